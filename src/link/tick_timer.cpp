@@ -1,0 +1,3 @@
+#include "tick_timer.h"
+
+void BusyDelay(int ms, torvel::Clock& clock) { clock.sleepMs(ms); }
