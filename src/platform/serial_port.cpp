@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +48,21 @@ std::uint32_t atLeastMinimum(std::uint32_t ms)
 
 // Tolerates what a pseudo-terminal or a USB adapter without modem lines answers.
 bool noModemLines(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP; }
+
+// A pseudo-terminal slave always reads back 8 data bits without parity, and the C library then
+// reports EINVAL for a request of 7 bits or parity although the rest was applied. Such a device is
+// set up when the speed, stop bits and odd-parity bit it reads back are the requested ones.
+bool ptyKeptWhatItCan(int fd, const termios& wanted)
+{
+    struct stat st {};
+    if (errno != EINVAL || ::fstat(fd, &st) != 0 || major(st.st_rdev) < 136 || major(st.st_rdev) > 143)
+        return false;
+    termios got{};
+    if (::tcgetattr(fd, &got) != 0)
+        return false;
+    const tcflag_t kept = CSTOPB | PARODD | CBAUD;
+    return (got.c_cflag & kept) == (wanted.c_cflag & kept);
+}
 
 } // namespace
 
@@ -135,7 +152,7 @@ bool SerialPort::configure(const LineSettings& line)
     t.c_cc[VTIME] = 0;
     if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0)
         return fail(errno);
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !ptyKeptWhatItCan(fd_, t))
         return fail(errno);
     return true;
 }

@@ -1,0 +1,87 @@
+// drive_sim: a simulated drive on a pseudo-terminal. Prints the device to open, then answers until
+// it is killed (SIGINT or SIGTERM).
+//   drive_sim [--station N] [--baud CODE] [--protocol CODE] [--device-id ID] [--pace]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim_drive.h"
+
+namespace {
+
+struct Options {
+    int station = 1;
+    int baud = 1;
+    int protocol = 0;
+    unsigned long deviceId = 0x00030002;
+    bool pace = false;
+};
+
+bool number(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 0);
+    if (end == text || *end != '\0' || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+int usage(const char* self)
+{
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID] [--pace]\n", self);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long v = 0;
+        if (arg == "--pace") {
+            o.pace = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return usage(argv[0]);
+        const char* value = argv[++i];
+        if (arg == "--station" && number(value, 1, 254, v))
+            o.station = int(v);
+        else if (arg == "--baud" && number(value, 0, 7, v))
+            o.baud = int(v);
+        else if (arg == "--protocol" && number(value, 0, 8, v))
+            o.protocol = int(v);
+        else if (arg == "--device-id" && number(value, 0, 0x7FFFFFFF, v))
+            o.deviceId = static_cast<unsigned long>(v);
+        else
+            return usage(argv[0]);
+    }
+
+    // Block the stop signals before the peer's thread starts, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    torvel::sim::SimDrive drive;
+    drive.setLink(o.station, o.baud, o.protocol);
+    drive.setDeviceId(std::uint32_t(o.deviceId));
+    drive.setPacing(o.pace);
+    if (!drive.start()) {
+        std::fprintf(stderr, "drive_sim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", drive.devicePath().c_str());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    drive.stop();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "pty_peer.h"
+#include "register_image.h"
+#include "request_receiver.h"
+
+namespace torvel::sim {
+
+// Ways the simulated drive can spoil its replies, for tests of the link's checks and time-outs.
+enum class DriveFault {
+    Silence,       // no reply
+    Delay,         // the reply leaves param ms late (beyond the link's wait: a late reply)
+    Split,         // the reply leaves in two halves, param ms apart
+    Truncate,      // the last param bytes are not sent (0: half the reply)
+    BadCheck,      // wrong LRC or CRC
+    LowerCaseLrc,  // the LRC digits in lower case (ASCII)
+    ByteCount,     // the byte-count field of a register read reply says param
+};
+
+// A drive of the series on a pseudo-terminal: Modbus ASCII or RTU at its own station and at 255,
+// functions 0x03, 0x06, 0x10, 0x67 (device id) and 0xF0 (configuration blocks), exception replies,
+// and the faults above. It answers only while the program's line settings match its own.
+//
+// A pseudo-terminal shows its master side only the speed, the stop bits and odd parity: it forces
+// 8 data bits and hides the parity enable bit. So protocol codes 0 and 3 (7N2, 8N2), 1 and 4 (7E1,
+// 8E1), 2 and 5 (7O1, 8O1) look alike here, and so do 3/6, 4/7, 5/8 apart from the framing; the
+// framing is what tells ASCII from RTU. A drive at code 3 therefore also answers at code 0.
+class SimDrive final : public PtyPeer {
+public:
+    explicit SimDrive(Clock& clock = steadyClock());
+    ~SimDrive() override;
+
+    // Station 1..254 and the baud and protocol codes of the communication settings. Register
+    // 0x0300 (P3-00) holds the station.
+    void setLink(int station, int baudCode, int protocolCode);
+    int station() const { return station_; }
+    bool rtu() const { return rtu_; }
+    // 0x00030002 a drive of this series; 0x30800/0x30801 keypads; 0x30001/0x30003 other series.
+    void setDeviceId(std::uint32_t id) { deviceId_ = id; }
+    RegisterImage& image() { return image_; }
+
+    // Requests that touch this register are refused with this exception code.
+    void refuse(std::uint16_t address, std::uint8_t code);
+    // The next `times` replies (every one while times < 0) carry the fault.
+    void injectFault(DriveFault fault, int param = 0, int times = 1);
+    void clearFaults();
+    // Time between the end of a request and the start of its reply.
+    void setTurnaround(int ms) { turnaroundMs_ = ms; }
+    // Sends bytes unasked, as the drive does while it streams scope samples.
+    void sendRaw(std::vector<std::uint8_t> bytes) { send(std::move(bytes)); }
+    // Requests addressed to this drive so far, answered or not.
+    std::uint64_t requestsSeen() const { return requestsSeen_; }
+
+protected:
+    void onInput(const std::uint8_t* data, std::size_t n) override;
+    void onNoise(const std::uint8_t* data, std::size_t n) override;
+
+private:
+    using Bytes = std::vector<std::uint8_t>;
+    struct ActiveFault {
+        int param;
+        int times;
+    };
+
+    // The reply's station, function and data; empty when there is none.
+    Bytes answer(const Bytes& request);
+    Bytes readRegisters(const Bytes& request);
+    Bytes writeRegister(const Bytes& request);
+    Bytes writeRegisters(const Bytes& request);
+    Bytes deviceId(const Bytes& request);
+    Bytes cfgBlock(const Bytes& request);
+    bool refused(std::uint16_t first, int count, std::uint8_t& code);
+
+    Bytes encode(Bytes reply, std::map<DriveFault, int>& faults) const;
+    void schedule(Bytes wire, const std::map<DriveFault, int>& faults);
+    std::map<DriveFault, int> takeFaults();
+
+    RegisterImage image_;
+    RequestReceiver receiver_;
+    std::atomic<int> station_{1};
+    std::atomic<bool> rtu_{false};
+    std::atomic<std::uint32_t> deviceId_{0x00030002};
+    std::atomic<int> turnaroundMs_{0};
+    std::atomic<std::uint64_t> requestsSeen_{0};
+    std::mutex mutex_;  // refusals, faults, receiver framing
+    std::map<std::uint16_t, std::uint8_t> refusals_;
+    std::map<DriveFault, ActiveFault> faults_;
+};
+
+} // namespace torvel::sim

@@ -1,0 +1,196 @@
+#include "frames_ascii.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "lrc_crc.h"
+
+namespace frames {
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Value of the leading hexadecimal digits of the field (0 when it starts with none), as a C
+// conversion of the field would give.
+unsigned hexField(std::string_view s, std::size_t pos, std::size_t len)
+{
+    unsigned v = 0;
+    for (std::size_t i = pos; i < pos + len && i < s.size(); ++i) {
+        int d = hexDigit(s[i]);
+        if (d < 0)
+            break;
+        v = v * 16 + unsigned(d);
+    }
+    return v;
+}
+
+std::string hex2(unsigned v)
+{
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return b;
+}
+
+std::string hex4(unsigned v)
+{
+    char b[5];
+    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
+    return b;
+}
+
+// ":" + body + LRC of the bytes the body's pairs encode + CR LF.
+std::string frame(const std::string& body)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        bytes.push_back(std::uint8_t(hexField(body, i, 2)));
+    return ":" + body + hex2(ModbusLrc(bytes.data(), bytes.size())) + "\r\n";
+}
+
+bool startsWithColon(std::string_view r) { return !r.empty() && r[0] == ':'; }
+bool refused(std::string_view r) { return r[3] >= '8'; }
+std::size_t dataEnd(int fields) { return 7 + 4 * std::size_t(fields); }
+
+void readFields(std::string_view r, std::uint16_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        words[i] = std::uint16_t(hexField(r, 7 + 4 * std::size_t(i), 4));
+}
+
+} // namespace
+
+std::string AsciiReadRegs(std::uint8_t station, std::uint16_t address, int count)
+{
+    return frame(hex2(station) + "03" + hex4(address) + hex4(unsigned(count)));
+}
+
+std::string AsciiDeviceId(std::uint8_t station) { return frame(hex2(station) + "6700120003"); }
+
+std::string AsciiCfgBlock(std::uint8_t station, std::uint16_t address)
+{
+    return frame(hex2(station) + "F0" + hex4(address) + "0010");
+}
+
+std::string AsciiWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value)
+{
+    return frame(hex2(station) + "06" + hex4(address) + hex4(value));
+}
+
+std::string AsciiWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values,
+                           int count)
+{
+    std::string body = hex2(station) + "10" + hex4(address) + hex4(unsigned(count)) + hex2(unsigned(2 * count));
+    for (int i = 0; i < count; ++i)
+        body += hex4(values[i]);
+    return frame(body);
+}
+
+bool AsciiLrcMatches(std::string_view r)
+{
+    if (r.size() < 5)
+        return false;
+    const std::size_t n = (r.size() - 5) / 2;
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = std::uint8_t(hexField(r, 1 + 2 * i, 2));
+    return r.substr(r.size() - 4, 2) == hex2(ModbusLrc(bytes.data(), n));
+}
+
+FrameResult AsciiCheckReadRegs(std::string_view r, int count, std::uint16_t* words)
+{
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 4)
+        return kFaultCount;
+    if (refused(r))
+        return kFaultRefused;
+    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != count)
+        return kFaultCount;
+    if (!AsciiLrcMatches(r))
+        return kFaultLrc;
+    if (r.size() < dataEnd(count))
+        return kFaultCount;
+    readFields(r, words, count);
+    return {};
+}
+
+FrameResult AsciiCheckDeviceId(std::string_view r, std::uint32_t& id)
+{
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 4)
+        return kFaultCount;
+    if (refused(r))
+        return kFaultRefused;
+    if (r.size() < 7 || hexField(r, 5, 2) != 6)
+        return kFaultCount;
+    if (!AsciiLrcMatches(r))
+        return kFaultLrc;
+    if (r.size() < dataEnd(3))
+        return kFaultCount;
+    std::uint16_t w[3];
+    readFields(r, w, 3);
+    id = (std::uint32_t(w[0]) << 16) | w[1];
+    return {};
+}
+
+FrameResult AsciiCheckCfgBlock(std::string_view r, std::uint16_t* words, int count)
+{
+    // The function field is not examined: the drive's own function answers this way.
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != 16)
+        return kFaultCount;
+    if (!AsciiLrcMatches(r))
+        return kFaultLrc;
+    if (r.size() < dataEnd(count))
+        return kFaultCount;
+    readFields(r, words, count);
+    return {};
+}
+
+FrameResult AsciiCheckWriteReg(std::string_view r, std::int16_t& exceptCode)
+{
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 4)
+        return kFaultCount;
+    if (refused(r)) {
+        if (r.size() < 7)
+            return kFaultCount;
+        exceptCode = std::int16_t(hexField(r, 5, 2));
+        switch (exceptCode) {
+        case 0x06: return FrameFault{".0016", 26};
+        case 0x28: return FrameFault{".0017", 28};
+        case 0x29: return FrameFault{".0018", 29};
+        default: return kFaultRefused;
+        }
+    }
+    if (!AsciiLrcMatches(r))
+        return kFaultLrc;
+    return {};
+}
+
+FrameResult AsciiCheckWriteRegs(std::string_view r)
+{
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 4)
+        return kFaultCount;
+    if (refused(r))
+        return kFaultRefused;
+    if (!AsciiLrcMatches(r))
+        return kFaultLrc;
+    return {};
+}
+
+} // namespace frames

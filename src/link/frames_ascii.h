@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame_fault.h"
+
+// Modbus ASCII frames of the drive's register protocol: ":" + the bytes as upper-case hexadecimal
+// pairs + LRC + CR LF. Replies are checked for what the drive promises (start character, exception
+// flag, byte count, LRC) and never read past the characters received, so a short reply fails.
+namespace frames {
+
+std::string AsciiReadRegs(std::uint8_t station, std::uint16_t address, int count);
+std::string AsciiDeviceId(std::uint8_t station);
+std::string AsciiCfgBlock(std::uint8_t station, std::uint16_t address);
+std::string AsciiWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value);
+std::string AsciiWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values,
+                           int count);
+
+// Reply lengths in characters.
+constexpr std::size_t AsciiReadRegsReplyLength(int count) { return 11 + 4 * std::size_t(count); }
+constexpr std::size_t kAsciiDeviceIdReplyLength = 23;
+constexpr std::size_t kAsciiCfgBlockReplyLength = 75;
+constexpr std::size_t kAsciiWriteReplyLength = 17;
+
+FrameResult AsciiCheckReadRegs(std::string_view reply, int count, std::uint16_t* words);
+FrameResult AsciiCheckDeviceId(std::string_view reply, std::uint32_t& id);
+// Takes the first count of the block's sixteen words.
+FrameResult AsciiCheckCfgBlock(std::string_view reply, std::uint16_t* words, int count);
+// exceptCode receives the drive's exception code of a refusal.
+FrameResult AsciiCheckWriteReg(std::string_view reply, std::int16_t& exceptCode);
+FrameResult AsciiCheckWriteRegs(std::string_view reply);
+
+// The two characters before the closing CR LF are the LRC, in upper case, of the bytes before them.
+bool AsciiLrcMatches(std::string_view reply);
+
+} // namespace frames

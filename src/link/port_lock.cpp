@@ -1,0 +1,150 @@
+#include "port_lock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "diag_log.h"
+#include "link_globals.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+
+std::atomic<int> nComOwner{0};
+std::atomic<int> nComLockCount{0};
+std::atomic<std::uint32_t> nComWaitResult{0};
+
+namespace {
+
+std::atomic<int> waitMs{kComLockWaitMs};
+
+// Holds counted per owner thread, like the named mutex it stands for.
+class ComPortLock {
+public:
+    bool acquire(int timeoutMs)
+    {
+        std::unique_lock lock(mutex_);
+        const auto me = std::this_thread::get_id();
+        if (depth_ > 0 && owner_ == me) {
+            ++depth_;
+            return true;
+        }
+        if (!free_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return depth_ == 0; }))
+            return false;
+        owner_ = me;
+        depth_ = 1;
+        return true;
+    }
+
+    // Gives back one hold of the calling thread; -1 when it holds none, else the holds left.
+    int release()
+    {
+        std::lock_guard lock(mutex_);
+        if (depth_ == 0 || owner_ != std::this_thread::get_id())
+            return -1;
+        if (--depth_ == 0) {
+            owner_ = {};
+            free_.notify_one();
+        }
+        return depth_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    std::thread::id owner_;
+    int depth_ = 0;
+};
+
+ComPortLock& portLock()
+{
+    static ComPortLock lock;
+    return lock;
+}
+
+QString systemError(int err) { return QString::number(err) + ":" + QString::fromLocal8Bit(std::strerror(err)); }
+
+// Reopens a port whose error state cannot be read; false when that fails too.
+bool repairPort()
+{
+    if (DriveComm.CheckCommError())
+        return true;
+    Add2Inf(QStringLiteral("ClearComBuff fail!"));
+    if (DriveComm.IsOpen())
+        DriveComm.ClosePort();
+    return DriveComm.OpenPort(nPort, nBaud, nProtocol);
+}
+
+void giveBack(int holdsLeft)
+{
+    nComWaitResult = kComReleased;
+    --nComLockCount;
+    if (holdsLeft == 0)
+        nComOwner = 0;
+}
+
+} // namespace
+
+void SetComLockWaitMs(int ms) { waitMs = ms; }
+int ComLockWaitMs() { return waitMs; }
+
+bool get_mutex(int ownerId)
+{
+    if (ScopeRunning == 1) {
+        sErrMsg = GetGlobalMsg(1, QStringLiteral("Scope is Running!")) + "\n" +
+                  GetGlobalMsg(104, QStringLiteral("Can't get com port control!"));
+        return false;
+    }
+    if (!bOnLine) {
+        sErrMsg = GetGlobalMsg(105, QStringLiteral("It's Off-Line now! Please Set it On-Line!"));
+        return false;
+    }
+    if (!portLock().acquire(waitMs)) {
+        nComWaitResult = kComWaitTimeout;
+        const int err = ETIMEDOUT;
+        Add2Inf("Com User:" + ComOwnerName() + "  GetLastError()=" + systemError(err) + " \nComport Object Timeout");
+        sErrMsg = GetGlobalMsg(104, QStringLiteral("Can't get com port control!")) + "\n\n" + systemError(err);
+        return false;
+    }
+    nComWaitResult = kComWaitAcquired;
+    ++nComLockCount;
+    if (!repairPort()) {
+        sErrMsg = GetGlobalMsg(102, QStringLiteral("Can't connect Device!"));
+        Add2Inf(QStringLiteral("Re-init com faile in get_mutex()"));
+        giveBack(portLock().release());
+        return false;
+    }
+    nComOwner = ownerId;
+    return true;
+}
+
+void release_mutex()
+{
+    const int holdsLeft = portLock().release();
+    if (holdsLeft >= 0)
+        giveBack(holdsLeft);
+}
+
+QString ComOwnerName()
+{
+    switch (nComOwner.load()) {
+    case 0: return QStringLiteral("NoUsed");
+    case 0x100: return QStringLiteral("Empty");
+    case 0x101: return QStringLiteral("MainForm");
+    case 0x102: return QStringLiteral("SettingForm");
+    case 0x201: return QStringLiteral("Scope");
+    case 0x202: return QStringLiteral("Gain");
+    case 0x204: return QStringLiteral("Monitor");
+    case 0x205: return QStringLiteral("Analog");
+    case 0x301: return QStringLiteral("SysInf");
+    case 0x302: return QStringLiteral("Alarm Form");
+    case 0x401: return QStringLiteral("ParaWizard");
+    case 0x402: return QStringLiteral("Para");
+    case 0x412: return QStringLiteral("BgThd");
+    case 0x413: return QStringLiteral("MonThd");
+    case 0x414: return QStringLiteral("ParaTHd");
+    default: return QStringLiteral("Unknown");
+    }
+}

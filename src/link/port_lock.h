@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+// The port lock: windows and worker threads take it around their register operations on
+// DriveComm. It refuses at once while the scope streams or while off-line, waits a bounded time
+// for another thread's hold, and repairs the port before handing it over. A thread may take it
+// again while it holds it and then releases as often as it took it; a release by a thread that
+// holds nothing changes nothing. Other programs are kept off the port by its exclusive open.
+
+// Owner id of the last successful get_mutex, 0 once every hold is given back (debug display).
+extern std::atomic<int> nComOwner;
+// Holds taken and not yet given back.
+extern std::atomic<int> nComLockCount;
+// Result of the last wait: 0 acquired, 0x102 timed out; 123 after a release.
+extern std::atomic<std::uint32_t> nComWaitResult;
+
+constexpr std::uint32_t kComWaitAcquired = 0;
+constexpr std::uint32_t kComWaitTimeout = 0x102;
+constexpr std::uint32_t kComReleased = 123;
+constexpr int kComLockWaitMs = 5000;
+
+bool get_mutex(int ownerId);
+void release_mutex();
+// Display name of nComOwner.
+QString ComOwnerName();
+
+// How long get_mutex waits for another thread's hold (kComLockWaitMs unless a test shortens it).
+void SetComLockWaitMs(int ms);
+int ComLockWaitMs();

@@ -1,0 +1,443 @@
+#include "torvel_comm.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "comm_messages.h"
+#include "diag_log.h"
+#include "frames_ascii.h"
+#include "frames_rtu.h"
+#include "line_codes.h"
+#include "link_globals.h"
+#include "port_map.h"
+
+CTorvel_COMM DriveComm;
+
+namespace {
+
+// A failed step of a link operation; the operation's boundary turns it into sErrMsg.
+struct LinkFailure {
+    QString text;
+};
+
+[[noreturn]] void raise(const char* code, const QString& text)
+{
+    if (code)
+        sCommErrCode = QString::fromLatin1(code);
+    throw LinkFailure{text};
+}
+
+[[noreturn]] void raise(const char* code, int message) { raise(code, CommMsg(message)); }
+
+void check(const FrameResult& result)
+{
+    if (result)
+        raise(result->code, result->message);
+}
+
+QString systemError(int err) { return QString::number(err) + ":" + QString::fromLocal8Bit(std::strerror(err)); }
+
+// Each operation's number in its failure text, by framing.
+constexpr int kOpOpen = 100, kOpSetup = 101, kOpScan = 102, kOpScope = 213, kOpCheck = 315;
+constexpr int kOpReadRegs[2] = {211, 212}, kOpDeviceId[2] = {214, 215}, kOpCfgBlock[2] = {216, 217};
+constexpr int kOpWriteReg[2] = {311, 312}, kOpWriteRegs[2] = {313, 314};
+
+constexpr std::size_t kScopeFrameBytes = 130;
+
+} // namespace
+
+CTorvel_COMM::CTorvel_COMM(torvel::Clock& clock) : clock_(clock), port_(clock) {}
+
+CTorvel_COMM::~CTorvel_COMM() { ClosePort(); }
+
+// --- port ------------------------------------------------------------------------------------
+
+bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
+{
+    std::lock_guard lock(mutex_);
+    try {
+        if (port_.isOpen())
+            raise(nullptr, 1);
+        sCommErrCode = QStringLiteral(".0000");
+        const QString device = ComDevice(port + 1);
+        if (device.isEmpty() || !port_.open(device.toStdString()))
+            raise(".0000", CommMsg(0) + "\n\n" + CommMsg(30));
+        if (!SetupPort(baudCode, protocolCode))
+            raise(".0051", sErrMsg.get());
+        nReadTries = 3;
+        return true;
+    }
+    catch (const LinkFailure& f) {
+        sErrMsg = "\n" + failureText(kOpOpen, f.text);
+    }
+    catch (const std::exception&) {
+        sErrMsg = QStringLiteral("#CErr100 .0153");
+    }
+    return false;
+}
+
+bool CTorvel_COMM::SetupPort(int baudCode, int protocolCode)
+{
+    std::lock_guard lock(mutex_);
+    return guarded(kOpSetup, [&] {
+        bRTU = IsRtuProtocol(protocolCode);
+        port_.setTimeouts({13, 0, ReadTotalOfBaudCode(baudCode), 0, 800});
+        port_.purge(true, true);
+        line_ = LineOfCodes(baudCode, protocolCode);
+        if (!port_.configure(line_))
+            raise(".0002", CommMsg(2) + "\nGetLastError=" + systemError(port_.lastErrno()));
+    }, false);
+}
+
+bool CTorvel_COMM::ClosePort()
+{
+    std::lock_guard lock(mutex_);
+    if (port_.isOpen()) {
+        port_.purge(true, true);
+        port_.close();
+    }
+    return true;
+}
+
+bool CTorvel_COMM::IsOpen() const
+{
+    std::lock_guard lock(mutex_);
+    return port_.isOpen();
+}
+
+bool CTorvel_COMM::CheckCommError()
+{
+    std::lock_guard lock(mutex_);
+    bool ok = true;
+    if (!port_.checkError()) {
+        // The terminal has no error word of its own to name.
+        sCommErrCode = QStringLiteral(".0022");
+        sErrMsg = "#CErr" + QString::number(kOpCheck) + sCommErrCode.get() +
+                  ":\nClearCommError failed \nGetLastError()=" + systemError(port_.lastErrno()) + "\nCE_OTHER:0";
+        Add2Inf(sErrMsg.get());
+        ok = false;
+    }
+    if (!port_.isOpen()) {
+        Add2Inf(QStringLiteral("Com is INVALID_HANDLE_VALUE or NULL"));
+        ok = false;
+    }
+    return ok;
+}
+
+std::int16_t CTorvel_COMM::Get_ExceptCode() const
+{
+    std::lock_guard lock(mutex_);
+    return nExceptCode;
+}
+
+std::uint32_t CTorvel_COMM::ReadLength() const
+{
+    std::lock_guard lock(mutex_);
+    return nRead;
+}
+
+int CTorvel_COMM::ReadTries() const
+{
+    std::lock_guard lock(mutex_);
+    return nReadTries;
+}
+
+int CTorvel_COMM::Tries() const
+{
+    std::lock_guard lock(mutex_);
+    return nTries;
+}
+
+bool CTorvel_COMM::IsRtu() const
+{
+    std::lock_guard lock(mutex_);
+    return bRTU;
+}
+
+torvel::LineSettings CTorvel_COMM::Line() const
+{
+    std::lock_guard lock(mutex_);
+    return line_;
+}
+
+torvel::SerialTimeouts CTorvel_COMM::Timeouts() const
+{
+    std::lock_guard lock(mutex_);
+    return port_.timeouts();
+}
+
+// --- failure convention and transport -----------------------------------------------------------
+
+bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
+{
+    nTries = 0;
+    do {
+        bLastResult = attempt();
+        ++nTries;
+    } while (!bLastResult && nTries < nRetryLimit);
+    return bLastResult;
+}
+
+bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
+{
+    try {
+        body();
+        return true;
+    }
+    catch (const LinkFailure& f) {
+        sErrMsg = failureText(operation, f.text);
+    }
+    // Whatever went wrong, the next request must not meet this one's leftovers.
+    if (purgeOnFailure && port_.isOpen())
+        port_.purge(true, true);
+    return false;
+}
+
+QString CTorvel_COMM::failureText(int operation, const QString& text) const
+{
+    const QString gap = operation == kOpWriteReg[0] ? QString() : QStringLiteral(" ");
+    QString s = "#CErr" + QString::number(operation) + gap + sCommErrCode.get() + "\n" + text;
+    if (operation == kOpWriteRegs[1])
+        s += "\nCMD : " + QString::fromStdString(frames::HexDump(TxBuf.data(), nWritten)) + "\nIN  : " +
+             QString::fromStdString(frames::HexDump(RxBuf.data(), nRead)) + "\n";
+    return s;
+}
+
+void CTorvel_COMM::purgeInput()
+{
+    if (port_.isOpen())
+        port_.purge(true, false);
+}
+
+void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
+{
+    nWritten = 0;
+    std::memcpy(TxBuf.data(), data, std::min(n, TxBuf.size()));
+    ssize_t w = port_.write(TxBuf.data(), std::min(n, TxBuf.size()));
+    if (w < 0)
+        raise(".0005", 5);
+    nWritten = std::uint32_t(w);
+}
+
+void CTorvel_COMM::sendText(const std::string& text)
+{
+    send(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void CTorvel_COMM::receive(std::size_t expected)
+{
+    std::size_t remaining = std::min(expected, RxBuf.size());
+    nRead = 0;
+    int calls = 0;
+    do {
+        ssize_t r = port_.read(RxBuf.data() + nRead, remaining);
+        if (r < 0)
+            raise(".0006", 6);
+        nRead += std::uint32_t(r);
+        remaining -= std::size_t(r);
+        ++calls;
+    } while (remaining > 0 && calls <= nReadTries);
+    if (nRead == 0)
+        raise(".0007", 7);
+}
+
+void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expected)
+{
+    purgeInput();
+    sendText(asciiRequest);
+    receive(expected);
+}
+
+void CTorvel_COMM::transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected)
+{
+    purgeInput();
+    send(rtuRequest.data(), rtuRequest.size());
+    receive(expected);
+}
+
+std::string_view CTorvel_COMM::rxText() const
+{
+    return {reinterpret_cast<const char*>(RxBuf.data()), nRead};
+}
+
+// --- register operations --------------------------------------------------------------------------
+
+bool CTorvel_COMM::ReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    std::lock_guard lock(mutex_);
+    return retried([&] {
+        return bRTU ? rtuReadRegs(station, address, words, count) : asciiReadRegs(station, address, words, count);
+    });
+}
+
+bool CTorvel_COMM::ReadDeviceId(std::uint8_t station, std::uint32_t& id)
+{
+    std::lock_guard lock(mutex_);
+    return retried([&] { return bRTU ? rtuDeviceId(station, id) : asciiDeviceId(station, id); });
+}
+
+bool CTorvel_COMM::ReadCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    std::lock_guard lock(mutex_);
+    return retried([&] {
+        return bRTU ? rtuCfgBlock(station, address, words, count) : asciiCfgBlock(station, address, words, count);
+    });
+}
+
+bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value)
+{
+    std::lock_guard lock(mutex_);
+    return retried([&] {
+        return bRTU ? rtuWriteReg(station, address, value, true) : asciiWriteReg(station, address, value);
+    });
+}
+
+bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
+{
+    std::lock_guard lock(mutex_);
+    return retried([&] {
+        return bRTU ? rtuWriteRegs(station, address, values, count) : asciiWriteRegs(station, address, values, count);
+    });
+}
+
+bool CTorvel_COMM::WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value)
+{
+    std::lock_guard lock(mutex_);
+    return rtuWriteReg(station, address, value, false);
+}
+
+bool CTorvel_COMM::asciiReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    return guarded(kOpReadRegs[0], [&] {
+        if (count < 0 || count > kMaxReadRegs)
+            raise(nullptr, 4);
+        transact(frames::AsciiReadRegs(station, address, count), frames::AsciiReadRegsReplyLength(count));
+        check(frames::AsciiCheckReadRegs(rxText(), count, words));
+    });
+}
+
+bool CTorvel_COMM::rtuReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    return guarded(kOpReadRegs[1], [&] {
+        if (count < 0 || count > kMaxReadRegs)
+            raise(nullptr, 4);
+        transact(frames::RtuReadRegs(station, address, count), frames::RtuReadRegsReplyLength(count));
+        check(frames::RtuCheckReadRegs(RxBuf.data(), nRead, count, words));
+    });
+}
+
+bool CTorvel_COMM::asciiDeviceId(std::uint8_t station, std::uint32_t& id)
+{
+    return guarded(kOpDeviceId[0], [&] {
+        transact(frames::AsciiDeviceId(station), frames::kAsciiDeviceIdReplyLength);
+        check(frames::AsciiCheckDeviceId(rxText(), id));
+    });
+}
+
+bool CTorvel_COMM::rtuDeviceId(std::uint8_t station, std::uint32_t& id)
+{
+    return guarded(kOpDeviceId[1], [&] {
+        transact(frames::RtuDeviceId(station), frames::kRtuDeviceIdReplyLength);
+        check(frames::RtuCheckDeviceId(RxBuf.data(), nRead, id));
+    });
+}
+
+bool CTorvel_COMM::asciiCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    return guarded(kOpCfgBlock[0], [&] {
+        if (count < 0 || count > kMaxCfgWords)
+            raise(nullptr, 14);
+        transact(frames::AsciiCfgBlock(station, address), frames::kAsciiCfgBlockReplyLength);
+        check(frames::AsciiCheckCfgBlock(rxText(), words, count));
+    });
+}
+
+bool CTorvel_COMM::rtuCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
+{
+    return guarded(kOpCfgBlock[1], [&] {
+        if (count < 0 || count > kMaxCfgWords)
+            raise(nullptr, 14);
+        transact(frames::RtuCfgBlock(station, address), frames::kRtuCfgBlockReplyLength);
+        check(frames::RtuCheckCfgBlock(RxBuf.data(), nRead, words, count));
+    });
+}
+
+bool CTorvel_COMM::asciiWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value)
+{
+    nExceptCode = 0;
+    return guarded(kOpWriteReg[0], [&] {
+        transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength);
+        check(frames::AsciiCheckWriteReg(rxText(), nExceptCode));
+    });
+}
+
+bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value, bool waitReply)
+{
+    nExceptCode = 0;
+    return guarded(kOpWriteReg[1], [&] {
+        const auto request = frames::RtuWriteReg(station, address, value);
+        // While the scope streams, the input is the stream itself and must not be thrown away.
+        if (waitReply)
+            purgeInput();
+        nWritten = 0;
+        ssize_t w = port_.isOpen() ? port_.write(request.data(), request.size()) : -1;
+        std::memcpy(TxBuf.data(), request.data(), request.size());
+        if (w < 0 || std::size_t(w) < request.size())
+            raise(".0005", CommSendFailedRtuMsg());
+        nWritten = std::uint32_t(w);
+        if (!waitReply)
+            return;
+        receive(frames::kRtuWriteReplyLength);
+        check(frames::RtuCheckWriteReg(RxBuf.data(), nRead, nExceptCode));
+    });
+}
+
+bool CTorvel_COMM::asciiWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
+{
+    return guarded(kOpWriteRegs[0], [&] {
+        if (count < 0 || count > kMaxWriteRegsAscii)
+            raise(nullptr, 4);
+        transact(frames::AsciiWriteRegs(station, address, values, count), frames::kAsciiWriteReplyLength);
+        check(frames::AsciiCheckWriteRegs(rxText()));
+    });
+}
+
+bool CTorvel_COMM::rtuWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
+{
+    return guarded(kOpWriteRegs[1], [&] {
+        if (count < 0 || count > kMaxWriteRegsRtu) {
+            nWritten = nRead = 0;  // the dumps of the failure text show nothing was exchanged
+            raise(nullptr, 4);
+        }
+        transact(frames::RtuWriteRegs(station, address, values, count), frames::kRtuWriteReplyLength);
+        check(frames::RtuCheckWriteRegs(RxBuf.data(), nRead));
+    });
+}
+
+bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
+{
+    std::lock_guard lock(mutex_);
+    return guarded(kOpScope, [&] {
+        std::size_t remaining = n + kScopeFrameBytes;
+        nRead = 0;
+        int calls = 0;
+        do {
+            ssize_t r = port_.read(buffer + nRead, remaining);
+            if (r < 0) {
+                const int err = port_.lastErrno();
+                sCommErrCode = QStringLiteral(".0013");
+                if (port_.isOpen())
+                    port_.purge(true, true);
+                const char* handle = port_.isOpen() ? " hCom not Null" : " hCom is Null";
+                raise(nullptr, CommMsg(13) + handle + "\nGetLastError=" + systemError(err));
+            }
+            nRead += std::uint32_t(r);
+            remaining -= std::size_t(r);
+            ++calls;
+        } while (remaining > 0 && calls <= nReadTries);
+        if (nRead == 0)
+            raise(".0007 dwReadLength=0", 7);
+    });
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "clock.h"
+#include "serial_port.h"
+
+// The program's one serial link to the drive (or its keypad): the port, its line settings and the
+// register protocol in Modbus ASCII or RTU framing. Every operation returns false on failure with
+// the code in sCommErrCode and the whole text in sErrMsg ("#CErr" + operation number + code +
+// text). Open, close and every transaction are serialised inside the object; the port lock
+// (port_lock.h) is what makes users take turns over a sequence of transactions.
+class CTorvel_COMM {
+public:
+    explicit CTorvel_COMM(torvel::Clock& clock = torvel::steadyClock());
+    ~CTorvel_COMM();
+    CTorvel_COMM(const CTorvel_COMM&) = delete;
+    CTorvel_COMM& operator=(const CTorvel_COMM&) = delete;
+
+    // Opens "Com<port + 1>" with the line settings of the two codes.
+    bool OpenPort(int port, int baudCode, int protocolCode);
+    bool SetupPort(int baudCode, int protocolCode);
+    bool ClosePort();
+    bool IsOpen() const;
+    // False (and one log line) when the port is closed or no longer a working terminal.
+    bool CheckCommError();
+    // Exception code of the last refused one-register write, 0 when none.
+    std::int16_t Get_ExceptCode() const;
+
+    // Finds the drive's line settings and station: every protocol code with baud codes 0-5, asking
+    // station 255 for register 0x0300. Leaves the port closed, except when stopped.
+    bool AutoDetect(int port, int& station, int& baudCode, int& protocolCode);
+
+    bool ReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool ReadDeviceId(std::uint8_t station, std::uint32_t& id);
+    bool ReadCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value);
+    bool WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
+    // An RTU one-register write whatever the framing, without waiting for a reply.
+    bool WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value);
+    // Reads up to n + 130 raw bytes of the scope stream into buffer; true when at least one byte
+    // came, and ReadLength() tells how many.
+    bool ReadScopeStream(std::uint8_t* buffer, std::size_t n);
+
+    // Bytes received by the last read.
+    std::uint32_t ReadLength() const;
+    // Extra read calls a reply may take: 3 after an open, 2 during a scan.
+    int ReadTries() const;
+    // Attempts made by the last register operation.
+    int Tries() const;
+    bool IsRtu() const;
+    torvel::LineSettings Line() const;
+    torvel::SerialTimeouts Timeouts() const;
+
+    // Largest counts a request buffer holds.
+    static constexpr int kMaxReadRegs = 10;
+    static constexpr int kMaxCfgWords = 16;
+    static constexpr int kMaxWriteRegsAscii = 20;
+    static constexpr int kMaxWriteRegsRtu = 45;
+
+private:
+    using Body = std::function<void()>;
+
+    bool retried(const std::function<bool()>& attempt);
+    // Runs one operation under the failure convention of the link.
+    bool guarded(int operation, const Body& body, bool purgeOnFailure = true);
+    QString failureText(int operation, const QString& text) const;
+
+    void send(const std::uint8_t* data, std::size_t n);
+    void sendText(const std::string& text);
+    void receive(std::size_t expected);
+    void transact(const std::string& asciiRequest, std::size_t expected);
+    void transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected);
+    std::string_view rxText() const;
+    void purgeInput();
+
+    bool asciiReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool rtuReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool asciiDeviceId(std::uint8_t station, std::uint32_t& id);
+    bool rtuDeviceId(std::uint8_t station, std::uint32_t& id);
+    bool asciiCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool rtuCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
+    bool asciiWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value);
+    bool rtuWriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value, bool waitReply);
+    bool asciiWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
+    bool rtuWriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
+    enum class ScanEnd { Found, Stopped, Failed };
+    ScanEnd scanCombinations(int port, int& station, int& baudCode, int& protocolCode, QString& cause);
+    // Applies one combination of the scan, reopening the port when the setup is refused.
+    bool setupForScan(int port, int baudCode, int protocolCode, int& failedInRow);
+    void setReadTries(int tries);
+
+    torvel::Clock& clock_;
+    mutable std::recursive_mutex mutex_;
+    torvel::SerialPort port_;
+    torvel::LineSettings line_;
+    bool bRTU = false;
+    std::array<std::uint8_t, 100> RxBuf{};
+    std::array<std::uint8_t, 100> TxBuf{};
+    std::uint32_t nWritten = 0;
+    std::uint32_t nRead = 0;
+    int nReadTries = 3;
+    bool bLastResult = false;
+    int nTries = 0;
+    const int nRetryLimit = 1;
+    std::int16_t nExceptCode = 0;
+};
+
+// The one link of the main program, built before any window and closed at exit.
+extern CTorvel_COMM DriveComm;

@@ -1,0 +1,117 @@
+#include <atomic>
+#include <thread>
+
+#include "link_fixture.h"
+
+namespace {
+
+// Time of one unanswered combination: three read calls at the baud code's total constant (the
+// 15 ms ones raised to 16) and the 50 ms pause.
+std::int64_t silentCombination(int baudCode)
+{
+    const std::int64_t totals[] = {150, 120, 50, 50, 16, 16};
+    return 3 * totals[baudCode] + 50;
+}
+
+std::int64_t silentUpTo(int protocol, int baudCode)
+{
+    std::int64_t t = 0;
+    for (int p = 0; p <= protocol; ++p)
+        for (int b = 0; b < 6 && (p < protocol || b < baudCode); ++b)
+            t += silentCombination(b);
+    return t;
+}
+
+struct ScanFixture : LinkFixture {
+    int station = -1, baud = -1, protocol = -1;
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        bStopAutoDetect = false;
+    }
+    bool scan() { return comm.AutoDetect(0, station, baud, protocol); }
+};
+
+} // namespace
+
+TEST_F(ScanFixture, FirstAnsweringCombinationWins)
+{
+    struct Case {
+        int station, baudCode, protocolCode;  // the drive's
+        int foundBaud, foundProtocol;
+    } cases[] = {
+        {5, 1, 0, 1, 0},
+        {5, 2, 6, 2, 6},  // RTU at 19200, after the ASCII codes that look alike on the line
+        {9, 1, 3, 1, 0},  // 8N2 looks like 7N2 on a pseudo-terminal
+        {3, 6, 8, 5, 8},  // code 6 has the rate of code 5
+        {1, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baudCode) + "/" + std::to_string(c.protocolCode));
+        drive.setLink(c.station, c.baudCode, c.protocolCode);
+        const std::int64_t t0 = clock.nowMs();
+        ASSERT_TRUE(scan()) << err();
+        EXPECT_EQ(station, c.station);
+        EXPECT_EQ(baud, c.foundBaud);
+        EXPECT_EQ(protocol, c.foundProtocol);
+        EXPECT_FALSE(comm.IsOpen());
+        EXPECT_EQ(comm.ReadTries(), 3);
+        EXPECT_EQ(clock.nowMs() - t0, silentUpTo(c.foundProtocol, c.foundBaud));
+    }
+}
+
+TEST_F(ScanFixture, NothingFoundAfterEveryCombination)
+{
+    drive.setLink(1, 7, 0);  // 230400 is never tried
+    const std::int64_t t0 = clock.nowMs();
+    EXPECT_FALSE(scan());
+    EXPECT_EQ(clock.nowMs() - t0, silentUpTo(9, 0));
+    EXPECT_EQ(code(), ".0007");
+    EXPECT_EQ(err(), "#CErr102 .0007\nAuto Detection Baud/Protocol Failed !\n\n#CErr212 .0007\nComm port no response !");
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.ReadTries(), 2);
+    EXPECT_EQ(drive.requestsSeen(), 0u);
+}
+
+TEST_F(ScanFixture, StopEndsTheScanWithThePortOpen)
+{
+    drive.setLink(1, 7, 0);
+    const std::int64_t t0 = clock.nowMs();
+    std::atomic<bool> ended{false};
+    std::atomic<std::int64_t> stoppedAt{0};
+    std::thread stopper([&] {
+        while (clock.nowMs() - t0 < 2000 && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stoppedAt = clock.nowMs();
+        bStopAutoDetect = true;
+    });
+    EXPECT_FALSE(scan());
+    ended = true;
+    stopper.join();
+    EXPECT_EQ(err(), "Stop Auto Detect");
+    EXPECT_TRUE(comm.IsOpen());
+    // The flag is read before each combination: at most one more runs (500 ms at baud code 0).
+    EXPECT_LE(clock.nowMs() - stoppedAt, 500);
+
+    // Set before the scan, it stops the scan before any request.
+    comm.ClosePort();
+    drive.clearReceived();
+    EXPECT_FALSE(scan());
+    EXPECT_EQ(err(), "Stop Auto Detect");
+    EXPECT_TRUE(drive.received().empty());
+}
+
+TEST_F(ScanFixture, OpenFailuresEndTheScan)
+{
+    drive.setLink(1, 1, 0);
+    ASSERT_TRUE(comm.OpenPort(0, 1, 0));
+    EXPECT_FALSE(scan());
+    // The open that failed carries the code its predecessor left.
+    EXPECT_EQ(err(), "#CErr102 .0000\nAuto Detection Baud/Protocol Failed !\n\n\n#CErr100 .0000\nCom port already opened !");
+    EXPECT_FALSE(comm.IsOpen());
+
+    SetComDevice(1, "/nonexistent/ttyX");
+    EXPECT_FALSE(scan());
+    EXPECT_EQ(err(), "#CErr102 .0000\nAuto Detection Baud/Protocol Failed !\n\n\n#CErr100 .0000\n"
+                     "Com port open Failed !\n\nPlease check Comm Port or re-plug comm prot!");
+}

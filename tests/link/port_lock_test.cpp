@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "link_globals.h"
+#include "port_lock.h"
+#include "port_map.h"
+#include "sim_drive.h"
+#include "torvel_comm.h"
+
+namespace {
+
+// DriveComm on a simulated drive, on-line, as the program is once the user connected.
+struct LockFixture : ::testing::Test {
+    torvel::sim::SimDrive drive;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive.start());
+        SetComDevice(1, QString::fromStdString(drive.devicePath()));
+        nPort = 0;
+        nBaud = 1;
+        nProtocol = 0;
+        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
+        bOnLine = true;
+        ScopeRunning = 0;
+    }
+    void TearDown() override
+    {
+        while (nComLockCount > 0)
+            release_mutex();
+        DriveComm.ClosePort();
+    }
+    static std::string err() { return sErrMsg.get().toStdString(); }
+};
+
+} // namespace
+
+TEST_F(LockFixture, RefusedAtOnceWhileTheScopeRunsOrOffLine)
+{
+    ScopeRunning = 1;
+    EXPECT_FALSE(get_mutex(0x413));
+    EXPECT_EQ(err(), "Scope is Running!\nCan't get com port control!");
+    ScopeRunning = 0;
+    bOnLine = false;
+    EXPECT_FALSE(get_mutex(0x413));
+    EXPECT_EQ(err(), "It's Off-Line now! Please Set it On-Line!");
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_EQ(nComOwner, 0);
+}
+
+TEST_F(LockFixture, ReentryNeedsAsManyReleasesAndKeepsTheOwner)
+{
+    ASSERT_TRUE(get_mutex(0x203));
+    ASSERT_TRUE(get_mutex(0x202));
+    EXPECT_EQ(nComOwner, 0x202);
+    EXPECT_EQ(nComLockCount, 2);
+    release_mutex();
+    EXPECT_EQ(nComOwner, 0x202);
+    EXPECT_EQ(nComLockCount, 1);
+
+    // A thread that holds nothing changes nothing by releasing.
+    nComWaitResult = 0;
+    std::thread([] { release_mutex(); }).join();
+    EXPECT_EQ(nComOwner, 0x202);
+    EXPECT_EQ(nComLockCount, 1);
+    EXPECT_EQ(nComWaitResult, 0u);
+
+    release_mutex();
+    EXPECT_EQ(nComOwner, 0);
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_EQ(nComWaitResult, kComReleased);
+    release_mutex();
+    EXPECT_EQ(nComLockCount, 0);
+}
+
+TEST_F(LockFixture, AnotherThreadWaitsThenGivesUp)
+{
+    EXPECT_EQ(ComLockWaitMs(), 5000);
+    SetComLockWaitMs(150);
+    std::atomic<bool> held{false}, done{false};
+    std::thread worker([&] {
+        ASSERT_TRUE(get_mutex(0x414));
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release_mutex();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(get_mutex(0x413));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_EQ(err(), "Can't get com port control!\n\n" + std::to_string(ETIMEDOUT) + ":" + std::strerror(ETIMEDOUT));
+    EXPECT_EQ(nComWaitResult, kComWaitTimeout);
+    EXPECT_EQ(ComOwnerName().toStdString(), "ParaTHd");
+    EXPECT_EQ(nComLockCount, 1);
+
+    // Once the holder lets go, the waiter gets it.
+    SetComLockWaitMs(5000);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        done = true;
+    });
+    EXPECT_TRUE(get_mutex(0x413));
+    EXPECT_EQ(nComOwner, 0x413);
+    release_mutex();
+    releaser.join();
+    worker.join();
+}
+
+TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
+{
+    DriveComm.ClosePort();
+    ASSERT_TRUE(get_mutex(0x301));
+    EXPECT_TRUE(DriveComm.IsOpen());
+    release_mutex();
+
+    drive.unplug();  // the device is gone: nothing to reopen
+    EXPECT_FALSE(get_mutex(0x301));
+    EXPECT_EQ(err(), "Can't connect Device!");
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_FALSE(DriveComm.IsOpen());
+    // No hold is left behind: another thread gets through to the same repair at once.
+    SetComLockWaitMs(50);
+    std::thread([] { EXPECT_FALSE(get_mutex(0x413)); }).join();
+    EXPECT_EQ(err(), "Can't connect Device!");
+}
+
+TEST(ComOwnerNames, ByOwnerId)
+{
+    struct Case {
+        int id;
+        const char* name;
+    } cases[] = {
+        {0, "NoUsed"}, {0x100, "Empty"}, {0x101, "MainForm"}, {0x102, "SettingForm"}, {0x201, "Scope"},
+        {0x202, "Gain"}, {0x203, "Unknown"}, {0x204, "Monitor"}, {0x205, "Analog"}, {0x301, "SysInf"},
+        {0x302, "Alarm Form"}, {0x401, "ParaWizard"}, {0x402, "Para"}, {0x412, "BgThd"}, {0x413, "MonThd"},
+        {0x414, "ParaTHd"}, {0x999, "Unknown"},
+    };
+    for (const auto& c : cases) {
+        nComOwner = c.id;
+        EXPECT_EQ(ComOwnerName().toStdString(), c.name);
+    }
+    nComOwner = 0;
+}
