@@ -82,8 +82,8 @@ TEST_F(ScanFixture, StopEndsTheScanWithThePortOpen)
     std::thread stopper([&] {
         while (clock.nowMs() - t0 < 2000 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stoppedAt = clock.nowMs();
         bStopAutoDetect = true;
+        stoppedAt = clock.nowMs();
     });
     EXPECT_FALSE(scan());
     ended = true;

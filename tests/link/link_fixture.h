@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link_globals.h"
@@ -31,9 +33,12 @@ struct LinkFixture : ::testing::Test {
         ASSERT_TRUE(comm.OpenPort(0, baudCode, protocolCode)) << sErrMsg.get().toStdString();
     }
 
-    // What the drive received since the last call.
-    std::vector<std::uint8_t> sent()
+    // What the drive received since the last call, once at least `least` bytes are there (the
+    // pseudo-terminal hands bytes over a moment after they were written).
+    std::vector<std::uint8_t> sent(std::size_t least = 0)
     {
+        for (int i = 0; i < 1000 && drive.received().size() < least; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         drive.waitIdle(1000);
         auto got = drive.received();
         drive.clearReceived();

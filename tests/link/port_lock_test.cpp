@@ -30,7 +30,7 @@ struct LockFixture : ::testing::Test {
     }
     void TearDown() override
     {
-        while (nComLockCount > 0)
+        for (int i = nComLockCount; i > 0; --i)
             release_mutex();
         DriveComm.ClosePort();
     }
@@ -120,7 +120,9 @@ TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
     EXPECT_TRUE(DriveComm.IsOpen());
     release_mutex();
 
-    drive.unplug();  // the device is gone: nothing to reopen
+    // The device is gone: nothing to reopen.
+    DriveComm.ClosePort();
+    SetComDevice(1, "/nonexistent/ttyX");
     EXPECT_FALSE(get_mutex(0x301));
     EXPECT_EQ(err(), "Can't connect Device!");
     EXPECT_EQ(nComLockCount, 0);

@@ -58,7 +58,8 @@ TEST_F(LinkFixture, RequestsAreFramedByteForByteInBothFramings)
             SCOPED_TRACE(std::string(g.name) + (protocol == kRtu8N2 ? " RTU" : " ASCII"));
             drive.setLink(g.station, kBaud9600, protocol);
             EXPECT_TRUE(g.op(comm)) << err();
-            EXPECT_EQ(sent(), protocol == kRtu8N2 ? g.rtu : g.ascii);
+            const Bytes& want = protocol == kRtu8N2 ? g.rtu : g.ascii;
+            EXPECT_EQ(sent(want.size()), want);
         }
     }
 }
@@ -332,7 +333,7 @@ TEST_F(LinkFixture, WriteWithoutReplyIsRtuAndKeepsTheInput)
     std::uint16_t crc = Crc16Modbus(frame.data(), frame.size());
     frame.push_back(std::uint8_t(crc));
     frame.push_back(std::uint8_t(crc >> 8));
-    EXPECT_EQ(sent(), frame);
+    EXPECT_EQ(sent(frame.size()), frame);
     std::uint8_t stream[140] = {};
     ASSERT_TRUE(comm.ReadScopeStream(stream, 0)) << err();
     EXPECT_EQ(comm.ReadLength(), 3u);
