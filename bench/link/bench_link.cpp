@@ -1,0 +1,112 @@
+// Round trips of the drive link against the simulated drive on a pseudo-terminal, unpaced and paced
+// at the line's speed, and the drive scan. Prints one line per figure.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "link_globals.h"
+#include "port_map.h"
+#include "sim_drive.h"
+#include "torvel_comm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double medianMs(int runs, const std::function<bool()>& op)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        if (!op()) {
+            std::fprintf(stderr, "failed: %s\n", sErrMsg.get().toUtf8().constData());
+            return -1;
+        }
+        t.push_back(ms(Clock::now() - t0));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+struct Setup {
+    torvel::sim::SimDrive drive;
+    CTorvel_COMM comm;
+    bool ok = false;
+    Setup(int baudCode, int protocol, bool paced)
+    {
+        drive.setLink(1, baudCode, protocol);
+        drive.setPacing(paced);
+        if (!drive.start())
+            return;
+        SetComDevice(1, QString::fromStdString(drive.devicePath()));
+        ok = comm.OpenPort(0, baudCode, protocol);
+    }
+};
+
+void roundTrips(bool paced, int baudCode, int baud)
+{
+    struct Framing {
+        const char* name;
+        int protocol;
+        int bitsPerChar;
+        int readChars, writeChars;  // request + reply characters
+        int readReply, writeReply;  // reply characters: only the drive's side is paced on a pty
+    } framings[] = {
+        {"ASCII 7N2", 0, 10, 17 + 51, 17 + 17, 51, 17},
+        {"RTU 8N2", 6, 11, 8 + 25, 8 + 8, 25, 8},
+    };
+    for (const auto& f : framings) {
+        Setup s(baudCode, f.protocol, paced);
+        if (!s.ok) {
+            std::fprintf(stderr, "open failed: %s\n", sErrMsg.get().toUtf8().constData());
+            return;
+        }
+        std::uint16_t w[10];
+        const int runs = paced ? 50 : 500;
+        double read = medianMs(runs, [&] { return s.comm.ReadRegs(1, 0x0300, w, 10); });
+        double write = medianMs(runs, [&] { return s.comm.WriteReg(1, 0x0400, 0x1234); });
+        if (!paced) {
+            std::printf("unpaced %-9s  ReadRegs(10) median %.3f ms   WriteReg median %.3f ms\n", f.name, read, write);
+            continue;
+        }
+        auto wire = [&](int chars) { return 1000.0 * chars * f.bitsPerChar / baud; };
+        std::printf("paced %6d %-9s ReadRegs(10) %.3f ms: wire %.3f ms (x%.3f), reply alone %.3f ms (x%.3f)\n", baud,
+                    f.name, read, wire(f.readChars), read / wire(f.readChars), wire(f.readReply),
+                    read / wire(f.readReply));
+        std::printf("paced %6d %-9s WriteReg     %.3f ms: wire %.3f ms (x%.3f), reply alone %.3f ms (x%.3f)\n", baud,
+                    f.name, write, wire(f.writeChars), write / wire(f.writeChars), wire(f.writeReply),
+                    write / wire(f.writeReply));
+    }
+}
+
+void scan(const char* name, int baudCode, int protocol)
+{
+    torvel::sim::SimDrive drive;
+    drive.setLink(5, baudCode, protocol);
+    drive.setPacing(true);
+    if (!drive.start())
+        return;
+    SetComDevice(1, QString::fromStdString(drive.devicePath()));
+    CTorvel_COMM comm;
+    int station = 0, baud = 0, proto = 0;
+    auto t0 = Clock::now();
+    bool found = comm.AutoDetect(0, station, baud, proto);
+    std::printf("scan %-28s %s station %d baud code %d protocol code %d in %.1f ms\n", name,
+                found ? "found" : "NOT found", station, baud, proto, ms(Clock::now() - t0));
+}
+
+} // namespace
+
+int main()
+{
+    roundTrips(false, 5, 115200);
+    roundTrips(true, 3, 38400);
+    roundTrips(true, 5, 115200);
+    scan("at the first combination", 0, 0);
+    scan("at protocol 6, baud 1", 1, 6);
+    return 0;
+}
