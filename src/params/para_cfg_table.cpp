@@ -77,6 +77,7 @@ bool rowInBounds(const ParaCfgRow& r)
 
 ParaCfgTable::ParaCfgTable(const QString& databaseFile)
     : connection_(nextConnectionName())
+    , owner_(QThread::currentThread())
 {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db_.setDatabaseName(databaseFile);
@@ -96,8 +97,19 @@ bool ParaCfgTable::fail(const QString& text, const QString& statement)
     return false;
 }
 
+// A connection may only be used by the thread that made it; another thread gets a refusal rather
+// than a connection shared behind SQLite's back.
+bool ParaCfgTable::onOwnerThread()
+{
+    if (QThread::currentThread() == owner_)
+        return true;
+    return fail(QStringLiteral("Para_Cfg: connection used from another thread"), QString());
+}
+
 bool ParaCfgTable::open()
 {
+    if (!onOwnerThread())
+        return false;
     if (!db_.open())
         return fail(db_.lastError().text(), QString());
     return createTable();
@@ -113,6 +125,8 @@ bool ParaCfgTable::createTable()
 
 bool ParaCfgTable::storeVersion(int version, std::span<const CParaInfo> records)
 {
+    if (!onOwnerThread())
+        return false;
     if (!db_.transaction())
         return fail(db_.lastError().text(), QStringLiteral("BEGIN"));
     QSqlQuery q(db_);
@@ -161,6 +175,8 @@ bool ParaCfgTable::storeWorkspace()
 
 std::optional<std::vector<ParaCfgRow>> ParaCfgTable::readVersion(int version)
 {
+    if (!onOwnerThread())
+        return std::nullopt;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.prepare(QString::fromLatin1(kSelect))) {
@@ -198,6 +214,8 @@ bool ParaCfgTable::Chk_Version_Exist(int version)
 
 std::optional<std::vector<int>> ParaCfgTable::listVersions()
 {
+    if (!onOwnerThread())
+        return std::nullopt;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(kVersions))) {

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QThread>
 #include <optional>
 #include <span>
 #include <vector>
@@ -56,8 +57,10 @@ public:
 private:
     bool fail(const QString& text, const QString& statement);
     bool createTable();
+    bool onOwnerThread();
 
     QString connection_;
+    const QThread* owner_;
     QSqlDatabase db_;
     std::vector<ParaCfgRow> checked_;
     QString lastError_;

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <thread>
 
 #include "para_cfg_table.h"
 #include "para_workspace.h"
@@ -207,6 +208,20 @@ TEST_F(TableTest, RowsNoRegisterCanAddressAreRefused)
     ASSERT_TRUE(rows);
     EXPECT_EQ((*rows)[0].conf[kConfMax], 70000 & 0xFFFF);
     EXPECT_EQ((*rows)[0].conf[kConfCode + 4], 'E');
+}
+
+TEST_F(TableTest, AnotherThreadIsRefused)
+{
+    ASSERT_TRUE(table->storeVersion(1012, sampleSet()));
+    bool stored = true;
+    bool read = true;
+    std::thread([&] {
+        stored = table->storeVersion(1012, std::vector<CParaInfo>{});
+        read = table->readVersion(1012).has_value();
+    }).join();
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(table->readVersion(1012)->size(), sampleSet().size());
 }
 
 TEST(ParaCfgTableOpen, MissingFolderFailsWithText)
