@@ -172,14 +172,19 @@ void putConfigs(FileImage& f, const WorkspaceShape& s)
         }
 }
 
+void putFileCode(FileImage& f, std::uint16_t code, std::uint16_t format)
+{
+    f.u16(code);
+    f.mark(Step::FileCode);
+    f.u16(format);
+    f.mark(Step::Version);
+}
+
 FileImage currentImage()
 {
     const WorkspaceShape s = checkedShape();
     FileImage f;
-    f.u16(par::kCodeCurrent);
-    f.mark(Step::FileCode);
-    f.u16(par::kFormatCurrent);
-    f.mark(Step::Version);
+    putFileCode(f, par::kCodeCurrent, par::kFormatCurrent);
     f.u32(par::kDeviceId);
     f.u16(0);
     f.mark(Step::DeviceId);
@@ -209,10 +214,7 @@ FileImage oldImage()
 {
     const WorkspaceShape s = checkedShape();
     FileImage f;
-    f.u16(par::kCodeOld);
-    f.mark(Step::FileCode);
-    f.u16(par::kFormatOld);
-    f.mark(Step::Version);
+    putFileCode(f, par::kCodeOld, par::kFormatOld);
     putGroupCounts(f, s);
     putValues(f, s);
     putModelInfo(f, WorkModelInfo);
