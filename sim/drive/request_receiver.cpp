@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "frames_ascii.h"
 #include "lrc_crc.h"
 
 namespace torvel::sim {
 namespace {
 
 constexpr std::int64_t kRtuGapUs = 20000;
-
-int hexDigit(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Length of the RTU request that starts the buffer, with its CRC; 0 when the function is not one
 // the drive knows, -1 when more bytes are needed to tell.
@@ -84,7 +74,7 @@ void RequestReceiver::takeAscii(std::vector<Bytes>& out)
         Bytes frame;
         bool valid = (end - buffer_.begin() - 1) % 2 == 0;
         for (auto it = buffer_.begin() + 1; valid && it + 1 < end; it += 2) {
-            int hi = hexDigit(*it), lo = hexDigit(*(it + 1));
+            int hi = frames::HexDigit(char(*it)), lo = frames::HexDigit(char(*(it + 1)));
             valid = hi >= 0 && lo >= 0;
             frame.push_back(std::uint8_t(hi * 16 + lo));
         }

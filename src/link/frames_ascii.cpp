@@ -8,24 +8,13 @@
 namespace frames {
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Value of the leading hexadecimal digits of the field (0 when it starts with none), as a C
 // conversion of the field would give.
 unsigned hexField(std::string_view s, std::size_t pos, std::size_t len)
 {
     unsigned v = 0;
     for (std::size_t i = pos; i < pos + len && i < s.size(); ++i) {
-        int d = hexDigit(s[i]);
+        int d = HexDigit(s[i]);
         if (d < 0)
             break;
         v = v * 16 + unsigned(d);
@@ -58,6 +47,18 @@ std::string frame(const std::string& body)
 
 bool startsWithColon(std::string_view r) { return !r.empty() && r[0] == ':'; }
 bool refused(std::string_view r) { return r[3] >= '8'; }
+
+// Start character, room for a function field, and no exception flag in it.
+FrameResult head(std::string_view r)
+{
+    if (!startsWithColon(r))
+        return kFaultNoStx;
+    if (r.size() < 4)
+        return kFaultCount;
+    if (refused(r))
+        return kFaultRefused;
+    return {};
+}
 std::size_t dataEnd(int fields) { return 7 + 4 * std::size_t(fields); }
 
 void readFields(std::string_view r, std::uint16_t* words, int count)
@@ -67,6 +68,17 @@ void readFields(std::string_view r, std::uint16_t* words, int count)
 }
 
 } // namespace
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 std::string AsciiReadRegs(std::uint8_t station, std::uint16_t address, int count)
 {
@@ -107,12 +119,8 @@ bool AsciiLrcMatches(std::string_view r)
 
 FrameResult AsciiCheckReadRegs(std::string_view r, int count, std::uint16_t* words)
 {
-    if (!startsWithColon(r))
-        return kFaultNoStx;
-    if (r.size() < 4)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r))
+        return fault;
     if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != count)
         return kFaultCount;
     if (!AsciiLrcMatches(r))
@@ -125,12 +133,8 @@ FrameResult AsciiCheckReadRegs(std::string_view r, int count, std::uint16_t* wor
 
 FrameResult AsciiCheckDeviceId(std::string_view r, std::uint32_t& id)
 {
-    if (!startsWithColon(r))
-        return kFaultNoStx;
-    if (r.size() < 4)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r))
+        return fault;
     if (r.size() < 7 || hexField(r, 5, 2) != 6)
         return kFaultCount;
     if (!AsciiLrcMatches(r))
@@ -182,12 +186,8 @@ FrameResult AsciiCheckWriteReg(std::string_view r, std::int16_t& exceptCode)
 
 FrameResult AsciiCheckWriteRegs(std::string_view r)
 {
-    if (!startsWithColon(r))
-        return kFaultNoStx;
-    if (r.size() < 4)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r))
+        return fault;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
     return {};

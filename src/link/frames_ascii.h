@@ -33,6 +33,9 @@ FrameResult AsciiCheckCfgBlock(std::string_view reply, std::uint16_t* words, int
 FrameResult AsciiCheckWriteReg(std::string_view reply, std::int16_t& exceptCode);
 FrameResult AsciiCheckWriteRegs(std::string_view reply);
 
+// Value of a hexadecimal digit of either case, -1 for any other character.
+int HexDigit(char c);
+
 // The two characters before the closing CR LF are the LRC, in upper case, of the bytes before them.
 bool AsciiLrcMatches(std::string_view reply);
 

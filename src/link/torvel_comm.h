@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "clock.h"
 #include "serial_port.h"
@@ -54,6 +57,7 @@ public:
     // Attempts made by the last register operation.
     int Tries() const;
     bool IsRtu() const;
+    // Line settings and time-outs of the last SetupPort.
     torvel::LineSettings Line() const;
     torvel::SerialTimeouts Timeouts() const;
 
