@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint8_t kAnyStation = 255;
 constexpr std::uint16_t kStationRegister = 0x0300;
 constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalValue = 0x03;
+constexpr int kMaxReadCount = 125;  // what one reply's byte count can carry
 
 std::uint16_t word(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint16_t((b[at] << 8) | b[at + 1]); }
 
@@ -125,6 +127,8 @@ SimDrive::Bytes SimDrive::readRegisters(const Bytes& r)
     if (r.size() < 6)
         return {};
     const std::uint16_t first = word(r, 2), count = word(r, 4);
+    if (count > kMaxReadCount)
+        return exceptionReply(r, kIllegalValue);
     std::uint8_t code = 0;
     if (refused(first, count, code))
         return exceptionReply(r, code);
