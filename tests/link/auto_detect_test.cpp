@@ -101,6 +101,52 @@ TEST_F(ScanFixture, StopEndsTheScanWithThePortOpen)
     EXPECT_TRUE(drive.received().empty());
 }
 
+// Pulls the drive's cable once the scan has run a while; the port name then leads to `next`.
+struct UnplugDuringScan {
+    UnplugDuringScan(ScanFixture& f, const std::string& next)
+        : thread([&f, next, t0 = f.clock.nowMs()] {
+              while (f.clock.nowMs() - t0 < 1000)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              SetComDevice(1, QString::fromStdString(next));
+              f.drive.unplug();
+          })
+    {
+    }
+    ~UnplugDuringScan() { thread.join(); }
+    std::thread thread;
+};
+
+TEST_F(ScanFixture, RefusedLineSetupsReopenThePortThenGiveUp)
+{
+    drive.setLink(1, 7, 0);
+    bool found;
+    {
+        UnplugDuringScan unplug(*this, "/nonexistent/ttyX");
+        found = scan();
+    }
+    EXPECT_FALSE(found);
+    EXPECT_EQ(code(), ".0052");
+    EXPECT_EQ(err(), "#CErr102 .0052\nAuto Detection Baud/Protocol Failed !\n\nDCB Error !");
+    EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(ScanFixture, ReopenedPortKeepsTheScansReadTries)
+{
+    drive.setLink(1, 7, 0);
+    torvel::sim::SimDrive other;
+    other.setLink(1, 7, 0);
+    ASSERT_TRUE(other.start());
+    bool found;
+    {
+        UnplugDuringScan unplug(*this, other.devicePath());
+        found = scan();
+    }
+    EXPECT_FALSE(found);
+    EXPECT_EQ(code(), ".0007");
+    EXPECT_GT(other.receivedCount(), 0u);  // the scan went on through the reopened port
+    EXPECT_EQ(comm.ReadTries(), 2);
+}
+
 TEST_F(ScanFixture, OpenFailuresEndTheScan)
 {
     drive.setLink(1, 1, 0);
