@@ -1,4 +1,4 @@
-#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "link_fixture.h"
@@ -33,6 +33,31 @@ struct ScanFixture : LinkFixture {
 };
 
 } // namespace
+
+// The fixture's clock, with an action at the scan's n-th pause (the pause after its n-th
+// unanswered combination), run on the scan's own thread so that it lands at a known point.
+class ActAtPause final : public torvel::Clock {
+public:
+    ActAtPause(torvel::Clock& inner, int pause, std::function<void()> act)
+        : inner_(inner), left_(pause), act_(std::move(act))
+    {
+    }
+    std::int64_t nowMs() override { return inner_.nowMs(); }
+    int waitReadable(int fd, int timeoutMs) override { return inner_.waitReadable(fd, timeoutMs); }
+    void noteSent(std::size_t n) override { inner_.noteSent(n); }
+    void noteConsumed(std::size_t n) override { inner_.noteConsumed(n); }
+    void sleepMs(int ms) override
+    {
+        if (ms == 50 && --left_ == 0)
+            act_();
+        inner_.sleepMs(ms);
+    }
+
+private:
+    torvel::Clock& inner_;
+    int left_;
+    std::function<void()> act_;
+};
 
 TEST_F(ScanFixture, FirstAnsweringCombinationWins)
 {
@@ -76,58 +101,36 @@ TEST_F(ScanFixture, NothingFoundAfterEveryCombination)
 TEST_F(ScanFixture, StopEndsTheScanWithThePortOpen)
 {
     drive.setLink(1, 7, 0);
+    ActAtPause stopping(clock, 4, [] { bStopAutoDetect = true; });
+    CTorvel_COMM link(stopping);
     const std::int64_t t0 = clock.nowMs();
-    std::atomic<bool> ended{false};
-    std::atomic<std::int64_t> stoppedAt{0};
-    std::thread stopper([&] {
-        while (clock.nowMs() - t0 < 2000 && !ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bStopAutoDetect = true;
-        stoppedAt = clock.nowMs();
-    });
-    EXPECT_FALSE(scan());
-    ended = true;
-    stopper.join();
+    EXPECT_FALSE(link.AutoDetect(0, station, baud, protocol));
     EXPECT_EQ(err(), "Stop Auto Detect");
-    EXPECT_TRUE(comm.IsOpen());
-    // The flag is read before each combination: at most one more runs (500 ms at baud code 0).
-    EXPECT_LE(clock.nowMs() - stoppedAt, 500);
+    EXPECT_TRUE(link.IsOpen());
+    // The flag is read before each combination: the fifth one is not tried.
+    EXPECT_EQ(clock.nowMs() - t0, silentUpTo(0, 4));
+    link.ClosePort();
 
     // Set before the scan, it stops the scan before any request.
-    comm.ClosePort();
     drive.clearReceived();
     EXPECT_FALSE(scan());
     EXPECT_EQ(err(), "Stop Auto Detect");
     EXPECT_TRUE(drive.received().empty());
 }
 
-// Pulls the drive's cable once the scan has run a while; the port name then leads to `next`.
-struct UnplugDuringScan {
-    UnplugDuringScan(ScanFixture& f, const std::string& next)
-        : thread([&f, next, t0 = f.clock.nowMs()] {
-              while (f.clock.nowMs() - t0 < 1000)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              SetComDevice(1, QString::fromStdString(next));
-              f.drive.unplug();
-          })
-    {
-    }
-    ~UnplugDuringScan() { thread.join(); }
-    std::thread thread;
-};
-
 TEST_F(ScanFixture, RefusedLineSetupsReopenThePortThenGiveUp)
 {
     drive.setLink(1, 7, 0);
-    bool found;
-    {
-        UnplugDuringScan unplug(*this, "/nonexistent/ttyX");
-        found = scan();
-    }
-    EXPECT_FALSE(found);
+    // The cable is pulled after the first combination and the port name then leads nowhere.
+    ActAtPause unplugging(clock, 1, [this, next = std::string("/nonexistent/ttyX")] {
+        SetComDevice(1, QString::fromStdString(next));
+        drive.unplug();
+    });
+    CTorvel_COMM link(unplugging);
+    EXPECT_FALSE(link.AutoDetect(0, station, baud, protocol));
     EXPECT_EQ(code(), ".0052");
     EXPECT_EQ(err(), "#CErr102 .0052\nAuto Detection Baud/Protocol Failed !\n\nDCB Error !");
-    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(link.IsOpen());
 }
 
 TEST_F(ScanFixture, ReopenedPortKeepsTheScansReadTries)
@@ -136,15 +139,16 @@ TEST_F(ScanFixture, ReopenedPortKeepsTheScansReadTries)
     torvel::sim::SimDrive other;
     other.setLink(1, 7, 0);
     ASSERT_TRUE(other.start());
-    bool found;
-    {
-        UnplugDuringScan unplug(*this, other.devicePath());
-        found = scan();
-    }
-    EXPECT_FALSE(found);
-    EXPECT_EQ(code(), ".0007");
-    EXPECT_GT(other.receivedCount(), 0u);  // the scan went on through the reopened port
-    EXPECT_EQ(comm.ReadTries(), 2);
+    // The cable is pulled after the first combination and the port name then leads to another
+    // drive, which opens.
+    ActAtPause unplugging(clock, 1, [this, next = std::string(other.devicePath())] {
+        SetComDevice(1, QString::fromStdString(next));
+        drive.unplug();
+    });
+    CTorvel_COMM link(unplugging);
+    EXPECT_FALSE(link.AutoDetect(0, station, baud, protocol));
+    EXPECT_EQ(code(), ".0007");  // not ".0052": the scan went on through the reopened port
+    EXPECT_EQ(link.ReadTries(), 2);
 }
 
 TEST_F(ScanFixture, OpenFailuresEndTheScan)
