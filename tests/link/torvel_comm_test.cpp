@@ -448,3 +448,24 @@ TEST_F(LinkFixture, UnpluggedDriveFailsTheReadAndTheErrorCheck)
     EXPECT_FALSE(comm.CheckCommError());
     EXPECT_EQ(code(), ".0022");
 }
+
+TEST_F(LinkFixture, TransactionsOfTwoThreadsDoNotInterleave)
+{
+    connect(5, kRtu8N2);
+    drive.image().write(0x0010, 0x1111);
+    drive.image().write(0x0020, 0x2222);
+    auto reader = [&](std::uint16_t address, std::uint16_t want, int& wrong) {
+        for (int i = 0; i < 100; ++i) {
+            std::uint16_t w[2] = {};
+            if (!comm.ReadRegs(1, address, w, 1) || w[0] != want)
+                ++wrong;
+        }
+    };
+    int wrongA = 0, wrongB = 0;
+    std::thread a(reader, 0x0010, 0x1111, std::ref(wrongA));
+    std::thread b(reader, 0x0020, 0x2222, std::ref(wrongB));
+    a.join();
+    b.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
+}
