@@ -76,6 +76,8 @@ signals:
     void packageNumber(int k);
     void packageTotal(const QString& text);
     void loaderVersion(const QString& text);
+    // Emitted by whoever started the run on the worker thread, once the run has returned.
+    void runDone(bool ok, const QString& headline, const QString& stepError, const QString& message);
 
 private:
     struct Exchange {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,14 +32,14 @@ inline QString writeImage(const QTemporaryDir& dir, const QString& name, const s
     return path;
 }
 
-inline QCoreApplication& ensureApp()
+// One application object for the whole test process (widgets need QApplication).
+inline void ensureApp()
 {
     static int argc = 1;
     static char arg0[] = "keypad_flasher_tests";
     static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                  : new QCoreApplication(argc, argv);
-    return *app;
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
 }
 
 } // namespace torvel::keypad::test
