@@ -302,7 +302,6 @@ FlashOutcome FlashSequence::fail(const QString& headline)
 FlashOutcome FlashSequence::runFlash(const FlashSettings& settings)
 {
     settings_ = settings;
-    abort_ = false;
     stepError_.clear();
     verifyWord_ = 0;
     for (Lamp lamp : {Lamp::Com, Lamp::Fault, Lamp::Erase, Lamp::Program, Lamp::Verify})
@@ -385,7 +384,6 @@ FlashOutcome FlashSequence::runFlash(const FlashSettings& settings)
 FlashOutcome FlashSequence::runVerifyAlone(const FlashSettings& settings)
 {
     settings_.device = settings.device;
-    abort_ = false;
     stepError_.clear();
     comm_.SetPortOpen(false);
     comm_.SetCommDevice(settings_.device);

@@ -50,8 +50,10 @@ public:
     FlashOutcome runFlash(const FlashSettings& settings);
     // Step 5 alone on the last image: opens the port, verifies, closes the port.
     FlashOutcome runVerifyAlone(const FlashSettings& settings);
-    // Asks a run to stop at its next wait (the program is closing); thread-safe.
+    // Asks a run to stop at its next wait (the program is closing); thread-safe. The request holds
+    // until clearAbort(), so one made before the run began is not lost.
     void requestAbort() { abort_ = true; }
+    void clearAbort() { abort_ = false; }
 
     bool OpenBinFile();
     bool EnableComm();

@@ -2,6 +2,8 @@
 
 #include "crc16_modbus.h"
 
+#include <algorithm>
+
 namespace torvel::keypad {
 
 PackagePlan planPackages(std::size_t imageSize, int packageSize)
@@ -45,8 +47,10 @@ QString cmdText(std::uint8_t command)
 
 Bytes requestFrame(std::uint8_t command, const Bytes& payload)
 {
-    Bytes frame{kRequestMarker, command, 0, 0};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    Bytes frame(4 + payload.size());
+    frame[0] = kRequestMarker;
+    frame[1] = command;
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     putLength(frame, frame.size() + 2);
     appendCrc(frame);
     return frame;
@@ -54,11 +58,14 @@ Bytes requestFrame(std::uint8_t command, const Bytes& payload)
 
 Bytes packageFrame(ImageType type, int k, const std::uint8_t* data, std::size_t count)
 {
-    Bytes frame{kRequestMarker, kProgram, 0, 0};
+    const std::size_t offset = std::size_t(packageDataOffset(type));
+    Bytes frame(offset + count);
+    frame[0] = kRequestMarker;
+    frame[1] = kProgram;
     if (type == ImageType::B)
-        frame.push_back(std::uint8_t((k >> 8) & 0xFF));
-    frame.push_back(std::uint8_t(k & 0xFF));
-    frame.insert(frame.end(), data, data + count);
+        frame[4] = std::uint8_t((k >> 8) & 0xFF);
+    frame[offset - 1] = std::uint8_t(k & 0xFF);
+    std::copy(data, data + count, frame.begin() + std::ptrdiff_t(offset));
     putLength(frame, frame.size() + 2);
     appendCrc(frame);
     return frame;

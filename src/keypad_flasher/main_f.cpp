@@ -324,6 +324,7 @@ void TMainF::startWork(bool verifyOnly)
     }
     setBusy(true);
     FlashSequence* engine = engine_;
+    engine->clearAbort();
     QMetaObject::invokeMethod(engine, [engine, settings, verifyOnly] {
         const FlashOutcome out = verifyOnly ? engine->runVerifyAlone(settings) : engine->runFlash(settings);
         emit engine->runDone(out.ok, out.headline, out.stepError, out.message);

@@ -6,7 +6,7 @@
 
 namespace torvel::keypad {
 
-TComm::TComm(Clock& clock, QObject* parent) : QObject(parent), port_(clock)
+TComm::TComm(Clock& clock, QObject* parent) : QObject(parent), port_(clock), timer_(this)
 {
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &TComm::ProcTimer);

@@ -113,7 +113,7 @@ private:
     void holdLine(bool on, bool& holding, std::uint32_t flag);
 
     SerialPort port_;
-    QTimer timer_;
+    QTimer timer_;  // a child, so it moves to the worker thread with the component
     TComPortNumber commPort_ = TComPortNumber::pnCOM1;
     std::string devicePath_;
     int baud_ = 9600;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -226,3 +227,35 @@ TEST_F(Window, PortBoxNamesAndAutoSwitches)
 
 // Fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
+{
+    chooseImage("Vorak01A_x.bin", 64000 - 300);
+    int exits = 0;
+    window->setExitHandler([&] { ++exits; });
+    QSignalSpy done(window.get(), &TMainF::runFinished);
+    button("bbFlash")->click();
+    button("Button3")->click();
+    EXPECT_EQ(exits, 0);  // not while the run still holds the port
+    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 20000);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_FALSE(window->running());
+    SerialPort port;
+    EXPECT_TRUE(port.open(loader.devicePath())) << port.lastErrorText();
+
+    button("Button4")->click();
+    auto* about = window->findChild<QDialog*>("Kpd_About_F");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), "Keypad Flasher");
+
+    // A double click on the file box opens the file dialog too; cancelling keeps the old name.
+    const QString before = edit("Edit2")->text();
+    QTest::mouseDClick(edit("Edit2"), Qt::LeftButton);
+    EXPECT_EQ(edit("Edit2")->text(), before);
+}
+
+} // namespace
