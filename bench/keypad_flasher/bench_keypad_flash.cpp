@@ -68,8 +68,9 @@ bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir)
     const PackagePlan& plan = seq.plan();
     const double waits = fixedWaitsMs(plan, type, settings.packDelayMs);
     const double wire = wireMs(plan, type);
-    std::printf("%s: %d packages of %d bytes: %.0f ms; fixed waits %.0f ms + wire %.0f ms = %.0f ms; ratio %.3f\n",
-                tag, plan.count(), plan.size, ms, waits, wire, waits + wire, ms / (waits + wire));
+    std::printf("%s: %d packages of %d bytes: %.0f ms; fixed waits %.0f ms + wire %.0f ms = %.0f ms; "
+                "ratio %.3f (%.3f of the waits alone)\n",
+                tag, plan.count(), plan.size, ms, waits, wire, waits + wire, ms / (waits + wire), ms / waits);
     return true;
 }
 

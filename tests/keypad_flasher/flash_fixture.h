@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,16 +29,6 @@ inline QString writeImage(const QTemporaryDir& dir, const QString& name, const s
     if (f.open(QIODevice::WriteOnly))
         f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     return path;
-}
-
-// One application object for the whole test process (widgets need QApplication).
-inline void ensureApp()
-{
-    static int argc = 1;
-    static char arg0[] = "keypad_flasher_tests";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
 }
 
 } // namespace torvel::keypad::test

@@ -20,7 +20,6 @@ struct FlashRun : ::testing::Test {
 
     void SetUp() override
     {
-        ensureApp();
         clock.attach(&loader);
         ASSERT_TRUE(loader.start());
         settings.device = loader.devicePath();

@@ -42,7 +42,6 @@ struct Window : ::testing::Test {
 
     void SetUp() override
     {
-        ensureApp();
         clock.attach(&loader);
         ASSERT_TRUE(loader.start());
         window = std::make_unique<TMainF>(prompter, clock);

@@ -1,7 +1,5 @@
 #include "single_instance.h"
 
-#include "flash_fixture.h"
-
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,7 +17,6 @@ protected:
     {
         ASSERT_TRUE(runtime_.isValid());
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        torvel::keypad::test::ensureApp();
     }
 
     // knock() blocks for the answer, so it runs beside the event loop that serves the server.

@@ -20,7 +20,6 @@ struct CommOnPty : ::testing::Test {
 
     void SetUp() override
     {
-        ensureApp();
         clock.attach(&loader);
         ASSERT_TRUE(loader.start());
         comm = std::make_unique<TComm>(clock);
@@ -42,7 +41,6 @@ struct CommOnPty : ::testing::Test {
 
 TEST(CommClosed, RefusesWithItsMessages)
 {
-    ensureApp();
     TComm comm;
     QStringList shown;
     comm.setMessageSink([&](const QString& t) { shown << t; });
