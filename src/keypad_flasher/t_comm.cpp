@@ -105,53 +105,12 @@ void TComm::applyIfOpen()
         _SetCommState();
 }
 
-void TComm::SetBaudRate(int baud)
-{
-    if (baud == baud_)
-        return;
-    baud_ = baud;
-    applyIfOpen();
-}
-
-void TComm::SetHwHandShaking(THwHandShaking v)
-{
-    if (v == hw_)
-        return;
-    hw_ = v;
-    applyIfOpen();
-}
-
-void TComm::SetSwHandShaking(TSwHandShaking v)
-{
-    if (v == sw_)
-        return;
-    sw_ = v;
-    applyIfOpen();
-}
-
-void TComm::SetDataBits(TDataBits v)
-{
-    if (v == dataBits_)
-        return;
-    dataBits_ = v;
-    applyIfOpen();
-}
-
-void TComm::SetParity(TParity v)
-{
-    if (v == parity_)
-        return;
-    parity_ = v;
-    applyIfOpen();
-}
-
-void TComm::SetStopBits(TStopBits v)
-{
-    if (v == stopBits_)
-        return;
-    stopBits_ = v;
-    applyIfOpen();
-}
+void TComm::SetBaudRate(int baud) { change(baud_, baud); }
+void TComm::SetHwHandShaking(THwHandShaking v) { change(hw_, v); }
+void TComm::SetSwHandShaking(TSwHandShaking v) { change(sw_, v); }
+void TComm::SetDataBits(TDataBits v) { change(dataBits_, v); }
+void TComm::SetParity(TParity v) { change(parity_, v); }
+void TComm::SetStopBits(TStopBits v) { change(stopBits_, v); }
 
 void TComm::SetDTRStatus(bool on)
 {

@@ -109,6 +109,15 @@ private:
     void show(const QString& text);
     bool refuseClosed();
     void applyIfOpen();
+    // A line setting that did not change leaves the port alone.
+    template <typename T>
+    void change(T& field, T value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        applyIfOpen();
+    }
     void pollErrors();
     void holdLine(bool on, bool& holding, std::uint32_t flag);
 
