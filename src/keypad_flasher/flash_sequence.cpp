@@ -43,12 +43,11 @@ FlashSequence::FlashSequence(Clock& clock, QObject* parent)
 
 bool FlashSequence::DelayMs(int ms)
 {
-    // Sliced so that a closing program does not wait out a six-second verify.
-    while (ms > 0 && !abort_) {
-        const int slice = std::min(ms, kAbortSliceMs);
-        clock_.sleepMs(slice);
-        ms -= slice;
-    }
+    // Sliced so that a closing program does not wait out a six-second verify; measured against one
+    // deadline so the slices' overshoots do not add up.
+    const std::int64_t deadline = clock_.nowMs() + ms;
+    for (std::int64_t left = ms; left > 0 && !abort_; left = deadline - clock_.nowMs())
+        clock_.sleepMs(int(std::min<std::int64_t>(left, kAbortSliceMs)));
     return !abort_;
 }
 
@@ -166,11 +165,10 @@ bool FlashSequence::EnableComm()
         return failStep(1, QStringLiteral("Com Port Send Error!\nEnable Com Port Error!\n") + comm_.lastMessage());
     }
     Bytes reply;
-    const Exchange x{kEnableComm, {0, 0}, 37, {}, 1, QStringLiteral("CommTest Send:"), 2,
-                     QStringLiteral("ComTest Receve:")};
-    Exchange withText = x;
-    withText.timeoutText = QStringLiteral("Enable Com Error! \nCom Port No Response!\n0");
-    if (!exchange(1, withText, reply))
+    // The time-out text ends in the count of the last read, which is 0 when nothing came.
+    const Exchange x{kEnableComm, {0, 0}, 37, QStringLiteral("Enable Com Error! \nCom Port No Response!\n0"), 1,
+                     QStringLiteral("CommTest Send:"), 2, QStringLiteral("ComTest Receve:")};
+    if (!exchange(1, x, reply))
         return false;
     deviceCode_ = reply[4];
     setLamp(Lamp::Com, LampColor::Green);

@@ -29,7 +29,7 @@ namespace torvel::keypad {
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("BIN files(*.bin) (*.bin);;ALL Files (*)");
+const QString kFileFilter = QStringLiteral("BIN files(*.bin);;ALL Files (*)");
 
 const char* const kLampColors[] = {"white", "yellow", "lime", "red"};
 
@@ -264,7 +264,7 @@ void TMainF::wireEngine()
     connect(engine_, &FlashSequence::runDone, this, &TMainF::onFinished);
 }
 
-bool TMainF::engineeringViewShown() const { return Memo1->isVisibleTo(const_cast<TMainF*>(this)); }
+bool TMainF::engineeringViewShown() const { return Memo1->isVisibleTo(this); }
 
 std::string TMainF::selectedDevice() const
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace torvel {
@@ -100,6 +101,13 @@ bool SingleInstance::knock(const QString& serverName, int timeoutMs)
             return false;
     }
     return socket.readLine() == kAnswer;
+}
+
+bool raiseOrStart(const QString& serverName, const QString& programPath)
+{
+    if (SingleInstance::knock(serverName))
+        return true;
+    return QProcess::startDetached(programPath, {});
 }
 
 } // namespace torvel
