@@ -112,6 +112,7 @@ void TMainF::buildMain(QWidget* area)
     grid->addWidget(named(new QLabel(QStringLiteral("COM Port"), area), "Label1"), 0, 0);
     ComboBox1 = named(new QComboBox(area), "ComboBox1");
     ComboBox1->setEditable(true);
+    ComboBox1->setMinimumWidth(140);
     for (int i = 1; i <= 9; ++i)
         ComboBox1->addItem(QStringLiteral("COM %1").arg(i));
     ComboBox1->setCurrentIndex(-1);

@@ -90,6 +90,8 @@ public:
     void ReadProcess();
     void ProcTimer();
     void GetModemState();
+    // Kept for callers of the original component; it has nothing to do.
+    void EventProcess() {}
 
     // Where the component's messages go; without a sink they are only kept in lastMessage().
     void setMessageSink(std::function<void(const QString&)> sink) { sink_ = std::move(sink); }
