@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "link_globals.h"
-#include "number_text.h"
+#include "float_format.h"
 #include "text_codec.h"
 
 // Reads little-endian fields and refuses, before reading or allocating, anything that would

@@ -28,14 +28,6 @@ double StrToFloatRange(const QString& text, double max, double min);
 // The shortest text of a value, at most 15 significant digits, in the C locale ("2", "0.1").
 QString FloatToStr(double value);
 
-// True when format prints one double safely: literal text (with "%%" for a percent sign) and
-// exactly one conversion of f, e, g, E, G or F with optional flags, a width up to 40 and a
-// precision up to 30.
-bool IsFloatFormat(const QString& format);
-// The value printed with one such format in the C locale, at most 99 characters. A format that is
-// not one is replaced by "%10.0f": a text read from a file is never handed to printf as it is.
-QString FormatDouble(const QString& format, double value);
-
 // Copies n characters of src from index from into dest and ends the copy with a NUL at dest[n]
 // (dest holds n + 1 characters). Characters past the end of src are NULs, never read.
 void CopySub(char* dest, const char* src, int from, int n);

@@ -2,6 +2,7 @@
 
 #include "core_fixture.h"
 #include "manual_clock.h"
+#include "float_format.h"
 #include "number_text.h"
 #include "tick_timer.h"
 
