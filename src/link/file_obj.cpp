@@ -185,48 +185,35 @@ bool CFileObj::ReadParHeader(Reader& in)
     return ok;
 }
 
-int CFileObj::HeaderLen(QString* failure) const
+bool CFileObj::HasParLayout(QString* failure) const
 {
     QString reason;
-    int length = -1;
     if (!bInitOk)
         reason = QStringLiteral("File not yet oepn!");
-    else if (fCode == kPar || fCode == kParReadOnly)
-        length = 128;
-    else if (fCode == kParOld)
-        length = 4;
+    else if (isParCode(fCode))
+        return true;
     else if (fCode == kScpNoData || fCode == kScpOld)
         reason = QStringLiteral("Not Finished!");
     else
         reason = QStringLiteral("Unknown File Format!");
-    if (length < 0) {
-        sErrMsg = reason;
-        if (failure)
-            *failure = reason;
-    }
-    return length;
+    sErrMsg = reason;
+    if (failure)
+        *failure = reason;
+    return false;
+}
+
+int CFileObj::HeaderLen(QString* failure) const
+{
+    if (!HasParLayout(failure))
+        return -1;
+    return fCode == kParOld ? 4 : 128;
 }
 
 int CFileObj::SubHeaderLen(QString* failure) const
 {
-    QString reason;
-    int length = -1;
-    if (!bInitOk)
-        reason = QStringLiteral("File not yet oepn!");
-    else if (fCode == kPar || fCode == kParReadOnly)
-        length = SubHeadLen;
-    else if (fCode == kParOld)
-        length = 4 * (VisibleGroupNo + HiddenGroupNo) + 4;
-    else if (fCode == kScpNoData || fCode == kScpOld)
-        reason = QStringLiteral("Not Finished!");
-    else
-        reason = QStringLiteral("Unknown File Format!");
-    if (length < 0) {
-        sErrMsg = reason;
-        if (failure)
-            *failure = reason;
-    }
-    return length;
+    if (!HasParLayout(failure))
+        return -1;
+    return fCode == kParOld ? 4 * (VisibleGroupNo + HiddenGroupNo) + 4 : SubHeadLen;
 }
 
 bool CFileObj::ReadModelInfo(ModelInfo& out) const

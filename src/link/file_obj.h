@@ -81,6 +81,8 @@ public:
 
 private:
     class Reader;
+    // False (with the reason in *failure and sErrMsg) when the file has no parameter values.
+    bool HasParLayout(QString* failure) const;
     bool ReadParHeader(Reader& in);
     bool ReadGroups(Reader& in);
     bool ReadScpFile(Reader& in);
