@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 #include "link_globals.h"
@@ -216,7 +217,7 @@ int CFileObj::SubHeaderLen(QString* failure) const
     return fCode == kParOld ? 4 * (VisibleGroupNo + HiddenGroupNo) + 4 : SubHeadLen;
 }
 
-bool CFileObj::ReadModelInfo(ModelInfo& out) const
+bool CFileObj::ReadModelRecord(char* out) const
 {
     if (!bInitOk)
         return false;
@@ -232,11 +233,11 @@ bool CFileObj::ReadModelInfo(ModelInfo& out) const
         offset = 128 + std::int64_t(SubHeadLen) + ((2 * values) / 16 + 1) * 16;
     else
         return false;
-    ModelInfo record{};
-    if (offset + std::int64_t(sizeof record) > file.size() || !file.seek(offset)
-        || file.read(reinterpret_cast<char*>(&record), sizeof record) != qint64(sizeof record))
+    char record[kModelInfoSize];
+    if (offset + kModelInfoSize > file.size() || !file.seek(offset)
+        || file.read(record, kModelInfoSize) != kModelInfoSize)
         return false;
-    out = record;
+    std::memcpy(out, record, kModelInfoSize);
     return true;
 }
 

@@ -2,9 +2,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
-
-#include "model_info.h"
 
 class QFile;
 
@@ -34,6 +33,7 @@ public:
     static constexpr int kMaxGroups = 15;
     static constexpr int kMaxGroupSize = 256;
     static constexpr int kMaxScopeChannels = 16;
+    static constexpr int kModelInfoSize = 38;
 
     CFileObj() = default;  // reads nothing; bInitOk stays false
     explicit CFileObj(const QString& path) { bInitOk = OpenFile(path); }
@@ -48,8 +48,14 @@ public:
     int HeaderLen(QString* failure = nullptr) const;
     int SubHeaderLen(QString* failure = nullptr) const;
 
-    // Opens the parameter file again and reads its model record behind the values.
-    bool ReadModelInfo(ModelInfo& out) const;
+    // Opens the parameter file again and reads the 38-byte model record behind the values into
+    // out (the workspace's ModelInfo); out is untouched on failure.
+    template <typename Record>
+    bool ReadModelInfo(Record& out) const
+    {
+        static_assert(sizeof(Record) == kModelInfoSize && std::is_trivially_copyable_v<Record>);
+        return ReadModelRecord(reinterpret_cast<char*>(&out));
+    }
 
     bool bInitOk = false;
     QString sFileName;
@@ -83,6 +89,7 @@ private:
     class Reader;
     // False (with the reason in *failure and sErrMsg) when the file has no parameter values.
     bool HasParLayout(QString* failure) const;
+    bool ReadModelRecord(char* out) const;
     bool ReadParHeader(Reader& in);
     bool ReadGroups(Reader& in);
     bool ReadScpFile(Reader& in);

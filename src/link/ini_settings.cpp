@@ -10,6 +10,7 @@
 #include "diag_log.h"
 #include "link_globals.h"
 #include "port_map.h"
+#include "prompter.h"
 
 using torvel::IniFile;
 
@@ -44,9 +45,11 @@ bool open(std::atomic<IniFile*>& slot, const char* name)
     if (ini->loadFailed()) {
         int err = ini->loadErrno();
         delete ini;
-        sErrMsg = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
-                      .arg(err)
-                      .arg(QString::fromLocal8Bit(std::strerror(err)));
+        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+                           .arg(err)
+                           .arg(QString::fromLocal8Bit(std::strerror(err)));
+        sErrMsg = text;
+        prompter().error(nullptr, text);
         return false;
     }
     delete slot.exchange(ini);
@@ -82,6 +85,7 @@ bool flushSettings()
     QString text = QStringLiteral("Can't write settings file %1: %2").arg(ini->fileName(), reason);
     sErrMsg = text;
     Add2Inf(text);
+    prompter().error(nullptr, text);
     return false;
 }
 

@@ -22,8 +22,8 @@ void SetProgramFolder(const QString& path);
 
 // Opens Caption.ini, Message.ini, TorvB_SW.ini, SysMessage.ini and LOG.ini, in that order, and
 // registers the [Ports] entries of TorvB_SW.ini ("Com1=/dev/ttyUSB0") as port devices. A missing
-// file is an empty one. False when one of the first four exists but cannot be read; sErrMsg then
-// holds the reason and the objects opened before it stay until Free_INI_File.
+// file is an empty one. False when one of the first four exists but cannot be read: the reason is
+// shown and left in sErrMsg, and the objects opened before it stay until Free_INI_File.
 bool Init_INI_File();
 // Frees the objects without writing them.
 void Free_INI_File();
@@ -34,8 +34,8 @@ int ReadS20M2();
 int ReadShakingMode();
 
 // Each write changes the settings file in memory and writes it back at once (WriteCommSetting
-// once for its four keys). A failed write leaves its reason in sErrMsg and in the log and returns
-// false; the values stay changed in memory and go out with the next successful write.
+// once for its four keys). A failed write is shown, logged and left in sErrMsg, and returns false;
+// the values stay changed in memory and go out with the next successful write.
 bool WriteLangSW(int language);
 bool WriteCommSetting(int port, int station, int baud, int protocol);
 bool WriteS20M2(int value);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "diag_log.h"
 #include "ini_settings.h"
 #include "link_globals.h"
+#include "scripted_prompter.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -19,6 +19,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 // A program folder of its own for each test, with the INI files opened from it.
 struct ProgramFolderFixture : ::testing::Test {
     QTemporaryDir dir;
+    ScriptedPrompter prompts;  // boxes are recorded, never shown
 
     void SetUp() override
     {
@@ -50,12 +51,3 @@ struct ProgramFolderFixture : ::testing::Test {
     }
 };
 
-// The one application object of a test process (widgets need it; queued calls need its loop).
-inline QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}

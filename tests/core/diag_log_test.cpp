@@ -82,7 +82,6 @@ TEST_F(DiagLogTest, ManyThreadsLoseNoLine)
 
 TEST_F(DiagLogTest, MemoTakesLinesOnItsOwnThreadOnly)
 {
-    app();
     QObject memo;
     QStringList lines;
     std::vector<bool> onGuiThread;
@@ -111,7 +110,6 @@ TEST_F(DiagLogTest, MemoTakesLinesOnItsOwnThreadOnly)
 
 TEST_F(DiagLogTest, DestroyedMemoHandsBackToTheFile)
 {
-    app();
     auto* memo = new QObject;
     int shown = 0;
     SetLogMemo(memo, [&](const QString&) { ++shown; });

@@ -5,6 +5,14 @@
 
 namespace {
 
+// The workspace's model record as the parameter code declares it.
+struct ModelInfo {
+    char Comment[31];
+    char KpName[3];
+    std::uint16_t JType;
+    std::uint16_t WattCode;
+};
+
 // Little-endian file images written field by field, independently of the reader.
 struct Bytes {
     QByteArray b;

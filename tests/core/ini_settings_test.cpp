@@ -66,9 +66,11 @@ TEST_F(SettingsTest, UnreadableFileFailsInitWithTheSystemError)
     put("Caption.ini", "[Main_F]\nCap.0=x\n");
     ASSERT_TRUE(QDir(dir.path()).mkdir("TorvB_SW.ini"));
     EXPECT_FALSE(Init_INI_File());
-    EXPECT_EQ(sErrMsg.get(), QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+    const QString expected = QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
                                  .arg(EISDIR)
-                                 .arg(QString::fromLocal8Bit(strerror(EISDIR))));
+                                 .arg(QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(sErrMsg.get(), expected);
+    EXPECT_EQ(prompts.lastText(), expected);
     // What was opened before the failure stays until freed.
     EXPECT_NE(CaptionIni.load(), nullptr);
     EXPECT_NE(MessageIni.load(), nullptr);
@@ -84,6 +86,7 @@ TEST_F(SettingsTest, FailedSettingsWriteIsReportedNotThrown)
     EXPECT_NO_THROW(ok = WriteLangSW(2));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(sErrMsg.get().startsWith("Can't write settings file")) << sErrMsg.get().toStdString();
+    EXPECT_EQ(prompts.lastText(), sErrMsg.get());
     EXPECT_EQ(ReadLangSW(), 2);  // kept in memory
     EXPECT_TRUE(get("LOG.ini").contains("Can't write settings file"));
 }

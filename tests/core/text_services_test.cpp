@@ -85,7 +85,6 @@ TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
 
 TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
 {
-    app();
     put("Caption.ini",
         "[Setting_F]\nCap.1=Settings 1\nlbBaud.Cap.1=Baud 1\nlbDerived.Cap.1=derived 1\n"
         "bbOk.Cap.1=OK 1\nckOnline.Cap.1=Online 1\nrbRtu.Cap.1=RTU 1\ngbLink.Cap.1=Link 1\n"

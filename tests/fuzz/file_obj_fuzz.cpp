@@ -28,7 +28,9 @@ void readAs(const char* extension, const std::uint8_t* data, std::size_t size)
     CFileObj file(path);
     if (file.bInitOk) {
         QString why;
-        ModelInfo model{};
+        struct {
+            char bytes[CFileObj::kModelInfoSize];
+        } model;
         file.HeaderLen(&why);
         file.SubHeaderLen(&why);
         file.ReadModelInfo(model);
