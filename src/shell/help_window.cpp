@@ -41,7 +41,9 @@ HelpWindow* HelpWindow::instance()
     if (!window) {
         window = new HelpWindow;
         // A top-level window without a parent is not deleted by the application object.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &HelpWindow::destroyInstance);
+        static const bool deletedAtQuit =
+            bool(QObject::connect(qApp, &QCoreApplication::aboutToQuit, &HelpWindow::destroyInstance));
+        Q_UNUSED(deletedAtQuit);
     }
     return window;
 }

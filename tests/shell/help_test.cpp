@@ -134,4 +134,28 @@ TEST_F(ChmHelpTest, MissingPageOrNoPageShowsTheNoticeInTheWindow)
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
+// A damaged help file is reported once per request or shows the notice; it never brings the
+// program down.
+TEST_F(ChmHelpTest, DamagedHelpFileIsReportedNotFatal)
+{
+    QFile whole(dir_.filePath("Torvel_B_ENG.chm"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QByteArray damaged[] = {QByteArray(), QByteArray("not a help file"), bytes.left(bytes.size() / 2),
+                                  bytes.left(bytes.size() - 100)};
+    HelpWindow* help = HelpWindow::instance();
+    for (const QByteArray& content : damaged) {
+        write("Torvel_B_CHT.chm", content);
+        const size_t before = prompts_.shown.size();
+        const QString damagedLocation = HelpLocation(dir_.path() + '/', 1, kHelpTopicPage);
+        if (help->showLocation(damagedLocation))
+            EXPECT_EQ(prompts_.shown.size(), before);
+        else
+            EXPECT_EQ(prompts_.shown.size(), before + 1);
+        // The next request opens the file afresh.
+        ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+        EXPECT_TRUE(help->pageFound());
+    }
+}
+
 } // namespace
