@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QProcess>
 
-#include "help_pages.h"
+#include "program_folder.h"
 #include "prompter.h"
 #include "single_instance.h"
 #include "text_services.h"

@@ -1,8 +1,5 @@
 #include "help_pages.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include "help_window.h"
 #include "link_globals.h"
 
@@ -50,11 +47,6 @@ QString HelpFileName(int lang)
 QString HelpLocation(const QString& folder, int lang, const QString& page)
 {
     return folder + HelpFileName(lang) + QStringLiteral("::/HTML/") + page;
-}
-
-QString ProgramFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
 }
 
 bool ShowHelpPage(int helpId)

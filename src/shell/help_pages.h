@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "program_folder.h"
+
 // Help ids of the windows' Help buttons (the page each opens is in help_pages.cpp).
 enum HelpId : int {
     HelpComPort = 0x111,
@@ -29,8 +31,6 @@ QString ParaHelpPageName(int group, int number);
 QString HelpFileName(int lang);
 // "<folder>/<help file>::/HTML/<page>"; folder is the program folder.
 QString HelpLocation(const QString& folder, int lang, const QString& page);
-// The folder of the program file, with its trailing separator.
-QString ProgramFolder();
 
 // Open a page of the current language's help file in the help window. Always true: a missing
 // file or page is reported by the help window itself. GUI thread only.

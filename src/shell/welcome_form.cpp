@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "help_pages.h"
+#include "program_folder.h"
 
 TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
