@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace torvel {
@@ -101,13 +100,6 @@ bool SingleInstance::knock(const QString& serverName, int timeoutMs)
             return false;
     }
     return socket.readLine() == kAnswer;
-}
-
-bool raiseOrStart(const QString& serverName, const QString& programPath)
-{
-    if (SingleInstance::knock(serverName))
-        return true;
-    return QProcess::startDetached(programPath, {});
 }
 
 } // namespace torvel

@@ -39,9 +39,4 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
-// What the main program's menu does for a flasher: asks a running copy to come forward, otherwise
-// starts the program file on its own (no shell, no arguments, not waited for). False when neither
-// worked.
-bool raiseOrStart(const QString& serverName, const QString& programPath);
-
 } // namespace torvel

@@ -67,20 +67,4 @@ TEST_F(SingleInstanceTest, KnockWithoutARunningCopyFailsAndTheNameIsFreeAfterExi
     EXPECT_TRUE(knockWhileServing(name));
 }
 
-TEST_F(SingleInstanceTest, LauncherRaisesARunningCopyOrStartsTheProgram)
-{
-    const QString name = instanceServerName("TMainF", "launcher");
-    EXPECT_FALSE(torvel::raiseOrStart(name, runtime_.filePath("no-such-program")));
-    EXPECT_TRUE(torvel::raiseOrStart(name, "/bin/true"));
-
-    SingleInstance running(name);
-    ASSERT_TRUE(running.claim());
-    QSignalSpy raised(&running, &SingleInstance::raiseRequested);
-    auto answer = std::async(std::launch::async, [name] { return torvel::raiseOrStart(name, "/nonexistent"); });
-    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_TRUE(answer.get());
-    EXPECT_EQ(raised.count(), 1);
-}
-
 } // namespace
