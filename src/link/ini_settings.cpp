@@ -102,12 +102,14 @@ bool writeSetting(const char* section, const char* key, int value)
 
 QString ProgramFolder()
 {
+    QString folder;
     {
         std::lock_guard lock(folderMutex);
-        if (!chosenFolder.isEmpty())
-            return chosenFolder;
+        folder = chosenFolder;
     }
-    return runningProgramFolder();
+    if (folder.isEmpty())
+        folder = runningProgramFolder();
+    return QDir(folder).absolutePath() + u'/';
 }
 
 void SetProgramFolder(const QString& path)

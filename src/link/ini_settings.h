@@ -15,7 +15,8 @@ extern std::atomic<torvel::IniFile*> LogIni;      // LOG.ini: the diagnostic log
 extern std::atomic<int> nS20M2;             // [SCOPE] S20M2: scope buffer in blocks of 40000
 extern std::atomic<int> nScopeShakingMode;  // [SCOPE] ScopeShakingMode: 1 or 2
 
-// The folder the INI files live in: the running program's folder, unless a test chose another.
+// The folder the INI files, help files and sibling programs live in, with a trailing '/': the
+// running program's folder, unless a test chose another.
 QString ProgramFolder();
 // An empty path goes back to the program's own folder.
 void SetProgramFolder(const QString& path);

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QProcess>
 
-#include "program_folder.h"
+#include "ini_settings.h"
 #include "prompter.h"
 #include "single_instance.h"
 #include "text_services.h"

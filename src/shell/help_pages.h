@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "program_folder.h"
+#include "ini_settings.h"
 
 // Help ids of the windows' Help buttons (the page each opens is in help_pages.cpp).
 enum HelpId : int {

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "program_folder.h"
+#include "ini_settings.h"
 
 TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)

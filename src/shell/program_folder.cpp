@@ -1,9 +1,0 @@
-#include "program_folder.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-QString ProgramFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
-}
