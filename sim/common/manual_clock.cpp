@@ -39,9 +39,13 @@ bool ManualClock::inFlight(PtyPeer& peer, int fd)
         inFlightSinceUs_ = 0;
         return false;
     }
+    // The grace runs from the last time either end moved: a long steady stream is not a lost byte.
     std::int64_t now = realNowUs();
-    if (inFlightSinceUs_ == 0)
+    const std::uint64_t mark = sent_.load() + peer.receivedCount() + peer.sentCount() + consumed_.load();
+    if (inFlightSinceUs_ == 0 || mark != inFlightMark_) {
         inFlightSinceUs_ = now;
+        inFlightMark_ = mark;
+    }
     if (now - inFlightSinceUs_ < kLostByteGraceUs)
         return true;
     // Resynchronise with what the two ends have actually seen.
