@@ -103,6 +103,13 @@ void DspLoaderPeer::onInput(const std::uint8_t* data, std::size_t n)
     flushOut();
 }
 
+void DspLoaderPeer::onNoise(const std::uint8_t*, std::size_t n)
+{
+    // A real boot loader would read garbage: the flasher is not at the loader's speed.
+    std::lock_guard lock(mutex_);
+    error(std::to_string(n) + " bytes at " + std::to_string(seenLine().baud) + " Bd");
+}
+
 void DspLoaderPeer::reply(std::initializer_list<std::uint8_t> bytes) { out_.insert(out_.end(), bytes); }
 
 void DspLoaderPeer::flushOut()

@@ -86,6 +86,7 @@ public:
 
 protected:
     void onInput(const std::uint8_t* data, std::size_t n) override;
+    void onNoise(const std::uint8_t* data, std::size_t n) override;
 
 private:
     enum class Phase { Wake, Block, Handshake, Trailer, ReadBack, Dead };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "dsp_constants.h"
@@ -104,6 +105,15 @@ struct DspRunFixture : ::testing::Test {
         FlashResult result = worker.run(r);
         peer.waitIdle(5000);  // the last bytes may still be on their way to the peer
         return result;
+    }
+
+    // Waits (in real time, bounded) for something the peer does after the run has let go.
+    template <class Pred>
+    static bool eventually(Pred pred)
+    {
+        for (int i = 0; i < 500 && !pred(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return pred();
     }
 
     int countBlocks(sim::DspBlock kind, std::size_t words = 0)

@@ -41,7 +41,8 @@ TEST_F(FlashWorkerRun, FlashWritesTheImageAndReadsItBack)
     EXPECT_EQ(r.checksum, sumOf(words));
     EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
     EXPECT_EQ(peer.flash(), words);
-    EXPECT_TRUE(peer.readEnded());
+    EXPECT_TRUE(eventually([&] { return peer.readEnded(); }));
+    // Every group read once: no answer was lost or late on the way.
     EXPECT_EQ(peer.readRequests(), 1024);
 
     // Each half: 81 full blocks and one of 184 words; the type-1 preparation writes the top word.
@@ -83,9 +84,9 @@ TEST_F(FlashWorkerRun, Type16FlashesWithoutThePreparation)
     f.deviceType = 16;
     peer.setFaults(f);
     FlashResult r = run(FlashMode::Flash);
-    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.code, 0u) << readFile(logPath);
     EXPECT_EQ(r.outcome, 5);
-    EXPECT_TRUE(peer.protocolErrors().empty());
+    EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
     EXPECT_EQ(peer.flash(), words);
     EXPECT_EQ(countBlocks(DspBlock::TopWord), 0);
     EXPECT_EQ(countBlocks(DspBlock::PrepareA), 1);
