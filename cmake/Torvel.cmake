@@ -19,12 +19,17 @@ function(torvel_library name)
   torvel_warnings(${name})
 endfunction()
 
-# torvel_test(name SOURCES ... [LIBS ...]): one GoogleTest binary; each test case becomes one
-# CTest entry so `ctest -j` runs them in parallel.
+# torvel_test(name [QT_MAIN] SOURCES ... [LIBS ...]): one GoogleTest binary; each test case becomes
+# one CTest entry so `ctest -j` runs them in parallel. QT_MAIN gives the binary a main() that
+# creates a QApplication (offscreen in the tests) before the tests run.
 function(torvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(ARG_QT_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
   torvel_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120

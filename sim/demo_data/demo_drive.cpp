@@ -1,0 +1,191 @@
+// DEMONSTRATION DATA. The parameters below describe an invented drive so that the program, its
+// tests and the simulated drive have something to work on. They are not the parameters, limits or
+// defaults of any real drive; do not use them to set up one.
+
+#include "demo_drive.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace demo {
+
+namespace {
+
+// Attribute word 1 (ATTR_708) and 2 (ATTR_709) bits.
+constexpr std::uint16_t SG = 0x0002;   // signed
+constexpr std::uint16_t RAM = 0x0004;  // RAM changeable
+constexpr std::uint16_t EEP = 0x0008;  // EEPROM changeable
+constexpr std::uint16_t PAR = 0x0010;  // changeable while running
+constexpr std::uint16_t RO = 0x0020;   // read only
+constexpr std::uint16_t D1 = 0x0100, D2 = 0x0200, D3 = 0x0300;  // decimal places
+constexpr std::uint16_t HID = 0x1000;  // hidden row
+constexpr std::uint16_t NWA = 0x2000;  // left out when all parameters are written
+constexpr std::uint16_t HEX = 0x2000;  // ATTR_709: shown in hexadecimal
+
+constexpr std::uint16_t NORMAL = RAM | EEP | PAR;  // changes at once, also while running
+constexpr std::uint16_t REBOOT = EEP | PAR;        // takes effect after a power cycle
+constexpr std::uint16_t RAMONLY = RAM | PAR;       // not kept over a power cycle
+constexpr std::uint16_t NOFLY = RAM | EEP;         // only while the servo is off
+
+constexpr int kAll = 0;         // present in every version
+constexpr int kVersionOfSet = -1;  // default and value are the version itself (P0-00)
+
+struct Param {
+    int group;
+    int number;
+    const char* name;
+    const char* code;
+    const char* unit;
+    int max;
+    int min;
+    int def;
+    std::uint16_t attr708;
+    std::uint16_t attr709;
+    int value;   // the simulated drive's current value
+    int since;   // first version that has it
+};
+
+// Numbers run 0 .. n-1 in each group; a parameter added by a later version comes at the end.
+const Param kParams[] = {
+    // P0 monitor and identity
+    {0, 0, "Firmware version", "FWVER", "", 0xFFFF, 0, kVersionOfSet, RO, 0, kVersionOfSet, kAll},
+    {0, 1, "Drive type", "DRVTY", "", 0xFFFF, 0, 0x0102, RO, HEX, 0x0102, kAll},
+    {0, 2, "Motor code", "MOTOR", "", 999, 0, 0, RO, 0, 123, kAll},
+    {0, 3, "Status display item", "STDSP", "", 20, 0, 0, NORMAL, 0, 2, kAll},
+    {0, 4, "Present alarm", "ALARM", "", 0xFFFF, 0, 0, RO, HEX, 0x0000, kAll},
+    {0, 5, "DSP build number", "BUILD", "", 0xFFFF, 0, 0, RO | HID, 0, 4711, kAll},
+    {0, 6, "Speed feedback", "SPDFB", "rpm", 6000, -6000, 0, RO | SG, 0, -15, kAll},
+    {0, 7, "Load rate", "LOAD", "%", 3000, 0, 0, RO | D1, 0, 125, kAll},
+    // P1 basic
+    {1, 0, "Control mode", "CTLMD", "", 10, 0, 0, REBOOT, 0, 0, kAll},
+    {1, 1, "Rotation direction", "DIR", "", 1, 0, 0, NOFLY, 0, 0, kAll},
+    {1, 2, "Speed limit", "SPDLM", "rpm", 5000, 0, 3000, NORMAL, 0, 2500, kAll},
+    {1, 3, "Acceleration time", "ACCT", "ms", 20000, 1, 200, NORMAL, 0, 150, kAll},
+    {1, 4, "Deceleration time", "DECT", "ms", 20000, 1, 200, NORMAL, 0, 200, kAll},
+    {1, 5, "Internal speed 1", "SPD1", "rpm", 5000, -5000, 100, NORMAL | SG, 0, -300, kAll},
+    {1, 6, "Internal speed 2", "SPD2", "rpm", 5000, -5000, 200, NORMAL | SG, 0, 200, kAll},
+    {1, 7, "Torque limit", "TQLIM", "%", 3000, 0, 3000, NORMAL | D1, 0, 2500, kAll},
+    {1, 8, "Analog speed offset", "AOFS", "mV", 1000, -1000, 0, RAMONLY | SG, 0, -12, kAll},
+    {1, 9, "In-position range", "INPOS", "pulse", 10000, 0, 100, NORMAL, 0, 100, 1003},
+    {1, 10, "Gear numerator", "GEARN", "", 32767, 1, 1, NOFLY, 0, 4, 1009},
+    {1, 11, "Gear denominator", "GEARD", "", 32767, 1, 1, NOFLY, 0, 1, 1009},
+    // P2 gains, I/O functions and the unlock register
+    {2, 0, "Position loop gain", "KPP", "1/s", 5000, 1, 350, NORMAL | D1, 0, 400, kAll},
+    {2, 1, "Speed loop gain", "KVP", "Hz", 5000, 1, 80, NORMAL, 0, 80, kAll},
+    {2, 2, "Speed integral time", "KVI", "ms", 10000, 1, 200, NORMAL | D1, 0, 180, kAll},
+    {2, 3, "Torque filter", "TQFLT", "ms", 2500, 0, 80, NORMAL | D2, 0, 80, kAll},
+    {2, 4, "Inertia ratio", "JRAT", "times", 1000, 0, 10, NORMAL | D1, 0, 25, kAll},
+    {2, 5, "DI1 function", "DI1", "", 0x01FF, 0, 0x0101, NOFLY, 0, 0x0101, kAll},
+    {2, 6, "DI2 function", "DI2", "", 0x01FF, 0, 0x0104, NOFLY, HEX, 0x0104, kAll},
+    {2, 7, "DO1 function", "DO1", "", 0x01FF, 0, 0x0101, NOFLY, HEX, 0x0102, kAll},
+    {2, 8, "Parameter unlock and reset", "PMODE", "", 0xFFFF, 0, 0, RAMONLY | NWA, HEX, 0, kAll},
+    {2, 9, "Factory tuning word", "FTUNE", "", 0xFFFF, 0, 0, NORMAL | HID, HEX, 0x5A5A, kAll},
+    {2, 10, "Notch filter frequency", "NOTCH", "Hz", 5000, 50, 1000, NORMAL, 0, 1000, 1012},
+    // P3 communication
+    {3, 0, "Station number", "ADR", "", 254, 1, 1, NORMAL, 0, 1, kAll},
+    {3, 1, "Baud rate code", "BAUD", "", 7, 0, 3, NORMAL, 0, 3, kAll},
+    {3, 2, "Protocol code", "PROTO", "", 8, 0, 0, NORMAL, 0, 0, kAll},
+    {3, 3, "Communication timeout", "COMTO", "s", 200, 0, 0, NORMAL | D1, 0, 0, 1003},
+    {3, 4, "Response delay", "RSPDL", "ms", 1000, 0, 0, NORMAL | NWA, 0, 5, 1003},
+    {3, 5, "Communication fault action", "CFACT", "", 3, 0, 0, NORMAL, 0, 0, 1022},
+    // P4 diagnostics
+    {4, 0, "Alarm history 1", "ALH1", "", 0xFFFF, 0, 0, RO, HEX, 0x0013, kAll},
+    {4, 1, "Alarm history 2", "ALH2", "", 0xFFFF, 0, 0, RO, HEX, 0x0006, kAll},
+    {4, 2, "Analog monitor 1 item", "AMON1", "", 15, 0, 0, NORMAL, 0, 0, kAll},
+    {4, 3, "Analog monitor 2 item", "AMON2", "", 15, 0, 1, NORMAL, 0, 1, kAll},
+    {4, 4, "Jog speed", "JOG", "rpm", 5000, 0, 20, NORMAL, 0, 20, kAll},
+    {4, 5, "Encoder count", "ENCCT", "pulse", 0xFFFF, 0, 0, RO | D3, 0, 0xFFFF, 1003},
+    // P5-P7 hidden groups (factory settings)
+    {5, 0, "Inertia class", "JTYPE", "", 5, 0, 1, RO, 0, 1, kAll},
+    {5, 1, "Watt code", "WATT", "", 20, 0, 3, RO, 0, 3, kAll},
+    {5, 2, "Current loop gain", "CURKP", "", 10000, 1, 1200, NORMAL, 0, 1250, kAll},
+    {5, 3, "Current loop integral", "CURKI", "", 10000, 1, 300, NORMAL, 0, 300, kAll},
+    {5, 4, "Encoder type", "ENCTY", "", 0x00FF, 0, 0x0011, REBOOT, HEX, 0x0011, kAll},
+    {6, 0, "Current offset U", "IOFSU", "", 2000, -2000, 0, NORMAL | SG, 0, -7, kAll},
+    {6, 1, "Current offset V", "IOFSV", "", 2000, -2000, 0, NORMAL | SG, 0, 9, kAll},
+    {6, 2, "Bus voltage gain", "VBUSG", "", 20000, 0, 10000, NORMAL | D3, 0, 10000, kAll},
+    {6, 3, "Temperature trip", "TTRIP", "C", 150, 0, 90, NORMAL, 0, 90, 1009},
+    {7, 0, "Test mode", "TMODE", "", 9, 0, 0, RAMONLY | NWA, 0, 0, kAll},
+    {7, 1, "Test current", "TCUR", "%", 1000, 0, 100, RAMONLY | D1, 0, 100, kAll},
+    {7, 2, "Burn-in timer", "BURN", "h", 0xFFFF, 0, 0, RO, 0, 48, kAll},
+};
+
+// Later versions change an existing parameter's block from the version `since` on.
+struct Change {
+    int group;
+    int number;
+    int since;
+    int word;
+    int value;
+};
+const Change kChanges[] = {
+    {1, 3, 1009, 2, 100},              // acceleration time: default changed
+    {1, 2, 1012, 0, 4500},             // speed limit: range narrowed
+    {2, 5, 1012, 4, HEX},              // DI1 function: now hexadecimal
+    {4, 4, 1022, 3, NORMAL | SG},      // jog speed: now signed
+    {4, 4, 1022, 1, static_cast<std::uint16_t>(-5000)},
+};
+
+const int kVersions[] = {5, 1003, 1009, 1012, 1022};
+
+void putText(drive_image::Words& conf, int first, const char* text)
+{
+    for (int k = 0; k < 5; ++k)
+        conf[first + k] = 0;
+    for (int k = 0; k < 5 && text[k] != '\0'; ++k)
+        conf[first + k] = static_cast<unsigned char>(text[k]);
+}
+
+drive_image::Para blockOf(const Param& p, int version)
+{
+    drive_image::Para out;
+    out.group = p.group;
+    out.number = p.number;
+    auto& c = out.conf;
+    c[0] = static_cast<std::uint16_t>(p.max);
+    c[1] = static_cast<std::uint16_t>(p.min);
+    c[2] = static_cast<std::uint16_t>(p.def == kVersionOfSet ? version : p.def);
+    c[3] = p.attr708;
+    c[4] = p.attr709;
+    putText(c, 5, p.code);
+    putText(c, 10, p.unit);
+    c[15] = static_cast<std::uint16_t>(p.value == kVersionOfSet ? version : p.value);
+    for (const auto& ch : kChanges)
+        if (ch.group == p.group && ch.number == p.number && version >= ch.since)
+            c[ch.word] = static_cast<std::uint16_t>(ch.value);
+    return out;
+}
+
+} // namespace
+
+std::vector<int> versions() { return {std::begin(kVersions), std::end(kVersions)}; }
+
+drive_image::Version layout(int version)
+{
+    drive_image::Version v;
+    v.version = version;
+    v.visibleGroups = kVisibleGroups;
+    v.hiddenGroups = kHiddenGroups;
+    v.groups.resize(kVisibleGroups + kHiddenGroups);
+    for (const auto& p : kParams) {
+        if (p.since > version)
+            continue;
+        auto& group = v.groups.at(static_cast<std::size_t>(p.group));
+        // The drive addresses a group's parameters 0 .. count-1; the description must too.
+        if (p.number != static_cast<int>(group.size()))
+            throw std::logic_error("demo description: gap before P" + std::to_string(p.group) + "-"
+                                   + std::to_string(p.number));
+        group.push_back(blockOf(p, version));
+    }
+    return v;
+}
+
+std::vector<Caption> captions()
+{
+    std::vector<Caption> out;
+    for (const auto& p : kParams)
+        out.push_back({p.group, p.number, p.name});
+    return out;
+}
+
+} // namespace demo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drive_image.h"
+
+// The one description of the demo drive from which the description table, the simulated drive's
+// image, the sample parameter file and the parameter names are all made.
+namespace demo {
+
+inline constexpr int kVisibleGroups = 5;  // P0-P4
+inline constexpr int kHiddenGroups = 3;   // P5-P7: register 0x0701 reads 0x0305
+inline constexpr int kSampleVersion = 1012;
+inline constexpr char kSampleFile[] = "B1.012.PAR";
+inline constexpr char kSampleComment[] = "Demo drive sample set";
+inline constexpr char kSampleKpName[] = "B1";
+
+// What the generator writes into the program folder.
+inline constexpr char kDatabaseFile[] = "DB_MAIN_B.sqlite";  // Para_Cfg, alias Torvel_B
+inline constexpr char kImageFile[] = "demo_drive_image.txt";
+inline constexpr char kCaptionFile[] = "Caption.ini";
+inline constexpr char kAliasFile[] = "DbAliases.ini";
+
+// Firmware versions described, ascending; the first is of the old rating scheme (5 or less).
+std::vector<int> versions();
+
+// The layout of one version in group, then number order (numbers 0 .. n-1 in each group), every
+// block's last word holding the simulated drive's value.
+drive_image::Version layout(int version);
+
+struct Caption {
+    int group;
+    int number;
+    std::string name;
+};
+// The English name of every parameter of any version.
+std::vector<Caption> captions();
+
+} // namespace demo

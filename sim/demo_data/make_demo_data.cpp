@@ -1,0 +1,146 @@
+// Makes the demo drive's files in the folder given as the only argument: the description table,
+// the simulated drive's image, the sample parameter file, the parameter names and the alias file.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+#include <exception>
+
+#include "demo_drive.h"
+#include "drive_image.h"
+#include "link_globals.h"
+#include "par_file_writer.h"
+#include "para_cfg_table.h"
+#include "para_workspace.h"
+
+namespace {
+
+const char kImageHeader[] =
+    "# Torvel-B demo drive parameter image. DEMONSTRATION DATA, not a real drive's.\n"
+    "# Made by make_demo_data from sim/demo_data/demo_drive.cpp at every build; do not edit.\n"
+    "# Format: sim/demo_data/drive_image.h\n";
+
+CParaInfo recordOf(const drive_image::Para& p)
+{
+    CParaInfo r;
+    r.Set_Config(p.conf.data());
+    r.Set_Idx(p.group, p.number);
+    return r;
+}
+
+bool saveText(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+bool makeTable(const QDir& out, const drive_image::Image& image)
+{
+    const QString path = out.filePath(QString::fromLatin1(demo::kDatabaseFile));
+    const QString tmp = path + ".tmp";
+    QFile::remove(tmp);
+    {
+        torvel::ParaCfgTable table(tmp);
+        if (!table.open()) {
+            std::fprintf(stderr, "make_demo_data: %s\n", qPrintable(table.lastError()));
+            return false;
+        }
+        for (const auto& v : image.versions) {
+            std::vector<CParaInfo> records;
+            for (const auto& group : v.groups)
+                for (const auto& p : group)
+                    records.push_back(recordOf(p));
+            if (!table.storeVersion(v.version, records)) {
+                std::fprintf(stderr, "make_demo_data: %s\n", qPrintable(table.lastError()));
+                return false;
+            }
+        }
+    }
+    QFile::remove(path);
+    return QFile::rename(tmp, path);
+}
+
+// The sample file holds what the editor would after reading the drive with hidden parameters off:
+// the visible groups and, in each, the records without the hidden bit, with the drive's values.
+bool makeSample(const QDir& out, const drive_image::Version& v)
+{
+    Clear_Para_Workspace();
+    Set_Group_Counts(v.visibleGroups, v.visibleGroups);
+    nParaVer = v.version;
+    for (int g = 0; g < v.visibleGroups; ++g) {
+        std::vector<CParaInfo> shown;
+        for (const auto& p : v.groups[g])
+            if (recordOf(p).Is_Visible())
+                shown.push_back(recordOf(p));
+        Alloc_Para_Group(g, static_cast<long long>(shown.size()));
+        std::copy(shown.begin(), shown.end(), pParaInfo[g].begin());
+    }
+    WorkModelInfo = Empty_ModelInfo();
+    Set_Model_Text(WorkModelInfo.Comment, sizeof WorkModelInfo.Comment, demo::kSampleComment);
+    Set_Model_Text(WorkModelInfo.KpName, sizeof WorkModelInfo.KpName, demo::kSampleKpName);
+    WorkModelInfo.JType = v.groups.at(5).at(0).conf[15];
+    WorkModelInfo.WattCode = v.groups.at(5).at(1).conf[15];
+    if (!Save_Parameter_File(out.filePath(QString::fromLatin1(demo::kSampleFile)))) {
+        std::fprintf(stderr, "make_demo_data: %s\n", qPrintable(sErrMsg.get()));
+        return false;
+    }
+    return true;
+}
+
+QByteArray captionIni()
+{
+    QByteArray text = "[Parameters]\r\n";
+    for (const auto& c : demo::captions())
+        text += QString::asprintf("P%d-%02d.0=", c.group, c.number).toLatin1() + QByteArray::fromStdString(c.name) + "\r\n";
+    return text + "\r\n";
+}
+
+QByteArray aliasIni()
+{
+    return QByteArray("[DbAliases]\r\nTorvel_B=") + demo::kDatabaseFile + "\r\n\r\n";
+}
+
+int run(const QDir& out)
+{
+    drive_image::Image image;
+    for (int version : demo::versions())
+        image.versions.push_back(demo::layout(version));
+    std::string error;
+    const auto imagePath = out.filePath(QString::fromLatin1(demo::kImageFile)).toStdString();
+    if (!drive_image::write(imagePath, image, kImageHeader, &error)) {
+        std::fprintf(stderr, "make_demo_data: %s\n", error.c_str());
+        return 1;
+    }
+    if (!makeTable(out, image) || !makeSample(out, *image.find(demo::kSampleVersion)))
+        return 1;
+    if (!saveText(out.filePath(QString::fromLatin1(demo::kCaptionFile)), captionIni())
+        || !saveText(out.filePath(QString::fromLatin1(demo::kAliasFile)), aliasIni())) {
+        std::fprintf(stderr, "make_demo_data: cannot write the INI files\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);  // the SQL driver plugins need it
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_demo_data <output folder>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.exists() && !QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "make_demo_data: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    try {
+        return run(out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo_data: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,70 @@
+#include "prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <atomic>
+
+namespace {
+std::atomic<Prompter*> installed{nullptr};
+} // namespace
+
+Prompter& prompter()
+{
+    static DialogPrompter dialogs;
+    Prompter* p = installed.load();
+    return p ? *p : dialogs;
+}
+
+void setPrompter(Prompter* p) { installed = p; }
+
+void Prompter::inform(QWidget* parent, const QString& text, const QString& title)
+{
+    message(parent, title, text, Icon::Information, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void Prompter::warn(QWidget* parent, const QString& text, const QString& title)
+{
+    message(parent, title, text, Icon::Warning, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void Prompter::error(QWidget* parent, const QString& text, const QString& title)
+{
+    message(parent, title, text, Icon::Critical, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool Prompter::askYesNo(QWidget* parent, const QString& text, const QString& title)
+{
+    return message(parent, title, text, Icon::Question, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool Prompter::askOkCancel(QWidget* parent, const QString& text, const QString& title)
+{
+    return message(parent, title, text, Icon::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+int DialogPrompter::message(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                            int buttons, int defaultButton)
+{
+    static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                                   QMessageBox::Warning, QMessageBox::Critical,
+                                                   QMessageBox::Question};
+    QMessageBox box(kIcons[int(icon)], title, text, QMessageBox::StandardButtons(buttons), parent);
+    box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    return box.exec();
+}
+
+QString DialogPrompter::openFileName(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+QString DialogPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& filter)
+{
+    // The windows ask their own overwrite question, as the original did.
+    return QFileDialog::getSaveFileName(parent, title, folder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every modal question, message and file dialog of the windows goes through a Prompter. The
+// program uses the one that shows real dialogs; tests install one that records what was asked and
+// answers from a script, so no window is untestable because of a modal box.
+class Prompter {
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    // Buttons and answers use QMessageBox::StandardButton values.
+    virtual ~Prompter() = default;
+
+    virtual int message(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                        int buttons, int defaultButton) = 0;
+    // Empty when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+
+    // Shorthands for the usual boxes.
+    void inform(QWidget* parent, const QString& text, const QString& title = {});
+    void warn(QWidget* parent, const QString& text, const QString& title = {});
+    void error(QWidget* parent, const QString& text, const QString& title = {});
+    bool askYesNo(QWidget* parent, const QString& text, const QString& title = {});
+    bool askOkCancel(QWidget* parent, const QString& text, const QString& title = {});
+};
+
+// The Prompter the windows use; the real-dialog one unless a test installed another.
+Prompter& prompter();
+// Installs p (not owned); nullptr restores the real-dialog one.
+void setPrompter(Prompter* p);
+
+// Shows QMessageBox and QFileDialog.
+class DialogPrompter final : public Prompter {
+public:
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
+                int defaultButton) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+};

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <map>
+#include <set>
+
+#include "db_alias.h"
+#include "demo_drive.h"
+#include "drive_image.h"
+#include "par_bytes.h"
+#include "para_info.h"
+#include "test_app.h"
+
+// The generator's outputs in the program folder must tell the same story: the description table,
+// the simulated drive's image and the sample parameter file.
+
+namespace {
+
+const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
+
+std::string binFile(const char* name) { return (kBin + "/" + name).toStdString(); }
+
+drive_image::Image loadImage()
+{
+    std::string error;
+    auto image = drive_image::read(binFile(demo::kImageFile), &error);
+    if (!image)
+        ADD_FAILURE() << error;
+    return image.value_or(drive_image::Image{});
+}
+
+CParaInfo recordOf(const drive_image::Words& conf)
+{
+    CParaInfo p;
+    p.Set_Config(conf.data());
+    return p;
+}
+
+// Rows of the table read with plain SQL: version -> list of (group, number, 15 words, texts trimmed).
+using TableRow = std::pair<std::pair<int, int>, drive_image::Words>;
+std::map<int, std::vector<TableRow>> loadTable()
+{
+    needCoreApp();
+    std::map<int, std::vector<TableRow>> out;
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "demo");
+        db.setDatabaseName(torvel::resolveDbAlias(kBin, "Torvel_B"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("SELECT VERSION, PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, VAL, PADS, "
+                           "PAUN FROM Para_Cfg ORDER BY VERSION, PARA_GP, PARA_NO"));
+        while (q.next()) {
+            drive_image::Words w{};
+            for (int k = 0; k < 5; ++k)
+                w[k] = static_cast<std::uint16_t>(q.value(3 + k).toInt());
+            EXPECT_EQ(q.value(8).toInt(), 0);
+            const QByteArray code = q.value(9).toString().toLatin1();
+            const QByteArray unit = q.value(10).toString().toLatin1();
+            EXPECT_TRUE(code.endsWith(' ') && unit.endsWith("    "));
+            for (int k = 0; k < 5; ++k) {
+                w[5 + k] = k < code.size() && code[k] != ' ' ? static_cast<std::uint8_t>(code[k]) : 0;
+                w[10 + k] = k < unit.size() && unit[k] != ' ' ? static_cast<std::uint8_t>(unit[k]) : 0;
+            }
+            out[q.value(0).toInt()].push_back({{q.value(1).toInt(), q.value(2).toInt()}, w});
+        }
+    }
+    QSqlDatabase::removeDatabase("demo");
+    return out;
+}
+
+drive_image::Words withoutValue(drive_image::Words w)
+{
+    w[15] = 0;
+    return w;
+}
+
+TEST(DemoData, TableHoldsEveryImageVersionRowForRow)
+{
+    const auto image = loadImage();
+    const auto table = loadTable();
+    std::vector<int> versions;
+    for (const auto& v : image.versions)
+        versions.push_back(v.version);
+    EXPECT_EQ(versions, (std::vector<int>{5, 1003, 1009, 1012, 1022}));
+    ASSERT_EQ(table.size(), image.versions.size());
+    for (const auto& v : image.versions) {
+        SCOPED_TRACE(v.version);
+        EXPECT_EQ(v.visibleGroups, 5);
+        EXPECT_EQ(v.hiddenGroups, 3);  // register 0x0701 = 0x0305
+        EXPECT_EQ(v.groups[0][0].conf[15], v.version);  // P0-00 is the version
+        const auto& rows = table.at(v.version);
+        std::size_t k = 0;
+        for (const auto& group : v.groups)
+            for (const auto& p : group) {
+                ASSERT_LT(k, rows.size());
+                EXPECT_EQ(rows[k].first, std::make_pair(p.group, p.number));
+                EXPECT_EQ(rows[k].second, withoutValue(p.conf)) << "P" << p.group << "-" << p.number;
+                ++k;
+            }
+        EXPECT_EQ(k, rows.size());
+    }
+}
+
+TEST(DemoData, SampleFileMatchesImageAndTable)
+{
+    const auto image = loadImage();
+    const auto* v = image.find(demo::kSampleVersion);
+    ASSERT_NE(v, nullptr);
+    const auto table = loadTable();
+    const auto& rows = table.at(demo::kSampleVersion);
+    const auto parsed = par_bytes::readCurrent(par_bytes::readFile(binFile(demo::kSampleFile)));
+    EXPECT_EQ(parsed.code, 0x6730);
+    EXPECT_EQ(parsed.format, 0x1001);
+    EXPECT_EQ(parsed.deviceId, 0x00030002u);
+    EXPECT_EQ(parsed.set.visible, 5);
+    EXPECT_EQ(parsed.set.hidden, 0);
+    ASSERT_EQ(parsed.set.groups.size(), 5u);
+    EXPECT_EQ(parsed.set.groups[0][0].value, demo::kSampleVersion);
+    for (int g = 0; g < 5; ++g) {
+        // The file holds the visible records of the group, in number order, with the drive's values.
+        std::vector<drive_image::Para> shown;
+        for (const auto& p : v->groups[g])
+            if (recordOf(p.conf).Is_Visible())
+                shown.push_back(p);
+        ASSERT_EQ(parsed.set.groups[g].size(), shown.size()) << "group " << g;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto& r = parsed.set.groups[g][i];
+            SCOPED_TRACE(testing::Message() << "P" << g << "-" << r.number);
+            EXPECT_EQ(r.group, g);
+            EXPECT_EQ(r.number, shown[i].number);
+            EXPECT_EQ(r.conf, shown[i].conf);
+            EXPECT_EQ(r.value, shown[i].conf[15]);
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [&](const TableRow& t) { return t.first == std::make_pair(g, r.number); });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ(row->second, withoutValue(r.conf));
+        }
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(parsed.set.kpName.data())), demo::kSampleKpName);
+    EXPECT_EQ(parsed.set.jType, v->groups[5][0].conf[15]);
+    EXPECT_EQ(parsed.set.wattCode, v->groups[5][1].conf[15]);
+}
+
+// The versions differ in the ways a conversion has to handle, and the sample version carries
+// every attribute mix the program acts on.
+TEST(DemoData, VersionsAndAttributesCoverWhatTheProgramHandles)
+{
+    const auto image = loadImage();
+    std::set<std::string> kinds;
+    for (std::size_t k = 1; k < image.versions.size(); ++k) {
+        const auto& before = image.versions[k - 1];
+        const auto& after = image.versions[k];
+        for (std::size_t g = 0; g < after.groups.size(); ++g)
+            for (const auto& p : after.groups[g]) {
+                if (static_cast<std::size_t>(p.number) >= before.groups[g].size()) {
+                    kinds.insert("added");
+                    continue;
+                }
+                const CParaInfo o = recordOf(before.groups[g][p.number].conf);
+                const CParaInfo n = recordOf(p.conf);
+                if (p.group == 0 && p.number == 0)
+                    continue;
+                if (o.Get_DefS() != n.Get_DefS())
+                    kinds.insert("default");
+                if (n.Get_MaxV() < o.Get_MaxV() || n.Get_MinV() > o.Get_MinV())
+                    kinds.insert("narrowed");
+                if (o.Is_Hex() != n.Is_Hex())
+                    kinds.insert("hex");
+                if (o.Is_Unsigned() != n.Is_Unsigned())
+                    kinds.insert("sign");
+            }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"added", "default", "narrowed", "hex", "sign"}));
+
+    std::set<std::string> mixes;
+    for (const auto& group : image.find(demo::kSampleVersion)->groups)
+        for (const auto& p : group) {
+            const CParaInfo r = recordOf(p.conf);
+            if (!r.Is_Unsigned()) mixes.insert("signed");
+            if (r.Is_Hex()) mixes.insert("hex");
+            if (r.Get_Decimal() > 0) mixes.insert("decimals");
+            if (r.Is_ReadOnly()) mixes.insert("read only");
+            if (!r.Is_Visible()) mixes.insert("hidden row");
+            if (!r.Is_WriteAll()) mixes.insert("not in write-all");
+            if (r.Is_ReBoot()) mixes.insert("reboot");
+            if (r.Is_Ram()) mixes.insert("ram");
+            if (r.Is_NoFly()) mixes.insert("no-fly");
+            // Every value lies within its own limits.
+            EXPECT_LE(r.Get_Val(), r.Get_MaxV()) << "P" << p.group << "-" << p.number;
+            EXPECT_GE(r.Get_Val(), r.Get_MinV()) << "P" << p.group << "-" << p.number;
+        }
+    EXPECT_EQ(mixes.size(), 9u);
+}
+
+TEST(DemoData, CaptionsNameEveryParameter)
+{
+    const auto image = loadImage();
+    QFile f(kBin + "/" + demo::kCaptionFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("[Parameters]\r\n"));
+    for (const auto& v : image.versions)
+        for (const auto& group : v.groups)
+            for (const auto& p : group)
+                EXPECT_TRUE(text.contains(QString::asprintf("\r\nP%d-%02d.0=", p.group, p.number).toLatin1()))
+                    << p.group << "-" << p.number;
+    EXPECT_TRUE(text.contains("\r\nP1-02.0=Speed limit\r\n"));
+}
+
+} // namespace
