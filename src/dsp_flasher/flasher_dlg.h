@@ -10,7 +10,7 @@
 #include "clock.h"
 #include "dsp_constants.h"
 #include "flash_worker.h"
-#include "prompter.h"
+#include "flasher_prompter.h"
 
 class QComboBox;
 class QLabel;

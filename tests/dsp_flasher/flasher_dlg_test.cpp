@@ -13,25 +13,14 @@
 
 #include "about_dlg.h"
 #include "dsp_run_fixture.h"
+#include "flasher_app.h"
 #include "flasher_dlg.h"
 
 using namespace torvel;
 using namespace torvel::dsp;
 using namespace torvel::dsp::test;
 
-// Fontconfig keeps its caches until the process ends and Qt never frees them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "dsp_flasher_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 // Answers the dialog's questions from a script and keeps every message it was shown.
 struct ScriptPrompter : Prompter {
@@ -46,7 +35,7 @@ struct ScriptPrompter : Prompter {
 
     void message(QWidget*, const QString& title, const QString& text, Icon icon) override
     {
-        messages.push_back({title, text, icon, QThread::currentThread() == app().thread()});
+        messages.push_back({title, text, icon, QThread::currentThread() == qApp->thread()});
     }
     QString openFileName(QWidget*, const QString&) override
     {
@@ -64,7 +53,6 @@ struct FlasherDlgTest : DspRunFixture {
 
     void SetUp() override
     {
-        app();
         DspRunFixture::SetUp();
         dlg = std::make_unique<CFlasherDlg>(prompter);
         dlg->setConstantsPath(ZEPHIN_CONSTANTS_FILE);
@@ -240,4 +228,23 @@ TEST_F(FlasherDlgTest, AboutAndPortNames)
     EXPECT_EQ(prompter.modals[0], "About Zephin");
     EXPECT_EQ(CFlasherDlg::deviceOf("/dev/pts/7"), "/dev/pts/7");
     EXPECT_EQ(CFlasherDlg::deviceOf("com1"), comDevice(1, ""));
+}
+
+TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
+{
+    EXPECT_EQ(CFlasherApp::serverName(),
+              instanceServerName("#32770", "Marvek Torv DSP Firmware Update Tool   v3.00(Customer Version)"));
+    const QString name = QString("zephin-test-%1").arg(::getpid());
+    CFlasherApp first(prompter, name);
+    ASSERT_TRUE(first.claim());
+    first.dialog().hide();
+
+    // The second copy starts elsewhere (here: another thread) while the first serves its events.
+    CFlasherApp second(prompter, name);
+    std::atomic<int> claimed{-1};
+    std::thread start([&] { claimed = second.claim() ? 1 : 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed.load() >= 0; }, 10000));
+    start.join();
+    EXPECT_EQ(claimed.load(), 0);
+    EXPECT_TRUE(first.dialog().isVisible());
 }

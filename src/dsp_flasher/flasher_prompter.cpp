@@ -1,4 +1,4 @@
-#include "prompter.h"
+#include "flasher_prompter.h"
 
 #include <QDialog>
 #include <QFileDialog>
