@@ -38,7 +38,7 @@ void FlashLog::close()
     file_ = nullptr;
 }
 
-bool FlashLog::write(const std::string& text)
+bool FlashLog::WriteLog(const std::string& text)
 {
     if (!file_)
         return false;

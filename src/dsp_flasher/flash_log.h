@@ -22,7 +22,7 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // One entry: a line break, the local time "Y/M/D h:m:s", " => ", then the text unchanged.
-    bool write(const std::string& text);
+    bool WriteLog(const std::string& text);
 
 private:
     std::FILE* file_ = nullptr;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 
+#include "handshake.h"
+
 namespace torvel::dsp {
 namespace {
 

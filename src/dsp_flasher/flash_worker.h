@@ -8,7 +8,6 @@
 #include "dsp_constants.h"
 #include "flash_image_file.h"
 #include "flash_log.h"
-#include "handshake.h"
 #include "send_block.h"
 
 namespace torvel::dsp {
@@ -72,7 +71,7 @@ private:
     bool sendProgram(ProgramId id, std::uint32_t waitMs);
     bool sendData(const DspDownloadProgram& block, std::uint32_t waitMs);
     bool exchange(const std::uint8_t* out, std::size_t n, std::uint32_t timeoutMs);
-    void log(const std::string& text) { log_.write(text); }
+    void log(const std::string& text) { log_.WriteLog(text); }
 
     const DspConstants& c_;
     FlashReporter& reporter_;

@@ -220,7 +220,6 @@ void CFlasherDlg::OnAbout()
 
 void CFlasherDlg::setImageControls(bool valid)
 {
-    imageValid_ = valid;
     flash_->setEnabled(valid);
     verify_->setEnabled(valid);
     if (!valid) {

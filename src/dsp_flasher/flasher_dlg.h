@@ -79,7 +79,6 @@ private:
     int busy_ = 0;
     int iconClicks_ = 0;
     FlashMode mode_ = FlashMode::Flash;
-    bool imageValid_ = false;
 
     DspConstants constants_;
     std::unique_ptr<Reporter> reporter_;

@@ -99,6 +99,7 @@ TEST_F(FlashWorkerRun, VerifyComparesEveryGroup)
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.outcome, 8);
     EXPECT_EQ(countBlocks(DspBlock::Data), 0);  // nothing written
+    ASSERT_TRUE(eventually([&] { return peer.readEnded(); }));
 
     // A difference in group 0 does not stop the comparison.
     auto flash = words;
@@ -110,7 +111,7 @@ TEST_F(FlashWorkerRun, VerifyComparesEveryGroup)
     EXPECT_EQ(d.outcome, 9);
     EXPECT_EQ(peer.readRequests(), 1024);
     EXPECT_EQ(peer.flash(), flash);
-    EXPECT_TRUE(peer.protocolErrors().empty());
+    EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
     EXPECT_NE(readFile(logPath).find("Start verify DSP flash rom"), std::string::npos);
 }
 
