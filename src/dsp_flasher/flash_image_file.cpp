@@ -1,6 +1,5 @@
 #include "flash_image_file.h"
 
-#include <string>
 
 namespace torvel::dsp {
 namespace {
@@ -19,15 +18,41 @@ int hexDigit(char c)
 // The C locale's white space: what the original's field reader skipped before a number.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Characters from memory or from a stream, with one character of look-ahead.
+class MemorySource {
+public:
+    MemorySource(const char* text, std::size_t size) : p_(text), end_(text + size) {}
+    int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : EOF; }
+    void skip() { ++p_; }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+class StreamSource {
+public:
+    explicit StreamSource(std::FILE* f) : f_(f) { c_ = std::getc(f_); }
+    int peek() const { return c_; }
+    void skip() { c_ = std::getc(f_); }
+
+private:
+    std::FILE* f_;
+    int c_;
+};
+
+template <class Source>
 class Scanner {
 public:
-    Scanner(const char* text, std::size_t size) : p_(text), end_(text + size) {}
+    explicit Scanner(Source& in) : in_(in) {}
 
     bool skipToRecord()
     {
-        while (p_ < end_)
-            if (*p_++ == '#')
+        for (int c = in_.peek(); c != EOF; c = in_.peek()) {
+            in_.skip();
+            if (c == '#')
                 return true;
+        }
         return false;
     }
 
@@ -35,12 +60,13 @@ public:
     // field does not start with a hex digit.
     bool field(std::uint16_t& value)
     {
-        while (p_ < end_ && isBlank(*p_))
-            ++p_;
+        while (in_.peek() != EOF && isBlank(char(in_.peek())))
+            in_.skip();
         unsigned v = 0;
         int digits = 0;
-        while (digits < 4 && p_ < end_ && hexDigit(*p_) >= 0) {
-            v = v * 16 + unsigned(hexDigit(*p_++));
+        while (digits < 4 && in_.peek() != EOF && hexDigit(char(in_.peek())) >= 0) {
+            v = v * 16 + unsigned(hexDigit(char(in_.peek())));
+            in_.skip();
             ++digits;
         }
         value = std::uint16_t(v);
@@ -48,8 +74,7 @@ public:
     }
 
 private:
-    const char* p_;
-    const char* end_;
+    Source& in_;
 };
 
 } // namespace
@@ -61,22 +86,25 @@ std::uint32_t CFlashImageFile::Check()
     if (!stream_)
         return 0;
     std::rewind(stream_);
-    std::string text;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stream_)) > 0)
-        text.append(buf, n);
-    return CheckText(text.data(), text.size());
+    StreamSource source(stream_);
+    return parse(source);
 }
 
 std::uint32_t CFlashImageFile::CheckText(const char* text, std::size_t size)
+{
+    MemorySource source(text, size);
+    return parse(source);
+}
+
+template <class Source>
+std::uint32_t CFlashImageFile::parse(Source& source)
 {
     words_.clear();
     checksum_ = 0;
     std::vector<std::uint16_t> words;
     words.reserve(kWords);
     std::uint32_t checksum = 0;
-    Scanner in(text, size);
+    Scanner in(source);
     for (int record = 0; record < kRecords; ++record) {
         if (!in.skipToRecord())
             return 0;

@@ -43,6 +43,10 @@ public:
     }
 
 private:
+    // Reads 2048 records; reads nothing after the last of them.
+    template <class Source>
+    std::uint32_t parse(Source& source);
+
     std::FILE* stream_ = nullptr;
     std::uint32_t checksum_ = 0;
     std::vector<std::uint16_t> words_;  // empty unless the last Check() passed

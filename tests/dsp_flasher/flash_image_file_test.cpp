@@ -53,14 +53,17 @@ TEST(FlashImageFile, ChecksThroughAnAttachedStream)
 {
     const auto words = DspImageMaker::pattern(3);
     std::string text = DspImageMaker().text(words);
+    const std::string tail(1 << 20, 'x');  // nothing after the last record is read
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
+    std::fwrite(tail.data(), 1, tail.size(), f);
     CFlashImageFile image;
     EXPECT_EQ(image.Check(), 0u);  // nothing attached
     image.Attach(f);
     EXPECT_EQ(image.Check(), 0x8000u);
     EXPECT_EQ(image.Check(), 0x8000u);  // rewinds each time
+    EXPECT_LT(std::ftell(f), long(text.size() + 4096));
     EXPECT_EQ(image.GetChecksum(), sumOf(words));
     std::fclose(f);
 }
