@@ -25,7 +25,7 @@ constexpr std::uint32_t kGroupWords = 32;
 constexpr int kGroupAttempts = 5;
 constexpr int kFlashBarMax = 38768;
 
-std::string hexText(const char* pattern, std::uint32_t v)
+std::string formatted(const char* pattern, std::uint32_t v)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, unsigned(v));
@@ -70,7 +70,7 @@ FlashResult FlashWorker::run(const FlashRequest& request)
     result.code = runSteps(request, result.checksum);
     result.outcome = outcomeOf(result.code, request.mode);
     port_.Close();
-    log(hexText("STOP (%u)\n", result.code));
+    log(formatted("STOP (%u)\n", result.code));
     log_.close();
     return result;
 }
@@ -96,9 +96,10 @@ unsigned FlashWorker::runSteps(const FlashRequest& request, std::uint32_t& check
     else {
         if (type != 1 && type != 16)
             return 9;
-        if (type == 1)
+        if (type == 1) {
             if (unsigned code = prepareType1())
                 return code;
+        }
         if (unsigned code = firstHalf())
             return code;
         if (unsigned code = secondHalf())
@@ -125,7 +126,7 @@ unsigned FlashWorker::loadImage(const FlashRequest& request, std::uint32_t& chec
         reporter_.imageChanged(image_.GetChecksum());
     checksum = image_.GetChecksum();
     reporter_.showChecksum(checksum);
-    log(hexText("  Flash file checksum : %X", checksum));
+    log(formatted("  Flash file checksum : %X", checksum));
     return 0;
 }
 
