@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#include <QObject>
+#include <QStringList>
+
+#include "diag_log.h"
 #include "link_globals.h"
 #include "port_lock.h"
 #include "port_map.h"
@@ -16,9 +20,12 @@ namespace {
 // DriveComm on a simulated drive, on-line, as the program is once the user connected.
 struct LockFixture : ::testing::Test {
     torvel::sim::SimDrive drive;
+    QObject memo;  // lines logged on this thread land in `logged`
+    QStringList logged;
 
     void SetUp() override
     {
+        SetLogMemo(&memo, [this](const QString& line) { logged << line; });
         ASSERT_TRUE(drive.start());
         SetComDevice(1, QString::fromStdString(drive.devicePath()));
         nPort = 0;
@@ -30,6 +37,7 @@ struct LockFixture : ::testing::Test {
     }
     void TearDown() override
     {
+        ClearLogMemo();
         for (int i = nComLockCount; i > 0; --i)
             release_mutex();
         DriveComm.ClosePort();
@@ -98,6 +106,9 @@ TEST_F(LockFixture, AnotherThreadWaitsThenGivesUp)
     EXPECT_EQ(err(), "Can't get com port control!\n\n" + std::to_string(ETIMEDOUT) + ":" + std::strerror(ETIMEDOUT));
     EXPECT_EQ(nComWaitResult, kComWaitTimeout);
     EXPECT_EQ(ComOwnerName().toStdString(), "ParaTHd");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].toStdString(), "Com User:ParaTHd  GetLastError()=" + std::to_string(ETIMEDOUT) + ":" +
+                                           std::strerror(ETIMEDOUT) + " \nComport Object Timeout");
     EXPECT_EQ(nComLockCount, 1);
 
     // Once the holder lets go, the waiter gets it.
@@ -119,12 +130,19 @@ TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
     ASSERT_TRUE(get_mutex(0x301));
     EXPECT_TRUE(DriveComm.IsOpen());
     release_mutex();
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_TRUE(logged[0].startsWith("#CErr315.0022:\nClearCommError failed"));
+    EXPECT_EQ(logged[1], "Com is INVALID_HANDLE_VALUE or NULL");
+    EXPECT_EQ(logged[2], "ClearComBuff fail!");
+    logged.clear();
 
     // The device is gone: nothing to reopen.
     DriveComm.ClosePort();
     SetComDevice(1, "/nonexistent/ttyX");
     EXPECT_FALSE(get_mutex(0x301));
     EXPECT_EQ(err(), "Can't connect Device!");
+    EXPECT_EQ(logged.size(), 4);
+    EXPECT_EQ(logged.last(), "Re-init com faile in get_mutex()");
     EXPECT_EQ(nComLockCount, 0);
     EXPECT_FALSE(DriveComm.IsOpen());
     // No hold is left behind: another thread gets through to the same repair at once.
