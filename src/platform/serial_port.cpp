@@ -52,10 +52,10 @@ bool noModemLines(int err) { return err == ENOTTY || err == EINVAL || err == ENO
 // A pseudo-terminal slave always reads back 8 data bits without parity, and the C library then
 // reports EINVAL for a request of 7 bits or parity although the rest was applied. Such a device is
 // set up when the speed, stop bits and odd-parity bit it reads back are the requested ones.
-bool ptyKeptWhatItCan(int fd, const termios& wanted)
+bool ptyKeptWhatItCan(int fd, int err, const termios& wanted)
 {
     struct stat st {};
-    if (errno != EINVAL || ::fstat(fd, &st) != 0 || major(st.st_rdev) < 136 || major(st.st_rdev) > 143)
+    if (err != EINVAL || ::fstat(fd, &st) != 0 || major(st.st_rdev) < 136 || major(st.st_rdev) > 143)
         return false;
     termios got{};
     if (::tcgetattr(fd, &got) != 0)
@@ -152,8 +152,11 @@ bool SerialPort::configure(const LineSettings& line)
     t.c_cc[VTIME] = 0;
     if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0)
         return fail(errno);
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !ptyKeptWhatItCan(fd_, t))
-        return fail(errno);
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
+        const int err = errno;
+        if (!ptyKeptWhatItCan(fd_, err, t))
+            return fail(err);
+    }
     return true;
 }
 
