@@ -1,0 +1,51 @@
+#include "main_window_services.h"
+
+#include <QObject>
+#include <QPointer>
+
+std::atomic<bool> bScopeOpen{false};
+std::atomic<bool> bGainOpen{false};
+std::atomic<bool> bDIOOpen{false};
+std::atomic<bool> bMonOpen{false};
+std::atomic<bool> bAnalogOpen{false};
+std::atomic<bool> bSysInfOpen{false};
+std::atomic<bool> bAlarmOpen{false};
+std::atomic<bool> bParaOpen{false};
+std::atomic<bool> bWizardOpen{false};
+std::atomic<bool> bCfgToolOpen{false};
+std::atomic<bool> bToolsOpen{false};
+std::atomic<bool> bParaFromMenu{false};
+
+namespace {
+
+// GUI thread only, like every caller of these services.
+QPointer<QObject> hookOwner;
+MainWindowHooks hooks;
+
+const MainWindowHooks* installed() { return hookOwner ? &hooks : nullptr; }
+
+} // namespace
+
+void AddMainMsg(const QString& text)
+{
+    if (auto* h = installed(); h && h->addMessage)
+        h->addMessage(text);
+}
+
+void ClearMainMsg()
+{
+    if (auto* h = installed(); h && h->clearMessages)
+        h->clearMessages();
+}
+
+void EnableReOpenScope()
+{
+    if (auto* h = installed(); h && h->reopenScope)
+        h->reopenScope();
+}
+
+void SetMainWindowHooks(QObject* owner, MainWindowHooks newHooks)
+{
+    hookOwner = owner;
+    hooks = owner ? std::move(newHooks) : MainWindowHooks{};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QObject;
+
+// What the working windows need of the main window, declared below them so that none of them
+// depends on the shell: the open flags of the MDI children, the message page, and the timer that
+// reopens the scope window. The main window installs the hooks; without one, a call does nothing.
+
+// One flag per MDI child: set by the main window's command that creates the window, cleared by
+// the window itself when it closes. The debug display reads them from its timer.
+extern std::atomic<bool> bScopeOpen;
+extern std::atomic<bool> bGainOpen;
+extern std::atomic<bool> bDIOOpen;
+extern std::atomic<bool> bMonOpen;
+extern std::atomic<bool> bAnalogOpen;
+extern std::atomic<bool> bSysInfOpen;
+extern std::atomic<bool> bAlarmOpen;
+extern std::atomic<bool> bParaOpen;
+extern std::atomic<bool> bWizardOpen;
+extern std::atomic<bool> bCfgToolOpen;
+extern std::atomic<bool> bToolsOpen;
+// True when the parameter editor was opened from the Parameter menu, false when for the wizard.
+extern std::atomic<bool> bParaFromMenu;
+
+// Adds a line to the main window's message page and brings the page to the front.
+void AddMainMsg(const QString& text);
+// Empties the message page.
+void ClearMainMsg();
+// Starts the main window's timer that reopens the scope window with the other buffer length once
+// the current scope window has closed.
+void EnableReOpenScope();
+
+struct MainWindowHooks {
+    std::function<void(const QString&)> addMessage;
+    std::function<void()> clearMessages;
+    std::function<void()> reopenScope;
+};
+// Installs the main window's hooks; they are dropped when owner is destroyed.
+void SetMainWindowHooks(QObject* owner, MainWindowHooks hooks);

@@ -1,0 +1,752 @@
+#include "main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "about_form.h"
+#include "app_background_thread.h"
+#include "debug_pages.h"
+#include "diag_log.h"
+#include "flasher_launcher.h"
+#include "god_mode.h"
+#include "help_pages.h"
+#include "ini_settings.h"
+#include "language_switch.h"
+#include "link_globals.h"
+#include "main_god_form.h"
+#include "main_window_services.h"
+#include "prompter.h"
+#include "setting_form.h"
+#include "start_up.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+
+TMain_F* Main_F = nullptr;
+torvel::WorkerThread* ParaThd = nullptr;
+torvel::WorkerThread* MonThd = nullptr;
+
+namespace {
+
+constexpr char kAppTitle[] = "Marvek Torvel Qeltro Series - Torvel-B Software";
+constexpr char kSupportBrowser[] = "xdg-open";
+constexpr char kSupportPageTraditional[] = "https://www.marvek.example/tw/support";
+constexpr char kSupportPageOther[] = "https://www.marvek.example/en/support";
+
+QString lastSystemError()
+{
+    const int err = errno;
+    return QString::number(err) + ":" + QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Lays the children out side by side (vertical tiles) or one above the other.
+void tile(QMdiArea* area, bool sideBySide)
+{
+    const auto windows = area->subWindowList();
+    if (windows.isEmpty())
+        return;
+    const QSize size = area->viewport()->size();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        w->showNormal();
+        if (sideBySide)
+            w->setGeometry(i * size.width() / n, 0, size.width() / n, size.height());
+        else
+            w->setGeometry(0, i * size.height() / n, size.width(), size.height() / n);
+    }
+}
+
+} // namespace
+
+std::atomic<bool>& OpenFlag(ChildKind kind)
+{
+    switch (kind) {
+    case ChildKind::Scope: return bScopeOpen;
+    case ChildKind::Gain: return bGainOpen;
+    case ChildKind::DIO: return bDIOOpen;
+    case ChildKind::Mon: return bMonOpen;
+    case ChildKind::Analog: return bAnalogOpen;
+    case ChildKind::SysInf: return bSysInfOpen;
+    case ChildKind::Alarm: return bAlarmOpen;
+    case ChildKind::Para: return bParaOpen;
+    case ChildKind::Wizard: return bWizardOpen;
+    case ChildKind::CfgTool: return bCfgToolOpen;
+    case ChildKind::Tools: return bToolsOpen;
+    }
+    throw std::logic_error("unknown child window");
+}
+
+THeaderStrip::THeaderStrip(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HeaderControlPrj"));
+    section0 = new QLabel(this);
+    section1 = new QToolButton(this);
+    section1->setText(QStringLiteral("<"));
+    section1->setFixedWidth(28);
+    section2 = new QToolButton(this);
+    section2->setText(QStringLiteral("x"));
+    section2->setFixedWidth(22);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(section0, 1);
+    l->addWidget(section1);
+    l->addWidget(section2);
+}
+
+TMain_F::TMain_F()
+{
+    Main_F = this;
+    try {
+        construct();
+    } catch (const std::exception& e) {
+        prompter().error(nullptr, "@0-0-0:\nMain Form init fail!(1)\n" + QString::fromLocal8Bit(e.what()) +
+                                      "\nGetLastError()=" + lastSystemError());
+        initialized_ = false;
+    } catch (...) {
+        prompter().error(nullptr, "@0-0-0\nMain Form init fail!(2)\nGetLastError()=" + lastSystemError());
+        initialized_ = false;
+    }
+}
+
+void TMain_F::construct()
+{
+    setObjectName(QStringLiteral("Main_F"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    resize(820, 876);
+    mdiArea = new QMdiArea;
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(QBrush(QColor(0x3a, 0x5a, 0x80)));
+    buildLeftPanel();
+    auto* central = new QWidget;
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelPrj);
+    layout->addWidget(mdiArea, 1);
+    setCentralWidget(central);
+    buildMenus();
+    buildToolBars();
+    buildStatusBar();
+    Timer_ReOpenScope = new QTimer(this);
+    Timer_ReOpenScope->setObjectName(QStringLiteral("Timer_ReOpenScope"));
+    Timer_ReOpenScope->setInterval(200);
+    connect(Timer_ReOpenScope, &QTimer::timeout, this, &TMain_F::Timer_ReOpenScopeTimer);
+    Timer_OpenWizard = new QTimer(this);
+    Timer_OpenWizard->setObjectName(QStringLiteral("Timer_OpenWizard"));
+    Timer_OpenWizard->setSingleShot(true);
+    Timer_OpenWizard->setInterval(2000);
+    connect(Timer_OpenWizard, &QTimer::timeout, this, &TMain_F::Timer_OpenWizardTimer);
+    SetStatusTextHook(this, [this](int panel, const QString& text) {
+        if (panel >= 0 && panel < 4)
+            statusPanels[panel]->setText(text);
+    });
+    SetMainWindowHooks(this, {[this](const QString& t) { AddMainMsg(t); }, [this] { ClearMainMsg(); },
+                              [this] { Timer_ReOpenScope->start(); }});
+
+    hide();
+    if (!Init_INI_File()) {
+        prompter().error(nullptr, QStringLiteral("Open INI File Fail!"));
+        return;
+    }
+    nLangSW = ReadLangSW();
+    LoadCaptions(this);
+    int port = 0, station = 0, baud = 0, protocol = 0;
+    ReadCommSetting(port, station, baud, protocol);
+    nPort = port;
+    nSta = station;
+    nBaud = baud;
+    nProtocol = protocol;
+    nS20M2 = ReadS20M2();
+    nScopeShakingMode = ReadShakingMode();
+    ApplyToolHints();
+    createWorkers();
+    createPortMutex();
+    PanelPrj->hide();
+    initialized_ = true;
+}
+
+TMain_F::~TMain_F()
+{
+    stopEverything();
+    if (initialized_)
+        FormDestroy();
+    SetStatusTextHook(nullptr, {});
+    SetMainWindowHooks(nullptr, {});
+    ClearLogMemo();
+    BgThd = nullptr;
+    ParaThd = nullptr;
+    MonThd = nullptr;
+    if (Main_F == this)
+        Main_F = nullptr;
+}
+
+void TMain_F::FormDestroy()
+{
+    WriteCommSetting(nPort, nSta, nBaud, nProtocol);
+    Free_INI_File();
+    initialized_ = false;
+}
+
+QAction* TMain_F::addCommand(QMenu* menu, const char* name, const char* caption, void (TMain_F::*handler)())
+{
+    auto* a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (handler)
+        connect(a, &QAction::triggered, this, handler);
+    if (menu)
+        menu->addAction(a);
+    actions[a->objectName()] = a;
+    return a;
+}
+
+QAction* TMain_F::addToolCommand(QToolBar* bar, const char* name, const char* caption, void (TMain_F::*handler)())
+{
+    QAction* a = addCommand(nullptr, name, caption, handler);
+    bar->addAction(a);
+    return a;
+}
+
+void TMain_F::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [&](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    QMenu* file = menu("muFile", "&File");
+    file->menuAction()->setVisible(false);
+    QMenu* edit = menu("muEdit", "&Edit");
+    edit->menuAction()->setVisible(false);
+
+    QMenu* setting = menu("muSetting", "&Setting");
+    addCommand(setting, "muSettingF", "Setting Form", &TMain_F::muSettingFClick);
+    QMenu* language = setting->addMenu(QStringLiteral("Language"));
+    language->setObjectName(QStringLiteral("muLanguage"));
+    addCommand(language, "muLagEng", "English", &TMain_F::muLagEngClick);
+    addCommand(language, "muLagBig5", "Traditional Chinese", &TMain_F::muLagBig5Click);
+    addCommand(language, "MuLagGB", "Simplified Chinese", &TMain_F::MuLagGBClick);
+    addCommand(setting, "muComm", "Comm", nullptr)->setVisible(false);
+    addCommand(setting, "muLagSet", "Language Set", nullptr)->setVisible(false);
+
+    QMenu* tools = menu("muTools", "&Tools");
+    addCommand(tools, "muScope", "Data Scope", &TMain_F::muScopeClick);
+    addCommand(tools, "muGain", "Servo Tuning", &TMain_F::muGainClick);
+    addCommand(tools, "muDIO", "DI/O Diagnostic / Jog ", &TMain_F::muDIOClick);
+    addCommand(tools, "muMon", "Status Monitor", &TMain_F::muMonClick);
+    tools->addSeparator();
+    addCommand(tools, "muAnalog", "Analog input offset zeroing", &TMain_F::muAnalogClick);
+
+    QMenu* system = menu("muSysInf", "System");
+    addCommand(system, "muModelInf", "Model Information", &TMain_F::muModelInfClick);
+    system->addSeparator();
+    addCommand(system, "muAlarm", "Alarm Information", &TMain_F::muAlarmClick);
+
+    QMenu* parameter = menu("muParameter", "&Parameter");
+    addCommand(parameter, "muPara", "Parameter List", &TMain_F::muParaClick);
+    addCommand(parameter, "muParaWizard", "Parameter Wizard", &TMain_F::muParaWizardClick);
+    parameter->addSeparator();
+    addCommand(parameter, "muParCfgTool", "Para. Config Tool", &TMain_F::muParCfgToolClick)->setVisible(false);
+    addCommand(parameter, "muTorvelTool", "Torvel Tool", &TMain_F::muTorvelToolClick)->setVisible(false);
+
+    muBurn = menu("muBurn", "Burn");
+    addCommand(muBurn, "muBurnDriver", "Burn Torv-B Driver", &TMain_F::muBurnDriverClick);
+    addCommand(muBurn, "muBurnKeyPad", "Burn KeyPad", &TMain_F::muBurnKeyPadClick);
+    muBurn->menuAction()->setVisible(false);
+
+    QMenu* window = menu("muWindow", "&Window");
+    QAction* project = addCommand(window, "muProject", "Project", &TMain_F::muProjectClick);
+    project->setCheckable(true);
+    window->addSeparator();
+    addCommand(window, "muCascade", "Cascade", nullptr);
+    addCommand(window, "muHorizon", "Tile Horizontally", nullptr);
+    addCommand(window, "muVertical", "Tile Vertically", nullptr);
+    addCommand(window, "muMinAll", "Minimize All", nullptr);
+    addCommand(window, "muArrangeAll", "Arrange All", nullptr)->setVisible(false);
+    connect(actions["muCascade"], &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(actions["muHorizon"], &QAction::triggered, this, [this] { tile(mdiArea, false); });
+    connect(actions["muVertical"], &QAction::triggered, this, [this] { tile(mdiArea, true); });
+    connect(actions["muMinAll"], &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* w : mdiArea->subWindowList())
+            w->showMinimized();
+    });
+    // The window list under the arrangement commands.
+    auto* listSeparator = window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, [this, window, listSeparator] {
+        const auto old = window->actions();
+        for (qsizetype i = old.indexOf(listSeparator) + 1; i < old.size(); ++i)
+            window->removeAction(old[i]), old[i]->deleteLater();
+        for (QMdiSubWindow* w : mdiArea->subWindowList()) {
+            QAction* a = window->addAction(w->windowTitle());
+            connect(a, &QAction::triggered, this, [this, w] { mdiArea->setActiveSubWindow(w); });
+        }
+    });
+
+    QMenu* help = menu("muHelp", "&Help");
+    addCommand(help, "muTopic", "Topic", &TMain_F::muTopicClick);
+    addCommand(help, "muParaHelp", "Parameter ", &TMain_F::muParaHelpClick);
+    help->addSeparator();
+    addCommand(help, "muSupport", "Support", &TMain_F::muSupportClick);
+    help->addSeparator();
+    addCommand(help, "muAbout", "&About", &TMain_F::HelpAbout1Execute);
+
+    QAction* open = addCommand(file, "FileOpen1", "&Open...", &TMain_F::FileOpen1Execute);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* god = addCommand(nullptr, "actGod", "God", &TMain_F::actGodExecute);
+    god->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G));
+    QAction* debug = addCommand(nullptr, "actDebugInf", "Debug Inf", &TMain_F::actDebugInfExecute);
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    // Shortcuts of hidden menus and of no menu work through the window itself.
+    for (QAction* a : {open, god, debug})
+        addAction(a);
+}
+
+void TMain_F::buildToolBars()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setMovable(false);
+    struct Button {
+        const char* name;
+        const char* caption;
+        void (TMain_F::*handler)();
+        QStyle::StandardPixmap icon;
+        bool separatorAfter;
+    };
+    const Button buttons[] = {
+        {"tbSetting", "Setting", &TMain_F::muSettingFClick, QStyle::SP_ComputerIcon, true},
+        {"tbScope", "Scope", &TMain_F::muScopeClick, QStyle::SP_MediaPlay, false},
+        {"tbGain", "Tuning", &TMain_F::muGainClick, QStyle::SP_MediaSeekForward, false},
+        {"tbDIO", "DI/O", &TMain_F::muDIOClick, QStyle::SP_DialogApplyButton, false},
+        {"tbMon", "Monitor", &TMain_F::muMonClick, QStyle::SP_DesktopIcon, false},
+        {"tbAnalog", "Analog", &TMain_F::muAnalogClick, QStyle::SP_MediaVolume, true},
+        {"tbSysInf", "System", &TMain_F::muModelInfClick, QStyle::SP_MessageBoxInformation, false},
+        {"tbAlarm", "Alarm", &TMain_F::muAlarmClick, QStyle::SP_MessageBoxWarning, true},
+        {"tbPara", "Parameter", &TMain_F::muParaClick, QStyle::SP_FileDialogDetailedView, false},
+        {"tbParaWizard", "Wizard", &TMain_F::muParaWizardClick, QStyle::SP_FileDialogContentsView, true},
+        {"tbTopic", "Manual", &TMain_F::muTopicClick, QStyle::SP_DialogHelpButton, false},
+        {"tbParaHelp", "Para. Help", &TMain_F::muParaHelpClick, QStyle::SP_FileDialogInfoView, false},
+        {"tbAbout", "About", &TMain_F::HelpAbout1Execute, QStyle::SP_TitleBarMenuButton, false},
+    };
+    for (const Button& b : buttons) {
+        QAction* a = addToolCommand(ToolBar1, b.name, b.caption, b.handler);
+        a->setIcon(style()->standardIcon(b.icon));
+        if (b.separatorAfter)
+            ToolBar1->addSeparator();
+    }
+    addToolCommand(ToolBar1, "ToolButton8", "Debug", &TMain_F::actDebugInfExecute)->setVisible(false);
+
+    ToolBar2 = addToolBar(QStringLiteral("ToolBar2"));
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(false);
+    addToolCommand(ToolBar2, "tbCascade", "Cascade", nullptr);
+    addToolCommand(ToolBar2, "tbHorizon", "Horizon", nullptr);
+    addToolCommand(ToolBar2, "tbVertical", "Vertical", nullptr);
+    connect(actions["tbCascade"], &QAction::triggered, actions["muCascade"], &QAction::trigger);
+    connect(actions["tbHorizon"], &QAction::triggered, actions["muHorizon"], &QAction::trigger);
+    connect(actions["tbVertical"], &QAction::triggered, actions["muVertical"], &QAction::trigger);
+}
+
+void TMain_F::buildLeftPanel()
+{
+    PanelPrj = new QWidget;
+    PanelPrj->setObjectName(QStringLiteral("PanelPrj"));
+    PanelPrj->setFixedWidth(297);
+    HeaderControlPrj = new THeaderStrip;
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    MemoMSG = new QPlainTextEdit;
+    MemoMSG->setObjectName(QStringLiteral("MemoMSG"));
+    MemoMSG->setReadOnly(true);
+    QFont bold(QStringLiteral("Tahoma"));
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    MemoMSG->setFont(bold);
+    MemoMSG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PageControlPrj = new TDebugPages({[this] { return bgThread && bgThread->isBusy(); },
+                                      [this] { return monThread && monThread->isBusy(); },
+                                      [this] { return paraThread && paraThread->isBusy(); }});
+    PageControlPrj->hide();
+    auto* panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->addWidget(MemoMSG);
+    panel1Layout->addWidget(PageControlPrj);
+    auto* l = new QVBoxLayout(PanelPrj);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(HeaderControlPrj);
+    l->addWidget(Panel1, 1);
+    connect(HeaderControlPrj->section1, &QToolButton::clicked, this, [this] { HeaderControlPrjSectionClick(1); });
+    connect(HeaderControlPrj->section2, &QToolButton::clicked, this, [this] { HeaderControlPrjSectionClick(2); });
+    connect(PageControlPrj, &QTabWidget::currentChanged, this, &TMain_F::PageControlPrjChange);
+}
+
+void TMain_F::buildStatusBar()
+{
+    StatusBarApp = statusBar();
+    StatusBarApp->setObjectName(QStringLiteral("StatusBarApp"));
+    const int stored[] = {250, 150, 200, 50};
+    for (int i = 0; i < 4; ++i) {
+        statusPanels[i] = new QLabel;
+        statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels[i]->setFixedWidth(stored[i]);
+        StatusBarApp->addWidget(statusPanels[i]);
+    }
+}
+
+void TMain_F::createWorkers()
+{
+    bgThread = std::make_unique<TAppBackgroundThread>(DriveComm);
+    BgThd = bgThread.get();
+    if (const auto& make = windowSeams().createWorker) {
+        paraThread = make(WorkerKind::Para);
+        monThread = make(WorkerKind::Monitor);
+    }
+    ParaThd = paraThread.get();
+    MonThd = monThread.get();
+}
+
+void TMain_F::createPortMutex()
+{
+    if (!comPortMutex_.create(nPort))
+        prompter().warn(nullptr, "Com" + QString::number(nPort + 1) + " : " +
+                                     GetFormMsg(this, 53, QStringLiteral("Mutex of Com Port with the same name already Exist !")));
+}
+
+bool TMain_F::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+void TMain_F::FormActivate()
+{
+    HeaderControlPrjLayout();
+    ApplyToolHints();
+}
+
+void TMain_F::ApplyToolHints()
+{
+    struct Hint {
+        const char* button;
+        int id;
+        const char* text;
+    };
+    static const Hint hints[] = {
+        {"tbSetting", 102, "Main Form or Tool Bar"}, {"tbScope", 103, "Scope"},
+        {"tbGain", 104, "Servo Tuning "},            {"tbDIO", 105, "DIO Diagnostic / Jog"},
+        {"tbMon", 106, "Status Monitor"},             {"tbAnalog", 113, "Analog Zero"},
+        {"tbSysInf", 114, "System Information"},      {"tbAlarm", 107, "Alarm"},
+        {"tbPara", 108, "Parameter"},                 {"tbParaWizard", 109, "Setup Wizard"},
+        {"tbTopic", 110, "User Manual"},              {"tbParaHelp", 111, "Parameter Manual"},
+        {"tbAbout", 112, "About Torv-B SW"},          {"tbCascade", 120, "Cascade"},
+        {"tbHorizon", 121, "Tile Horizontally"},      {"tbVertical", 122, "Tile Vertically"},
+    };
+    for (const Hint& h : hints) {
+        const QString text = GetFormMsg(this, h.id, QString::fromLatin1(h.text));
+        QAction* a = actions.at(QString::fromLatin1(h.button));
+        a->setToolTip(text);
+        a->setStatusTip(text);
+    }
+}
+
+void TMain_F::ApplyLanguage()
+{
+    WriteLangSW(nLangSW);
+    ApplyLanguageToForms();
+    ApplyToolHints();
+}
+
+void TMain_F::setLanguage(int lang)
+{
+    nLangSW = lang;
+    ApplyLanguage();
+}
+
+void TMain_F::muLagEngClick() { setLanguage(0); }
+void TMain_F::muLagBig5Click() { setLanguage(1); }
+void TMain_F::MuLagGBClick() { setLanguage(2); }
+
+void TMain_F::muSettingFClick()
+{
+    if (Setting_F)
+        Setting_F->exec();
+}
+
+QWidget* TMain_F::child(ChildKind kind) const
+{
+    auto it = children_.find(kind);
+    return it != children_.end() && it->second ? it->second->widget() : nullptr;
+}
+
+QWidget* TMain_F::openChild(ChildKind kind)
+{
+    std::atomic<bool>& flag = OpenFlag(kind);
+    if (flag) {
+        auto it = children_.find(kind);
+        if (it != children_.end() && it->second) {
+            it->second->show();
+            it->second->raise();
+            mdiArea->setActiveSubWindow(it->second);
+            return it->second->widget();
+        }
+        return nullptr;
+    }
+    const auto& make = windowSeams().createChild;
+    QWidget* w = nullptr;
+    try {
+        w = make ? make(kind) : nullptr;
+    } catch (const std::exception& e) {
+        prompter().error(this, QString::fromLocal8Bit(e.what()));
+        return nullptr;
+    }
+    if (!w)
+        return nullptr;
+    QMdiSubWindow* sub = mdiArea->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    children_[kind] = sub;
+    flag = true;
+    sub->show();
+    return w;
+}
+
+void TMain_F::muScopeClick() { openChild(ChildKind::Scope); }
+void TMain_F::muGainClick() { openChild(ChildKind::Gain); }
+void TMain_F::muDIOClick() { openChild(ChildKind::DIO); }
+void TMain_F::muMonClick() { openChild(ChildKind::Mon); }
+void TMain_F::muAnalogClick() { openChild(ChildKind::Analog); }
+void TMain_F::muModelInfClick() { openChild(ChildKind::SysInf); }
+void TMain_F::muAlarmClick() { openChild(ChildKind::Alarm); }
+void TMain_F::muParCfgToolClick() { openChild(ChildKind::CfgTool); }
+void TMain_F::muTorvelToolClick() { openChild(ChildKind::Tools); }
+
+void TMain_F::muParaClick()
+{
+    if (!bParaOpen)
+        bParaFromMenu = true;
+    openChild(ChildKind::Para);
+}
+
+void TMain_F::muParaWizardClick()
+{
+    if (bParaOpen) {
+        openChild(ChildKind::Wizard);
+        return;
+    }
+    bParaFromMenu = false;
+    openChild(ChildKind::Para);
+    // The editor gets its time to start before the wizard opens, without holding up the GUI.
+    Timer_OpenWizard->start();
+}
+
+void TMain_F::Timer_OpenWizardTimer() { openChild(ChildKind::Wizard); }
+
+void TMain_F::FileOpen1Execute()
+{
+    const QString name = prompter().openFileName(
+        this, QString(), QString(), QStringLiteral("All files (*.*);;Parameter File (*.par);;Scope Data File (*.scp)"));
+    if (name.isEmpty())
+        return;
+    const QString ext = QFileInfo(name).suffix();
+    if (ext.compare(QStringLiteral("par"), Qt::CaseInsensitive) == 0) {
+        QWidget* editor = openChild(ChildKind::Para);
+        if (editor && windowSeams().openParaFile)
+            windowSeams().openParaFile(editor, name);
+    } else if (ext.compare(QStringLiteral("scp"), Qt::CaseInsensitive) == 0) {
+        QWidget* scope = openChild(ChildKind::Scope);
+        if (scope && windowSeams().loadScopeFile)
+            windowSeams().loadScopeFile(scope, name);
+    }
+}
+
+void TMain_F::muProjectClick()
+{
+    // The check mark follows the panel only through the header's close button.
+    QAction* project = actions["muProject"];
+    const QSignalBlocker block(project);
+    project->setChecked(!project->isChecked());
+    PanelPrj->setVisible(!PanelPrj->isVisible());
+}
+
+void TMain_F::HelpAbout1Execute()
+{
+    if (TorvelB_B_About_F)
+        TorvelB_B_About_F->exec();
+}
+
+void TMain_F::muTopicClick() { ShowHelpFilePage(QString::fromLatin1(kHelpTopicPage)); }
+void TMain_F::muParaHelpClick() { ShowHelpFilePage(QString::fromLatin1(kHelpParaContentsPage)); }
+void TMain_F::muBurnDriverClick() { LaunchFlasher(Flasher::Dsp, this); }
+void TMain_F::muBurnKeyPadClick() { LaunchFlasher(Flasher::Keypad, this); }
+
+void TMain_F::muSupportClick()
+{
+    const char* page = nLangSW == 1 ? kSupportPageTraditional : kSupportPageOther;
+    if (!QProcess::startDetached(QString::fromLatin1(kSupportBrowser), {QString::fromLatin1(page)}))
+        prompter().error(this, QStringLiteral("CreateProcess failed."));
+}
+
+void TMain_F::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TMain_F::FormResize()
+{
+    if (!StatusBarApp)
+        return;
+    const int w = StatusBarApp->width();
+    statusPanels[0]->setFixedWidth(std::max(250, int(std::lround(0.2 * w))));
+    statusPanels[1]->setFixedWidth(150);
+    statusPanels[2]->setFixedWidth(std::max(0, w - 480));
+    statusPanels[3]->setFixedWidth(80);
+}
+
+void TMain_F::AddMainMsg(const QString& text)
+{
+    PageControlPrj->setCurrentWidget(PageControlPrj->TabSheetMsg);
+    MemoMSG->appendPlainText(text);
+}
+
+void TMain_F::ClearMainMsg() { MemoMSG->clear(); }
+
+void TMain_F::actDebugInfExecute()
+{
+    auto* panelLayout = static_cast<QVBoxLayout*>(Panel1->layout());
+    if (!PageControlPrj->isVisible()) {
+        PanelPrj->show();
+        PageControlPrj->show();
+        PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
+        PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
+        QPlainTextEdit* memo = PageControlPrj->Memo1;
+        SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
+    } else {
+        PageControlPrj->hide();
+        panelLayout->insertWidget(0, MemoMSG);
+        ClearLogMemo();
+    }
+}
+
+void TMain_F::actGodExecute()
+{
+    if (!MainGod_F)
+        return;
+    if (MainGod_F->exec() == 1) {
+        GodMode.Set_Hidden(MainGod_F->ckHidden->isChecked());
+        GodMode.Set_DbgScope(MainGod_F->ckDbgScope->isChecked());
+        GodMode.Set_Burn(MainGod_F->ckBurn->isChecked());
+    }
+    muBurn->menuAction()->setVisible(GodMode.Is_Burn());
+    actions["muParCfgTool"]->setVisible(MainGod_F->ckParTool->isChecked());
+    if (MainGod_F->ckParTool->isChecked())
+        muParCfgToolClick();
+    actions["muTorvelTool"]->setVisible(MainGod_F->cbTorvelToolSet->isChecked());
+    if (MainGod_F->cbTorvelToolSet->isChecked())
+        muTorvelToolClick();
+}
+
+void TMain_F::Timer_ReOpenScopeTimer()
+{
+    if (bScopeOpen)
+        return;
+    WriteS20M2(nS20M2 == 1 ? 6 : 1);
+    muScopeClick();
+    Timer_ReOpenScope->stop();
+}
+
+void TMain_F::HeaderControlPrjLayout()
+{
+    HeaderControlPrj->section0->setFixedWidth(
+        std::max(0, HeaderControlPrj->width() - HeaderControlPrj->section1->width() - HeaderControlPrj->section2->width()));
+}
+
+void TMain_F::PageControlPrjChange()
+{
+    HeaderControlPrj->section0->setText(PageControlPrj->tabText(PageControlPrj->currentIndex()));
+}
+
+void TMain_F::HeaderControlPrjSectionClick(int section)
+{
+    if (section == 1) {
+        const bool collapse = HeaderControlPrj->section1Image != 20;
+        HeaderControlPrj->section1Image = collapse ? 20 : 19;
+        HeaderControlPrj->section1->setText(collapse ? QStringLiteral(">") : QStringLiteral("<"));
+        PanelPrj->setFixedWidth(collapse ? 30 : 300);
+    } else if (section == 2) {
+        PanelPrj->hide();
+        actions["muProject"]->setChecked(false);
+    }
+    HeaderControlPrjLayout();
+}
+
+void TMain_F::closeEvent(QCloseEvent* e)
+{
+    if (ScopeRunning == 1) {
+        prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+        e->ignore();
+        return;
+    }
+    try {
+        if (monThread && monThread->isBusy()) {
+            monThread->requestStop();
+            if (!monThread->waitIdle(kWorkerStopMs))
+                Add2Inf(QStringLiteral("Monitor thread did not stop at close"));
+        }
+        if (bMonOpen) {
+            if (QWidget* monitor = child(ChildKind::Mon))
+                monitor->parentWidget()->close();
+        }
+        stopEverything();
+    } catch (const std::exception& ex) {
+        prompter().error(this, "Main form close error!" + QString::fromLocal8Bit(ex.what()));
+    }
+    e->accept();
+    QApplication::quit();
+}
+
+void TMain_F::stopEverything()
+{
+    if (mdiArea)
+        mdiArea->closeAllSubWindows();
+    bStopAutoDetect = true;
+    std::vector<torvel::WorkerThread*> workers;
+    for (torvel::WorkerThread* w : {static_cast<torvel::WorkerThread*>(bgThread.get()), monThread.get(), paraThread.get()})
+        if (w)
+            workers.push_back(w);
+    bool stopped = true;
+    for (torvel::WorkerThread* w : workers)
+        stopped = w->shutdown(kWorkerStopMs) && stopped;
+    if (stopped)
+        return;
+    // A worker stuck in a link operation is released by closing the port under it; its
+    // destructor then joins it before the link goes away.
+    Add2Inf(QStringLiteral("A worker did not stop in time at exit; closing the port"));
+    DriveComm.ClosePort();
+    for (torvel::WorkerThread* w : workers)
+        w->shutdown(kWorkerStopMs);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "com_port_mutex.h"
+#include "window_seams.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TAppBackgroundThread;
+class TDebugPages;
+
+// The strip over the left panel: the page caption, a collapse button and a close button.
+class THeaderStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit THeaderStrip(QWidget* parent = nullptr);
+    QLabel* section0 = nullptr;
+    QToolButton* section1 = nullptr;  // collapse and widen
+    QToolButton* section2 = nullptr;  // close
+    int section1Image = 19;
+};
+
+// The MDI frame window: menus and tool bars that open every working window, the left panel with
+// the message page and the hidden debug pages, the status bar, and the program's long-lived
+// workers. It exists for the whole run.
+class TMain_F : public QMainWindow {
+    Q_OBJECT
+public:
+    TMain_F();
+    ~TMain_F() override;
+
+    // False when the settings files could not be read or the window could not be built; the
+    // program then ends (the reason was shown).
+    bool initialized() const { return initialized_; }
+
+    Q_INVOKABLE void FormActivate();
+    void ApplyLanguage();
+    void ApplyToolHints();
+
+    void muSettingFClick();
+    void muLagEngClick();
+    void muLagBig5Click();
+    void MuLagGBClick();
+    void muScopeClick();
+    void muGainClick();
+    void muDIOClick();
+    void muMonClick();
+    void muAnalogClick();
+    void muModelInfClick();
+    void muAlarmClick();
+    void muParaClick();
+    void muParaWizardClick();
+    void muParCfgToolClick();
+    void muTorvelToolClick();
+    void muProjectClick();
+    void muTopicClick();
+    void muParaHelpClick();
+    void muBurnDriverClick();
+    void muBurnKeyPadClick();
+    void FileOpen1Execute();
+    void HelpAbout1Execute();
+    void muSupportClick();
+    void FormResize();
+    void actDebugInfExecute();
+    void actGodExecute();
+    void Timer_ReOpenScopeTimer();
+    void Timer_OpenWizardTimer();
+    void HeaderControlPrjLayout();
+    void HeaderControlPrjSectionClick(int section);
+    void PageControlPrjChange();
+    void AddMainMsg(const QString& text);
+    void ClearMainMsg();
+
+    // The window a command opened and that is still open; nullptr otherwise.
+    QWidget* child(ChildKind kind) const;
+
+    QMdiArea* mdiArea = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QMenu* muBurn = nullptr;
+    QWidget* PanelPrj = nullptr;
+    THeaderStrip* HeaderControlPrj = nullptr;
+    QWidget* Panel1 = nullptr;
+    QPlainTextEdit* MemoMSG = nullptr;
+    TDebugPages* PageControlPrj = nullptr;
+    QStatusBar* StatusBarApp = nullptr;
+    QLabel* statusPanels[4] = {};
+    QTimer* Timer_ReOpenScope = nullptr;
+    QTimer* Timer_OpenWizard = nullptr;
+    // Every action by its control name (muScope, tbScope, actGod, ...).
+    std::map<QString, QAction*> actions;
+
+    std::unique_ptr<TAppBackgroundThread> bgThread;
+    std::unique_ptr<torvel::WorkerThread> paraThread;
+    std::unique_ptr<torvel::WorkerThread> monThread;
+
+    static constexpr int kWorkerStopMs = 3000;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void construct();
+    void buildMenus();
+    void buildToolBars();
+    void buildLeftPanel();
+    void buildStatusBar();
+    QAction* addCommand(QMenu* menu, const char* name, const char* caption, void (TMain_F::*handler)());
+    QAction* addToolCommand(QToolBar* bar, const char* name, const char* caption, void (TMain_F::*handler)());
+    void createWorkers();
+    void createPortMutex();
+    QWidget* openChild(ChildKind kind);
+    void setLanguage(int lang);
+    // Stops the workers and closes every child before the link may close the port.
+    void stopEverything();
+    void FormDestroy();
+
+    bool initialized_ = false;
+    std::map<ChildKind, QPointer<QMdiSubWindow>> children_;
+    ComPortMutex comPortMutex_;
+};
+
+extern TMain_F* Main_F;
+extern torvel::WorkerThread* ParaThd;
+extern torvel::WorkerThread* MonThd;
+
+// The open flag of a child kind.
+std::atomic<bool>& OpenFlag(ChildKind kind);

@@ -1,0 +1,94 @@
+#include "start_up.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <memory>
+
+#include "about_form.h"
+#include "help_window.h"
+#include "main_form.h"
+#include "main_god_form.h"
+#include "setting_form.h"
+#include "torvel_comm.h"
+#include "welcome_form.h"
+#include "window_seams.h"
+
+TTorvelB_B_About_F* TorvelB_B_About_F = nullptr;
+
+namespace {
+
+constexpr int kSplashPauseMs = 1000;
+
+// The seam dialogs made before the about box, and after it.
+constexpr DialogKind kDialogsBefore[] = {
+    DialogKind::ParaWriteDlg, DialogKind::ParaCVTUser,  DialogKind::ParaChgVer,
+    DialogKind::ParaConfig,   DialogKind::GainMsg,      DialogKind::ScopeStop,
+    DialogKind::ScopeFFT,     DialogKind::ParaKpdFiles, DialogKind::ParaWizardInput,
+};
+constexpr DialogKind kDialogsAfter[] = {DialogKind::ParaCmpType, DialogKind::ParaKpdInputFileName};
+
+void createDialogs(const DialogKind* first, const DialogKind* last)
+{
+    const auto& make = windowSeams().createDialog;
+    for (const DialogKind* k = first; k != last; ++k)
+        SetHiddenDialog(*k, make ? make(*k) : nullptr);
+}
+
+template <class T>
+void destroy(T*& window)
+{
+    delete window;
+    window = nullptr;
+}
+
+} // namespace
+
+bool StartUp(torvel::Clock& clock)
+{
+    auto splash = std::make_unique<TWelcomeForm_F>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    clock.sleepMs(kSplashPauseMs);
+
+    new TMain_F;  // sets Main_F
+    if (!Main_F->initialized())
+        return false;
+    Setting_F = new TSetting_F(DriveComm);
+    createDialogs(std::begin(kDialogsBefore), std::end(kDialogsBefore));
+    MainGod_F = new TMainGod_F;
+    // Building the about box is what asks the user for the link settings, before anything shows.
+    TorvelB_B_About_F = new TTorvelB_B_About_F([] { Setting_F->exec(); });
+    createDialogs(std::begin(kDialogsAfter), std::end(kDialogsAfter));
+    splash.reset();
+    Main_F->showMaximized();
+    return true;
+}
+
+void ShutDown()
+{
+    destroy(Main_F);
+    for (auto k : {DialogKind::ParaKpdInputFileName, DialogKind::ParaCmpType}) {
+        delete HiddenDialog(k);
+        SetHiddenDialog(k, nullptr);
+    }
+    destroy(TorvelB_B_About_F);
+    destroy(MainGod_F);
+    for (auto it = std::rbegin(kDialogsBefore); it != std::rend(kDialogsBefore); ++it) {
+        delete HiddenDialog(*it);
+        SetHiddenDialog(*it, nullptr);
+    }
+    destroy(Setting_F);
+    HelpWindow::destroyInstance();
+}
+
+int RunTorvelB()
+{
+    int result = 1;
+    if (StartUp())
+        result = QApplication::exec();
+    ShutDown();
+    // Last of all, with every worker joined and every window gone.
+    DriveComm.ClosePort();
+    return result;
+}

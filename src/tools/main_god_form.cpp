@@ -1,0 +1,60 @@
+#include "main_god_form.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "god_mode.h"
+
+TMainGod_F* MainGod_F = nullptr;
+
+namespace {
+
+QCheckBox* box(const char* name, const char* caption)
+{
+    auto* b = new QCheckBox(QString::fromLatin1(caption));
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("MainGod_F"));
+    setWindowTitle(QStringLiteral("God Mode Setting"));
+    ckHidden = box("ckHidden", "Enable Hidden Parameters");
+    ckDbgScope = box("ckDbgScope", "Enable Debug Scope Buffer");
+    ckBurn = box("ckBurn", "Enable Burn Functions");
+    ckParTool = box("ckParTool", "Config. Tool");
+    cbTorvelToolSet = box("cbTorvelToolSet", "Torvel Tool");
+    bbOK = new QPushButton(QStringLiteral("OK"));
+    bbOK->setObjectName(QStringLiteral("bbOK"));
+    bbOK->setDefault(true);
+    bbCancel = new QPushButton(QStringLiteral("Cancel"));
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    auto* layout = new QVBoxLayout(this);
+    for (QCheckBox* b : {ckHidden, ckDbgScope, ckBurn, ckParTool, cbTorvelToolSet})
+        layout->addWidget(b);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbOK);
+    buttons->addWidget(bbCancel);
+    layout->addLayout(buttons);
+    connect(bbOK, &QPushButton::clicked, this, [this] { done(1); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TMainGod_F::FormActivate()
+{
+    ckHidden->setChecked(GodMode.Is_Hidden());
+    ckDbgScope->setChecked(GodMode.Is_DbgScope());
+    ckBurn->setChecked(GodMode.Is_Burn());
+}
+
+void TMainGod_F::showEvent(QShowEvent* e)
+{
+    FormActivate();
+    QDialog::showEvent(e);
+}
