@@ -638,15 +638,19 @@ void TMain_F::ClearMainMsg() { MemoMSG->clear(); }
 void TMain_F::actDebugInfExecute()
 {
     auto* panelLayout = static_cast<QVBoxLayout*>(Panel1->layout());
-    if (!PageControlPrj->isVisible()) {
+    if (PageControlPrj->isHidden()) {
         PanelPrj->show();
         PageControlPrj->show();
+        panelLayout->removeWidget(MemoMSG);
+        MemoMSG->setParent(PageControlPrj->TabSheetMsg);
         PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
         PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
         QPlainTextEdit* memo = PageControlPrj->Memo1;
         SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
     } else {
         PageControlPrj->hide();
+        PageControlPrj->TabSheetMsg->layout()->removeWidget(MemoMSG);
+        MemoMSG->setParent(Panel1);
         panelLayout->insertWidget(0, MemoMSG);
         ClearLogMemo();
     }
@@ -717,10 +721,8 @@ void TMain_F::closeEvent(QCloseEvent* e)
             if (!monThread->waitIdle(kWorkerStopMs))
                 Add2Inf(QStringLiteral("Monitor thread did not stop at close"));
         }
-        if (bMonOpen) {
-            if (QWidget* monitor = child(ChildKind::Mon))
-                monitor->parentWidget()->close();
-        }
+        if (bMonOpen)
+            closeChild(ChildKind::Mon);
         stopEverything();
     } catch (const std::exception& ex) {
         prompter().error(this, "Main form close error!" + QString::fromLocal8Bit(ex.what()));
@@ -729,10 +731,26 @@ void TMain_F::closeEvent(QCloseEvent* e)
     QApplication::quit();
 }
 
+void TMain_F::closeSubWindow(QMdiSubWindow* sub)
+{
+    // Gone at once rather than at the next turn of the event loop: the port may close next.
+    if (sub->close())
+        delete sub;
+}
+
+void TMain_F::closeChild(ChildKind kind)
+{
+    auto it = children_.find(kind);
+    if (it != children_.end() && it->second)
+        closeSubWindow(it->second);
+}
+
 void TMain_F::stopEverything()
 {
+    // Each child's own close handler runs now, and the child is gone before the workers stop.
     if (mdiArea)
-        mdiArea->closeAllSubWindows();
+        for (QMdiSubWindow* sub : mdiArea->subWindowList())
+            closeSubWindow(sub);
     bStopAutoDetect = true;
     std::vector<torvel::WorkerThread*> workers;
     for (torvel::WorkerThread* w : {static_cast<torvel::WorkerThread*>(bgThread.get()), monThread.get(), paraThread.get()})

@@ -125,6 +125,8 @@ private:
     void createWorkers();
     void createPortMutex();
     QWidget* openChild(ChildKind kind);
+    void closeChild(ChildKind kind);
+    static void closeSubWindow(QMdiSubWindow* sub);
     void setLanguage(int lang);
     // Stops the workers and closes every child before the link may close the port.
     void stopEverything();

@@ -77,12 +77,13 @@ struct ShellFixture : ::testing::Test {
     }
 };
 
-// Runs the event loop until done() or about two seconds of real time have passed.
+// Runs the event loop (deferred deletions included) until done() or ms of real time have passed.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
 {
     for (int i = 0; i < ms && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!done())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1,0 +1,118 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "about_form.h"
+#include "app_background_thread.h"
+#include "main_form.h"
+#include "main_god_form.h"
+#include "setting_form.h"
+#include "shell_fixture.h"
+#include "start_up.h"
+
+namespace {
+
+struct StartUpFixture : DriveFixture {
+    std::vector<std::string> order;
+    QTimer answer;
+
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        WindowSeams seams;
+        seams.createDialog = [this](DialogKind k) {
+            order.push_back("dialog " + std::to_string(int(k)));
+            return new QDialog;
+        };
+        SetWindowSeams(seams);
+    }
+    void TearDown() override
+    {
+        answer.stop();
+        ShutDown();
+        DriveComm.ClosePort();
+        SetWindowSeams({});
+        DriveFixture::TearDown();
+    }
+    // Answers the settings dialog once it shows, as the user would.
+    void answerSettings(std::function<void(TSetting_F&)> act)
+    {
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [this, act] {
+            if (!Setting_F || !Setting_F->isVisible())
+                return;
+            answer.stop();
+            order.push_back(Setting_F->rbOnLine->isChecked() ? "settings on-line" : "settings");
+            act(*Setting_F);
+        });
+        answer.start();
+    }
+    static std::vector<std::string> expectedOrder(const char* settings)
+    {
+        std::vector<std::string> o;
+        for (int k = 0; k <= int(DialogKind::ParaWizardInput); ++k)
+            o.push_back("dialog " + std::to_string(k));
+        o.push_back(settings);
+        o.push_back("dialog " + std::to_string(int(DialogKind::ParaCmpType)));
+        o.push_back("dialog " + std::to_string(int(DialogKind::ParaKpdInputFileName)));
+        return o;
+    }
+};
+
+TEST_F(StartUpFixture, TheSettingsAreConfirmedBeforeTheMainWindowShows)
+{
+    bool mainShownAtSettings = true;
+    answerSettings([&](TSetting_F& s) {
+        mainShownAtSettings = Main_F->isVisible();
+        s.bbOK->click();
+    });
+    ASSERT_TRUE(StartUp(clock));
+    EXPECT_EQ(order, expectedOrder("settings"));
+    EXPECT_FALSE(mainShownAtSettings);
+    EXPECT_TRUE(Main_F->isVisible());
+    EXPECT_NE(MainGod_F, nullptr);
+    EXPECT_NE(TorvelB_B_About_F, nullptr);
+    EXPECT_NE(BgThd, nullptr);
+    EXPECT_FALSE(bOnLine);
+    EXPECT_EQ(Main_F->statusPanels[3]->text(), "OFF Line");
+}
+
+TEST_F(StartUpFixture, ChoosingOnLineConnectsToTheDrive)
+{
+    drive.setLink(1, 1, 0);
+    answerSettings([](TSetting_F& s) {
+        s.rbOnLine->setChecked(true);
+        s.bbOK->click();
+    });
+    ASSERT_TRUE(StartUp(clock));
+    EXPECT_TRUE(bOnLine) << prompts.lastText().toStdString();
+    EXPECT_TRUE(DriveComm.IsOpen());
+    EXPECT_EQ(nDeviceId, 0x00030002u);
+}
+
+TEST_F(StartUpFixture, CancellingTheSettingsStillStartsOffLine)
+{
+    answerSettings([](TSetting_F& s) { s.bbCancel->click(); });
+    ASSERT_TRUE(StartUp(clock));
+    EXPECT_TRUE(Main_F->isVisible());
+    EXPECT_FALSE(bOnLine);
+    // The about box shows no settings when shown again.
+    QTimer::singleShot(0, TorvelB_B_About_F, [] { TorvelB_B_About_F->OKButton->click(); });
+    Main_F->HelpAbout1Execute();
+    EXPECT_EQ(order, expectedOrder("settings"));
+}
+
+TEST_F(StartUpFixture, UnreadableSettingsEndTheProgramBeforeTheSettingsDialog)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Caption.ini"));
+    EXPECT_FALSE(StartUp(clock));
+    EXPECT_EQ(prompts.lastText(), "Open INI File Fail!");
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(Setting_F, nullptr);
+}
+
+} // namespace
