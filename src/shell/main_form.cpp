@@ -349,7 +349,7 @@ void TMain_F::buildToolBars()
         {"tbParaWizard", "Wizard", &TMain_F::muParaWizardClick, QStyle::SP_FileDialogContentsView, true},
         {"tbTopic", "Manual", &TMain_F::muTopicClick, QStyle::SP_DialogHelpButton, false},
         {"tbParaHelp", "Para. Help", &TMain_F::muParaHelpClick, QStyle::SP_FileDialogInfoView, false},
-        {"tbAbout", "About", &TMain_F::HelpAbout1Execute, QStyle::SP_TitleBarMenuButton, false},
+        {"tbAbout", "About", &TMain_F::HelpAbout1Execute, QStyle::SP_MessageBoxQuestion, false},
     };
     for (const Button& b : buttons) {
         QAction* a = addToolCommand(ToolBar1, b.name, b.caption, b.handler);
