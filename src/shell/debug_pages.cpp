@@ -137,8 +137,7 @@ void TDebugPages::buildInfPage()
     connect(CheckBox1, &QCheckBox::toggled, this, &TDebugPages::CheckBox1Click);
     connect(Button3, &QPushButton::clicked, this, &TDebugPages::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TDebugPages::Button4Click);
-    connect(Edit3, &QLineEdit::textEdited, this, [this] { edit3Modified_ = true; });
-    connect(Edit3, &QLineEdit::textEdited, this, &TDebugPages::Edit3KeyUp);
+    Edit3->installEventFilter(this);
 }
 
 void TDebugPages::buildTestPages()
@@ -226,9 +225,16 @@ void TDebugPages::Button3Click()
     nComWaitResult = 123;
 }
 
+bool TDebugPages::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Edit3 && e->type() == QEvent::KeyRelease)
+        Edit3KeyUp();
+    return QTabWidget::eventFilter(watched, e);
+}
+
 void TDebugPages::Edit3KeyUp()
 {
-    Add2Inf(edit3Modified_ ? QStringLiteral("  iG is modified") : QStringLiteral("iG is NOT modified"));
+    Add2Inf(Edit3->isModified() ? QStringLiteral("  iG is modified") : QStringLiteral("iG is NOT modified"));
 }
 
 void TDebugPages::sgStartDrag() { Memo3->appendPlainText(QStringLiteral("A")); }

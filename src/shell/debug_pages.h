@@ -81,6 +81,9 @@ public:
 
     static constexpr int kInfPage = 2;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void buildProjectPage();
     void buildSettingPage();
@@ -89,5 +92,4 @@ private:
     void dumpRecord(int group, int index);
 
     WorkerStates workers_;
-    bool edit3Modified_ = false;
 };

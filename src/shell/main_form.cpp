@@ -685,8 +685,8 @@ void TMain_F::Timer_ReOpenScopeTimer()
 
 void TMain_F::HeaderControlPrjLayout()
 {
-    HeaderControlPrj->section0->setFixedWidth(
-        std::max(0, HeaderControlPrj->width() - HeaderControlPrj->section1->width() - HeaderControlPrj->section2->width()));
+    // Section 0 takes what the two fixed sections leave: the strip's layout stretches it.
+    HeaderControlPrj->layout()->invalidate();
 }
 
 void TMain_F::PageControlPrjChange()

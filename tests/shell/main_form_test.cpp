@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
@@ -453,6 +455,16 @@ TEST_F(MainFixture, DebugPagesShowTheStateAndDumpOneRecord)
     EXPECT_TRUE(memo.contains("pParaInfo[0][0]=P0-3\npParaInfo[iG][iD].Get_orgVal()=-2\npParaInfo[iG][iD].Get_orgVal()=-2\n"))
         << memo.toStdString();
     EXPECT_TRUE(memo.contains("pParaInfo[1][0] is not loaded"));
+
+    d.BitBtn1Click();
+    EXPECT_EQ(d.Memo1->toPlainText(), "");
+    d.sgSClick(0, 0);
+    EXPECT_EQ(d.sgS->item(0, 1)->text(), "1[0]");
+    EXPECT_EQ(d.sgS->item(1, 0)->text(), "1");
+    QTest::keyClick(d.Edit3, Qt::Key_Right);
+    QTest::keyClick(d.Edit3, Qt::Key_5);
+    EXPECT_TRUE(spinUntil([&] { return d.Memo1->toPlainText().contains("  iG is modified"); }));
+    EXPECT_TRUE(d.Memo1->toPlainText().startsWith("iG is NOT modified"));
 }
 
 } // namespace

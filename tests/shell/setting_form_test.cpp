@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "drive_codes.h"
+#include <QTabWidget>
+
+#include "help_window.h"
 #include "setting_form.h"
 #include "shell_fixture.h"
 
@@ -167,6 +169,17 @@ TEST_F(SettingFixture, CancelKeepsTheChosenLanguageWithoutWritingIt)
     dlg->bbCancelClick();
     EXPECT_EQ(nLangSW, 1);
     EXPECT_FALSE(file("TorvB_SW.ini").contains("LangSW"));
+}
+
+TEST_F(SettingFixture, HelpOpensThePageOfTheShownTab)
+{
+    dlg->show();
+    dlg->BitBtn1Click();
+    EXPECT_TRUE(HelpWindow::instance()->requestedLocation().endsWith("Torvel_B_ENG.chm::/HTML/110ComPort.htm"));
+    dlg->PageControl1->setCurrentWidget(dlg->TabSheet_Lang);
+    dlg->BitBtn1Click();
+    EXPECT_TRUE(HelpWindow::instance()->requestedLocation().endsWith("Torvel_B_ENG.chm::/HTML/120Language.htm"));
+    HelpWindow::destroyInstance();
 }
 
 // The drive takes each new link setting right after its reply, as a real drive does; the clock
