@@ -23,7 +23,13 @@ TAppBackgroundThread::TAppBackgroundThread(CTorvel_COMM& comm, torvel::Clock& cl
 {
 }
 
-TAppBackgroundThread::~TAppBackgroundThread() { shutdown(5000); }
+TAppBackgroundThread::~TAppBackgroundThread()
+{
+    // A scan in progress ends at its next check instead of running through every combination.
+    if (isBusy())
+        bStopAutoDetect = true;
+    shutdown(5000);
+}
 
 void TAppBackgroundThread::SetTarget(QObject* window, int message)
 {

@@ -92,6 +92,13 @@ TEST_F(StartUpFixture, ChoosingOnLineConnectsToTheDrive)
     EXPECT_TRUE(bOnLine) << prompts.lastText().toStdString();
     EXPECT_TRUE(DriveComm.IsOpen());
     EXPECT_EQ(nDeviceId, 0x00030002u);
+
+    // The end of the run: the window closes, everything is freed, the settings are written.
+    EXPECT_TRUE(Main_F->close());
+    ShutDown();
+    EXPECT_EQ(Main_F, nullptr);
+    EXPECT_EQ(BgThd, nullptr);
+    EXPECT_TRUE(file("TorvB_SW.ini").contains("[Comm]"));
 }
 
 TEST_F(StartUpFixture, CancellingTheSettingsStillStartsOffLine)
