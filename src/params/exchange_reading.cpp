@@ -123,10 +123,20 @@ void setDeviceId(std::optional<std::uint32_t>& field, const QString& text)
         field = static_cast<std::uint32_t>(*v);
 }
 
-void noteVersion(FileRows& out, const Row& row)
+// File code, format version and device id, each taken on its own when it converts.
+void takeHeader(Header& h, const QString& code, const QString& format, const QString& deviceId)
+{
+    setInt(h.fileCode, code);
+    setInt(h.formatVersion, format);
+    setDeviceId(h.deviceId, deviceId);
+}
+
+// P0-00 also gives the firmware version of the set.
+void addRow(FileRows& out, const Row& row)
 {
     if (!out.header.version && row.key.group == 0 && row.key.number == 0)
         out.header.version = Parse_Version(row.value);
+    out.rows.push_back(row);
 }
 
 void failWith(FileRows& out, const QString& error, bool unsupported = false)
@@ -134,6 +144,17 @@ void failWith(FileRows& out, const QString& error, bool unsupported = false)
     out.ok = false;
     out.error = error;
     out.unsupported = unsupported;
+}
+
+// The content of a package that was read, or nullptr with the reason left in `out`.
+template <typename T>
+const T* opened(const office::ReadResult<T>& r, FileRows& out)
+{
+    if (!r) {
+        failWith(out, r.error, r.unsupported);
+        return nullptr;
+    }
+    return &*r.content;
 }
 
 } // namespace
@@ -216,19 +237,13 @@ FileRows Read_Text_File(const QString& path)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = cleaned(lines[i]);
         if (!headerTaken && line.contains(QLatin1String("------")) && i + 1 < lines.size()) {
-            const QStringList fields = cleaned(lines[i + 1]).split(u',');
-            if (fields.size() > 0)
-                setInt(out.header.fileCode, fields[0]);
-            if (fields.size() > 1)
-                setInt(out.header.formatVersion, fields[1]);
-            if (fields.size() > 2)
-                setDeviceId(out.header.deviceId, fields[2]);
+            const QStringList f = cleaned(lines[i + 1]).split(u',');
+            takeHeader(out.header, f.value(0), f.value(1), f.value(2));
             headerTaken = true;
             continue;
         }
         if (const auto row = Parse_Text_Line(lines[i])) {
-            noteVersion(out, *row);
-            out.rows.push_back(*row);
+            addRow(out, *row);
         }
     }
     out.ok = true;
@@ -238,26 +253,22 @@ FileRows Read_Text_File(const QString& path)
 FileRows Read_Word_File(const QString& path)
 {
     FileRows out;
-    const auto doc = office::readDocx(path);
-    if (!doc) {
-        failWith(out, doc.error, doc.unsupported);
+    const auto read = office::readDocx(path);
+    const office::DocxText* doc = opened(read, out);
+    if (!doc)
         return out;
-    }
-    if (doc.content->tables.empty()) {
+    if (doc->tables.empty()) {
         failWith(out, QStringLiteral("the document holds no table"));
         return out;
     }
     // Every row is looked at, so small tables and tables edited by hand read alike.
-    const office::DocxTableText& t = doc.content->tables.front();
+    const office::DocxTableText& t = doc->tables.front();
     for (int r = 1; r <= t.rowCount(); ++r) {
         const QString key = cleaned(t.cell(r, 1));
         if (key.compare(QLatin1String(kHeaderSheet), Qt::CaseInsensitive) == 0) {
-            setInt(out.header.fileCode, t.cell(r + 1, 1));
-            setInt(out.header.formatVersion, t.cell(r + 1, 2));
-            setDeviceId(out.header.deviceId, t.cell(r + 1, 3));
+            takeHeader(out.header, t.cell(r + 1, 1), t.cell(r + 1, 2), t.cell(r + 1, 3));
         } else if (const auto row = rowFrom(key, t.cell(r, 3))) {
-            noteVersion(out, *row);
-            out.rows.push_back(*row);
+            addRow(out, *row);
         }
     }
     out.ok = true;
@@ -267,17 +278,14 @@ FileRows Read_Word_File(const QString& path)
 FileRows Read_Excel_File(const QString& path)
 {
     FileRows out;
-    const auto book = office::readXlsx(path);
-    if (!book) {
-        failWith(out, book.error, book.unsupported);
+    const auto read = office::readXlsx(path);
+    const office::XlsxBook* book = opened(read, out);
+    if (!book)
         return out;
+    if (const office::XlsxSheet* h = book->sheet(QString::fromLatin1(kHeaderSheet))) {
+        takeHeader(out.header, h->cell(1, 1), h->cell(1, 2), h->cell(1, 3));
     }
-    if (const office::XlsxSheet* h = book.content->sheet(QString::fromLatin1(kHeaderSheet))) {
-        setInt(out.header.fileCode, h->cell(1, 1));
-        setInt(out.header.formatVersion, h->cell(1, 2));
-        setDeviceId(out.header.deviceId, h->cell(1, 3));
-    }
-    for (const office::XlsxSheet& s : book.content->sheets) {
+    for (const office::XlsxSheet& s : book->sheets) {
         const QString name = s.name.trimmed();
         if (name.compare(QLatin1String(kHeaderSheet), Qt::CaseInsensitive) == 0)
             break;
@@ -286,8 +294,7 @@ FileRows Read_Excel_File(const QString& path)
         // Row 1 holds the labels.
         for (int r = 2; r <= s.lastRow(); ++r)
             if (const auto row = rowFrom(s.cell(r, 1), s.cell(r, 3))) {
-                noteVersion(out, *row);
-                out.rows.push_back(*row);
+                addRow(out, *row);
             }
     }
     out.ok = true;

@@ -94,7 +94,7 @@ void addTableNode(pugi::xml_node body, const DocxTable& t)
 {
     pugi::xml_node tbl = body.append_child("w:tbl");
     pugi::xml_node pr = tbl.append_child("w:tblPr");
-    pr.append_child("w:tblLayout").append_attribute("w:type") = "fixed";
+    // Children of tblPr keep the schema's order: borders before layout.
     pugi::xml_node borders = pr.append_child("w:tblBorders");
     for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
         pugi::xml_node b = borders.append_child(side);
@@ -103,6 +103,7 @@ void addTableNode(pugi::xml_node body, const DocxTable& t)
         b.append_attribute("w:space") = "0";
         b.append_attribute("w:color") = "auto";
     }
+    pr.append_child("w:tblLayout").append_attribute("w:type") = "fixed";
     pugi::xml_node grid = tbl.append_child("w:tblGrid");
     for (int c = 1; c <= t.columns(); ++c)
         grid.append_child("w:gridCol").append_attribute("w:w") = twips(t.columnWidth(c)).c_str();

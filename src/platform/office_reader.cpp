@@ -65,7 +65,7 @@ public:
         zip_error_init(&err);
         zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &err);
         if (src)
-            zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+            zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
         if (!zip_) {
             std::string text = zip_error_strerror(&err);
             if (src)
@@ -249,6 +249,8 @@ std::string partPath(const std::string& target)
 
 XlsxBook readBook(const Package& pkg)
 {
+    if (!pkg.has("xl/workbook.xml"))
+        throw ReadFailure("the file is not a spreadsheet workbook");
     pugi::xml_document rels;
     pkg.xml("xl/_rels/workbook.xml.rels", rels);
     std::map<std::string, std::string> targets;
@@ -325,6 +327,8 @@ DocxTableText tableText(pugi::xml_node tbl)
 
 DocxText readDocument(const Package& pkg)
 {
+    if (!pkg.has("word/document.xml"))
+        throw ReadFailure("the file is not a word-processor document");
     pugi::xml_document doc;
     pkg.xml("word/document.xml", doc);
     pugi::xml_node body = child(doc.document_element(), "body");

@@ -1,9 +1,8 @@
 #include <QFile>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "exchange_reading.h"
 #include "exchange_text_file.h"
+#include "file_size_limit.h"
 #include "link_globals.h"
 #include "scripted_prompter.h"
 #include "workspace_fixture.h"
@@ -114,22 +113,6 @@ TEST_F(TextFileTest, SavingAgainReplacesTheFile)
     ASSERT_TRUE(Save_Para_to_TextFile(path("r.txt")));
     EXPECT_EQ(exchange::Read_Text_File(path("r.txt")).rows.size(), 1u);
 }
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 TEST_F(TextFileTest, FailedSaveKeepsTheOldFileAndSaysWhy)
 {
