@@ -62,6 +62,8 @@ std::string xmlText(const QString& text)
 
 void addRuns(pugi::xml_node p, const QString& text, const DocxCell* look)
 {
+    if (text.isEmpty())
+        return;
     const QStringList lines = text.split(u'\n');
     for (qsizetype k = 0; k < lines.size(); ++k) {
         pugi::xml_node r = p.append_child("w:r");
