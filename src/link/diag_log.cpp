@@ -1,4 +1,103 @@
 #include "diag_log.h"
 
-// Until the log file service exists the lines are dropped.
-void Add2Inf(const QString&) {}
+#include <QLocale>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <cstdio>
+#include <mutex>
+
+#include "ini_file.h"
+#include "ini_settings.h"
+
+namespace {
+
+std::mutex logMutex;  // orders every log write and flush, and guards the state below
+QObject* memoOwner = nullptr;
+QMetaObject::Connection memoOwnerGone;
+std::function<void(const QString&)> memoAppend;
+std::function<QDateTime()> timeSource;
+
+QString escapeLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
+// The first time key of the section not taken yet: "10:15:02", then "10:15:02#2", ...
+QString freeKey(const torvel::IniFile& log, const QString& section, const QString& time)
+{
+    QString key = time;
+    for (int n = 2; log.valueExists(section, key); ++n)
+        key = time + QLatin1Char('#') + QString::number(n);
+    return key;
+}
+
+void writeToFile(const QString& text)
+{
+    torvel::IniFile* log = LogIni.load();
+    if (!log)
+        return;  // before the INI files are open there is nowhere to keep the line
+    QDateTime now = timeSource ? timeSource() : QDateTime::currentDateTime();
+    QString section = QLocale::system().toString(now.date(), QLocale::ShortFormat);
+    QString key = freeKey(*log, section, now.time().toString(QStringLiteral("HH:mm:ss")));
+    log->writeString(section, key, escapeLineBreaks(text));
+    QString reason;
+    // The log cannot log its own failure; the line stays in memory for the next flush.
+    if (!log->flush(&reason))
+        std::fprintf(stderr, "LOG.ini not written: %s\n", qPrintable(reason));
+}
+
+} // namespace
+
+void Add2Inf(const QString& text)
+{
+    try {
+        std::unique_lock lock(logMutex);
+        if (memoOwner) {
+            auto append = memoAppend;
+            if (memoOwner->thread() == QThread::currentThread()) {
+                lock.unlock();  // the memo may log in turn
+                append(text);
+            } else {
+                QMetaObject::invokeMethod(memoOwner, [append, text] { append(text); },
+                                          Qt::QueuedConnection);
+            }
+            return;
+        }
+        writeToFile(text);
+    } catch (...) {
+        // A log line is never worth ending the caller's thread.
+    }
+}
+
+void SetLogMemo(QObject* owner, std::function<void(const QString&)> append)
+{
+    std::lock_guard lock(logMutex);
+    QObject::disconnect(memoOwnerGone);
+    memoOwner = owner && append ? owner : nullptr;
+    memoAppend = memoOwner ? std::move(append) : nullptr;
+    if (memoOwner) {
+        memoOwnerGone = QObject::connect(memoOwner, &QObject::destroyed, [] {
+            std::lock_guard gone(logMutex);
+            memoOwner = nullptr;
+            memoAppend = nullptr;
+        });
+    }
+}
+
+void ClearLogMemo() { SetLogMemo(nullptr, nullptr); }
+
+void SwapLogIni(torvel::IniFile* log)
+{
+    std::lock_guard lock(logMutex);
+    delete LogIni.exchange(log);
+}
+
+void SetLogTimeSource(std::function<QDateTime()> now)
+{
+    std::lock_guard lock(logMutex);
+    timeSource = std::move(now);
+}

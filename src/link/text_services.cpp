@@ -1,5 +1,161 @@
 #include "text_services.h"
 
-// Until the INI services exist every lookup yields its built-in default.
-QString GetMsg(const QString&, int, const QString& def) { return def; }
-QString GetGlobalMsg(int, const QString& def) { return def; }
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstring>
+#include <exception>
+
+#include "diag_log.h"
+#include "ini_file.h"
+#include "ini_settings.h"
+#include "link_globals.h"
+#include "text_codec.h"
+
+namespace {
+
+QString lookup(const std::atomic<torvel::IniFile*>& file, const QString& section, const QString& key,
+               const QString& def, int language)
+{
+    torvel::IniFile* ini = file.load();
+    return ini ? ini->readString(section, key, def, torvel::legacyCodepageOf(language)) : def;
+}
+
+QString langKey(const QString& name, int language) { return name + '.' + QString::number(language); }
+
+QPointer<QObject> statusOwner;
+std::function<void(int, const QString&)> statusWrite;
+
+bool isClass(const QObject* o, const char* name) { return std::strcmp(o->metaObject()->className(), name) == 0; }
+
+// A QTabWidget's page is a plain QWidget inside the tab widget's stack.
+QTabWidget* tabOfPage(QObject* o)
+{
+    if (!isClass(o, "QWidget") || !o->parent() || !isClass(o->parent(), "QStackedWidget"))
+        return nullptr;
+    QObject* tabs = o->parent()->parent();
+    return tabs && isClass(tabs, "QTabWidget") ? static_cast<QTabWidget*>(tabs) : nullptr;
+}
+
+bool onToolBar(const QAction* action)
+{
+    for (QObject* o : action->associatedObjects())
+        if (qobject_cast<QToolBar*>(o))
+            return true;
+    return false;
+}
+
+// Sets one object's caption when its class is one that carries a caption; others are left alone.
+void applyCaption(QObject* o, const QString& section, int lang)
+{
+    auto caption = [&](const QString& current) {
+        return lookup(CaptionIni, section, o->objectName() + QStringLiteral(".Cap.") + QString::number(lang),
+                      current, lang);
+    };
+    if (isClass(o, "QLabel")) {
+        auto* w = static_cast<QLabel*>(o);
+        w->setText(caption(w->text()));
+    } else if (isClass(o, "QPushButton") || isClass(o, "QCheckBox") || isClass(o, "QRadioButton")) {
+        auto* w = static_cast<QAbstractButton*>(o);
+        w->setText(caption(w->text()));
+    } else if (isClass(o, "QToolButton")) {
+        auto* w = static_cast<QToolButton*>(o);
+        w->setText(caption(w->text()));
+        w->setToolTip(w->text());
+    } else if (isClass(o, "QGroupBox")) {
+        auto* w = static_cast<QGroupBox*>(o);
+        w->setTitle(caption(w->title()));
+    } else if (isClass(o, "QMenu")) {
+        auto* w = static_cast<QMenu*>(o);
+        w->setTitle(caption(w->title()));
+    } else if (isClass(o, "QAction")) {
+        auto* a = static_cast<QAction*>(o);
+        a->setText(caption(a->text()));
+        if (onToolBar(a))
+            a->setToolTip(a->text());
+    } else if (QTabWidget* tabs = tabOfPage(o)) {
+        int index = tabs->indexOf(static_cast<QWidget*>(o));
+        tabs->setTabText(index, caption(tabs->tabText(index)));
+    }
+}
+
+} // namespace
+
+QString GetFormMsg(const QObject* component, int number, const QString& def)
+{
+    return GetFormMsg(component ? component->objectName() : QString(), number, def);
+}
+
+QString GetFormMsg(const QString& componentName, int number, const QString& def)
+{
+    return GetMsg(componentName, number, def);
+}
+
+QString GetMsg(const QString& section, int number, const QString& def)
+{
+    int lang = nLangSW.load();
+    return lookup(MessageIni, section, langKey(QString::number(number), lang), def, lang);
+}
+
+QString GetSysMsg(const QString& section, int number, const QString& def)
+{
+    int lang = nLangSW.load();
+    return lookup(SysMsgIni, section, langKey(QString::number(number), lang), def, lang);
+}
+
+QString GetSysMsgNoLang(const QString& section, int number, const QString& def)
+{
+    return lookup(SysMsgIni, section, QString::number(number), def, nLangSW.load());
+}
+
+QString GetGlobalMsg(int number, const QString& def)
+{
+    return GetSysMsg(QStringLiteral("Global value"), number, def);
+}
+
+QString GetParaCaption(int group, int number, const QString& def)
+{
+    int lang = nLangSW.load();
+    QString key = QString::asprintf("P%d-%02d.%d", group, number, lang);
+    return lookup(CaptionIni, QStringLiteral("Parameters"), key, def, lang);
+}
+
+void LoadCaptions(QWidget* window)
+{
+    if (!window)
+        return;
+    try {
+        const QString section = window->objectName();
+        const int lang = nLangSW.load();
+        window->setWindowTitle(
+            lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle(), lang));
+        SetStatusText(1, window->windowTitle());
+        for (QObject* o : window->findChildren<QObject*>()) {
+            if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")))
+                applyCaption(o, section, lang);
+        }
+    } catch (const std::exception& e) {
+        Add2Inf(QString::fromUtf8(e.what()));
+    }
+}
+
+void SetStatusText(int panel, const QString& text)
+{
+    if (statusOwner && statusWrite)
+        statusWrite(panel, text);
+}
+
+void SetStatusTextHook(QObject* owner, std::function<void(int, const QString&)> write)
+{
+    statusOwner = owner;
+    statusWrite = owner ? std::move(write) : nullptr;
+}

@@ -1,9 +1,38 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
-// Looked-up user texts with the English text built in as the default.
-// Message.ini: section, key "<number>.<language>".
+class QObject;
+class QWidget;
+
+// Looked-up user texts with the English text built in as the default. Keys carry the language
+// index nLangSW: "<number>.<language>". A missing file, section or key gives def; a key with an
+// empty value gives the empty text.
+
+// Message.ini, section = the component's objectName.
+QString GetFormMsg(const QObject* component, int number, const QString& def);
+QString GetFormMsg(const QString& componentName, int number, const QString& def);
+// Message.ini, a named section ("CTorvel_COMM", "My_Str", "ParaThread", ...).
 QString GetMsg(const QString& section, int number, const QString& def);
+// SysMessage.ini, a named section.
+QString GetSysMsg(const QString& section, int number, const QString& def);
+// SysMessage.ini, key without the language ("Motor Inf Value").
+QString GetSysMsgNoLang(const QString& section, int number, const QString& def);
 // SysMessage.ini, section "Global value".
 QString GetGlobalMsg(int number, const QString& def);
+// Caption.ini, section "Parameters", key "P<group>-<number, two digits>.<language>".
+QString GetParaCaption(int group, int number, const QString& def);
+
+// Applies Caption.ini to a window: its title from "Cap.<language>" in the section named after
+// the window's objectName, then, for every object it holds whose class is exactly one of QLabel,
+// QPushButton, QGroupBox, QCheckBox, QRadioButton, QToolButton, QAction, QMenu or a QTabWidget
+// page, its text from "<objectName>.Cap.<language>". Tool buttons (and actions shown on a tool
+// bar) take the same text as their tool tip. Subclasses are skipped; a missing key keeps the
+// designed text. GUI thread only.
+void LoadCaptions(QWidget* window);
+
+// Writes a panel of the main window's status bar; nothing while no main window is set.
+void SetStatusText(int panel, const QString& text);
+// The main window installs its status-bar writer here (cleared when owner is destroyed).
+void SetStatusTextHook(QObject* owner, std::function<void(int, const QString&)> write);

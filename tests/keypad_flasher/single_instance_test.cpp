@@ -17,11 +17,6 @@ protected:
     {
         ASSERT_TRUE(runtime_.isValid());
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        static int argc = 1;
-        static char arg0[] = "keypad_flasher_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
 
     // knock() blocks for the answer, so it runs beside the event loop that serves the server.
@@ -34,7 +29,6 @@ protected:
     }
 
     QTemporaryDir runtime_;
-    std::unique_ptr<QCoreApplication> app_;
 };
 
 TEST_F(SingleInstanceTest, NameIsStableSanitisedAndKeepsPairsApart)

@@ -1,0 +1,169 @@
+#include "ini_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
+#include <mutex>
+
+#include "diag_log.h"
+#include "link_globals.h"
+#include "port_map.h"
+#include "prompter.h"
+
+using torvel::IniFile;
+
+std::atomic<IniFile*> CaptionIni{nullptr};
+std::atomic<IniFile*> MessageIni{nullptr};
+std::atomic<IniFile*> SettingIni{nullptr};
+std::atomic<IniFile*> SysMsgIni{nullptr};
+std::atomic<IniFile*> LogIni{nullptr};
+
+std::atomic<int> nS20M2{1};
+std::atomic<int> nScopeShakingMode{1};
+
+namespace {
+
+std::mutex folderMutex;
+QString chosenFolder;
+
+QString runningProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists (and in tools without one) ask the system.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString iniPath(const char* name) { return QDir(ProgramFolder()).filePath(QString::fromLatin1(name)); }
+
+// Opens one file into slot; false (with the reason in sErrMsg) when it exists but cannot be read.
+bool open(std::atomic<IniFile*>& slot, const char* name)
+{
+    auto* ini = new IniFile(iniPath(name));
+    if (ini->loadFailed()) {
+        int err = ini->loadErrno();
+        delete ini;
+        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+                           .arg(err)
+                           .arg(QString::fromLocal8Bit(std::strerror(err)));
+        sErrMsg = text;
+        prompter().error(nullptr, text);
+        return false;
+    }
+    delete slot.exchange(ini);
+    return true;
+}
+
+void registerPorts(const IniFile& settings)
+{
+    static const QRegularExpression comKey(QStringLiteral("^com([0-9]{1,3})$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString& key : settings.keyNames(QStringLiteral("Ports"))) {
+        auto match = comKey.match(key);
+        if (match.hasMatch())
+            SetComDevice(match.captured(1).toInt(), settings.readString(QStringLiteral("Ports"), key, {}));
+    }
+}
+
+int readSetting(const char* section, const char* key, int def)
+{
+    IniFile* ini = SettingIni.load();
+    return ini ? ini->readInteger(QString::fromLatin1(section), QString::fromLatin1(key), def) : def;
+}
+
+// Writes the settings file back; a failure is reported, never thrown.
+bool flushSettings()
+{
+    IniFile* ini = SettingIni.load();
+    if (!ini)
+        return false;
+    QString reason;
+    if (ini->flush(&reason))
+        return true;
+    QString text = QStringLiteral("Can't write settings file %1: %2").arg(ini->fileName(), reason);
+    sErrMsg = text;
+    Add2Inf(text);
+    prompter().error(nullptr, text);
+    return false;
+}
+
+bool writeSetting(const char* section, const char* key, int value)
+{
+    IniFile* ini = SettingIni.load();
+    if (!ini)
+        return false;
+    ini->writeInteger(QString::fromLatin1(section), QString::fromLatin1(key), value);
+    return flushSettings();
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    QString folder;
+    {
+        std::lock_guard lock(folderMutex);
+        folder = chosenFolder;
+    }
+    if (folder.isEmpty())
+        folder = runningProgramFolder();
+    return QDir(folder).absolutePath() + u'/';
+}
+
+void SetProgramFolder(const QString& path)
+{
+    std::lock_guard lock(folderMutex);
+    chosenFolder = path;
+}
+
+bool Init_INI_File()
+{
+    if (!open(CaptionIni, "Caption.ini") || !open(MessageIni, "Message.ini")
+        || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
+        return false;
+    registerPorts(*SettingIni.load());
+    // The log is no part of the result: without it lines are simply not kept.
+    auto* log = new IniFile(iniPath("LOG.ini"));
+    SwapLogIni(log);
+    return true;
+}
+
+void Free_INI_File()
+{
+    delete CaptionIni.exchange(nullptr);
+    delete MessageIni.exchange(nullptr);
+    delete SettingIni.exchange(nullptr);
+    delete SysMsgIni.exchange(nullptr);
+    SwapLogIni(nullptr);
+}
+
+int ReadLangSW() { return readSetting("Global", "LangSW", 0); }
+
+void ReadCommSetting(int& port, int& station, int& baud, int& protocol)
+{
+    port = readSetting("Comm", "Port", 0);
+    station = readSetting("Comm", "Sta", 1);
+    baud = readSetting("Comm", "Baud", 1);
+    protocol = readSetting("Comm", "Protocol", 0);
+}
+
+int ReadS20M2() { return readSetting("SCOPE", "S20M2", 1); }
+int ReadShakingMode() { return readSetting("SCOPE", "ScopeShakingMode", 1); }
+
+bool WriteLangSW(int language) { return writeSetting("Global", "LangSW", language); }
+bool WriteS20M2(int value) { return writeSetting("SCOPE", "S20M2", value); }
+bool WriteShakingMode(int value) { return writeSetting("SCOPE", "ScopeShakingMode", value); }
+
+bool WriteCommSetting(int port, int station, int baud, int protocol)
+{
+    IniFile* ini = SettingIni.load();
+    if (!ini)
+        return false;
+    ini->writeInteger(QStringLiteral("Comm"), QStringLiteral("Port"), port);
+    ini->writeInteger(QStringLiteral("Comm"), QStringLiteral("Sta"), station);
+    ini->writeInteger(QStringLiteral("Comm"), QStringLiteral("Baud"), baud);
+    ini->writeInteger(QStringLiteral("Comm"), QStringLiteral("Protocol"), protocol);
+    return flushSettings();
+}

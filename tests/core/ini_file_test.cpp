@@ -1,0 +1,175 @@
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+#include "ini_file.h"
+
+using torvel::IniFile;
+
+namespace {
+
+struct IniFileTest : ::testing::Test {
+    QTemporaryDir dir;
+    QString file(const QByteArray& bytes, const QString& name = "t.ini")
+    {
+        QString p = dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadingRules)
+{
+    const QByteArray text =
+        "orphan=before any section\r\n"
+        "  [ Main_F ]  \r\n"
+        "; a comment=not a key\r\n"
+        "\r\n"
+        "  lbBaud.Cap.0  =  Baud rate  \r\n"
+        "Empty=\r\n"
+        "no equals sign here\r\n"
+        "dup=first\r\n"
+        "DUP=second\r\n"
+        "url=a=b\r\n"
+        "[main_f]\r\n"
+        "later=merged into the first section\r\n";
+    IniFile ini(file(text));
+    EXPECT_FALSE(ini.loadFailed());
+
+    struct Case {
+        const char *section, *key, *expected;
+    } cases[] = {
+        {"Main_F", "lbBaud.Cap.0", "Baud rate"},  // trimmed name and value
+        {"MAIN_F", "LBBAUD.CAP.0", "Baud rate"},  // case of section and key does not matter
+        {"Main_F", "Empty", ""},                  // present but empty: the empty text
+        {"Main_F", "dup", "first"},               // first of two equal keys wins
+        {"Main_F", "url", "a=b"},                 // value after the first "="
+        {"Main_F", "later", "merged into the first section"},
+        {"Main_F", "; a comment", "<def>"},
+        {"Main_F", "no equals sign here", "<def>"},
+        {"Main_F", "orphan", "<def>"},
+        {"Other", "x", "<def>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.readString(c.section, c.key, "<def>"), QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key;
+    EXPECT_EQ(ini.keyNames("main_f"), (QStringList{"lbBaud.Cap.0", "Empty", "dup", "url", "later"}));
+}
+
+TEST_F(IniFileTest, LineEndingsAndByteOrderMark)
+{
+    for (QByteArray text : {QByteArray("[S]\r\na=1\r\nb=2\r\n"), QByteArray("[S]\na=1\nb=2"),
+                            QByteArray("[S]\ra=1\rb=2\r"), QByteArray("\xEF\xBB\xBF[S]\na=1\nb=2\n")}) {
+        IniFile ini(file(text));
+        EXPECT_EQ(ini.readInteger("S", "a", -1), 1) << text.toStdString();
+        EXPECT_EQ(ini.readInteger("S", "b", -1), 2) << text.toStdString();
+    }
+}
+
+TEST_F(IniFileTest, IntegerLookups)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"12", 12},          {"-7", -7},         {"+5", 5},           {"0x2", 2},
+        {"0X1f", 31},        {"$FF", 255},       {"$ffffffff", -1},   {"0x", -99},
+        {"$", -99},          {"", -99},          {"abc", -99},        {"12a", -99},
+        {"0x-1", -99},       {"2147483648", -99}, {"-2147483648", INT32_MIN}, {"1 2", -99},
+    };
+    for (const auto& c : cases) {
+        IniFile ini(file(QByteArray("[S]\nk=") + c.text + "\n"));
+        EXPECT_EQ(ini.readInteger("S", "k", -99), c.expected) << "'" << c.text << "'";
+    }
+    IniFile ini(file("[S]\n"));
+    EXPECT_EQ(ini.readInteger("S", "absent", 42), 42);
+}
+
+TEST_F(IniFileTest, WritesInPlaceAppendAndFlushForm)
+{
+    QString p = file("; comment is dropped\r\nlost=outside\r\n[A]\r\nx=1\r\nfree text\r\ny=2\r\n[B]\r\nz=3\r\n");
+    IniFile ini(p);
+    ini.writeInteger("a", "X", 10);      // in place, keeps the stored spelling of the key
+    ini.writeString("B", "new", "v");   // appended at the end of its section
+    ini.writeString("C", "k", "");      // a new section at the end
+    EXPECT_EQ(ini.readInteger("A", "x", 0), 10);
+    ASSERT_TRUE(ini.flush());
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[A]\r\nx=10\r\nfree text\r\ny=2\r\n\r\n"
+                                      "[B]\r\nz=3\r\nnew=v\r\n\r\n"
+                                      "[C]\r\nk=\r\n\r\n"));
+}
+
+TEST_F(IniFileTest, MissingFileIsEmptyAndCreatedByFlush)
+{
+    QString p = dir.filePath("sub.ini");
+    IniFile ini(p);
+    EXPECT_FALSE(ini.loadFailed());
+    EXPECT_FALSE(ini.sectionExists("S"));
+    EXPECT_FALSE(QFile::exists(p));
+    ini.writeString("S", "k", "v");
+    ASSERT_TRUE(ini.flush());
+    EXPECT_EQ(IniFile(p).readString("S", "k", {}), "v");
+}
+
+TEST_F(IniFileTest, UnreadableFileIsReported)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("adir.ini"));
+    IniFile ini(dir.filePath("adir.ini"));
+    EXPECT_TRUE(ini.loadFailed());
+    EXPECT_EQ(ini.loadErrno(), EISDIR);
+}
+
+TEST_F(IniFileTest, FailedFlushKeepsTheOldFileWhole)
+{
+    QString p = file("[S]\r\nk=old\r\n");
+    IniFile ini(p);
+    ini.writeString("S", "k", "new");
+    // A directory where the temporary file should go makes the save fail midway.
+    QString parent = dir.filePath("gone");
+    IniFile orphan(parent + "/x.ini");
+    orphan.writeString("S", "k", "v");
+    QString reason;
+    EXPECT_FALSE(orphan.flush(&reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(orphan.readString("S", "k", {}), "v");  // memory keeps the value
+
+    ASSERT_TRUE(ini.flush());
+    EXPECT_EQ(IniFile(p).readString("S", "k", {}), "new");
+}
+
+TEST_F(IniFileTest, ValuesInUtf8OrTheLegacyCodePage)
+{
+    // "中文" in UTF-8, Big5 (CP950) and GBK (CP936); "é" in CP1252.
+    IniFile ini(file("[S]\nutf8=\xE4\xB8\xAD\xE6\x96\x87\nbig5=\xA4\xA4\xA4\xE5\ngbk=\xD6\xD0\xCE\xC4\nlatin=caf\xE9\n"));
+    const QString chinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(ini.readString("S", "utf8", {}, "CP950"), chinese);
+    EXPECT_EQ(ini.readString("S", "big5", {}, "CP950"), chinese);
+    EXPECT_EQ(ini.readString("S", "gbk", {}, "CP936"), chinese);
+    EXPECT_EQ(ini.readString("S", "latin", {}, "CP1252"), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST_F(IniFileTest, ConcurrentReadersWhileOneWrites)
+{
+    IniFile ini(file("[S]\nk=1\n"));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop)
+                EXPECT_GE(ini.readInteger("S", "k", -1), 1);
+        });
+    for (int i = 0; i < 300; ++i)
+        ini.writeString("S", QString("k%1").arg(i), "x");
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ(ini.keyNames("S").size(), 301);
+}

@@ -1,0 +1,92 @@
+#include "core_fixture.h"
+#include "ini_file.h"
+#include "port_map.h"
+
+using SettingsTest = ProgramFolderFixture;
+
+TEST_F(SettingsTest, DefaultsWithoutFilesAndExitWriteHoldsOnlyComm)
+{
+    ASSERT_TRUE(Init_INI_File());
+    int port = -1, sta = -1, baud = -1, protocol = -1;
+    ReadCommSetting(port, sta, baud, protocol);
+    EXPECT_EQ(ReadLangSW(), 0);
+    EXPECT_EQ(port, 0);
+    EXPECT_EQ(sta, 1);
+    EXPECT_EQ(baud, 1);
+    EXPECT_EQ(protocol, 0);
+    EXPECT_EQ(ReadS20M2(), 1);
+    EXPECT_EQ(ReadShakingMode(), 1);
+    EXPECT_FALSE(QFile::exists(path("TorvB_SW.ini")));
+
+    ASSERT_TRUE(WriteCommSetting(port, sta, baud, protocol));
+    Free_INI_File();
+    EXPECT_EQ(get("TorvB_SW.ini"), QByteArray("[Comm]\r\nPort=0\r\nSta=1\r\nBaud=1\r\nProtocol=0\r\n\r\n"));
+}
+
+TEST_F(SettingsTest, StoredValuesAsTheFileWritesThem)
+{
+    put("TorvB_SW.ini", "; kept only until the first write\r\n[GLOBAL]\r\n  langsw  =  0x2  \r\n"
+                        "[Comm]\r\nPort=$3\r\nSta=abc\r\nBaud=\r\nProtocol=7\r\n[Scope]\r\ns20m2=6\r\n");
+    ASSERT_TRUE(Init_INI_File());
+    int port, sta, baud, protocol;
+    ReadCommSetting(port, sta, baud, protocol);
+    EXPECT_EQ(ReadLangSW(), 2);
+    EXPECT_EQ(port, 3);
+    EXPECT_EQ(sta, 1);   // "abc" is no number: default
+    EXPECT_EQ(baud, 1);  // empty: default
+    EXPECT_EQ(protocol, 7);
+    EXPECT_EQ(ReadS20M2(), 6);
+
+    // A language change goes to disk at once; the link settings only when written at exit.
+    ASSERT_TRUE(WriteLangSW(1));
+    QByteArray disk = get("TorvB_SW.ini");
+    EXPECT_FALSE(disk.contains("comment"));
+    EXPECT_TRUE(disk.contains("langsw=1\r\n"));
+    EXPECT_TRUE(disk.contains("Port=$3\r\n"));
+    ASSERT_TRUE(WriteS20M2(1));
+    ASSERT_TRUE(WriteShakingMode(2));
+    Free_INI_File();
+    ASSERT_TRUE(Init_INI_File());
+    EXPECT_EQ(ReadLangSW(), 1);
+    EXPECT_EQ(ReadS20M2(), 1);
+    EXPECT_EQ(ReadShakingMode(), 2);
+}
+
+TEST_F(SettingsTest, PortsSectionMapsComNames)
+{
+    put("TorvB_SW.ini", "[Ports]\nCom3=/dev/pts/77\ncom12 = /dev/ttyUSB5\nNotACom=/dev/null\n");
+    ASSERT_TRUE(Init_INI_File());
+    EXPECT_EQ(ComDevice(3), "/dev/pts/77");
+    EXPECT_EQ(ComDevice(12), "/dev/ttyUSB5");
+    ClearComDevices();
+}
+
+TEST_F(SettingsTest, UnreadableFileFailsInitWithTheSystemError)
+{
+    put("Caption.ini", "[Main_F]\nCap.0=x\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("TorvB_SW.ini"));
+    EXPECT_FALSE(Init_INI_File());
+    const QString expected = QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+                                 .arg(EISDIR)
+                                 .arg(QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(sErrMsg.get(), expected);
+    EXPECT_EQ(prompts.lastText(), expected);
+    // What was opened before the failure stays until freed.
+    EXPECT_NE(CaptionIni.load(), nullptr);
+    EXPECT_NE(MessageIni.load(), nullptr);
+    EXPECT_EQ(SettingIni.load(), nullptr);
+}
+
+TEST_F(SettingsTest, FailedSettingsWriteIsReportedNotThrown)
+{
+    ASSERT_TRUE(Init_INI_File());
+    // The settings file's place is taken by a directory: the save cannot replace it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("TorvB_SW.ini"));
+    bool ok = true;
+    EXPECT_NO_THROW(ok = WriteLangSW(2));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(sErrMsg.get().startsWith("Can't write settings file")) << sErrMsg.get().toStdString();
+    EXPECT_EQ(prompts.lastText(), sErrMsg.get());
+    EXPECT_EQ(ReadLangSW(), 2);  // kept in memory
+    EXPECT_TRUE(get("LOG.ini").contains("Can't write settings file"));
+}

@@ -1,0 +1,164 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core_fixture.h"
+#include "text_services.h"
+
+namespace {
+
+using TextServicesTest = ProgramFolderFixture;
+
+
+class DerivedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+} // namespace
+
+TEST_F(TextServicesTest, KeyFormsAndDefaults)
+{
+    put("Message.ini", "[Setting_F]\n7.1=seven in Chinese\n102.0=\n[My_Str]\n0.2=bigger\n");
+    put("SysMessage.ini", "[Global value]\n1.1=scope busy\n[Motor Inf Value]\n3=1.5kW\n[DI Functions]\n4.0=SON\n");
+    put("Caption.ini", "[Parameters]\nP10-05.1=name 10-5\nP1-100.0=name 1-100\nP0-00.0=version\n");
+    ASSERT_TRUE(Init_INI_File());
+    QObject form;
+    form.setObjectName("Setting_F");
+
+    auto cases = [&](int lang) {
+        nLangSW = lang;
+        return std::vector<std::pair<QString, QString>>{
+            {GetFormMsg(&form, 7, "seven"), lang == 1 ? "seven in Chinese" : "seven"},
+            {GetMsg("setting_f", 102, "default"), lang == 0 ? "" : "default"},  // empty value wins
+            {GetMsg("My_Str", 0, "Data Can't be Greater than "),
+             lang == 2 ? "bigger" : "Data Can't be Greater than "},
+            {GetGlobalMsg(1, "Scope is Running!"), lang == 1 ? "scope busy" : "Scope is Running!"},
+            {GetSysMsg("DI Functions", 4, "def"), lang == 0 ? "SON" : "def"},
+            {GetSysMsgNoLang("Motor Inf Value", 3, "def"), "1.5kW"},
+            {GetParaCaption(10, 5, "def"), lang == 1 ? "name 10-5" : "def"},
+            {GetParaCaption(1, 100, "def"), lang == 0 ? "name 1-100" : "def"},
+            {GetParaCaption(0, 0, "def"), lang == 0 ? "version" : "def"},
+        };
+    };
+    for (int lang : {0, 1, 2})
+        for (auto& [got, expected] : cases(lang))
+            EXPECT_EQ(got, expected) << "language " << lang;
+}
+
+TEST_F(TextServicesTest, MissingFilesGiveBuiltInTexts)
+{
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 2;
+    EXPECT_EQ(GetMsg("CTorvel_COMM", 1, "Comm port no response !"), "Comm port no response !");
+    EXPECT_EQ(GetParaCaption(1, 5, "P1-05"), "P1-05");
+    Free_INI_File();
+    // Also before the files are opened at all.
+    EXPECT_EQ(GetGlobalMsg(104, "Can't get com port control!"), "Can't get com port control!");
+}
+
+TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
+{
+    // "中文" as Big5 (traditional) and GBK (simplified), the way older files were saved.
+    put("Message.ini", "[S]\n1.1=\xA4\xA4\xA4\xE5\n1.2=\xD6\xD0\xCE\xC4\n1.0=caf\xE9\n2.2=\xE4\xB8\xAD\xE6\x96\x87\n");
+    ASSERT_TRUE(Init_INI_File());
+    const QString chinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
+    nLangSW = 1;
+    EXPECT_EQ(GetMsg("S", 1, {}), chinese);
+    nLangSW = 2;
+    EXPECT_EQ(GetMsg("S", 1, {}), chinese);
+    EXPECT_EQ(GetMsg("S", 2, {}), chinese);  // UTF-8 stays UTF-8
+    nLangSW = 0;
+    EXPECT_EQ(GetMsg("S", 1, {}), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
+{
+    put("Caption.ini",
+        "[Setting_F]\nCap.1=Settings 1\nlbBaud.Cap.1=Baud 1\nlbDerived.Cap.1=derived 1\n"
+        "bbOk.Cap.1=OK 1\nckOnline.Cap.1=Online 1\nrbRtu.Cap.1=RTU 1\ngbLink.Cap.1=Link 1\n"
+        "tbRead.Cap.1=Read 1\nmuComm.Cap.1=Comm 1\nmuFile.Cap.1=File 1\ntsDebug.Cap.1=Debug 1\n"
+        "tbWrite.Cap.1=\nedStation.Cap.1=never\nactTool.Cap.1=Tool 1\n");
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 1;
+    std::vector<std::pair<int, QString>> status;
+    QWidget main;
+    SetStatusTextHook(&main, [&](int panel, const QString& text) { status.emplace_back(panel, text); });
+
+    QWidget form;
+    form.setObjectName("Setting_F");
+    form.setWindowTitle("Settings");
+    auto named = [](QObject* o, const char* name) {
+        o->setObjectName(name);
+        return o;
+    };
+    auto* baud = static_cast<QLabel*>(named(new QLabel("Baud", &form), "lbBaud"));
+    auto* derived = static_cast<QLabel*>(named(new DerivedLabel("Derived", &form), "lbDerived"));
+    auto* group = static_cast<QGroupBox*>(named(new QGroupBox("Link", &form), "gbLink"));
+    auto* ok = static_cast<QPushButton*>(named(new QPushButton("OK", group), "bbOk"));
+    auto* online = static_cast<QCheckBox*>(named(new QCheckBox("Online", group), "ckOnline"));
+    auto* rtu = static_cast<QRadioButton*>(named(new QRadioButton("RTU", group), "rbRtu"));
+    auto* read = static_cast<QToolButton*>(named(new QToolButton(&form), "tbRead"));
+    read->setText("Read");
+    read->setToolTip("designed hint");
+    auto* write = static_cast<QToolButton*>(named(new QToolButton(&form), "tbWrite"));
+    write->setText("Write");
+    auto* noKey = static_cast<QToolButton*>(named(new QToolButton(&form), "tbNoKey"));
+    noKey->setText("No key");
+    noKey->setToolTip("designed hint");
+    auto* station = static_cast<QLineEdit*>(named(new QLineEdit("1", &form), "edStation"));
+    auto* bar = new QMenuBar(&form);
+    auto* fileMenu = static_cast<QMenu*>(named(new QMenu("File", bar), "muFile"));
+    auto* comm = static_cast<QAction*>(named(new QAction("Comm", fileMenu), "muComm"));
+    fileMenu->addAction(comm);
+    auto* toolBar = new QToolBar(&form);
+    auto* tool = static_cast<QAction*>(named(new QAction("Tool", toolBar), "actTool"));
+    toolBar->addAction(tool);
+    auto* tabs = new QTabWidget(&form);
+    auto* page = named(new QWidget, "tsDebug");
+    tabs->addTab(static_cast<QWidget*>(page), "Debug");
+
+    LoadCaptions(&form);
+
+    EXPECT_EQ(form.windowTitle(), "Settings 1");
+    EXPECT_EQ(baud->text(), "Baud 1");
+    EXPECT_EQ(derived->text(), "Derived");  // a subclass is not a caption class
+    EXPECT_EQ(group->title(), "Link 1");
+    EXPECT_EQ(ok->text(), "OK 1");
+    EXPECT_EQ(online->text(), "Online 1");
+    EXPECT_EQ(rtu->text(), "RTU 1");
+    EXPECT_EQ(read->text(), "Read 1");
+    EXPECT_EQ(read->toolTip(), "Read 1");
+    EXPECT_EQ(write->text(), "");  // an empty caption is a caption
+    EXPECT_EQ(write->toolTip(), "");
+    EXPECT_EQ(noKey->text(), "No key");
+    EXPECT_EQ(noKey->toolTip(), "No key");  // the hint follows the caption
+    EXPECT_EQ(station->text(), "1");
+    EXPECT_EQ(fileMenu->title(), "File 1");
+    EXPECT_EQ(comm->text(), "Comm 1");
+    EXPECT_EQ(tool->text(), "Tool 1");
+    EXPECT_EQ(tool->toolTip(), "Tool 1");
+    EXPECT_EQ(tabs->tabText(0), "Debug 1");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], std::make_pair(1, QString("Settings 1")));
+
+    // Back in English without keys: the texts now shown stay.
+    nLangSW = 0;
+    LoadCaptions(&form);
+    EXPECT_EQ(baud->text(), "Baud 1");
+    SetStatusTextHook(nullptr, {});
+    SetStatusText(3, "no main window: nothing happens");
+}
+
+#include "text_services_test.moc"

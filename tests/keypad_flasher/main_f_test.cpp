@@ -1,0 +1,260 @@
+#include "main_f.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "flash_fixture.h"
+#include "serial_port.h"
+
+using namespace torvel;
+using namespace torvel::keypad;
+using namespace torvel::keypad::test;
+using Fault = torvel::sim::KeypadLoaderPeer::Fault;
+
+namespace {
+
+// Records every message and answers the file dialog from a list.
+class ScriptPrompter final : public Prompter {
+public:
+    QStringList messages;
+    QStringList files;
+    void message(QWidget*, const QString& text) override { messages << text; }
+    QString openFile(QWidget*, const QString&, const QString&) override
+    {
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+};
+
+struct Window : ::testing::Test {
+    sim::ManualClock clock;
+    sim::KeypadLoaderPeer loader{clock};
+    ScriptPrompter prompter;
+    QTemporaryDir dir;
+    std::unique_ptr<TMainF> window;
+
+    void SetUp() override
+    {
+        clock.attach(&loader);
+        ASSERT_TRUE(loader.start());
+        window = std::make_unique<TMainF>(prompter, clock);
+        combo()->setEditText(QString::fromStdString(loader.devicePath()));
+    }
+    void TearDown() override { window.reset(); }
+
+    template <typename W>
+    W* get(const char* name) { return window->findChild<W*>(QString::fromLatin1(name)); }
+    QComboBox* combo() { return get<QComboBox>("ComboBox1"); }
+    QPushButton* button(const char* name) { return get<QPushButton>(name); }
+    QLineEdit* edit(const char* name) { return get<QLineEdit>(name); }
+
+    std::vector<std::uint8_t> chooseImage(const QString& name, std::size_t size)
+    {
+        auto bytes = patternImage(size);
+        prompter.files << writeImage(dir, name, bytes);
+        button("bbOpenBin")->click();
+        loader.setExpectedImage(bytes);
+        return bytes;
+    }
+
+    bool runToEnd()
+    {
+        QSignalSpy done(window.get(), &TMainF::runFinished);
+        button("bbFlash")->click();
+        return done.wait(20000) && done.first().first().toBool();
+    }
+
+    int lamp(const char* name) { return get<QLabel>(name)->property("lampColor").toInt(); }
+};
+
+TEST_F(Window, CtrlVTogglesTheEngineeringViewEvenFromAnEditBox)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_FALSE(window->engineeringViewShown());
+    QLineEdit* portEdit = combo()->lineEdit();
+    portEdit->setFocus();
+    const QString before = portEdit->text();
+    QTest::keyClick(portEdit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(window->engineeringViewShown());
+    EXPECT_EQ(portEdit->text(), before);  // not pasted
+    button("Button2")->setFocus();
+    QTest::keyClick(button("Button2"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(window->engineeringViewShown());
+}
+
+TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
+{
+    get<QCheckBox>("CheckBox1")->setChecked(false);  // grid hidden, filled all the same
+    const auto image = chooseImage("Vorak01A_w.bin", 2100);
+    QSignalSpy done(window.get(), &TMainF::runFinished);
+    button("bbFlash")->click();
+    // Until the worker's report is handled the window is busy.
+    EXPECT_TRUE(window->running());
+    EXPECT_FALSE(button("bbFlash")->isEnabled());
+    EXPECT_FALSE(button("btVerify")->isEnabled());
+    EXPECT_FALSE(button("btClear")->isEnabled());
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.first().first().toBool()) << prompter.messages.join("|").toStdString();
+
+    EXPECT_EQ(prompter.messages, QStringList{"Keypad Flash Completed!\nVerify Result=0x0000"});
+    EXPECT_EQ(loader.image(), image);
+    EXPECT_TRUE(button("bbFlash")->isEnabled());
+    EXPECT_EQ(get<QLabel>("Label10")->text(), "1");
+    EXPECT_EQ(get<QLabel>("lbPackageTotal")->text(), "PackageTotal=2, Fsize=2100");
+    EXPECT_EQ(edit("EditVer")->text(), "V2.005");
+    for (const char* shape : {"ShapeCom", "ShapeErase", "ShapeProgram", "ShapeVerify"})
+        EXPECT_EQ(lamp(shape), int(LampColor::Green)) << shape;
+    FrameGridModel& grid = window->gridModel();
+    EXPECT_EQ(grid.gridColumns(), 1039);
+    EXPECT_EQ(grid.gridRows(), 2 * 2 + 20);
+    EXPECT_EQ(grid.cellText(1, 0), "CommTest Send:");
+    EXPECT_EQ(grid.cellText(1, 1), "0x00A3");
+    EXPECT_EQ(grid.cellText(7, 0), "Package Send:0");
+    EXPECT_EQ(grid.cellText(7, 1), "0xA3");
+    EXPECT_EQ(grid.cellText(10, 0), "Package Receive:1");
+    EXPECT_EQ(grid.cellText(14, 0), "Verify Send:");
+    EXPECT_FALSE(get<QTableView>("sg")->isVisibleTo(window.get()));
+    // The port was given back: it can be taken again at once.
+    SerialPort port;
+    EXPECT_TRUE(port.open(loader.devicePath())) << port.lastErrorText();
+    port.close();
+
+    button("btClear")->click();
+    EXPECT_EQ(grid.cellText(7, 1), "");
+    EXPECT_EQ(grid.cellText(1, 0), "");
+}
+
+TEST_F(Window, TypeBGridSizeAndPackageHints)
+{
+    loader.setDeviceCode(1);
+    const auto image = chooseImage("Vorak01B_w.bin", 1000);
+    ASSERT_TRUE(runToEnd()) << prompter.messages.join("|").toStdString();
+    FrameGridModel& grid = window->gridModel();
+    EXPECT_EQ(grid.gridColumns(), 263);
+    EXPECT_EQ(grid.gridRows(), 2 * 4 + 20);
+    // Byte 0 of package 3's data sits in column 7 of row 13.
+    window->sgSelectCell(13, 7);
+    EXPECT_EQ(get<QTableView>("sg")->toolTip(),
+              QStringLiteral("filebuf[744]=0x%1").arg(QString::number(image[744], 16).toUpper()));
+    window->sgSelectCell(13, 6);  // the index byte
+    EXPECT_EQ(get<QTableView>("sg")->toolTip(), "");
+    window->sgSelectCell(14, 7);  // a reply row
+    EXPECT_EQ(get<QTableView>("sg")->toolTip(), "");
+    window->sgSelectCell(15, 6 + 8);  // the last package holds 8 bytes: columns 7 to 14
+    EXPECT_EQ(get<QTableView>("sg")->toolTip(),
+              QStringLiteral("filebuf[999]=0x%1").arg(QString::number(image[999], 16).toUpper()));
+    window->sgSelectCell(15, 7 + 8);
+    EXPECT_EQ(get<QTableView>("sg")->toolTip(), "");
+}
+
+TEST_F(Window, FailedRunShowsOneBoxAndLogsTheCounter)
+{
+    chooseImage("Vorak01A_f.bin", 1500);
+    loader.setFault(Fault::BadCrc, 2);
+    EXPECT_FALSE(runToEnd());
+    EXPECT_EQ(prompter.messages, QStringList{"Erase fail!\nErase Step Failed!\nCRC check Error!"});
+    EXPECT_EQ(lamp("ShapeErase"), int(LampColor::Red));
+    const QString log = get<QPlainTextEdit>("Memo2")->toPlainText();
+    EXPECT_TRUE(log.startsWith("                 [Error Log]\n--Step0. OpenBinFile()--> Start"));
+    EXPECT_TRUE(log.contains("Flash Counter=1 at ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("=>Erase fail!, Erase Step Failed!\nCRC check Error!")) << log.toStdString();
+    EXPECT_TRUE(button("bbFlash")->isEnabled());
+}
+
+TEST_F(Window, SettingsThatCannotRunAreRefusedFirst)
+{
+    chooseImage("Vorak01B_r.bin", 300);
+    for (const char* size : {"0", "1033", "x"}) {
+        edit("EditBuff")->setText(QString::fromLatin1(size));
+        button("bbFlash")->click();
+    }
+    EXPECT_EQ(prompter.messages, QStringList(3, "Buffer Size must be 1 to 1032!"));
+    edit("EditBuff")->setText("248");
+    edit("EditPackDelay")->setText("5o");
+    button("bbFlash")->click();
+    EXPECT_EQ(prompter.messages.last(), "'5o' is not a valid integer value");
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(get<QLabel>("Label10")->text(), "0");
+    EXPECT_TRUE(loader.commands().empty());
+}
+
+TEST_F(Window, ByteColumnWidthFromEdit1)
+{
+    auto* view = get<QTableView>("sg");
+    QLineEdit* width = edit("Edit1");
+    for (const char* text : {"0", "-3"}) {
+        width->setText(QString::fromLatin1(text));
+        window->Edit1Change();
+    }
+    EXPECT_EQ(view->columnWidth(5), 60);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    width->setText("abc");
+    window->Edit1Change();
+    EXPECT_EQ(prompter.messages, QStringList{"'abc' is not a valid integer value"});
+    width->setText("80");
+    window->Edit1Change();
+    EXPECT_EQ(view->columnWidth(5), 80);
+    EXPECT_EQ(view->columnWidth(0), 120);
+}
+
+TEST_F(Window, PortBoxNamesAndAutoSwitches)
+{
+    combo()->setCurrentIndex(2);
+    EXPECT_EQ(window->selectedDevice(), comDevice(3, {}));
+    combo()->setEditText("/dev/ttyXYZ9");
+    EXPECT_EQ(window->selectedDevice(), "/dev/ttyXYZ9");
+    combo()->setEditText("com4");
+    EXPECT_EQ(window->selectedDevice(), comDevice(4, {}));
+    auto* autoBox = get<QCheckBox>("CheckBox7");
+    EXPECT_TRUE(autoBox->isChecked());
+    autoBox->setChecked(false);
+    for (const char* name : {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5"})
+        EXPECT_FALSE(get<QCheckBox>(name)->isChecked()) << name;
+}
+
+} // namespace
+
+// Fontconfig keeps its caches until the process ends; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
+{
+    chooseImage("Vorak01A_x.bin", 64000 - 300);
+    int exits = 0;
+    window->setExitHandler([&] { ++exits; });
+    QSignalSpy done(window.get(), &TMainF::runFinished);
+    button("bbFlash")->click();
+    button("Button3")->click();
+    EXPECT_EQ(exits, 0);  // not while the run still holds the port
+    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 20000);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_FALSE(window->running());
+    SerialPort port;
+    EXPECT_TRUE(port.open(loader.devicePath())) << port.lastErrorText();
+
+    button("Button4")->click();
+    auto* about = window->findChild<QDialog*>("Kpd_About_F");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), "Keypad Flasher");
+
+    // A double click on the file box opens the file dialog too; cancelling keeps the old name.
+    const QString before = edit("Edit2")->text();
+    QTest::mouseDClick(edit("Edit2"), Qt::LeftButton);
+    EXPECT_EQ(edit("Edit2")->text(), before);
+}
+
+} // namespace
