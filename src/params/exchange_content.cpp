@@ -29,7 +29,7 @@ Content Build_Content(int fileCode, const ParaCaptionLookup& caption)
     c.hidden = static_cast<std::int16_t>(nHiddenGroupNo);
     c.subHeaderLength = par::subHeaderLength(nVisibleGroupNo + nHiddenGroupNo);
 
-    c.labels[0] = GetMsg(QStringLiteral("ParaList_F"), 85, QStringLiteral("Paramter"));
+    c.labels[0] = GetFormMsg(QStringLiteral("ParaList_F"), 85, QStringLiteral("Paramter"));
     const auto headings = Para_Grid_Headings();
     std::copy(headings.begin(), headings.end(), c.labels.begin() + 1);
 

@@ -19,7 +19,7 @@ void put(office::XlsxWriter& book, int sheet, int row, int col, const QString& t
 void putHeaderSheet(office::XlsxWriter& book, int s, const Content& c)
 {
     put(book, s, 1, 9, Sheet_Note());
-    put(book, s, 2, 9, GetMsg(QStringLiteral("ParaList_F"), 188, Sheet_Note()));
+    put(book, s, 2, 9, GetFormMsg(QStringLiteral("ParaList_F"), 188, Sheet_Note()));
     const long long row1[4] = {c.fileCode, kFormatVersion, kDeviceId, 0};
     for (int col = 1; col <= 4; ++col)
         put(book, s, 1, col, QString::number(row1[col - 1]));

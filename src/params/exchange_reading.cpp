@@ -9,6 +9,7 @@
 #include "link_globals.h"
 #include "office_reader.h"
 #include "para_workspace.h"
+#include "text_codec.h"
 
 namespace exchange {
 
@@ -231,8 +232,7 @@ FileRows Read_Text_File(const QString& path)
         failWith(out, file.errorString());
         return out;
     }
-    // Only the keys, values and header numbers are read, and those are ASCII.
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList lines = torvel::decodeText(file.readAll(), torvel::legacyCodepageOf(nLangSW)).split(u'\n');
     bool headerTaken = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = cleaned(lines[i]);
@@ -303,30 +303,38 @@ FileRows Read_Excel_File(const QString& path)
 
 namespace {
 
-bool versionOf(const FileRows& rows, Header& header, const char* failure)
+bool versionOf(const FileRows& rows, std::int32_t& version, CFileObj& header, const char* failure)
 {
-    header = rows.header;
-    if (rows.ok && header.version)
+    const Header& h = rows.header;
+    if (h.fileCode)
+        header.fCode = static_cast<std::uint16_t>(*h.fileCode);
+    if (h.formatVersion)
+        header.fVer = static_cast<std::uint16_t>(*h.formatVersion);
+    if (h.deviceId)
+        header.DeviceID = *h.deviceId;
+    if (rows.ok && h.version) {
+        version = *h.version;
         return true;
+    }
     sErrMsg = QString::fromLatin1(failure) + (rows.error.isEmpty() ? QString() : "\n\n" + rows.error);
     return false;
 }
 
 } // namespace
 
-bool Read_Version_from_TextFile(const QString& path, Header& header)
+bool Read_Version_from_TextFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Text_File(path), header, "Read Version from Text File Error!");
+    return versionOf(Read_Text_File(path), version, header, "Read Version from Text File Error!");
 }
 
-bool Read_Version_from_WordFile(const QString& path, Header& header)
+bool Read_Version_from_WordFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Word_File(path), header, "Read Version from Word File Error!");
+    return versionOf(Read_Word_File(path), version, header, "Read Version from Word File Error!");
 }
 
-bool Read_Version_from_ExcelFile(const QString& path, Header& header)
+bool Read_Version_from_ExcelFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Excel_File(path), header, "Read Version from Excel File Error!");
+    return versionOf(Read_Excel_File(path), version, header, "Read Version from Excel File Error!");
 }
 
 Stored Store_Row(const Row& row)

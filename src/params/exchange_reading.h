@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "file_obj.h"
 #include "para_info.h"
 
 // Reading the exchange files back: what the opener's version readers and the worker's value
@@ -64,11 +65,13 @@ FileRows Read_Word_File(const QString& path);
 // Group sheets are those named "P<g>-XX" before the sheet "Header Information".
 FileRows Read_Excel_File(const QString& path);
 
-// The version readers of the opener: true with the header filled when the file names P0-00;
-// otherwise false with sErrMsg set.
-bool Read_Version_from_TextFile(const QString& path, Header& header);
-bool Read_Version_from_WordFile(const QString& path, Header& header);
-bool Read_Version_from_ExcelFile(const QString& path, Header& header);
+// The version readers of the opener: the file code, format version and device id that the file
+// gives go into `header` (a field it does not give stays as it was), and the value of P0-00 in
+// thousandths into `version`. False with sErrMsg set when the file cannot be read or names no
+// P0-00.
+bool Read_Version_from_TextFile(const QString& path, std::int32_t& version, CFileObj& header);
+bool Read_Version_from_WordFile(const QString& path, std::int32_t& version, CFileObj& header);
+bool Read_Version_from_ExcelFile(const QString& path, std::int32_t& version, CFileObj& header);
 
 // Stores a row's value in the workspace record of its group and number.
 enum class StoreResult { Stored, NotInWorkspace, BadValue };

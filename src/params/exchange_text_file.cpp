@@ -46,10 +46,10 @@ void addHeader(Lines& out, const exchange::Content& c)
     const QString why = QStringLiteral("Write Header Information Error");
     const QString five(5, u' ');
     out.add(QStringLiteral("      Torvel-B Parameter "), QStringLiteral("Write Title Error"));
-    out.add("     [ Header Information]-" + GetMsg(form, 190, QStringLiteral("Header Information")), why);
+    out.add("     [ Header Information]-" + GetFormMsg(form, 190, QStringLiteral("Header Information")), why);
     out.add(five + QString(85, u'='), why);
     out.add(five + exchange::Area_Note() + QStringLiteral("   "), why);
-    out.add(five + GetMsg(form, 189, QString()), why);
+    out.add(five + GetFormMsg(form, 189, QString()), why);
     out.add(five + QString(85, u'-'), why);
     out.add(headerRow({c.fileCode, exchange::kFormatVersion, exchange::kDeviceId, 0}), why);
     for (int k = 0; k < 7; ++k)

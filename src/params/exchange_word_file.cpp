@@ -26,7 +26,7 @@ void putHeaderBlock(office::DocxTable& t, const Content& c, int labelRow)
     note.shading = kWordShading;
     note.bold = true;
     note.color = kWordNoteColor;
-    note.text = Sheet_Note() + '\n' + GetMsg(QStringLiteral("ParaList_F"), 189, QString());
+    note.text = Sheet_Note() + '\n' + GetFormMsg(QStringLiteral("ParaList_F"), 189, QString());
 
     const int b = labelRow + 1;
     const long long row0[4] = {c.fileCode, kFormatVersion, kDeviceId, 0};

@@ -19,6 +19,11 @@ QString Para_Value_Text(const CParaInfo& record)
     return QLocale::c().toString(record.Get_Val() / std::pow(10.0, d), 'g', 15);
 }
 
+QString Para_Caption(const ParaCaptionLookup& caption, int group, int number)
+{
+    return caption ? caption(group, number) : GetParaCaption(group, number, QString());
+}
+
 ParaRowTexts Para_Grid_Row(const CParaInfo& r, const ParaCaptionLookup& caption)
 {
     ParaRowTexts row;
@@ -31,7 +36,7 @@ ParaRowTexts Para_Grid_Row(const CParaInfo& r, const ParaCaptionLookup& caption)
     row[kFieldMin] = r.Get_MinStr();
     row[kFieldMax] = r.Get_MaxStr();
     row[kFieldDef] = r.Get_DefStr();
-    row[kFieldDesc] = caption ? caption(r.Para_Gp, r.Para_No) : QString();
+    row[kFieldDesc] = Para_Caption(caption, r.Para_Gp, r.Para_No);
     return row;
 }
 
@@ -39,12 +44,12 @@ std::array<QString, 7> Para_Grid_Headings()
 {
     const QString form = QStringLiteral("ParaList_F");
     return {
-        GetMsg(form, 13, QStringLiteral("   Code")),
-        GetMsg(form, 14, QStringLiteral("   Value")),
-        GetMsg(form, 15, QStringLiteral("   Unit")),
-        GetMsg(form, 16, QStringLiteral("   Min")),
-        GetMsg(form, 17, QStringLiteral("   Max")),
-        GetMsg(form, 18, QStringLiteral(" Default")),
-        GetMsg(form, 19, QStringLiteral("   Description")),
+        GetFormMsg(form, 13, QStringLiteral("   Code")),
+        GetFormMsg(form, 14, QStringLiteral("   Value")),
+        GetFormMsg(form, 15, QStringLiteral("   Unit")),
+        GetFormMsg(form, 16, QStringLiteral("   Min")),
+        GetFormMsg(form, 17, QStringLiteral("   Max")),
+        GetFormMsg(form, 18, QStringLiteral(" Default")),
+        GetFormMsg(form, 19, QStringLiteral("   Description")),
     };
 }

@@ -9,8 +9,10 @@
 // The texts of one parameter as the editor's group grid shows them; the exchange files and the
 // printout take the same texts, so a saved file reads like the screen.
 
-// Name of parameter Pg-nn in the current language; empty when it has none.
+// Name of parameter Pg-nn in the current language; empty when it has none. Where none is given,
+// the caption file's name (GetParaCaption) is taken.
 using ParaCaptionLookup = std::function<QString(int group, int number)>;
+QString Para_Caption(const ParaCaptionLookup& caption, int group, int number);
 
 // Key, code, value, unit, minimum, maximum, default and description: grid columns 0, 5, 6, 8, 10,
 // 11, 12 and 13.

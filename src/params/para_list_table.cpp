@@ -47,7 +47,7 @@ std::vector<ParaListRow> Para_List_Rows(bool onlyDifferent, const ParaCaptionLoo
             if (onlyDifferent && r.Get_Val() == r.Get_DefV())
                 continue;
             out.push_back({r.Para_Gp, r.Para_No, r.Get_ValStr(), r.Get_Code(), r.Get_Unit(),
-                           caption ? caption(r.Para_Gp, r.Para_No) : QString(), r.Get_DefStr()});
+                           Para_Caption(caption, r.Para_Gp, r.Para_No), r.Get_DefStr()});
         }
     }
     return out;

@@ -83,8 +83,8 @@ ParaReport::Texts ParaReport::builtInTexts()
 ParaReport::Texts ParaReport::messageTexts()
 {
     const Texts d = builtInTexts();
-    return {GetMsg(kForm, 211, d[0]), GetMsg(kForm, 212, d[1]), GetMsg(kForm, 213, d[2]), GetMsg(kForm, 214, d[3]),
-            GetMsg(kForm, 215, d[4]), GetMsg(kForm, 216, d[5]), GetMsg(kForm, 217, d[6])};
+    return {GetFormMsg(kForm, 211, d[0]), GetFormMsg(kForm, 212, d[1]), GetFormMsg(kForm, 213, d[2]), GetFormMsg(kForm, 214, d[3]),
+            GetFormMsg(kForm, 215, d[4]), GetFormMsg(kForm, 216, d[5]), GetFormMsg(kForm, 217, d[6])};
 }
 
 int ParaReport::rowsPerPage(QPagedPaintDevice& device) const { return layoutFor(device).rowsPerPage; }
@@ -134,7 +134,7 @@ void ParaPrint::showFailure(QWidget* parent, const QString& detail)
 bool ParaPrint::run(QWidget* parent, bool onlyDifferent, const Output& output)
 {
     if (!bParaLoaded) {
-        prompter().inform(parent, GetMsg(kForm, 43, QStringLiteral("No Parameters Opened !")));
+        prompter().inform(parent, GetFormMsg(kForm, 43, QStringLiteral("No Parameters Opened !")));
         return false;
     }
     // A list that could not be staged whole is not printed: a partial printout would pass for
@@ -151,8 +151,8 @@ bool ParaPrint::run(QWidget* parent, bool onlyDifferent, const Output& output)
         showFailure(parent, table_.lastError());
         return false;
     }
-    const QString setupTitle = GetMsg(kForm, 204, QStringLiteral("Parameter Print"));
-    const QString previewTitle = GetMsg(kForm, 205, QStringLiteral("Parameter Print Preview"));
+    const QString setupTitle = GetFormMsg(kForm, 204, QStringLiteral("Parameter Print"));
+    const QString previewTitle = GetFormMsg(kForm, 205, QStringLiteral("Parameter Print Preview"));
     if (!output(report_, *rows, setupTitle, previewTitle)) {
         showFailure(parent, QString());
         return false;

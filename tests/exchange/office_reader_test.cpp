@@ -82,6 +82,13 @@ TEST_F(OfficeReaderTest, HandMadeWorkbookCells)
     EXPECT_EQ(rows.rows[1].key.number, 3);
     EXPECT_EQ(rows.rows[1].value, QStringLiteral("0.1"));
     EXPECT_EQ(rows.rows[3].value, QStringLiteral("1,5"));
+
+    CFileObj h;
+    std::int32_t version = 0;
+    ASSERT_TRUE(exchange::Read_Version_from_ExcelFile(path("h.xlsx"), version, h));
+    EXPECT_EQ(version, 1012);
+    EXPECT_EQ(h.fCode, 26464);
+    EXPECT_EQ(h.DeviceID, 196611u);
 }
 
 // A value that the spreadsheet program turned into a number reads back as the text written.
@@ -137,13 +144,16 @@ TEST_F(OfficeReaderTest, BadContentIsRefusedWithItsReason)
     // The wrong kind of package: a document is no workbook.
     EXPECT_FALSE(office::readXlsx(path("good.docx")));
 
-    exchange::Header h;
-    EXPECT_FALSE(exchange::Read_Version_from_WordFile(truncated, h));
+    CFileObj h;
+    std::int32_t version = -1;
+    EXPECT_FALSE(exchange::Read_Version_from_WordFile(truncated, version, h));
     EXPECT_TRUE(sErrMsg.get().startsWith("Read Version from Word File Error!"));
-    EXPECT_FALSE(exchange::Read_Version_from_ExcelFile(ole, h));
+    EXPECT_FALSE(exchange::Read_Version_from_ExcelFile(ole, version, h));
     EXPECT_TRUE(sErrMsg.get().contains(QStringLiteral("not supported")));
-    EXPECT_FALSE(exchange::Read_Version_from_TextFile(text, h));
+    EXPECT_FALSE(exchange::Read_Version_from_TextFile(text, version, h));
     EXPECT_TRUE(sErrMsg.get().startsWith("Read Version from Text File Error!"));
+    EXPECT_EQ(version, -1);
+    EXPECT_EQ(h.DeviceID, 0u);
 }
 
 // A small table (fewer rows than the header block would need) is read row by row.
@@ -169,11 +179,13 @@ TEST_F(OfficeReaderTest, SmallWordTableReadsRowByRow)
     EXPECT_EQ(doc.content->tables.at(0).cell(4, 3), QStringLiteral("two\nlines"));
     EXPECT_EQ(doc.content->tables.at(0).cell(5, 1), QString());
 
-    exchange::Header h;
-    ASSERT_TRUE(exchange::Read_Version_from_WordFile(path("s.docx"), h));
-    EXPECT_EQ(h.version, 1013);
-    EXPECT_EQ(h.fileCode, 26448);
-    EXPECT_EQ(h.deviceId, 196610u);
+    CFileObj h;
+    std::int32_t version = 0;
+    ASSERT_TRUE(exchange::Read_Version_from_WordFile(path("s.docx"), version, h));
+    EXPECT_EQ(version, 1013);
+    EXPECT_EQ(h.fCode, 26448);
+    EXPECT_EQ(h.fVer, 4097);
+    EXPECT_EQ(h.DeviceID, 196610u);
 }
 
 } // namespace

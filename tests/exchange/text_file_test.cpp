@@ -153,6 +153,14 @@ TEST_F(TextFileTest, ReadBackGivesKeysValuesAndHeader)
     EXPECT_EQ(rows.rows[2].key.number, 5);
     EXPECT_EQ(rows.rows[2].value, QStringLiteral("-0.5"));
 
+    CFileObj h;
+    std::int32_t version = 0;
+    ASSERT_TRUE(exchange::Read_Version_from_TextFile(path("b.txt"), version, h));
+    EXPECT_EQ(version, 1012);
+    EXPECT_EQ(h.fCode, exchange::kCodeText);
+    EXPECT_EQ(h.fVer, 4097);
+    EXPECT_EQ(h.DeviceID, 0x00030002u);
+
     // Values changed in the workspace come back from the file.
     for (auto& g : pParaInfo)
         for (auto& r : g)
