@@ -17,8 +17,9 @@ std::int64_t realNowUs()
 }
 
 // A byte counted on one side and never seen on the other (a purge that raced a delivery) must not
-// stall the clock for ever; after this long in real time the counts are taken as settled.
-constexpr std::int64_t kLostByteGraceUs = 300000;
+// stall the clock for ever; after this long in real time without either end moving the counts are
+// taken as settled. Long enough that a loaded machine's late pty delivery is not taken for a loss.
+constexpr std::int64_t kLostByteGraceUs = 1000000;
 
 } // namespace
 
@@ -39,9 +40,13 @@ bool ManualClock::inFlight(PtyPeer& peer, int fd)
         inFlightSinceUs_ = 0;
         return false;
     }
+    // The grace runs from the last time either end moved: a long steady stream is not a lost byte.
     std::int64_t now = realNowUs();
-    if (inFlightSinceUs_ == 0)
+    const std::uint64_t mark = sent_.load() + peer.receivedCount() + peer.sentCount() + consumed_.load();
+    if (inFlightSinceUs_ == 0 || mark != inFlightMark_) {
         inFlightSinceUs_ = now;
+        inFlightMark_ = mark;
+    }
     if (now - inFlightSinceUs_ < kLostByteGraceUs)
         return true;
     // Resynchronise with what the two ends have actually seen.
@@ -61,8 +66,13 @@ bool ManualClock::stepToward(std::int64_t deadline, int fd)
             now_ = deadline;
         return true;
     }
-    // Ask the peer first: a chunk it sends after this answer is already counted as sent when the
-    // byte count is checked next, so it cannot slip past both questions.
+    // Bytes on their way to the peer come first: once the peer has counted them, it stays busy
+    // until its answer is queued. Then ask the peer: a chunk it sends after this answer is already
+    // counted as sent when the byte count is checked next, so it cannot slip past both questions.
+    if (inFlight(*peer, fd)) {
+        nap();
+        return false;
+    }
     std::int64_t due = peer->quietUntil();
     if (due < 0 || inFlight(*peer, fd)) {
         nap();

@@ -36,6 +36,7 @@ private:
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> consumed_{0};
     std::int64_t inFlightSinceUs_ = 0;
+    std::uint64_t inFlightMark_ = 0;  // byte counts when the grace began
 };
 
 } // namespace torvel::sim

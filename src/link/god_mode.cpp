@@ -1,0 +1,3 @@
+#include "god_mode.h"
+
+CGodMode GodMode;

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <deque>
+
+#include "about_dlg.h"
+#include "dsp_run_fixture.h"
+#include "flasher_app.h"
+#include "flasher_dlg.h"
+
+using namespace torvel;
+using namespace torvel::dsp;
+using namespace torvel::dsp::test;
+
+namespace {
+
+// Answers the dialog's questions from a script and keeps every message it was shown.
+struct ScriptPrompter : Prompter {
+    struct Shown {
+        QString title, text;
+        Icon icon;
+        bool onGuiThread;
+    };
+    std::vector<Shown> messages;
+    std::deque<QString> files;  // answers to the file dialog; empty text = cancel
+    std::vector<QString> modals;
+
+    void message(QWidget*, const QString& title, const QString& text, Icon icon) override
+    {
+        messages.push_back({title, text, icon, QThread::currentThread() == qApp->thread()});
+    }
+    QString openFileName(QWidget*, const QString&) override
+    {
+        QString f = files.empty() ? QString() : files.front();
+        if (!files.empty())
+            files.pop_front();
+        return f;
+    }
+    void showModal(QDialog& dialog) override { modals.push_back(dialog.windowTitle()); }
+};
+
+struct FlasherDlgTest : DspRunFixture {
+    ScriptPrompter prompter;
+    std::unique_ptr<CFlasherDlg> dlg;
+
+    void SetUp() override
+    {
+        DspRunFixture::SetUp();
+        dlg = std::make_unique<CFlasherDlg>(prompter);
+        dlg->setConstantsPath(ZEPHIN_CONSTANTS_FILE);
+        dlg->setLogPath(QString::fromStdString(logPath.string()));
+        dlg->setClock(clock);
+        dlg->show();
+    }
+    void TearDown() override
+    {
+        if (dlg) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->running(); }, 60000));
+        }
+        dlg.reset();
+    }
+
+    template <class T>
+    T* child(const char* name)
+    {
+        T* w = dlg->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton* button(const char* name) { return child<QPushButton>(name); }
+
+    void choose(const std::filesystem::path& p)
+    {
+        prompter.files.push_back(QString::fromStdString(p.string()));
+        button("btnBrowse")->click();
+    }
+
+    void waitForRun() { ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->running(); }, 60000)); }
+};
+
+} // namespace
+
+TEST_F(FlasherDlgTest, OpensWithFlashDisabledAndVerifyHidden)
+{
+    EXPECT_EQ(dlg->windowTitle(), "Marvek Torv DSP Firmware Update Tool   v3.00(Customer Version)");
+    EXPECT_FALSE(button("btnFlash")->isEnabled());
+    EXPECT_FALSE(button("btnVerify")->isEnabled());
+    EXPECT_TRUE(button("btnVerify")->isHidden());
+    auto* port = child<QComboBox>("cbxPort");
+    ASSERT_EQ(port->count(), 8);
+    EXPECT_EQ(port->currentText(), "COM1");
+    EXPECT_EQ(port->itemText(7), "COM8");
+    EXPECT_EQ(child<QProgressBar>("pbFlash")->maximum(), 2);
+    EXPECT_EQ(child<QProgressBar>("pbVerify")->value(), 0);
+}
+
+TEST_F(FlasherDlgTest, BrowseChecksTheImageAtOnce)
+{
+    choose(imagePath);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(button("btnFlash")->isEnabled());
+    EXPECT_TRUE(button("btnVerify")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>("edChecksum")->text(), QString::number(sumOf(words), 16).toUpper());
+    EXPECT_EQ(child<QLineEdit>("edPath")->text().toStdString(), imagePath.string());
+
+    // Cancelling keeps the image and its checksum.
+    prompter.files.push_back(QString());
+    button("btnBrowse")->click();
+    EXPECT_TRUE(button("btnFlash")->isEnabled());
+    EXPECT_EQ(dlg->storedChecksum(), sumOf(words));
+    EXPECT_FALSE(child<QLineEdit>("edChecksum")->text().isEmpty());
+
+    // One bad record: refused, both boxes emptied.
+    std::string text = DspImageMaker().text(words);
+    text[text.find('#', 100) + 2] = 'x';
+    DspImageMaker::write(dir.path / "bad.dsp", text);
+    choose(dir.path / "bad.dsp");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Uncorrect flash file format");
+    EXPECT_EQ(prompter.messages[0].title, "Zephin");
+    EXPECT_FALSE(button("btnFlash")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>("edChecksum")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>("edPath")->text().isEmpty());
+
+    choose(imagePath);
+    EXPECT_TRUE(button("btnFlash")->isEnabled());
+    choose(dir.path / "missing.dsp");
+    EXPECT_EQ(prompter.messages.back().text, "File not found !!");
+    EXPECT_FALSE(button("btnFlash")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>("edPath")->text().isEmpty());
+}
+
+TEST_F(FlasherDlgTest, TheThirdIconClickShowsVerify)
+{
+    auto* icon = child<QLabel>("lbIcon");
+    QTest::mouseClick(icon, Qt::LeftButton);
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_TRUE(button("btnVerify")->isHidden());
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_FALSE(button("btnVerify")->isHidden());
+}
+
+TEST_F(FlasherDlgTest, ARunHoldsTheDialogAndReportsItsOutcome)
+{
+    sim::DspLoaderFaults f;
+    f.blockKind = sim::DspBlock::Data;
+    f.blockOccurrence = 0;
+    f.blockFault = sim::BlockFault::ActionFail;
+    peer.setFaults(f);
+    choose(imagePath);
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    button("btnFlash")->click();
+    ASSERT_TRUE(dlg->running());
+    EXPECT_FALSE(button("btnExit")->isEnabled());
+    EXPECT_FALSE(button("btnBrowse")->isEnabled());
+    EXPECT_FALSE(button("btnFlash")->isEnabled());
+    // The run's end reaches the dialog through its event loop, which has not run yet: the run is
+    // still on for the dialog, whatever the worker has done meanwhile.
+    dlg->close();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->OnFlash();  // a second start does nothing
+    EXPECT_TRUE(dlg->running());
+
+    waitForRun();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "DSP Flash Error(19)\nFlash is NOT complete!\nYou can not operate this drive before complete flash");
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Warning);
+    EXPECT_TRUE(prompter.messages[0].onGuiThread);
+    EXPECT_TRUE(button("btnExit")->isEnabled());
+    EXPECT_TRUE(button("btnFlash")->isEnabled());
+    EXPECT_EQ(child<QProgressBar>("pbFlash")->maximum(), 38768);
+    EXPECT_EQ(child<QProgressBar>("pbFlash")->value(), 4000);
+    EXPECT_NE(readFile(logPath).find("STOP (19)\n"), std::string::npos);
+
+    // Once the run is over, EXIT closes.
+    button("btnExit")->click();
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(FlasherDlgTest, AChangedImageIsAskedAboutOnTheWindowsThread)
+{
+    sim::DspLoaderFaults f;
+    f.silentLinkCheck = true;  // end the run early; the image check comes first
+    peer.setFaults(f);
+    choose(imagePath);
+    auto changed = DspImageMaker::pattern(99);
+    DspImageMaker::write(imagePath, DspImageMaker().text(changed));
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    button("btnFlash")->click();
+    waitForRun();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    const QString sum = QString::number(sumOf(changed), 16).toUpper();
+    EXPECT_EQ(prompter.messages[0].text, "The flash file has been changed\nNew checksum is " + sum);
+    EXPECT_TRUE(prompter.messages[0].onGuiThread);
+    EXPECT_EQ(child<QLineEdit>("edChecksum")->text(), sum);
+    EXPECT_EQ(dlg->storedChecksum(), sumOf(changed));
+    EXPECT_TRUE(prompter.messages[1].text.startsWith("DSP Initiation Error(5)\n"));
+}
+
+TEST_F(FlasherDlgTest, NoRunWithoutTheConstantsFile)
+{
+    choose(imagePath);
+    dlg->setConstantsPath(QString::fromStdString((dir.path / "none.ini").string()));
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    button("btnFlash")->click();
+    EXPECT_FALSE(dlg->running());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains("none.ini"));
+    EXPECT_TRUE(peer.received().empty());
+    EXPECT_TRUE(button("btnFlash")->isEnabled());
+}
+
+TEST_F(FlasherDlgTest, AboutAndPortNames)
+{
+    dlg->OnAbout();
+    ASSERT_EQ(prompter.modals.size(), 1u);
+    EXPECT_EQ(prompter.modals[0], "About Zephin");
+    EXPECT_EQ(CFlasherDlg::deviceOf("/dev/pts/7"), "/dev/pts/7");
+    EXPECT_EQ(CFlasherDlg::deviceOf("com1"), comDevice(1, ""));
+}
+
+TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
+{
+    EXPECT_EQ(CFlasherApp::serverName(),
+              instanceServerName("#32770", "Marvek Torv DSP Firmware Update Tool   v3.00(Customer Version)"));
+    const QString name = QString("zephin-test-%1").arg(::getpid());
+    CFlasherApp first(prompter, name);
+    ASSERT_TRUE(first.claim());
+    first.dialog().hide();
+
+    // The second copy starts elsewhere (here: another thread) while the first serves its events.
+    CFlasherApp second(prompter, name);
+    std::atomic<int> claimed{-1};
+    std::thread start([&] { claimed = second.claim() ? 1 : 0; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed.load() >= 0; }, 10000));
+    start.join();
+    EXPECT_EQ(claimed.load(), 0);
+    EXPECT_TRUE(first.dialog().isVisible());
+}
