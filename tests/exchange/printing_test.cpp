@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "para_cfg_table.h"
 #include "para_report.h"
 #include "scripted_prompter.h"
 #include "workspace_fixture.h"
@@ -44,8 +45,12 @@ struct PrintTest : fixture::WorkspaceTest {
 
     void SetUp() override
     {
+        // The staging table lives in the database file of the description table.
+        torvel::ParaCfgTable cfg(path("db.sqlite"));
+        ASSERT_TRUE(cfg.open());
         table = std::make_unique<torvel::ParaListTable>(path("db.sqlite"));
         ASSERT_TRUE(table->open()) << table->lastError().toStdString();
+        ASSERT_TRUE(cfg.listVersions());
         pdf = path("out.pdf");
         toPdf = [this](const ParaReport& report, const std::vector<ParaListRow>& rows, const QString&, const QString&) {
             printed = rows;
