@@ -105,6 +105,15 @@ TEST_F(TextFileTest, EmptyGroupGivesItsHeadingOnly)
     EXPECT_EQ(lines[29], QByteArray());
 }
 
+// Names in a national language go out as UTF-8, the way every file of ours is written.
+TEST_F(TextFileTest, NationalNamesAreWrittenAsUtf8)
+{
+    fixture::load(1, {fixture::plainGroup(0, 1)});
+    ASSERT_TRUE(Save_Para_to_TextFile(path("n.txt"), [](int, int) { return QString::fromUtf8("\u901f\u5ea6"); }));
+    EXPECT_TRUE(readAll(path("n.txt")).contains("   0 \xE9\x80\x9F\xE5\xBA\xA6\r\n"));
+    EXPECT_EQ(exchange::Read_Text_File(path("n.txt")).rows.size(), 1u);
+}
+
 TEST_F(TextFileTest, SavingAgainReplacesTheFile)
 {
     fixture::load(1, {fixture::plainGroup(0, 3)});
