@@ -1,5 +1,6 @@
 #include "exchange_content.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "par_file_layout.h"
