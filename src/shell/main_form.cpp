@@ -47,7 +47,6 @@ torvel::WorkerThread* MonThd = nullptr;
 
 namespace {
 
-constexpr char kAppTitle[] = "Marvek Torvel Qeltro Series - Torvel-B Software";
 constexpr char kSupportBrowser[] = "xdg-open";
 constexpr char kSupportPageTraditional[] = "https://www.marvek.example/tw/support";
 constexpr char kSupportPageOther[] = "https://www.marvek.example/en/support";
@@ -189,8 +188,7 @@ void TMain_F::construct()
 TMain_F::~TMain_F()
 {
     stopEverything();
-    if (initialized_)
-        FormDestroy();
+    FormDestroy();
     SetStatusTextHook(nullptr, {});
     SetMainWindowHooks(nullptr, {});
     ClearLogMemo();
@@ -203,7 +201,9 @@ TMain_F::~TMain_F()
 
 void TMain_F::FormDestroy()
 {
-    WriteCommSetting(nPort, nSta, nBaud, nProtocol);
+    // Settings read at start-up go back; a start that failed before reading them writes nothing.
+    if (initialized_)
+        WriteCommSetting(nPort, nSta, nBaud, nProtocol);
     Free_INI_File();
     initialized_ = false;
 }

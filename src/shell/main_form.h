@@ -22,6 +22,9 @@ class QToolButton;
 class TAppBackgroundThread;
 class TDebugPages;
 
+// The application's title, also the main window's caption.
+inline constexpr char kAppTitle[] = "Marvek Torvel Qeltro Series - Torvel-B Software";
+
 // The strip over the left panel: the page caption, a collapse button and a close button.
 class THeaderStrip : public QWidget {
     Q_OBJECT

@@ -50,6 +50,7 @@ bool StartUp(torvel::Clock& clock)
     splash->repaint();
     QApplication::processEvents();
     clock.sleepMs(kSplashPauseMs);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
 
     new TMain_F;  // sets Main_F
     if (!Main_F->initialized())

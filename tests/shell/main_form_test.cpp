@@ -376,16 +376,20 @@ TEST_F(MainFixture, HiddenOptionsApplyTheToolBoxesEvenWhenCancelled)
         bool ok;
         bool burnMenu;
     } cases[] = {{false, false}, {true, true}};
+    GodMode.Set_Hidden(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ok);
         created.clear();
+        bool hiddenShown = false;
         QTimer::singleShot(0, &god, [&] {
+            hiddenShown = god.ckHidden->isChecked();  // the flag boxes come from GodMode
             god.ckBurn->setChecked(true);
             god.ckParTool->setChecked(true);
             god.cbTorvelToolSet->setChecked(false);
             (c.ok ? god.bbOK : god.bbCancel)->click();
         });
         m.actGodExecute();
+        EXPECT_TRUE(hiddenShown);
         EXPECT_EQ(GodMode.Is_Burn(), c.ok);
         EXPECT_EQ(m.muBurn->menuAction()->isVisible(), c.burnMenu);
         EXPECT_TRUE(m.actions["muParCfgTool"]->isVisible());
@@ -393,6 +397,7 @@ TEST_F(MainFixture, HiddenOptionsApplyTheToolBoxesEvenWhenCancelled)
         EXPECT_TRUE(bCfgToolOpen);
     }
     GodMode.Set_Burn(false);
+    GodMode.Set_Hidden(false);
     MainGod_F = nullptr;
 }
 
