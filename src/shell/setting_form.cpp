@@ -354,8 +354,6 @@ bool TSetting_F::connectOnLine(QString& failure)
     std::uint32_t id = 0;
     if (!comm_.ReadDeviceId(std::uint8_t(station), id)) {
         failure = GetGlobalMsg(103, QStringLiteral("Connecting Device Failed!"));
-        // Off-line means the port is closed: nothing is left holding it.
-        comm_.ClosePort();
         return false;
     }
     nDeviceId = id;
@@ -372,6 +370,8 @@ void TSetting_F::bbOKClick()
     if (rbOnLine->isChecked()) {
         QString failure;
         if (!connectOnLine(failure)) {
+            // Off-line means the port is closed: nothing is left holding it.
+            comm_.ClosePort();
             prompter().error(this, failure + "\n" + sErrMsg.get());
             return;
         }

@@ -116,6 +116,8 @@ TEST_F(SettingFixture, StationMustBeANumberFrom1To254)
         prompts.shown.clear();
         sErrMsg.clear();
         drive.setLink(QString(c.text).toInt() == 254 ? 254 : 1, 1, 0);
+        if (!comm.IsOpen())  // as if still open from an earlier connection
+            ASSERT_TRUE(comm.OpenPort(0, 1, 0));
         choose(true, c.text);
         dlg->bbOKClick();
         if (c.message) {
@@ -123,6 +125,7 @@ TEST_F(SettingFixture, StationMustBeANumberFrom1To254)
             EXPECT_EQ(prompts.lastText(), QString(c.message) + "\n");
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_FALSE(bOnLine);
+            EXPECT_FALSE(comm.IsOpen());
         } else {
             EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
             EXPECT_TRUE(bOnLine);
