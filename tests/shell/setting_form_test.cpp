@@ -116,8 +116,9 @@ TEST_F(SettingFixture, StationMustBeANumberFrom1To254)
         prompts.shown.clear();
         sErrMsg.clear();
         drive.setLink(QString(c.text).toInt() == 254 ? 254 : 1, 1, 0);
-        if (!comm.IsOpen())  // as if still open from an earlier connection
+        if (!comm.IsOpen()) {  // as if still open from an earlier connection
             ASSERT_TRUE(comm.OpenPort(0, 1, 0));
+        }
         choose(true, c.text);
         dlg->bbOKClick();
         if (c.message) {
