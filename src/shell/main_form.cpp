@@ -296,8 +296,10 @@ void TMain_F::buildMenus()
     auto* listSeparator = window->addSeparator();
     connect(window, &QMenu::aboutToShow, this, [this, window, listSeparator] {
         const auto old = window->actions();
-        for (qsizetype i = old.indexOf(listSeparator) + 1; i < old.size(); ++i)
-            window->removeAction(old[i]), old[i]->deleteLater();
+        for (qsizetype i = old.indexOf(listSeparator) + 1; i < old.size(); ++i) {
+            window->removeAction(old[i]);
+            old[i]->deleteLater();
+        }
         for (QMdiSubWindow* w : mdiArea->subWindowList()) {
             QAction* a = window->addAction(w->windowTitle());
             connect(a, &QAction::triggered, this, [this, w] { mdiArea->setActiveSubWindow(w); });
