@@ -206,14 +206,17 @@ void CParaThread::Read_Para_from_KeyPad()
                 if (!Para_Count_Valid(length[g]))
                     throw ParaThreadError(notOurs);
             }
+            // A parameter beyond its group's length would be read from another group's words.
+            for (int g = 0; g < nGroupNo && g < kKpdGroups; ++g)
+                for (int p = 0; p < nGroupCap[g]; ++p)
+                    if (record(g, p).Is_Visible() && record(g, p).Para_No >= length[g])
+                        throw ParaThreadError(notOurs);
             int base = kKpdValueBase;
             for (int g = 0; g < nGroupNo && g < kKpdGroups; ++g) {
                 for (int p = 0; p < nGroupCap[g]; ++p) {
                     CParaInfo& r = record(g, p);
                     if (!r.Is_Visible())
                         continue;
-                    if (r.Para_No >= length[g])  // would read another group's word
-                        throw ParaThreadError(notOurs);
                     r.Set_Val(readReg(std::uint16_t(base + r.Para_No)));
                     postOnly(kParaValueSet, Para_Msg_Pos(g, p));
                 }

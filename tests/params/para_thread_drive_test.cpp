@@ -22,8 +22,9 @@ TEST_F(Fx, ConfigFromDriveShowsVisibleGroupsUnlessHiddenParamsAndClosesTheUnlock
     EXPECT_EQ(position(0, 5), -1);
     EXPECT_EQ(pParaInfo[0][5].Para_No, 6);
     for (const auto& m : sink.msgs) {
-        if (m.code == kParaConfigured)
+        if (m.code == kParaConfigured) {
             EXPECT_EQ(m.sequence, 0u);  // configured rows from the drive are not awaited
+        }
     }
     EXPECT_EQ(pParaInfo[1][5].Get_Val(), -300);  // value word of the block, sign rule applied
     EXPECT_FALSE(drive.unlocked());
