@@ -406,7 +406,7 @@ SimDrive::Bytes SimDrive::encode(Bytes reply, std::map<DriveFault, int>& faults)
     if (has(DriveFault::Truncate)) {
         int drop = faults[DriveFault::Truncate];
         std::size_t keep = drop > 0 ? wire.size() - std::min<std::size_t>(wire.size(), std::size_t(drop)) : wire.size() / 2;
-        wire.resize(keep);
+        wire.erase(wire.begin() + std::ptrdiff_t(keep), wire.end());  // only ever shortens
     }
     return wire;
 }
