@@ -147,20 +147,20 @@ ConfBlock CParaThread::readCfg(std::uint16_t address)
     return block;
 }
 
-std::uint32_t CParaThread::deviceId()
+std::uint32_t CParaThread::deviceId(bool withHead)
 {
     checkStop();
     std::uint32_t id = 0;
     if (!comm_.ReadDeviceId(station(), id)) {
         linkErr_ = sErrMsg.get();
-        throw ParaThreadError(ParaText::get(6, "Get Driver ID failed !") + "\n\n" + linkErr_);
+        throw ParaThreadError(withHead ? ParaText::get(6, "Get Driver ID failed !") + "\n\n" + linkErr_ : linkErr_);
     }
     return id;
 }
 
-void CParaThread::requireDrive(const QString& wrongDevice)
+void CParaThread::requireDrive(const QString& wrongDevice, bool withHead)
 {
-    if (deviceId() != kDriveId)
+    if (deviceId(withHead) != kDriveId)
         throw ParaThreadError(wrongDevice);
 }
 

@@ -153,9 +153,10 @@ private:
     void readRegs(std::uint16_t address, std::uint16_t* words, int count);
     void writeReg(std::uint16_t address, std::uint16_t value);
     ConfBlock readCfg(std::uint16_t address);
-    // Asks the device id (no second lock); a failed request raises key 6's text.
-    std::uint32_t deviceId();
-    void requireDrive(const QString& wrongDevice);
+    // Asks the device id (no second lock); a failed request raises the link's text, after key 6's
+    // when withHead.
+    std::uint32_t deviceId(bool withHead = true);
+    void requireDrive(const QString& wrongDevice, bool withHead = true);
     void checkStop() const;
     const DriveCodes& codes() const;
 

@@ -40,7 +40,7 @@ void CParaThread::Read_Config_from_Drv()
     guardedRun(
         [this] {
             LockHold lock(*this);
-            requireDrive(ParaText::get(9, "Not Torvel-B Driver ! Can't Read !"));
+            requireDrive(ParaText::get(9, "Not Torvel-B Driver ! Can't Read !"), false);
             UnlockHold unlock(*this, GodMode.Is_Hidden());
             nParaVer = std::int16_t(readReg(0x0000));
             const std::uint16_t counts = readReg(kGroupCountRegister);

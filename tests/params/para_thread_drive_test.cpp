@@ -40,6 +40,26 @@ TEST_F(Fx, ConfigFromDriveShowsVisibleGroupsUnlessHiddenParamsAndClosesTheUnlock
     EXPECT_TRUE(drive.unlocked());  // the engineering flag keeps it open on purpose
 }
 
+TEST_F(Fx, DriveCountsAreBoundedBeforeAnythingIsMadeRoomFor)
+{
+    drive_image::Version tooMany;  // a group of 300 parameters
+    tooMany.visibleGroups = 1;
+    tooMany.groups.resize(1);
+    for (int no = 0; no < 300; ++no)
+        tooMany.groups[0].push_back({0, no, {}});
+    drive_image::Version tooWide;  // 16 visible groups
+    tooWide.visibleGroups = 16;
+    tooWide.groups.resize(16);
+    for (const auto* v : {&tooMany, &tooWide}) {
+        drive.loadParameters(*v);
+        run(1);
+        ASSERT_EQ(sink.codes(), std::vector<int>{kParaFailed});
+        EXPECT_EQ(sink.msgs[0].errText.toStdString(), "Para Group No. > Limit !");
+        EXPECT_FALSE(drive.unlocked());
+        EXPECT_TRUE(pParaInfo[0].empty());
+    }
+}
+
 TEST_F(Fx, LayoutFromTableThenValuesFromDrive)
 {
     readDrive();
