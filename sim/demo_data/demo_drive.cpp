@@ -48,7 +48,7 @@ struct Param {
 // Numbers run 0 .. n-1 in each group; a parameter added by a later version comes at the end.
 const Param kParams[] = {
     // P0 monitor and identity
-    {0, 0, "Firmware version", "FWVER", "", 0xFFFF, 0, kVersionOfSet, RO, 0, kVersionOfSet, kAll},
+    {0, 0, "Firmware version", "FWVER", "", 0xFFFF, 0, kVersionOfSet, RO | D3, 0, kVersionOfSet, kAll},  // shown as 1.012
     {0, 1, "Drive type", "DRVTY", "", 0xFFFF, 0, 0x0102, RO, HEX, 0x0102, kAll},
     {0, 2, "Motor code", "MOTOR", "", 999, 0, 0, RO, 0, 123, kAll},
     {0, 3, "Status display item", "STDSP", "", 20, 0, 0, NORMAL, 0, 2, kAll},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace torvel::keypad;
+using torvel::Crc16Modbus;
 
 namespace {
 

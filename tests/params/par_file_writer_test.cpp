@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
+#include "file_size_limit.h"
 #include "link_globals.h"
 #include "par_bytes.h"
 #include "par_file_writer.h"
@@ -157,23 +156,6 @@ TEST_F(WriterTest, CountsBeyondTheRecordsStopTheSave)
     EXPECT_EQ(sErrMsg.get(), "Save to Parameter File Failed !(*.par)\n\nGroup Cap[1] write error !");
     EXPECT_FALSE(QFile::exists(dir.filePath("n.par")));
 }
-
-// The disk refuses bytes from a given offset on (a file size limit stands for a full disk).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 TEST_F(WriterTest, ShortWriteNamesItsStepAndKeepsTheOldFile)
 {

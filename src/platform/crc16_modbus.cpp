@@ -1,6 +1,6 @@
 #include "crc16_modbus.h"
 
-namespace torvel::keypad {
+namespace torvel {
 
 std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count)
 {
@@ -13,4 +13,4 @@ std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count)
     return crc;
 }
 
-} // namespace torvel::keypad
+} // namespace torvel

@@ -1,0 +1,410 @@
+#include "office_reader.h"
+
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cstring>
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <zip.h>
+
+namespace office {
+
+namespace {
+
+// Limits that keep a hostile or broken file from exhausting memory.
+constexpr qint64 kMaxFileSize = 64LL << 20;
+constexpr zip_uint64_t kMaxPartSize = 128ULL << 20;
+
+const char kZipSig[] = "PK\x03\x04";
+const char kEmptyZipSig[] = "PK\x05\x06";
+const unsigned char kOleSig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+FileKind kindOf(const QByteArray& head)
+{
+    if (head.startsWith(kZipSig) || head.startsWith(kEmptyZipSig))
+        return FileKind::Zip;
+    if (head.size() >= 8 && std::equal(kOleSig, kOleSig + 8, reinterpret_cast<const unsigned char*>(head.constData())))
+        return FileKind::OldBinary;
+    return FileKind::Other;
+}
+
+struct ReadFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    bool unsupported = false;
+};
+
+QString unsupportedText()
+{
+    return QStringLiteral("The old binary office format (.xls, .doc) is not supported; save the file as .xlsx or .docx.");
+}
+
+// The package as a read-only zip archive held in memory.
+class Package {
+public:
+    explicit Package(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ReadFailure(file.errorString().toStdString());
+        if (file.size() > kMaxFileSize)
+            throw ReadFailure("the file is too large");
+        bytes_ = file.readAll();
+        switch (kindOf(bytes_.left(8))) {
+        case FileKind::Zip:
+            break;
+        case FileKind::OldBinary: {
+            ReadFailure f(unsupportedText().toStdString());
+            f.unsupported = true;
+            throw f;
+        }
+        default:
+            throw ReadFailure("the file is not an office document");
+        }
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &err);
+        if (src)
+            zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+        if (!zip_) {
+            std::string text = zip_error_strerror(&err);
+            if (src)
+                zip_source_free(src);
+            zip_error_fini(&err);
+            throw ReadFailure("the file is damaged (" + text + ")");
+        }
+        zip_error_fini(&err);
+    }
+    ~Package() { zip_discard(zip_); }
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
+
+    QByteArray part(const std::string& name) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, name.c_str(), 0, &st) < 0)
+            throw ReadFailure("the package has no part " + name);
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize)
+            throw ReadFailure("the part " + name + " is too large");
+        zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+        if (!f)
+            throw ReadFailure("cannot open the part " + name + ": " + zip_strerror(zip_));
+        QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+        const zip_int64_t n = zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+            throw ReadFailure("the part " + name + " is damaged");
+        return data;
+    }
+
+    void xml(const std::string& name, pugi::xml_document& doc) const
+    {
+        const QByteArray data = part(name);
+        const pugi::xml_parse_result r = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()));
+        if (!r)
+            throw ReadFailure("the part " + name + " is not valid XML (" + r.description() + ")");
+    }
+
+private:
+    QByteArray bytes_;  // the archive reads from this buffer
+    zip_t* zip_ = nullptr;
+};
+
+// Element and attribute names without their namespace prefix, so "x:row" and "row" both match.
+const char* local(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+bool is(pugi::xml_node n, const char* name) { return std::strcmp(local(n.name()), name) == 0; }
+
+pugi::xml_attribute attr(pugi::xml_node n, const char* name)
+{
+    for (pugi::xml_attribute a : n.attributes())
+        if (std::strcmp(local(a.name()), name) == 0)
+            return a;
+    return {};
+}
+
+pugi::xml_node child(pugi::xml_node n, const char* name)
+{
+    for (pugi::xml_node c : n.children())
+        if (is(c, name))
+            return c;
+    return {};
+}
+
+QString utf8(const char* s) { return QString::fromUtf8(s); }
+
+// Text of a shared or inline string item: its plain text, or the texts of its runs.
+QString stringItem(pugi::xml_node si)
+{
+    QString out;
+    for (pugi::xml_node c : si.children()) {
+        if (is(c, "t"))
+            out += utf8(c.text().get());
+        else if (is(c, "r"))
+            out += utf8(child(c, "t").text().get());
+    }
+    return out;
+}
+
+std::vector<QString> sharedStrings(const Package& pkg, const std::string& name)
+{
+    std::vector<QString> out;
+    if (name.empty() || !pkg.has(name))
+        return out;
+    pugi::xml_document doc;
+    pkg.xml(name, doc);
+    for (pugi::xml_node si : doc.document_element().children())
+        if (is(si, "si"))
+            out.push_back(stringItem(si));
+    return out;
+}
+
+// "C17" gives column 3 and row 17; false when the reference is malformed.
+bool parseRef(const char* ref, int& row, int& column)
+{
+    int c = 0;
+    const char* p = ref;
+    while (*p >= 'A' && *p <= 'Z' && c < 20000)
+        c = c * 26 + (*p++ - 'A' + 1);
+    if (c == 0 || *p < '1' || *p > '9')
+        return false;
+    long r = 0;
+    while (*p >= '0' && *p <= '9' && r < 2000000)
+        r = r * 10 + (*p++ - '0');
+    if (*p != '\0')
+        return false;
+    row = static_cast<int>(r);
+    column = c;
+    return true;
+}
+
+QString numberText(const char* v)
+{
+    bool ok = false;
+    const double d = QLocale::c().toDouble(QString::fromLatin1(v).trimmed(), &ok);
+    return ok ? QLocale::c().toString(d, 'g', 15) : QString::fromLatin1(v);
+}
+
+QString cellText(pugi::xml_node c, const std::vector<QString>& shared)
+{
+    const std::string type = attr(c, "t").value();
+    const char* v = child(c, "v").text().get();
+    if (type == "s") {
+        const unsigned long k = std::strtoul(v, nullptr, 10);
+        if (*v == '\0' || k >= shared.size())
+            throw ReadFailure(std::string("a cell names a missing shared string ") + v);
+        return shared[k];
+    }
+    if (type == "inlineStr")
+        return stringItem(child(c, "is"));
+    if (type == "str" || type == "e")
+        return utf8(v);
+    if (type == "b")
+        return std::strcmp(v, "1") == 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return *v ? numberText(v) : QString();
+}
+
+XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vector<QString>& shared)
+{
+    XlsxSheet sheet;
+    pugi::xml_document doc;
+    pkg.xml(name, doc);
+    pugi::xml_node data = child(doc.document_element(), "sheetData");
+    int row = 0;
+    for (pugi::xml_node r : data.children()) {
+        if (!is(r, "row"))
+            continue;
+        // Rows and cells may leave out their positions; they then follow the previous one.
+        const int given = attr(r, "r").as_int(0);
+        row = given > 0 ? given : row + 1;
+        int column = 0;
+        for (pugi::xml_node c : r.children()) {
+            if (!is(c, "c"))
+                continue;
+            int rr = row, cc = column + 1;
+            if (pugi::xml_attribute ref = attr(c, "r"); ref && !parseRef(ref.value(), rr, cc))
+                throw ReadFailure(std::string("bad cell reference ") + ref.value());
+            column = cc;
+            QString text = cellText(c, shared);
+            if (!text.isEmpty())
+                sheet.rows[rr][cc] = std::move(text);
+        }
+    }
+    return sheet;
+}
+
+// Targets in workbook.xml.rels are relative to xl/, or absolute from the package root.
+std::string partPath(const std::string& target)
+{
+    if (!target.empty() && target[0] == '/')
+        return target.substr(1);
+    return "xl/" + target;
+}
+
+XlsxBook readBook(const Package& pkg)
+{
+    if (!pkg.has("xl/workbook.xml"))
+        throw ReadFailure("the file is not a spreadsheet workbook");
+    pugi::xml_document rels;
+    pkg.xml("xl/_rels/workbook.xml.rels", rels);
+    std::map<std::string, std::string> targets;
+    std::string sharedName;
+    for (pugi::xml_node r : rels.document_element().children()) {
+        const std::string type = attr(r, "Type").value();
+        targets[attr(r, "Id").value()] = partPath(attr(r, "Target").value());
+        if (type.size() >= 13 && type.compare(type.size() - 13, 13, "sharedStrings") == 0)
+            sharedName = partPath(attr(r, "Target").value());
+    }
+    const std::vector<QString> shared = sharedStrings(pkg, sharedName);
+
+    pugi::xml_document wb;
+    pkg.xml("xl/workbook.xml", wb);
+    XlsxBook book;
+    for (pugi::xml_node s : child(wb.document_element(), "sheets").children()) {
+        if (!is(s, "sheet"))
+            continue;
+        const auto t = targets.find(attr(s, "id").value());
+        if (t == targets.end())
+            throw ReadFailure(std::string("the sheet ") + attr(s, "name").value() + " has no part");
+        XlsxSheet sheet = readSheet(pkg, t->second, shared);
+        sheet.name = utf8(attr(s, "name").value());
+        book.sheets.push_back(std::move(sheet));
+    }
+    return book;
+}
+
+void collectText(pugi::xml_node n, QString& out);
+
+QString paragraphText(pugi::xml_node p)
+{
+    QString out;
+    collectText(p, out);
+    return out;
+}
+
+// Text of the runs below a node, in document order; nested tables count as text of their cell.
+void collectText(pugi::xml_node n, QString& out)
+{
+    for (pugi::xml_node c : n.children()) {
+        if (is(c, "t"))
+            out += utf8(c.text().get());
+        else if (is(c, "tab"))
+            out += u'\t';
+        else if (is(c, "br") || is(c, "cr"))
+            out += u'\n';
+        else if (is(c, "p")) {
+            if (!out.isEmpty())
+                out += u'\r';
+            collectText(c, out);
+        } else
+            collectText(c, out);
+    }
+}
+
+DocxTableText tableText(pugi::xml_node tbl)
+{
+    DocxTableText t;
+    for (pugi::xml_node tr : tbl.children()) {
+        if (!is(tr, "tr"))
+            continue;
+        std::vector<QString> row;
+        for (pugi::xml_node tc : tr.children())
+            if (is(tc, "tc")) {
+                QString text;
+                collectText(tc, text);
+                row.push_back(text);
+            }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+DocxText readDocument(const Package& pkg)
+{
+    if (!pkg.has("word/document.xml"))
+        throw ReadFailure("the file is not a word-processor document");
+    pugi::xml_document doc;
+    pkg.xml("word/document.xml", doc);
+    pugi::xml_node body = child(doc.document_element(), "body");
+    if (!body)
+        throw ReadFailure("the document has no body");
+    DocxText out;
+    for (pugi::xml_node n : body.children()) {
+        if (is(n, "p"))
+            out.paragraphs.push_back(paragraphText(n));
+        else if (is(n, "tbl"))
+            out.tables.push_back(tableText(n));
+    }
+    return out;
+}
+
+template <typename T, typename Fn>
+ReadResult<T> readWith(const QString& path, Fn read)
+{
+    ReadResult<T> result;
+    try {
+        Package pkg(path);
+        result.content = read(pkg);
+    } catch (const ReadFailure& e) {
+        result.error = QString::fromStdString(e.what());
+        result.unsupported = e.unsupported;
+    } catch (const std::exception& e) {
+        result.error = QString::fromStdString(e.what());
+    }
+    return result;
+}
+
+} // namespace
+
+FileKind sniffFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::Unreadable;
+    return kindOf(file.read(8));
+}
+
+QString XlsxSheet::cell(int row, int column) const
+{
+    const auto r = rows.find(row);
+    if (r == rows.end())
+        return {};
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? QString() : c->second;
+}
+
+const XlsxSheet* XlsxBook::sheet(const QString& name) const
+{
+    for (const XlsxSheet& s : sheets)
+        if (s.name.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+QString DocxTableText::cell(int row, int column) const
+{
+    if (row < 1 || row > rowCount())
+        return {};
+    const auto& r = rows[static_cast<std::size_t>(row - 1)];
+    if (column < 1 || column > static_cast<int>(r.size()))
+        return {};
+    return r[static_cast<std::size_t>(column - 1)];
+}
+
+ReadResult<XlsxBook> readXlsx(const QString& path)
+{
+    return readWith<XlsxBook>(path, readBook);
+}
+
+ReadResult<DocxText> readDocx(const QString& path)
+{
+    return readWith<DocxText>(path, readDocument);
+}
+
+} // namespace office

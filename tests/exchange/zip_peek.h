@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <string>
+
+// Independent look into a zip package for the tests: libzip only, none of the code under test.
+namespace zip_peek {
+
+// The uncompressed part, or an empty array when the package or the part is missing.
+QByteArray part(const QString& package, const char* name);
+
+// Writes a package of the given parts (name to content).
+bool write(const QString& package, const std::map<std::string, QByteArray>& parts);
+
+} // namespace zip_peek
