@@ -174,28 +174,37 @@ void CParaThread::postWait(int code, qintptr lParam)
 
 void CParaThread::onGui(const std::function<void()>& fn)
 {
-    struct Done {
+    // fn may use the worker's stack, so it runs only while the worker is still waiting for it: a
+    // stop before it started abandons it, a stop while it runs waits for its end.
+    enum class State { Queued, Running, Done, Abandoned };
+    struct Call {
         std::mutex mutex;
         std::condition_variable cv;
-        bool done = false;
+        State state = State::Queued;
     };
-    auto done = std::make_shared<Done>();
-    const bool queued = window_ && QMetaObject::invokeMethod(
-                                       window_.data(),
-                                       [fn, done] {
-                                           fn();
-                                           std::lock_guard lock(done->mutex);
-                                           done->done = true;
-                                           done->cv.notify_all();
-                                       },
-                                       Qt::QueuedConnection);
-    if (!queued)
+    auto call = std::make_shared<Call>();
+    auto run = [fn, call] {
+        {
+            std::lock_guard lock(call->mutex);
+            if (call->state == State::Abandoned)
+                return;
+            call->state = State::Running;
+        }
+        fn();
+        std::lock_guard lock(call->mutex);
+        call->state = State::Done;
+        call->cv.notify_all();
+    };
+    if (!window_ || !QMetaObject::invokeMethod(window_.data(), run, Qt::QueuedConnection))
         throw Stopped{};
-    // Sliced so a closing editor (which may be what the GUI thread is busy with) ends the wait.
-    std::unique_lock lock(done->mutex);
-    while (!done->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done->done; }))
-        if (stopRequested())
+    std::unique_lock lock(call->mutex);
+    // Sliced so that a closing editor (which may be what the GUI thread is busy with) ends the wait.
+    while (!call->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return call->state == State::Done; })) {
+        if (stopRequested() && call->state == State::Queued) {
+            call->state = State::Abandoned;
             throw Stopped{};
+        }
+    }
 }
 
 void CParaThread::showGroupPage(int group)
