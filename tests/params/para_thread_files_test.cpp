@@ -163,6 +163,53 @@ TEST_F(FileFx, FilesCannotChooseRegisterAddresses)
     }
 }
 
+TEST_F(FileFx, ValuesGoByGroupAndNumberWhereverTheSubHeaderEnds)
+{
+    // A file that also holds the hidden P0-05: its values after it would shift by one if taken
+    // by position.
+    readDrive();
+    CParaInfo hidden;
+    hidden.Set_Config(drive.image().cfgBlock(address(0, 5)).data());
+    hidden.Set_Idx(0, 5);
+    pParaInfo[0].insert(pParaInfo[0].begin() + 5, hidden);
+    ++nGroupCap[0];
+    ASSERT_TRUE(Save_Parameter_File(path("withhidden.par"))) << err();
+    Clear_Para_Workspace();
+    loadValues(path("withhidden.par"));
+    ASSERT_EQ(sink.codes().back(), kParaValuesLoaded) << err();
+    EXPECT_EQ(pParaInfo[0][5].Para_No, 6);
+    EXPECT_EQ(pParaInfo[0][5].Get_Val(), -15);
+
+    // A longer sub-header than the group count needs: its stored length says where values begin.
+    QFile in(sample());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    const int subLen = qFromLittleEndian<std::uint16_t>(data.constData() + 130);
+    data.insert(128 + subLen, QByteArray(16, '\0'));
+    qToLittleEndian<std::uint16_t>(std::uint16_t(subLen + 16), data.data() + 130);
+    QFile out(path("longsub.par"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    out.close();
+    Clear_Para_Workspace();
+    loadConfig(out.fileName());
+    ASSERT_EQ(sink.codes().back(), kParaConfigRead) << err();
+    Clear_Para_Workspace();
+    loadValues(out.fileName());
+    ASSERT_EQ(sink.codes().back(), kParaValuesLoaded) << err();
+    EXPECT_EQ(pParaInfo[1][5].Get_Val(), -300);
+    EXPECT_EQ(QByteArray(NewModelInfo.Comment), demo::kSampleComment);
+
+    // A workspace parameter the file does not hold fails the load rather than keep a stale value.
+    readDrive();
+    --nGroupCap[1];
+    ASSERT_TRUE(Save_Parameter_File(path("short1.par"))) << err();
+    Clear_Para_Workspace();
+    loadValues(path("short1.par"));
+    ASSERT_EQ(sink.codes().back(), kParaFailed);
+    EXPECT_EQ(sink.msgs.back().errText.toStdString(), "Load Para from File Error !\n\nP1-11 is not in the file !");
+}
+
 TEST_F(FileFx, ConfigFlagClearAndShortFiles)
 {
     const QString noConfig = patched(sample(), "noconfig.par", 128, QByteArray("\x00\x00", 2));
