@@ -79,7 +79,7 @@ public:
     // Parameter resets done so far.
     int resetCount() const { return resets_; }
     // The keypad persona (device id 0x30800 or 0x30801): register 0x0715 block count, 0x0716 block
-    // select, addresses below 0x0700 the selected block's words.
+    // select, addresses below 0x0300 the selected block's words.
     KeypadBlocks& keypad() { return keypad_; }
     bool isKeypad() const;
 
