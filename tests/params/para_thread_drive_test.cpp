@@ -4,7 +4,18 @@
 
 namespace {
 
-using Fx = ParaThreadFixture;
+struct Fx : ParaThreadFixture {
+    // A full value read whose first value waits for an acknowledgement the test gives.
+    void startValuesHeld()
+    {
+        loadLayout(1012, kSourceDrive);
+        sink.reset();
+        sink.autoAck = false;
+        thread.SetCmd(2);
+        thread.Start();
+        ASSERT_TRUE(waitFor(kParaValueSet));
+    }
+};
 
 TEST_F(Fx, ConfigFromDriveShowsVisibleGroupsUnlessHiddenParamsAndClosesTheUnlock)
 {
@@ -151,12 +162,7 @@ TEST_F(Fx, AFailedReadEndsWithCodeZeroAndTheUnlockClosed)
 
 TEST_F(Fx, AcknowledgementsAnswerOnlyTheirOwnMessage)
 {
-    loadLayout(1012, kSourceDrive);
-    sink.reset();
-    sink.autoAck = false;
-    thread.SetCmd(2);
-    thread.Start();
-    ASSERT_TRUE(waitFor(kParaValueSet));
+    startValuesHeld();
     ASSERT_EQ(sink.held.size(), 1u);
     const quint64 first = sink.held[0];
     // An acknowledgement of an unawaited message and a stale one do not release the wait.
@@ -181,12 +187,7 @@ TEST_F(Fx, AcknowledgementsAnswerOnlyTheirOwnMessage)
 
 TEST_F(Fx, StopWhileWaitingEndsQuietlyWithLockFreeAndDriveLocked)
 {
-    loadLayout(1012, kSourceDrive);
-    sink.reset();
-    sink.autoAck = false;
-    thread.SetCmd(2);
-    thread.Start();
-    ASSERT_TRUE(waitFor(kParaValueSet));
+    startValuesHeld();
     thread.Stop();
     waitIdle();
     EXPECT_EQ(sink.codes(), std::vector<int>{kParaValueSet});
