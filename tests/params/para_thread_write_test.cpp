@@ -197,6 +197,24 @@ TEST_F(KeypadFx, BlockWrittenAndReadBack)
     EXPECT_EQ(nComLockCount, 0);
 }
 
+TEST_F(KeypadFx, OnlyGroupsZeroToFourGoIntoABlock)
+{
+    GodMode.Set_Hidden(true);
+    Clear_Para_Workspace();
+    drive.setDeviceId(CParaThread::kDriveId);
+    readDrive();
+    ASSERT_EQ(nGroupNo, 8);
+    drive.setDeviceId(CParaThread::kKeypadId);
+    int shown = 0;
+    for (int g = 0; g < 5; ++g)
+        shown += nGroupCap[g];
+    thread.SetKpdBlock(6);
+    run(12);
+    ASSERT_EQ(sink.codes().back(), kParaAllWritten) << err();
+    EXPECT_EQ(sink.count(kParaWritten), shown);
+    EXPECT_EQ(sink.pages, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(KeypadFx, ReadRefusesEmptyForeignAndBrokenBlocks)
 {
     loadLayout(1012, kSourceKeypad);
