@@ -123,6 +123,13 @@ void PtyPeer::sendAfter(std::vector<std::uint8_t> bytes, int delayMs)
     queue_.push_back({base + delayMs, std::move(bytes)});
 }
 
+void PtyPeer::sendAfterThen(std::vector<std::uint8_t> bytes, int delayMs, std::function<void()> after)
+{
+    std::lock_guard lock(stateMutex_);
+    std::int64_t base = queue_.empty() ? clock_.nowMs() : queue_.back().due;
+    queue_.push_back({base + delayMs, std::move(bytes), std::move(after)});
+}
+
 void PtyPeer::unplug()
 {
     unplugged_ = true;
@@ -248,6 +255,8 @@ void PtyPeer::run()
                 busy_ = true;
             }
             writePaced(chunk.bytes);
+            if (chunk.after)
+                chunk.after();
             busy_ = false;
         }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,12 +80,16 @@ protected:
     // Queues bytes to go out delayMs (on the peer's clock) after the previous chunk was queued.
     void sendAfter(std::vector<std::uint8_t> bytes, int delayMs);
     void send(std::vector<std::uint8_t> bytes) { sendAfter(std::move(bytes), 0); }
+    // As sendAfter, and runs `after` on the peer's thread once the bytes are on the wire (a device
+    // that changes its line settings after its reply).
+    void sendAfterThen(std::vector<std::uint8_t> bytes, int delayMs, std::function<void()> after);
     Clock& clock() { return clock_; }
 
 private:
     struct Chunk {
         std::int64_t due;
         std::vector<std::uint8_t> bytes;
+        std::function<void()> after;
     };
 
     void run();

@@ -1,11 +1,18 @@
 // drive_sim: a simulated drive on a pseudo-terminal. Prints the device to open, then answers until
 // it is killed (SIGINT or SIGTERM).
 //   drive_sim [--station N] [--baud CODE] [--protocol CODE] [--device-id ID] [--pace]
+//             [--image FILE] [--version P0-00]
+// The parameter image (default: demo_drive_image.txt beside the program, version 1012) and the
+// P2-08 codes (DriveCodes.ini beside the program) are the ones the main program ships with.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <QString>
+
+#include "drive_codes.h"
 
 #include "sim_drive.h"
 
@@ -17,7 +24,16 @@ struct Options {
     int protocol = 0;
     unsigned long deviceId = 0x00030002;
     bool pace = false;
+    std::string image;
+    int version = 1012;
 };
+
+std::string folderOf(const char* self)
+{
+    std::string path = self;
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
 
 bool number(const char* text, long low, long high, long& out)
 {
@@ -31,7 +47,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID] [--pace]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID] [--pace] [--image FILE] [--version N]\n", self);
     return 2;
 }
 
@@ -58,6 +74,10 @@ int main(int argc, char** argv)
             o.protocol = int(v);
         else if (arg == "--device-id" && number(value, 0, 0x7FFFFFFF, v))
             o.deviceId = static_cast<unsigned long>(v);
+        else if (arg == "--image")
+            o.image = value;
+        else if (arg == "--version" && number(value, 0, 0xFFFF, v))
+            o.version = int(v);
         else
             return usage(argv[0]);
     }
@@ -73,6 +93,14 @@ int main(int argc, char** argv)
     drive.setLink(o.station, o.baud, o.protocol);
     drive.setDeviceId(std::uint32_t(o.deviceId));
     drive.setPacing(o.pace);
+    const std::string folder = folderOf(argv[0]);
+    if (auto codes = LoadDriveCodes(QString::fromStdString(folder)))
+        drive.setDriveCodes(*codes);
+    else
+        std::fprintf(stderr, "drive_sim: no DriveCodes.ini beside the program; P2-08 codes are all 0\n");
+    const std::string image = o.image.empty() ? folder + "/demo_drive_image.txt" : o.image;
+    if (!drive.loadParameters(image, o.version))
+        std::fprintf(stderr, "drive_sim: no version %d in %s; no parameter table\n", o.version, image.c_str());
     if (!drive.start()) {
         std::fprintf(stderr, "drive_sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;

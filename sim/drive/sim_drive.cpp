@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "line_codes.h"
 #include "lrc_crc.h"
@@ -12,6 +13,19 @@ namespace {
 
 constexpr std::uint8_t kAnyStation = 255;
 constexpr std::uint16_t kStationRegister = 0x0300;
+constexpr std::uint16_t kBaudRegister = 0x0301;
+constexpr std::uint16_t kProtocolRegister = 0x0302;
+constexpr std::uint16_t kP208 = 0x0208;
+constexpr std::uint16_t kServoState = 0x0009;
+constexpr std::uint16_t kServoOnBit = 0x0002;
+constexpr std::uint16_t kGroupCounts = 0x0701;
+constexpr std::uint16_t kGroupSelect = 0x0702;
+constexpr std::uint16_t kGroupSize = 0x0703;
+constexpr std::uint16_t kHiddenRow = 0x1000;  // ATTR_708
+// What a reset brings the link back to.
+constexpr int kDefaultStation = 1;
+constexpr int kDefaultBaud = 3;
+constexpr int kDefaultProtocol = 0;
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr int kMaxReadCount = 125;  // what one reply's byte count can carry
@@ -46,8 +60,12 @@ void SimDrive::setLink(int station, int baudCode, int protocolCode)
     const LineSettings line = LineOfCodes(baudCode, protocolCode);
     setLine(line.baud, line.dataBits, line.parity, line.stopBits);
     station_ = station;
+    baudCode_ = baudCode;
+    protocolCode_ = protocolCode;
     rtu_ = IsRtuProtocol(protocolCode);
     image_.write(kStationRegister, std::uint16_t(station));
+    image_.write(kBaudRegister, std::uint16_t(baudCode));
+    image_.write(kProtocolRegister, std::uint16_t(protocolCode));
     std::lock_guard lock(mutex_);
     receiver_.setRtu(rtu_);
 }
@@ -92,9 +110,10 @@ void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
         if (reply.empty())
             continue;
         auto faults = takeFaults();
+        auto after = std::exchange(afterReply_, nullptr);
         if (faults.count(DriveFault::Silence))
             continue;
-        schedule(encode(std::move(reply), faults), faults);
+        schedule(encode(std::move(reply), faults), faults, std::move(after));
     }
 }
 
@@ -132,9 +151,12 @@ SimDrive::Bytes SimDrive::readRegisters(const Bytes& r)
     std::uint8_t code = 0;
     if (refused(first, count, code))
         return exceptionReply(r, code);
+    for (int i = 0; i < count; ++i)
+        if (guarded(std::uint16_t(first + i)))
+            return exceptionReply(r, kLockedException);
     Bytes reply{r[0], r[1], std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i)
-        put16(reply, image_.read(std::uint16_t(first + i)));
+        put16(reply, readWord(std::uint16_t(first + i)));
     return reply;
 }
 
@@ -143,9 +165,25 @@ SimDrive::Bytes SimDrive::writeRegister(const Bytes& r)
     if (r.size() < 6)
         return {};
     std::uint8_t code = 0;
-    if (refused(word(r, 2), 1, code))
+    const std::uint16_t address = word(r, 2), value = word(r, 4);
+    if (refused(address, 1, code))
         return exceptionReply(r, code);
-    image_.write(word(r, 2), word(r, 4));
+    if (isKeypad()) {
+        if (address == KeypadBlocks::kSelectRegister)
+            keypad_.select(value);
+        else if (address < KeypadBlocks::kBlockWords)
+            keypad_.write(address, value);
+        else
+            image_.write(address, value);
+        return r;
+    }
+    if (guarded(address))
+        return exceptionReply(r, kLockedException);
+    if (address == kP208)
+        return writeP208(r, value);
+    if (address == kStationRegister || address == kBaudRegister || address == kProtocolRegister)
+        return writeLinkSetting(r, address, value);
+    image_.write(address, value);
     return r;  // the reply echoes the request
 }
 
@@ -177,12 +215,147 @@ SimDrive::Bytes SimDrive::cfgBlock(const Bytes& r)
     if (r.size() < 6)
         return {};
     std::uint8_t code = 0;
-    if (refused(word(r, 2), 1, code))
+    const std::uint16_t address = word(r, 2);
+    if (refused(address, 1, code))
         return exceptionReply(r, code);
+    if (guarded(address))
+        return exceptionReply(r, kLockedException);
+    RegisterImage::CfgBlock block = image_.cfgBlock(address);
+    {
+        std::lock_guard lock(mutex_);
+        if (tableLoaded_ && defaults_.count(address))
+            block[15] = image_.read(address);  // the block's last word is the present value
+    }
     Bytes reply{r[0], r[1], 32};
-    for (std::uint16_t w : image_.cfgBlock(word(r, 2)))
+    for (std::uint16_t w : block)
         put16(reply, w);
     return reply;
+}
+
+bool SimDrive::isKeypad() const
+{
+    const std::uint32_t id = deviceId_;
+    return id == 0x30800 || id == 0x30801;
+}
+
+void SimDrive::setServoOn(bool on)
+{
+    const std::uint16_t state = image_.read(kServoState);
+    image_.write(kServoState, on ? std::uint16_t(state | kServoOnBit) : std::uint16_t(state & ~kServoOnBit));
+}
+
+void SimDrive::loadParameters(const drive_image::Version& version)
+{
+    std::lock_guard lock(mutex_);
+    groupCounts_.clear();
+    hiddenParas_.clear();
+    defaults_.clear();
+    visibleGroups_ = version.visibleGroups;
+    for (std::size_t g = 0; g < version.groups.size(); ++g) {
+        groupCounts_.push_back(int(version.groups[g].size()));
+        for (const auto& p : version.groups[g]) {
+            const auto address = std::uint16_t((p.group << 8) | p.number);
+            RegisterImage::CfgBlock block;
+            std::copy(p.conf.begin(), p.conf.end(), block.begin());
+            image_.setCfgBlock(address, block);
+            image_.write(address, p.conf[15]);
+            defaults_[address] = p.conf[2];
+            if ((p.conf[3] & kHiddenRow) || p.group >= version.visibleGroups)
+                hiddenParas_.insert(address);
+        }
+    }
+    image_.write(kGroupCounts, std::uint16_t((version.hiddenGroups << 8) | version.visibleGroups));
+    // The communication parameters are the link the drive speaks now.
+    image_.write(kStationRegister, std::uint16_t(station_.load()));
+    image_.write(kBaudRegister, std::uint16_t(baudCode_.load()));
+    image_.write(kProtocolRegister, std::uint16_t(protocolCode_.load()));
+    tableLoaded_ = true;
+}
+
+bool SimDrive::loadParameters(const std::string& imagePath, int version)
+{
+    std::string error;
+    auto image = drive_image::read(imagePath, &error);
+    if (!image)
+        return false;
+    const drive_image::Version* v = image->find(version);
+    if (!v)
+        return false;
+    loadParameters(*v);
+    return true;
+}
+
+std::uint16_t SimDrive::readWord(std::uint16_t address)
+{
+    if (isKeypad()) {
+        if (address == KeypadBlocks::kCountRegister)
+            return std::uint16_t(keypad_.count());
+        if (address == KeypadBlocks::kSelectRegister)
+            return std::uint16_t(keypad_.selected());
+        if (address < KeypadBlocks::kBlockWords)
+            return keypad_.read(address);
+        return image_.read(address);
+    }
+    if (address == kP208)
+        return guard_.value();
+    if (address == kGroupSize) {
+        std::lock_guard lock(mutex_);
+        const int g = image_.read(kGroupSelect);
+        if (tableLoaded_)
+            return g < int(groupCounts_.size()) ? std::uint16_t(groupCounts_[std::size_t(g)]) : 0;
+    }
+    return image_.read(address);
+}
+
+bool SimDrive::guarded(std::uint16_t address)
+{
+    if (isKeypad() || guard_.unlocked())
+        return false;
+    std::lock_guard lock(mutex_);
+    return tableLoaded_ && hiddenParas_.count(address) > 0;
+}
+
+SimDrive::Bytes SimDrive::writeP208(const Bytes& r, std::uint16_t value)
+{
+    if (guard_.write(value) == P208Guard::Outcome::Stored)
+        return r;
+    if (image_.read(kServoState) & kServoOnBit)
+        return exceptionReply(r, kServoOnException);
+    // A drive whose link settings change with the reset answers at the new ones: the program,
+    // still at the old settings, hears nothing.
+    return resetParameters() ? Bytes{} : r;
+}
+
+bool SimDrive::resetParameters()
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [address, def] : defaults_)
+            image_.write(address, def);
+    }
+    guard_.clear();
+    ++resets_;
+    const bool changed = station_ != kDefaultStation || baudCode_ != kDefaultBaud || protocolCode_ != kDefaultProtocol;
+    setLink(kDefaultStation, kDefaultBaud, kDefaultProtocol);
+    return changed;
+}
+
+SimDrive::Bytes SimDrive::writeLinkSetting(const Bytes& r, std::uint16_t address, std::uint16_t value)
+{
+    int station = station_, baud = baudCode_, protocol = protocolCode_;
+    bool valid = true;
+    if (address == kStationRegister)
+        valid = value >= 1 && value <= 254, station = value;
+    else if (address == kBaudRegister)
+        valid = value <= 7, baud = value;
+    else
+        valid = value <= 8, protocol = value;
+    if (!valid)
+        return exceptionReply(r, kIllegalValue);
+    image_.write(address, value);
+    // The reply still leaves at the old settings; the new ones hold from the next request on.
+    afterReply_ = [this, station, baud, protocol] { setLink(station, baud, protocol); };
+    return r;
 }
 
 std::map<DriveFault, int> SimDrive::takeFaults()
@@ -233,12 +406,12 @@ SimDrive::Bytes SimDrive::encode(Bytes reply, std::map<DriveFault, int>& faults)
     if (has(DriveFault::Truncate)) {
         int drop = faults[DriveFault::Truncate];
         std::size_t keep = drop > 0 ? wire.size() - std::min<std::size_t>(wire.size(), std::size_t(drop)) : wire.size() / 2;
-        wire.resize(keep);
+        wire.erase(wire.begin() + std::ptrdiff_t(keep), wire.end());  // only ever shortens
     }
     return wire;
 }
 
-void SimDrive::schedule(Bytes wire, const std::map<DriveFault, int>& faults)
+void SimDrive::schedule(Bytes wire, const std::map<DriveFault, int>& faults, std::function<void()> after)
 {
     int delay = turnaroundMs_;
     if (auto it = faults.find(DriveFault::Delay); it != faults.end())
@@ -246,10 +419,10 @@ void SimDrive::schedule(Bytes wire, const std::map<DriveFault, int>& faults)
     if (auto it = faults.find(DriveFault::Split); it != faults.end() && wire.size() > 1) {
         const auto half = wire.begin() + std::ptrdiff_t(wire.size() / 2);
         sendAfter(Bytes(wire.begin(), half), delay);
-        sendAfter(Bytes(half, wire.end()), it->second);
+        sendAfterThen(Bytes(half, wire.end()), it->second, std::move(after));
         return;
     }
-    sendAfter(std::move(wire), delay);
+    sendAfterThen(std::move(wire), delay, std::move(after));
 }
 
 } // namespace torvel::sim

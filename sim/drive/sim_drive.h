@@ -2,10 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "drive_codes.h"
+#include "drive_image.h"
+#include "keypad_blocks.h"
+#include "p208_guard.h"
 #include "pty_peer.h"
 #include "register_image.h"
 #include "request_receiver.h"
@@ -57,6 +64,28 @@ public:
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
+    // The parameter side. Takes one firmware version of the demo image: register 0x0701 (hidden
+    // groups in the high byte, visible in the low byte), the parameter count of each group (0x0703
+    // after a group number is written to 0x0702), every configuration block and every value. The
+    // registers of hidden groups and hidden parameters then answer only while P2-08 is unlocked.
+    void loadParameters(const drive_image::Version& version);
+    // Reads the image file and loads one of its versions; false when either is missing.
+    bool loadParameters(const std::string& imagePath, int version);
+    // The P2-08 codes (DriveCodes.ini); until they are set every code is 0.
+    void setDriveCodes(const DriveCodes& codes) { guard_.setCodes(codes); }
+    bool unlocked() const { return guard_.unlocked(); }
+    // Servo state register 0x0009, bit 1: a parameter reset is refused with exception 0x29.
+    void setServoOn(bool on);
+    // Parameter resets done so far.
+    int resetCount() const { return resets_; }
+    // The keypad persona (device id 0x30800 or 0x30801): register 0x0715 block count, 0x0716 block
+    // select, addresses below 0x0300 the selected block's words.
+    KeypadBlocks& keypad() { return keypad_; }
+    bool isKeypad() const;
+
+    static constexpr std::uint8_t kServoOnException = 0x29;
+    static constexpr std::uint8_t kLockedException = 0x02;
+
 protected:
     void onInput(const std::uint8_t* data, std::size_t n) override;
     void onNoise(const std::uint8_t* data, std::size_t n) override;
@@ -76,9 +105,16 @@ private:
     Bytes deviceId(const Bytes& request);
     Bytes cfgBlock(const Bytes& request);
     bool refused(std::uint16_t first, int count, std::uint8_t& code);
+    // Parameter side: a register's word as the drive shows it, and what a one-register write does.
+    std::uint16_t readWord(std::uint16_t address);
+    bool guarded(std::uint16_t address);
+    Bytes writeP208(const Bytes& request, std::uint16_t value);
+    Bytes writeLinkSetting(const Bytes& request, std::uint16_t address, std::uint16_t value);
+    // Back to the defaults, link settings included; true when the line settings changed with it.
+    bool resetParameters();
 
     Bytes encode(Bytes reply, std::map<DriveFault, int>& faults) const;
-    void schedule(Bytes wire, const std::map<DriveFault, int>& faults);
+    void schedule(Bytes wire, const std::map<DriveFault, int>& faults, std::function<void()> after);
     std::map<DriveFault, int> takeFaults();
 
     RegisterImage image_;
@@ -91,6 +127,19 @@ private:
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;
     std::map<DriveFault, ActiveFault> faults_;
+
+    // Parameter side (mutex_ guards the table facts; the registers are in image_).
+    bool tableLoaded_ = false;
+    std::vector<int> groupCounts_;
+    int visibleGroups_ = 0;
+    std::set<std::uint16_t> hiddenParas_;
+    std::map<std::uint16_t, std::uint16_t> defaults_;
+    P208Guard guard_;
+    KeypadBlocks keypad_;
+    std::atomic<int> resets_{0};
+    std::atomic<int> baudCode_{1};
+    std::atomic<int> protocolCode_{0};
+    std::function<void()> afterReply_;  // peer thread only: runs once the reply is on the wire
 };
 
 } // namespace torvel::sim

@@ -73,7 +73,12 @@ std::optional<double> parseDecimal(const QString& text)
 
 // The 16-bit word a hexadecimal text names: "0x00FF", the limits' "0x 00FF", the sign-extended
 // "0xFFFFFFFB" that a negative value of a signed record shows, or "-0x5".
-std::optional<std::optional<std::uint16_t>> parseHex(QString t)
+struct HexText {
+    bool isHex = false;                 // written with "0x"
+    std::optional<std::uint16_t> word;  // the word it names, when it names a valid one
+};
+
+HexText parseHex(QString t)
 {
     bool negative = false;
     if (t.startsWith(u'-')) {
@@ -81,18 +86,20 @@ std::optional<std::optional<std::uint16_t>> parseHex(QString t)
         t = t.mid(1);
     }
     if (!t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        return std::nullopt;  // not hexadecimal at all
+        return {};
     const QString digits = t.mid(2).trimmed();
     bool ok = false;
     const unsigned long long v = digits.size() <= 8 ? digits.toULongLong(&ok, 16) : 0;
     if (!ok)
-        return std::optional<std::uint16_t>{};
-    if (negative)
-        return v <= 0x8000 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>((0x10000 - v) & 0xFFFF))
-                           : std::nullopt;
+        return {true, std::nullopt};
+    if (negative) {
+        if (v <= 0x8000)
+            return {true, static_cast<std::uint16_t>((0x10000 - v) & 0xFFFF)};
+        return {true, std::nullopt};
+    }
     if (v <= 0xFFFF || v >= 0xFFFF8000ULL)
-        return std::optional<std::uint16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
-    return std::optional<std::uint16_t>{};
+        return {true, static_cast<std::uint16_t>(v & 0xFFFF)};
+    return {true, std::nullopt};
 }
 
 // A decimal value within what the record's sign rule lets a 16-bit word hold.
@@ -182,8 +189,8 @@ std::optional<std::uint16_t> Parse_Value(const QString& text, const CParaInfo& r
             return std::nullopt;
         return inRange(static_cast<long long>(scaled), record);
     }
-    if (const auto h = parseHex(t))
-        return *h;
+    if (const HexText h = parseHex(t); h.isHex)
+        return h.word;
     bool ok = false;
     const long long v = QLocale::c().toLongLong(t, &ok);
     if (!ok)

@@ -12,6 +12,7 @@
 #include "drive_image.h"
 #include "par_bytes.h"
 #include "para_info.h"
+#include "sim_drive.h"
 #include "test_app.h"
 
 // The generator's outputs in the program folder must tell the same story: the description table,
@@ -142,6 +143,28 @@ TEST(DemoData, SampleFileMatchesImageAndTable)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(parsed.set.kpName.data())), demo::kSampleKpName);
     EXPECT_EQ(parsed.set.jType, v->groups[5][0].conf[15]);
     EXPECT_EQ(parsed.set.wattCode, v->groups[5][1].conf[15]);
+}
+
+// The simulated drive, given a version of the image, answers with the table's blocks and the
+// image's values (the pseudo-terminal side is the worker tests' business).
+TEST(DemoData, SimulatedDriveAnswersWhatTheTableDescribes)
+{
+    const auto image = loadImage();
+    const auto table = loadTable();
+    for (const auto& v : image.versions) {
+        SCOPED_TRACE(v.version);
+        torvel::sim::SimDrive drive;
+        drive.loadParameters(v);
+        EXPECT_EQ(drive.image().read(0x0701), 0x0305);
+        const auto& rows = table.at(v.version);
+        for (const auto& row : rows) {
+            const auto address = std::uint16_t((row.first.first << 8) | row.first.second);
+            const auto block = drive.image().cfgBlock(address);
+            drive_image::Words words{};
+            std::copy(block.begin(), block.end(), words.begin());
+            EXPECT_EQ(withoutValue(words), row.second) << "P" << row.first.first << "-" << row.first.second;
+        }
+    }
 }
 
 // The versions differ in the ways a conversion has to handle, and the sample version carries

@@ -1,0 +1,224 @@
+// Reading version 1012 from the simulated drive paced at 38400 baud through the parameter worker:
+// the configuration from the drive (command 1), the layout from the table (command 4) and every
+// value (command 2). Each total is set against the wire time of the bytes its transactions moved,
+// and against the same register traffic done directly on the link without worker, hand-shake or
+// table. Prints one line per figure.
+#include <QCoreApplication>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "demo_drive.h"
+#include "drive_codes.h"
+#include "god_mode.h"
+#include "link_globals.h"
+#include "para_cfg_table.h"
+#include "para_thread.h"
+#include "para_workspace.h"
+#include "port_map.h"
+#include "sim_drive.h"
+#include "torvel_comm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBaudCode = 3;  // 38400
+constexpr int kBaud = 38400;
+constexpr int kRuns = 5;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The editor's part: room for each group, an acknowledgement for each awaited message.
+class Editor final : public QObject {
+public:
+    explicit Editor(CParaThread& t) : thread_(t) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::Type(WM_PARA_THREAD))
+            return QObject::event(e);
+        auto* w = static_cast<torvel::WorkerEvent*>(e);
+        if (w->wParam == kParaGroupBegins)
+            Alloc_Para_Group(nextGroup_++, w->lParam);
+        if (w->sequence)
+            thread_.acknowledge(w->sequence);
+        const int code = int(w->wParam);
+        if (code == kParaFailed || code == kParaValuesLoaded || code == kParaConfigRead || code == kParaLayoutLoaded) {
+            done_ = true;
+            failed_ = code == kParaFailed;
+        }
+        return true;
+    }
+    bool run(int command)
+    {
+        done_ = failed_ = false;
+        nextGroup_ = 0;
+        thread_.SetCmd(command);
+        thread_.Start();
+        while (!done_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        thread_.waitIdle(5000);
+        if (failed_)
+            std::fprintf(stderr, "command %d failed: %s\n", command, sErrMsg.get().toUtf8().constData());
+        return !failed_;
+    }
+
+private:
+    CParaThread& thread_;
+    int nextGroup_ = 0;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+// The pseudo-terminal carries the program's requests at once and the drive's replies paced, so a
+// total can sit below the two-way wire time; the replies' own wire time is printed beside it.
+struct Figure {
+    double totalMs = 0;
+    double wireMs = 0;
+    double replyWireMs = 0;
+};
+
+// Median run time and the wire time of the bytes one run moved in both directions.
+Figure measure(torvel::sim::SimDrive& drive, const std::function<bool()>& op)
+{
+    std::vector<double> times;
+    double wire = 0, replyWire = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto sent0 = drive.sentCount();
+        const auto bytes0 = drive.receivedCount() + sent0;
+        const auto t0 = Clock::now();
+        if (!op())
+            return {};
+        times.push_back(ms(Clock::now() - t0));
+        drive.waitIdle(1000);
+        const auto bytes = drive.receivedCount() + drive.sentCount() - bytes0;
+        wire = 1000.0 * double(bytes) * drive.bitsPerChar() / kBaud;
+        replyWire = 1000.0 * double(drive.sentCount() - sent0) * drive.bitsPerChar() / kBaud;
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], wire, replyWire};
+}
+
+void print(const char* what, const Figure& f)
+{
+    std::printf("%-46s %7.1f ms  wire %7.1f ms (x%.3f)  replies' wire %7.1f ms (x%.3f)\n", what, f.totalMs,
+                f.wireMs, f.wireMs > 0 ? f.totalMs / f.wireMs : 0.0, f.replyWireMs,
+                f.replyWireMs > 0 ? f.totalMs / f.replyWireMs : 0.0);
+}
+
+DriveCodes gCodes;
+
+// The P2-08 writes around a command's reads.
+bool unlock() { return DriveComm.WriteReg(1, 0x0208, gCodes.firstUnlock) && DriveComm.WriteReg(1, 0x0208, gCodes.secondUnlock); }
+bool relock() { return DriveComm.WriteReg(1, 0x0208, 0) && DriveComm.WriteReg(1, 0x0208, gCodes.secondUnlock); }
+
+// The register traffic of commands 1 and 2 straight on the link.
+bool directConfig()
+{
+    std::uint16_t w[16];
+    std::uint32_t id = 0;
+    if (!DriveComm.ReadDeviceId(1, id) || !unlock() || !DriveComm.ReadRegs(1, 0x0000, w, 1)
+        || !DriveComm.ReadRegs(1, 0x0701, w, 1))
+        return false;
+    for (int g = 0; g < 5; ++g) {
+        std::uint16_t n = 0;
+        if (!DriveComm.WriteReg(1, 0x0702, std::uint16_t(g)) || !DriveComm.ReadRegs(1, 0x0703, &n, 1))
+            return false;
+        for (int no = 0; no < n; ++no)
+            if (!DriveComm.ReadCfgBlock(1, std::uint16_t((g << 8) + no), w, 16))
+                return false;
+    }
+    return relock();
+}
+
+// Command 4's drive traffic: the group counts.
+bool directLayout()
+{
+    std::uint16_t w = 0;
+    std::uint32_t id = 0;
+    return DriveComm.ReadDeviceId(1, id) && unlock() && DriveComm.ReadRegs(1, 0x0701, &w, 1) && relock();
+}
+
+bool directValues()
+{
+    std::uint16_t w[2];
+    std::uint32_t id = 0;
+    if (!DriveComm.ReadDeviceId(1, id) || !unlock() || !DriveComm.ReadRegs(1, 0x0500, w, 2))
+        return false;
+    for (int g = 0; g < nGroupNo; ++g)
+        for (int p = 0; p < nGroupCap[g]; ++p)
+            if (!DriveComm.ReadRegs(1, std::uint16_t((g << 8) + pParaInfo[g][p].Para_No), w, 1))
+                return false;
+    return relock();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString bin = QStringLiteral(TORVEL_BIN_DIR);
+    const auto codes = LoadDriveCodes(bin);
+    if (!codes) {
+        std::fprintf(stderr, "no DriveCodes.ini in %s\n", qPrintable(bin));
+        return 1;
+    }
+    gCodes = *codes;
+    torvel::sim::SimDrive drive;
+    drive.setDriveCodes(*codes);
+    if (!drive.loadParameters((bin + "/" + demo::kImageFile).toStdString(), 1012) || !drive.start()) {
+        std::fprintf(stderr, "no simulated drive\n");
+        return 1;
+    }
+    drive.setLink(1, kBaudCode, 0);
+    drive.setPacing(true);
+    SetComDevice(1, QString::fromStdString(drive.devicePath()));
+    nPort = 0;
+    nSta = 1;
+    nBaud = kBaudCode;
+    nProtocol = 0;
+    if (!DriveComm.OpenPort(0, kBaudCode, 0)) {
+        std::fprintf(stderr, "%s\n", qPrintable(sErrMsg.get()));
+        return 1;
+    }
+    bOnLine = true;
+
+    torvel::ParaCfgTable table(bin + "/" + demo::kDatabaseFile);
+    if (!table.open() || !table.Chk_Version_Exist(1012)) {
+        std::fprintf(stderr, "no version 1012 in the table\n");
+        return 1;
+    }
+    CParaThread thread(DriveComm, codes);
+    Editor editor(thread);
+    thread.SetTarget(&editor, nullptr);
+    thread.SetQuery(table.checkedRows());
+
+    const Figure config = measure(drive, [&] { Clear_Para_Workspace(); return editor.run(1); });
+    const Figure configDirect = measure(drive, directConfig);
+    nParaSource = kSourceDrive;
+    const Figure layout = measure(drive, [&] { Clear_Para_Workspace(); return editor.run(4); });
+    const Figure layoutDirect = measure(drive, directLayout);
+    const Figure values = measure(drive, [&] { return editor.run(2); });
+    const Figure valuesDirect = measure(drive, directValues);
+
+    std::printf("bench_para_read: version 1012, 38400 baud, ASCII 7N2, paced replies, median of %d\n", kRuns);
+    print("configuration from the drive (command 1)", config);
+    print("  same traffic straight on the link", configDirect);
+    print("layout from the table (command 4)", layout);
+    print("  its drive traffic straight on the link", layoutDirect);
+    print("all values from the drive (command 2)", values);
+    print("  same traffic straight on the link", valuesDirect);
+    const Figure whole{layout.totalMs + values.totalMs, layout.wireMs + values.wireMs,
+                       layout.replyWireMs + values.replyWireMs};
+    print("usual read: command 4 then command 2", whole);
+    const double bare = layoutDirect.totalMs + valuesDirect.totalMs;
+    const double extra = (layout.totalMs + values.totalMs - bare) / bare;
+    std::printf("hand-shake and table over the bare link traffic of commands 4 and 2: %+.1f %%\n", 100.0 * extra);
+    const double cfgExtra = (config.totalMs - configDirect.totalMs) / configDirect.totalMs;
+    std::printf("worker over the bare link traffic, configuration read: %+.1f %%\n", 100.0 * cfgExtra);
+    thread.shutdown(5000);
+    DriveComm.ClosePort();
+    return 0;
+}
