@@ -228,7 +228,7 @@ void CParaThread::groupBegins(int group, int count)
     if (!Para_Count_Valid(count))
         throw ParaThreadError(ParaText::get(0, "Para Group No. > Limit !"));
     nGroupCap[group] = count;
-    postWait(kParaGroupBegins, count);
+    postWait(kParaGroupBegins, Para_Msg_Pos(group, count));
     if (pParaInfo[group].size() < std::size_t(count))
         throw ParaThreadError(ParaText::noRecord(group, count - 1));
 }

@@ -24,7 +24,7 @@ inline constexpr int WM_PARA_THREAD = 0x819B;
 enum ParaThreadCode : int {
     kParaFailed = 0,          // sErrMsg holds the text; lParam 0, 1, or 2 when there is no text
     kParaValuesLoaded = 1,
-    kParaGroupBegins = 2,     // lParam: records of the next group; awaited
+    kParaGroupBegins = 2,     // (g << 16) + records of group g; awaited
     kParaConfigured = 3,      // (g << 16) + pos
     kParaValueSet = 4,        // (g << 16) + pos
     kParaConfigRead = 5,

@@ -45,7 +45,7 @@ public:
         const int code = int(w->wParam);
         msgs.push_back({code, w->lParam, w->sequence, code == kParaFailed ? sErrMsg.get() : QString()});
         if (code == kParaGroupBegins)
-            Alloc_Para_Group(nextGroup++, w->lParam);
+            Alloc_Para_Group(nextGroup++, w->lParam & 0xFFFF);
         if (onMessage)
             onMessage(msgs.back());
         if (w->sequence != 0) {

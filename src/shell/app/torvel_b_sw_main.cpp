@@ -1,7 +1,13 @@
 // Torvel_B_SW: the main program. No arguments and no environment of its own are read.
 #include <QApplication>
 
+#include <QCoreApplication>
+
+#include "help_pages.h"
+#include "main_form.h"
+#include "para_list_form.h"
 #include "para_thread.h"
+#include "rating_texts.h"
 #include "start_up.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
@@ -17,7 +23,20 @@ void installSeams()
             return std::make_unique<CParaThread>(DriveComm);
         return nullptr;
     };
+    seams.createChild = [](ChildKind kind) -> QWidget* {
+        auto* worker = dynamic_cast<CParaThread*>(ParaThd);
+        if (kind == ChildKind::Para && worker)
+            return new TParaList_F(*worker, QCoreApplication::applicationDirPath());
+        return nullptr;
+    };
     SetWindowSeams(std::move(seams));
+    ParaEditorHooks hooks;
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.showParaHelp = [](const QString& page) { ShowHelpFilePage(page); };
+    hooks.modelText = [](const ModelInfo& m, bool old) {
+        return old ? OldModelText(m.WattCode, m.JType) : DriveTypeText(m.JType, m.WattCode);
+    };
+    SetParaEditorHooks(std::move(hooks));
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+// In-place editing of the editor's group grids: the floating value editor, its keys, the range
+// check and the write or re-read of one parameter.
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "link_globals.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "prompter.h"
+
+namespace {
+
+const QString kEditIdle = QStringLiteral("background-color: rgb(253, 179, 206);");
+const QString kEditFocus = QStringLiteral("background-color: rgb(211, 238, 239);");
+
+// The entry as a number: hexadecimal (an optional "0x") or a signed decimal integer; the whole
+// text must be the number.
+std::optional<long long> parseEntry(const QString& text, bool hex)
+{
+    QString t = text.trimmed();
+    bool ok = false;
+    long long v = 0;
+    if (hex) {
+        if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            t = t.mid(2);
+        v = t.toLongLong(&ok, 16);
+    } else {
+        v = t.toLongLong(&ok, 10);
+    }
+    if (!ok || v < INT32_MIN || v > INT32_MAX)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+void TParaList_F::GridSelectCell(int group, int column, int row)
+{
+    nSelCol = column;
+    nSelRow = row;
+    if (!bParaEditable)
+        return;
+    if (ValueEdit)
+        ValueEdit->hide();
+    if (group < 0 || group >= kMaxParaGroups || row < 1 || row > nGroupCap[group])
+        return;
+    nSelGroup = group;
+    nSelIndex = row - 1;
+    if (column == kColValue)
+        placeEditor(group, row);
+    else if (column == kColCode)
+        startReRead(group, row - 1);
+}
+
+void TParaList_F::placeEditor(int g, int row)
+{
+    QTableView* view = pageView(g);
+    if (!view)
+        return;
+    if (!ValueEdit || ValueEdit->parent() != view->viewport()) {
+        delete ValueEdit;
+        ValueEdit = new QLineEdit(view->viewport());
+        ValueEdit->setObjectName(QStringLiteral("ValueEdit"));
+        ValueEdit->installEventFilter(this);
+    }
+    ValueEdit->setStyleSheet(kEditIdle);
+    ValueEdit->setText(pageModel(g)->text(row - 1, kColValue));
+    ValueEdit->setGeometry(view->visualRect(pageModel(g)->index(row - 1, kColValue)));
+    ValueEdit->setReadOnly(pParaInfo[g][std::size_t(row - 1)].Is_ReadOnly());
+    editModified_ = false;
+    ValueEdit->show();
+}
+
+void TParaList_F::startReRead(int g, int i)
+{
+    if (!workerIdle(false))
+        return;
+    markRow(g, i, QStringLiteral("R"));
+    worker_.SetPara(g, i);
+    bSingleRead = true;
+    startWorker(10);
+}
+
+bool TParaList_F::eventFilter(QObject* watched, QEvent* e)
+{
+    // The editor is asked by type first: while it is being destroyed it is no longer a QLineEdit.
+    if (qobject_cast<QLineEdit*>(watched) && watched->objectName() == QLatin1String("ValueEdit")) {
+        if (e->type() == QEvent::FocusIn)
+            ValueEdit->setStyleSheet(kEditFocus);
+        else if (e->type() == QEvent::FocusOut)
+            EditExit();
+        else if (e->type() == QEvent::KeyRelease)
+            EditKeyUp(static_cast<QKeyEvent*>(e)->key());
+        return false;
+    }
+    // Typing a digit or minus on a grid with the editor shown starts the entry in the editor.
+    if (e->type() == QEvent::KeyPress && ValueEdit && !ValueEdit->isHidden() && dynamic_cast<QTableView*>(watched)) {
+        const QString t = static_cast<QKeyEvent*>(e)->text();
+        if (t.size() == 1 && (t[0].isDigit() || t[0] == '-')) {
+            ValueEdit->setFocus();
+            ValueEdit->setText(t);
+            ValueEdit->setCursorPosition(1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TParaList_F::EditExit()
+{
+    if (!ValueEdit)
+        return;
+    ValueEdit->setStyleSheet(kEditIdle);
+    if (ParaGridModel* m = groupModel(nSelGroup))
+        m->setText(nSelRow - 1, nSelCol, ValueEdit->text());
+    const CParaInfo* r = nSelGroup >= 0 && nSelGroup < kMaxParaGroups && nSelIndex >= 0 && nSelIndex < nGroupCap[nSelGroup]
+                             ? &pParaInfo[nSelGroup][std::size_t(nSelIndex)]
+                             : nullptr;
+    if (r && !r->Is_ReadOnly() && editModified_) {
+        editModified_ = false;
+        SetParaValue(nSelGroup, nSelIndex, false, ValueEdit->text());
+    }
+}
+
+void TParaList_F::EditKeyUp(int key)
+{
+    editModified_ = true;
+    QTableView* view = pageView(nSelGroup);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const CParaInfo* r = nSelGroup >= 0 && nSelGroup < kMaxParaGroups && nSelIndex >= 0 && nSelIndex < nGroupCap[nSelGroup]
+                                 ? &pParaInfo[nSelGroup][std::size_t(nSelIndex)]
+                                 : nullptr;
+        if (r && !r->Is_ReadOnly())
+            SetParaValue(nSelGroup, nSelIndex, true, ValueEdit->text().trimmed());
+        editModified_ = false;
+        if (view)
+            view->setFocus();
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (view)
+            view->setFocus();
+    }
+}
+
+bool TParaList_F::SetParaValue(int g, int i, bool write, const QString& text)
+{
+    if (g < 0 || g >= kMaxParaGroups || i < 0 || i >= nGroupCap[g])
+        return false;
+    CParaInfo& r = pParaInfo[g][std::size_t(i)];
+    const std::optional<long long> v = parseEntry(text, r.Is_Hex());
+    if (!v) {
+        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return false;
+    }
+    if (r.Get_MinV() > *v) {
+        prompter().error(this, msg(100, "Value Exceeds Min or Max Limit !") + "\n\n" + msg(16, "Min Value is ") + ": " + r.Get_MinStr());
+        return false;
+    }
+    if (r.Get_MaxV() < *v) {
+        prompter().error(this, msg(100, "Value Exceeds Min or Max Limit !") + "\n\n" + msg(17, "Max Value is ") + ": " + r.Get_MaxStr());
+        return false;
+    }
+    r.Set_Val(std::uint16_t(*v & 0xFFFF));
+    r.Set_Modify(true);
+    // The row stays marked until the worker reports the value written.
+    if (ParaGridModel* m = groupModel(g)) {
+        m->setText(i, kColValue, r.Get_ValStr());
+        m->setText(i, kColMark, QStringLiteral("*"));
+    }
+    if (!write)
+        return true;
+    if (!workerIdle(true))
+        return false;
+    worker_.SetPara(g, i);
+    startWorker(8);
+    return true;
+}

@@ -1,0 +1,350 @@
+// The tool-bar flows of the parameter editor: each checks, asks, prepares the workspace and hands
+// one command to the worker; the worker's messages finish the job.
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "db_alias.h"
+#include "file_obj.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "para_cfg_table.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "prompter.h"
+#include "text_services.h"
+
+namespace {
+
+QString joined(const QString& a, const QString& b) { return a + "\n\n" + b; }
+
+// The shortest decimal form of a version in thousandths: 1012 gives 1.012, 1100 gives 1.1.
+QString versionText(int version) { return QString::number(version * 0.001, 'g', 15); }
+
+bool isKeypad(std::uint32_t id) { return id == CParaThread::kKeypadNamedId || id == CParaThread::kKeypadId; }
+
+} // namespace
+
+bool TParaList_F::workerIdle(bool tell)
+{
+    // No command starts while another runs: the worker keeps one command at a time.
+    if (worker_.isBusy() || worker_.GetBusyCmd() != 0) {
+        if (tell)
+            showBox(msg(24, "Thread not Response !"));
+        return false;
+    }
+    return true;
+}
+
+void TParaList_F::startWorker(int command)
+{
+    worker_.SetCmd(command);
+    worker_.Start();
+}
+
+std::uint32_t TParaList_F::deviceIdOrThrow()
+{
+    std::int32_t id = 0;
+    if (!worker_.Get_Drv_ID(id, true))
+        throw ParaThreadError(sErrMsg.get());
+    return std::uint32_t(id);
+}
+
+std::int32_t TParaList_F::driveVersionOrThrow()
+{
+    std::int32_t v = 0;
+    if (!worker_.Get_Drv_Version(v))
+        throw ParaThreadError(sErrMsg.get());
+    return v;
+}
+
+bool TParaList_F::Chk_Version_Exist(int version, bool& exists)
+{
+    torvel::ParaCfgTable table(torvel::resolveDbAlias(folder_, QStringLiteral("Torvel_B")));
+    if (!table.open()) {
+        sErrMsg = table.lastError();
+        return false;
+    }
+    auto rows = table.readVersion(version);
+    if (!rows) {
+        sErrMsg = table.lastError();
+        return false;
+    }
+    exists = !rows->empty();
+    worker_.SetQuery(std::move(*rows));
+    return true;
+}
+
+bool TParaList_F::versionMismatch(std::int32_t driveVersion, int captionNo, int lastLine)
+{
+    if (driveVersion == nParaVer)
+        return false;
+    const QString title = captionNo == 12 ? msg(12, "Write Parameters") : msg(47, "Compare Parameters");
+    const QString last = lastLine == 11 ? msg(11, "Convert the Version before Writing !")
+                                        : msg(46, "Convert the Version before Comparing !");
+    const QString text = msg(8, "Version of Workspace is NOT Equal to the Driver's !") + "\n\n" + msg(9, "Workspace is : ") +
+                         QString::number(nParaVer) + "\n\n" + msg(10, "Driver    is : ") + QString::number(driveVersion) +
+                         "\n\n" + last;
+    prompter().message(this, title, text, Prompter::Icon::Information, 0x400 /* Ok */, 0x400);
+    return true;
+}
+
+void TParaList_F::markRow(int g, int i, const QString& mark)
+{
+    if (ParaGridModel* m = groupModel(g))
+        m->setText(i, kColMark, mark);
+}
+
+void TParaList_F::tbReadParaClick()
+{
+    if (!workerIdle(true))
+        return;
+    try {
+        const std::uint32_t id = deviceIdOrThrow();
+        std::int32_t version = 0;
+        if (id == CParaThread::kDriveId) {
+            version = driveVersionOrThrow();
+            nParaSource = kSourceDrive;
+            setWindowTitle(msg(81, "Torvel-B Parameters List") + " : " + msg(82, "From Drive"));
+        } else if (isKeypad(id)) {
+            // Keypad blocks are read through the block list, which is not part of this window yet.
+            if (!bParaListActive)
+                return;
+            throw ParaThreadError(msg(44, "Unknown Connected Device !"));
+        } else {
+            throw ParaThreadError(msg(44, "Unknown Connected Device !"));
+        }
+        bParaLoaded = false;
+        SetEditable(false);
+        Delete_All_Para_Tab();
+        bool exists = false;
+        if (!Chk_Version_Exist(version, exists))
+            throw ParaThreadError(sErrMsg.get());
+        if (exists) {
+            startWorker(4);
+            return;
+        }
+        showBox(joined(msg(21, "Config of this Version is NOT Existed ! Read Abort !"), msg(22, "Press Config to Load ...")));
+        SetEditable(true);
+        bLoadFail = true;
+    } catch (const ParaThreadError& e) {
+        bLoadFail = true;
+        showBox(e.text());
+        SetEditable(true);
+    }
+}
+
+void TParaList_F::tbWriteParaClick()
+{
+    if (!workerIdle(true))
+        return;
+    try {
+        if (ScopeRunning)
+            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+        if (!bParaLoaded)
+            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        const std::uint32_t id = deviceIdOrThrow();
+        if (id != CParaThread::kDriveId)
+            throw ParaThreadError(msg(44, "Unknown Connected Device !"));
+        if (versionMismatch(driveVersionOrThrow(), 12, 11))
+            return;
+        const std::optional<int> mode = choices_.writeMode ? choices_.writeMode(this) : std::nullopt;
+        if (!mode)
+            return;
+        nWriteMode = *mode;
+        if (nWriteMode == 1) {
+            std::int32_t state = 0;
+            if (!worker_.Read_Reg(0x0009, state))
+                throw ParaThreadError(sErrMsg.get());
+            if (state & 0x0002)
+                throw ParaThreadError(msg(101, "Servo is ON now! Please set Servo off!"));
+            for (int g = 0; g < nGroupNo; ++g)
+                for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i) {
+                    CParaInfo& r = pParaInfo[g][std::size_t(i)];
+                    if (r.Is_Visible() && !r.Is_ReadOnly() && r.Is_WriteAll()) {
+                        r.Set_Modify(true);
+                        markRow(g, i, QStringLiteral("*"));
+                    }
+                }
+        }
+        SetEditable(false);
+        startWorker(9);
+    } catch (const ParaThreadError& e) {
+        sErrMsg = e.text();
+        showBox(e.text());
+    }
+}
+
+void TParaList_F::tbCmpaParaClick()
+{
+    if (!workerIdle(true))
+        return;
+    try {
+        if (ScopeRunning)
+            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+        if (!bParaLoaded)
+            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        const std::optional<int> kind = choices_.compareKind ? choices_.compareKind(this) : std::nullopt;
+        if (!kind)
+            return;
+        compareKind_ = *kind;
+        if (bCmpPageShown) {
+            const int last = pageCount() - 1;
+            pgctlPara->removeTab(last);
+            delete pages_.back().view;
+            pages_.pop_back();
+            cmpModel_ = nullptr;
+        }
+        BuildGroupPage(pageCount(), 1, false);
+        bCmpPageShown = true;
+        pgctlPara->setCurrentIndex(pageCount() - 1);
+        std::int32_t id = 0;
+        if (!worker_.Get_Drv_ID(id, true))
+            throw ParaThreadError(joined(msg(48, "Communication Error !"), msg(45, "Only Torv-B Driver can be Compared !")));
+        if (std::uint32_t(id) != CParaThread::kDriveId)
+            throw ParaThreadError(joined(msg(20, "The Driver Connected is not Torv-B Series !"),
+                                         msg(45, "Only Torv-B Driver can be Compared !")));
+        if (versionMismatch(driveVersionOrThrow(), 47, 46))
+            return;
+        for (int g = 0; g < nGroupNo; ++g)
+            for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i)
+                if (pParaInfo[g][std::size_t(i)].Is_Visible())
+                    markRow(g, i, QStringLiteral("C"));
+        ClearMainMsg();
+        AddMainMsg(msg(50, "Start Parameter Comparing ..."));
+        AddMainMsg(msg(51, "Version is : V") + versionText(nParaVer));
+        AddMainMsg(msg(90 + compareKind_, ""));
+        AddMainMsg(QStringLiteral(" "));
+        SetEditable(false);
+        bCmpAllEqual = true;
+        startWorker(15);
+    } catch (const ParaThreadError& e) {
+        sErrMsg = e.text();
+        showBox(e.text());
+    }
+}
+
+void TParaList_F::Free_Old_Para_Copy()
+{
+    for (int g = kMaxParaGroups - 1; g >= 0; --g) {
+        pOldParaInfo[g].clear();
+        nOldGroupCap[g] = 0;
+    }
+    nOldGroupNo = 0;
+}
+
+void TParaList_F::tbCverParaClick()
+{
+    if (!workerIdle(true))
+        return;
+    try {
+        if (ScopeRunning)
+            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+        if (!bParaLoaded)
+            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        const std::optional<int> target = choices_.convertTarget ? choices_.convertTarget(this) : std::nullopt;
+        if (!target)
+            return;
+        if (*target == 0) {
+            if (deviceIdOrThrow() != CParaThread::kDriveId)
+                throw ParaThreadError(msg(20, "The Driver Connected is not Torv-B Series !"));
+            nNewParaVer = driveVersionOrThrow();
+        } else {
+            nNewParaVer = *target;
+        }
+        nOldParaVer = nParaVer;
+        if (nNewParaVer == nOldParaVer)
+            throw ParaThreadError(joined(msg(41, "Version is the same !"), msg(42, "No Need to Convert !")));
+        bool exists = false;
+        if (!Chk_Version_Exist(nNewParaVer, exists))
+            throw ParaThreadError(sErrMsg.get());
+        if (!exists)
+            throw ParaThreadError(joined(msg(36, "Config of Target Version is NOT Existed ! "), msg(22, "Press Config to Load ...")));
+        Free_Old_Para_Copy();
+        nOldGroupNo = nVisibleGroupNo;
+        for (int g = 0; g < nOldGroupNo; ++g) {
+            nOldGroupCap[g] = nGroupCap[g];
+            pOldParaInfo[g].assign(pParaInfo[g].begin(), pParaInfo[g].begin() + std::min<std::size_t>(pParaInfo[g].size(), std::size_t(std::max(0, nGroupCap[g]))));
+        }
+        bParaLoaded = false;
+        SetEditable(false);
+        Delete_All_Para_Tab();
+        ClearMainMsg();
+        AddMainMsg(msg(40, "Start Version Conversion ..."));
+        AddMainMsg("V" + versionText(nOldParaVer) + " ---->>> V" + versionText(nNewParaVer));
+        AddMainMsg(QStringLiteral(" "));
+        nParaSource = kSourceConversion;
+        startWorker(4);
+    } catch (const ParaThreadError& e) {
+        showBox(e.text());
+    }
+}
+
+void TParaList_F::tbConfigClick()
+{
+    if (!workerIdle(true))
+        return;
+    const std::optional<int> source = choices_.configSource ? choices_.configSource(this) : std::nullopt;
+    if (!source)
+        return;
+    bParaFromMenu = true;
+    QString file;
+    std::int32_t version = 0;
+    if (*source == 1) {
+        file = prompter().openFileName(this, QStringLiteral("Select a Parameter file to Load Config "), folder_,
+                                       QStringLiteral("Parameter File [ *.par ] (*.PAR *.par);;All [*.*] (*)"));
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().toLower() != QLatin1String("par")) {
+            showBox(msg(99, "The Parameter Configuration only exists in (*.par) files!"));
+            return;
+        }
+        CFileObj header(file);
+        if (!header.bInitOk) {
+            showBox(sErrMsg.get());
+            return;
+        }
+        version = std::int16_t(header.DrvVer);
+    } else {
+        if (ScopeRunning) {
+            showBox(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+            return;
+        }
+        if (!worker_.Get_Drv_Version(version)) {
+            showBox(sErrMsg.get());
+            return;
+        }
+    }
+    bool exists = false;
+    if (!Chk_Version_Exist(version, exists)) {
+        showBox(sErrMsg.get());
+        return;
+    }
+    if (exists && !prompter().askYesNo(this, msg(0, "Config of this Version already Existed ! Reload Config ?"), msg(1, "Load Config")))
+        return;
+    bParaLoaded = false;
+    Delete_All_Para_Tab();
+    SetEditable(false);
+    if (*source == 1)
+        worker_.SetFileName(file);
+    startWorker(*source == 1 ? 5 : 1);
+}
+
+void TParaList_F::Load_Sample_Config(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        setStatus(3, QStringLiteral("Sameple Configure File Not Exist!"));
+        return;
+    }
+    // The delivered rows of a version stay as they are: the sample only fills a version the
+    // table does not know yet.
+    CFileObj header(fileName);
+    bool exists = false;
+    if (header.bInitOk && Chk_Version_Exist(std::int16_t(header.DrvVer), exists) && exists)
+        return;
+    if (!workerIdle(false))
+        return;
+    worker_.SetFileName(fileName);
+    startWorker(5);
+}

@@ -1,0 +1,648 @@
+#include "para_list_form.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "para_cfg_table.h"
+#include "para_grid_text.h"
+#include "para_workspace.h"
+#include "prompter.h"
+#include "db_alias.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+
+std::atomic<bool> bParaListActive{false};
+
+namespace {
+
+TParaList_F* gWindow = nullptr;
+ParaEditorHooks gHooks;
+
+constexpr int kColumnWidths[kParaGridColumns] = {46, 16, 16, 16, 16, 60, 60, 12, 60, 3, 60, 60, 60, 200};
+
+int groupOf(qintptr lParam) { return int((lParam >> 16) & 0xFFFF); }
+int indexOf(qintptr lParam) { return int(lParam & 0xFFFF); }
+
+QString caption(int g, int n) { return GetParaCaption(g, n, QString()); }
+
+} // namespace
+
+void SetParaEditorHooks(ParaEditorHooks hooks) { gHooks = std::move(hooks); }
+TParaList_F* ParaListWindow() { return gWindow; }
+
+TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, ParaChoices choices)
+    : worker_(worker), folder_(programFolder), choices_(std::move(choices))
+{
+    gWindow = this;
+    setObjectName(QStringLiteral("ParaList_F"));
+    setWindowTitle(QStringLiteral("ParaList_F"));
+    resize(806, 459);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(ToolBarPara);
+    pgctlPara = new QTabWidget(this);
+    pgctlPara->setObjectName(QStringLiteral("pgctlPara"));
+    layout->addWidget(pgctlPara, 1);
+    StatusBar_Para = new QStatusBar(this);
+    StatusBar_Para->setObjectName(QStringLiteral("StatusBar_Para"));
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        statusPanels_[i] = new QLabel(StatusBar_Para);
+        statusPanels_[i]->setMinimumWidth(50);
+        StatusBar_Para->addWidget(statusPanels_[i]);
+    }
+    layout->addWidget(StatusBar_Para);
+
+    worker_.SetTarget(this, this);
+    nCaptionLang = nLangSW;
+    bParaLoaded = false;
+    icons_ = Load_Para_Icons(folder_);
+    if (bParaFromMenu) {
+        Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
+        bParaFromMenu = false;
+    }
+}
+
+TParaList_F::~TParaList_F()
+{
+    if (!closing_) {
+        closing_ = true;
+        worker_.Stop();
+        worker_.waitIdle(3000);
+    }
+    if (gWindow == this)
+        gWindow = nullptr;
+}
+
+void TParaList_F::buildToolBar()
+{
+    ToolBarPara = new QToolBar(this);
+    ToolBarPara->setObjectName(QStringLiteral("ToolBarPara"));
+    ToolBarPara->setFixedHeight(25);
+    struct Button {
+        const char* name;
+        const char* hint;
+        void (TParaList_F::*handler)();
+    };
+    const Button buttons[] = {
+        {"tbOpen", "Open Para. File (*.par)", nullptr},
+        {"tbSave", "Save Para. File (*.par)", nullptr},
+        {"tbReadPara", "Read Parameters", &TParaList_F::tbReadParaClick},
+        {"tbWritePara", "Write Parameters", &TParaList_F::tbWriteParaClick},
+        {"tbCmpaPara", "Compare Parameters", &TParaList_F::tbCmpaParaClick},
+        {"tbCverPara", "Convert Parameters", &TParaList_F::tbCverParaClick},
+        {"tbConfig", "Open Configurations", &TParaList_F::tbConfigClick},
+        {"tbParaPrint", "Print Parameters", nullptr},
+        {"tbParaDif", "", nullptr},
+        {"tbHelp", "", &TParaList_F::tbHelpClick},
+    };
+    for (const Button& b : buttons) {
+        QAction* a = ToolBarPara->addAction(QString::fromLatin1(b.name).mid(2));
+        a->setObjectName(QString::fromLatin1(b.name));
+        a->setToolTip(QString::fromLatin1(b.hint));
+        if (b.handler)
+            connect(a, &QAction::triggered, this, [this, h = b.handler] { (this->*h)(); });
+    }
+}
+
+QString TParaList_F::msg(int number, const char* def) const
+{
+    return GetFormMsg(this, number, QString::fromLatin1(def));
+}
+
+void TParaList_F::showBox(const QString& text) { prompter().inform(this, text); }
+
+void TParaList_F::setStatus(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < int(statusPanels_.size()))
+        statusPanels_[std::size_t(panel)]->setText(text);
+}
+
+QString TParaList_F::statusText(int panel) const
+{
+    return panel >= 0 && panel < int(statusPanels_.size()) ? statusPanels_[std::size_t(panel)]->text() : QString();
+}
+
+ParaGridModel* TParaList_F::pageModel(int k) const
+{
+    return k >= 0 && k < int(pages_.size()) ? pages_[std::size_t(k)].model : nullptr;
+}
+
+QTableView* TParaList_F::pageView(int k) const
+{
+    return k >= 0 && k < int(pages_.size()) ? pages_[std::size_t(k)].view : nullptr;
+}
+
+ParaGridModel* TParaList_F::groupModel(int g) const
+{
+    ParaGridModel* m = pageModel(g);
+    return m && m->group() == g ? m : nullptr;
+}
+
+void TParaList_F::SetEditable(bool on) { bParaEditable = on; }
+
+bool TParaList_F::event(QEvent* e)
+{
+    if (e->type() == QEvent::Type(WM_PARA_THREAD)) {
+        auto* w = static_cast<torvel::WorkerEvent*>(e);
+        // A closing window takes no more of the worker's messages; the worker is being stopped.
+        if (!closing_)
+            OnParaThreadMsg(int(w->wParam), w->lParam, w->sequence);
+        else if (w->sequence)
+            worker_.acknowledge(w->sequence);
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    else if (e->type() == QEvent::WindowDeactivate)
+        bParaListActive = false;
+    return QWidget::event(e);
+}
+
+void TParaList_F::closeEvent(QCloseEvent* e)
+{
+    closing_ = true;
+    worker_.Stop();
+    // Bounded: the worker ends its command at its next register operation or wait.
+    worker_.waitIdle(3000);
+    Delete_All_Para_Tab();
+    bParaFromMenu = false;
+    bParaOpen = false;
+    bParaListActive = false;
+    e->accept();
+}
+
+void TParaList_F::FormActivate()
+{
+    LoadCaptions(this);
+    bParaListActive = true;
+    if (nCaptionLang == nLangSW)
+        return;
+    for (const Page& p : pages_) {
+        const int g = p.model->group();
+        fillHeaders(*p.model, g >= 0);
+        if (g >= 0) {
+            for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i)
+                if (pParaInfo[g][std::size_t(i)].Is_Visible())
+                    p.model->setText(i, kColDesc, caption(pParaInfo[g][std::size_t(i)].Para_Gp, pParaInfo[g][std::size_t(i)].Para_No));
+        }
+    }
+    if (cmpModel_) {
+        for (int r = 0; r + 1 < cmpModel_->rowCount(); ++r) {
+            const QString key = cmpModel_->text(r, kColKey);
+            const int dash = key.indexOf('-');
+            if (dash < 0)
+                continue;
+            const int g = key.mid(1, dash - 1).trimmed().toInt();
+            const int n = key.mid(dash + 1).trimmed().toInt();
+            cmpModel_->setText(r, kColDesc, caption(g, n));
+        }
+        pgctlPara->setTabText(pageCount() - 1, msg(63, "Compare Result"));
+    }
+    nCaptionLang = nLangSW;
+}
+
+void TParaList_F::tbHelpClick()
+{
+    if (gHooks.showHelp)
+        gHooks.showHelp(0x401);
+}
+
+void TParaList_F::fillHeaders(ParaGridModel& m, bool isGroup)
+{
+    if (isGroup)
+        m.setHeader(kColKey, QString::asprintf("V%6.3f", nParaVer * 0.001));
+    const std::array<QString, 7> h = Para_Grid_Headings();
+    const int cols[7] = {kColCode, kColValue, kColUnit, kColMin, kColMax, kColDef, kColDesc};
+    for (int k = 0; k < 7; ++k)
+        m.setHeader(cols[k], h[std::size_t(k)]);
+    m.setHeader(kColMark, QStringLiteral("*"));
+}
+
+void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
+{
+    auto* view = new QTableView;
+    view->setObjectName(isGroup ? QStringLiteral("ParaGrid%1").arg(k) : QStringLiteral("CmpGrid"));
+    auto* model = new ParaGridModel(isGroup ? k : -1, rows, view);
+    view->setModel(model);
+    view->setItemDelegate(new ParaGridDelegate(icons_, view));
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(16);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    for (int c = 0; c < kParaGridColumns; ++c)
+        view->setColumnWidth(c, kColumnWidths[c]);
+    fillHeaders(*model, isGroup);
+    const QString title = isGroup ? QStringLiteral("  P %1 - XX  ").arg(k) : msg(63, "Compare Result");
+    if (isGroup) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, k](const QModelIndex& cur) {
+                    if (cur.isValid())
+                        GridSelectCell(k, cur.column(), cur.row() + 1);
+                });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this, k](const QModelIndex& i) {
+            if (i.column() == kColDesc && i.row() < nGroupCap[k] && gHooks.showParaHelp)
+                gHooks.showParaHelp(QString::asprintf("p%d-%02d.htm", k, pParaInfo[k][std::size_t(i.row())].Para_No));
+        });
+        view->installEventFilter(this);
+    } else {
+        cmpModel_ = model;
+    }
+    pgctlPara->insertTab(k, view, title);
+    if (k >= int(pages_.size()))
+        pages_.resize(std::size_t(k) + 1);
+    pages_[std::size_t(k)] = {view, model};
+}
+
+void TParaList_F::Delete_All_Para_Tab()
+{
+    if (ValueEdit)
+        ValueEdit->hide();
+    for (int k = int(pages_.size()) - 1; k >= 0; --k) {
+        pgctlPara->removeTab(k);
+        delete pages_[std::size_t(k)].view;
+    }
+    pages_.clear();
+    cmpModel_ = nullptr;
+    bCmpPageShown = false;
+}
+
+void TParaList_F::activateGroupPage(int g)
+{
+    if (g >= 0 && g < pageCount())
+        pgctlPara->setCurrentIndex(g);
+}
+
+void TParaList_F::Show_Group_Page() { activateGroupPage(nShowGroupNo); }
+
+bool TParaList_F::Ask_Yes_No(const QString& title, const QString& text)
+{
+    return prompter().askYesNo(this, text, title);
+}
+
+void TParaList_F::ack(quint64 sequence)
+{
+    if (sequence)
+        worker_.acknowledge(sequence);
+}
+
+void TParaList_F::OnParaThreadMsg(int code, qintptr lParam, quint64 sequence)
+{
+    const int g = groupOf(lParam);
+    const int i = indexOf(lParam);
+    // The handlers of awaited codes acknowledge on every path, so no failure leaves the worker
+    // waiting.
+    struct Acker {
+        TParaList_F* self;
+        quint64 seq;
+        ~Acker() { self->ack(seq); }
+    } acker{this, sequence};
+    try {
+        switch (code) {
+        case kParaFailed: ParaRead_Fail(lParam); break;
+        case kParaValuesLoaded: ParaRead_OK(); break;
+        case kParaGroupBegins: ParaRead_New_Group(lParam); break;
+        case kParaConfigured: ParaRead_Get_Conf(g, i); break;
+        case kParaValueSet:
+        case kParaCvtOld: ParaRead_Get_Val(g, i); break;
+        case kParaConfigRead: ParaRead_Drv_Config_OK(); break;
+        case kParaLayoutLoaded: ParaRead_DB_Config_OK(); break;
+        case kParaWritten: ParaWrite_One_OK(g, i); break;
+        case kParaAllWritten: ParaWrite_OK(); break;
+        case kParaLinkWritten: ParaWrite_Comm_Changed(lParam); break;
+        case kParaCvtDefault: ParaCvt_Use_Default(g, i); break;
+        case kParaCvtAsk: ParaCvt_Ask_User(g, i); break;
+        case kParaCmpBegins: ParaCmp_Start(); break;
+        case kParaCmpItem: ParaCmp_Item(g, i); break;
+        case kParaCmpDone: ParaCmp_End(); break;
+        case kParaDriveReset: ParaReset_OK(); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        prompter().error(this, QStringLiteral("@4-1-0\n") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+namespace {
+
+// Record i of group g, or nullptr when the workspace has none there.
+CParaInfo* recordAt(int g, int i)
+{
+    if (g < 0 || g >= kMaxParaGroups || i < 0 || i >= nGroupCap[g] || std::size_t(i) >= pParaInfo[g].size())
+        return nullptr;
+    return &pParaInfo[g][std::size_t(i)];
+}
+
+} // namespace
+
+void TParaList_F::ParaRead_Fail(qintptr kind)
+{
+    bLoadFail = true;
+    setWindowTitle(msg(81, "Torvel-B Parameters List"));
+    showBox(sErrMsg.get());
+    bSingleRead = false;
+    if (kind == kParaFailedNoText)
+        showBox(QStringLiteral("Open Config. From Database Fail!"));
+    SetEditable(true);
+}
+
+void TParaList_F::ParaRead_OK()
+{
+    SetEditable(true);
+    if (QTableView* v = pageView(pgctlPara->currentIndex()))
+        v->viewport()->update();
+    if (nParaSource != kSourceConversion)
+        WorkModelInfo = NewModelInfo;
+    switch (nParaSource) {
+    case kSourceKeypad: showBox(msg(26, "Read from KeyPad OK !")); break;
+    case kSourceParFile:
+        bLoadDone = true;
+        showBox(msg(25, "Read from Para File OK !"));
+        break;
+    case kSourceConversion:
+        AddMainMsg(QString());
+        AddMainMsg(msg(37, "Version Conversion OK !"));
+        showBox(msg(37, "Version Conversion OK !"));
+        break;
+    default:
+        if (!bQuietLoad)
+            showBox(msg(27, "Read from Driver OK !"));
+        else
+            bQuietLoad = false;
+        bLoadDone = true;
+        break;
+    }
+    bParaLoaded = true;
+}
+
+void TParaList_F::ParaRead_New_Group(qintptr lParam)
+{
+    // The group number travels with the count, so a page is made for the group the worker named
+    // and a count out of bounds allocates nothing.
+    const int g = groupOf(lParam);
+    const int count = indexOf(lParam);
+    if (g < 0 || g >= kMaxParaGroups || !Para_Count_Valid(count) || g != pageCount() - (bCmpPageShown ? 1 : 0))
+        return;
+    BuildGroupPage(g, count, true);
+    Alloc_Para_Group(g, count);
+    pgctlPara->setCurrentIndex(g);
+}
+
+void TParaList_F::ParaRead_Get_Conf(int g, int i)
+{
+    const CParaInfo* r = recordAt(g, i);
+    ParaGridModel* m = groupModel(g);
+    if (!r || !m || !r->Is_Visible())
+        return;
+    const ParaRowTexts t = Para_Grid_Row(*r, caption);
+    m->setText(i, kColKey, t[kFieldKey]);
+    m->setText(i, kColCode, t[kFieldCode]);
+    m->setText(i, kColUnit, t[kFieldUnit]);
+    m->setText(i, kColMin, t[kFieldMin]);
+    m->setText(i, kColMax, t[kFieldMax]);
+    m->setText(i, kColDef, t[kFieldDef]);
+    m->setText(i, kColDesc, t[kFieldDesc]);
+}
+
+void TParaList_F::ParaRead_Get_Val(int g, int i)
+{
+    CParaInfo* r = recordAt(g, i);
+    ParaGridModel* m = groupModel(g);
+    if (!r || !m)
+        return;
+    if (r->Para_Gp != nLastValGroup)
+        activateGroupPage(r->Para_Gp);
+    const QString text = Para_Value_Text(*r);
+    m->setText(i, kColValue, text);
+    r->Set_Modify(false);
+    if (ValueEdit)
+        ValueEdit->setText(text);
+    m->setText(i, kColMark, QString());
+    nLastValGroup = r->Para_Gp;
+    bSingleRead = false;
+}
+
+void TParaList_F::ParaRead_Drv_Config_OK()
+{
+    torvel::ParaCfgTable table(torvel::resolveDbAlias(folder_, QStringLiteral("Torvel_B")));
+    if (!table.open() || !table.storeWorkspace()) {
+        showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():" + table.lastStatement());
+        SetEditable(true);
+        return;
+    }
+    if (bParaFromMenu)
+        showBox(msg(23, "Read Configurations OK !"));
+    SetEditable(true);
+}
+
+void TParaList_F::ParaRead_DB_Config_OK()
+{
+    try {
+        if (nParaSource == kSourceDrive) {
+            std::int32_t v = 0;
+            if (!worker_.Get_Drv_Version(v))
+                throw ParaThreadError(sErrMsg.get());
+            if (v != nParaVer)
+                throw ParaThreadError("Driver Version not Compatible !\n\n" + QString(47, ' ') + "Read again !");
+        }
+        if (!worker_.waitIdle(3000))
+            throw ParaThreadError(msg(24, "Thread not Response !"));
+        static const int commands[] = {13, 2, 11, 14, 16, 17, 18};
+        const int s = nParaSource;
+        worker_.SetCmd(s >= 0 && s <= 6 ? commands[s] : 2);
+        worker_.Start();
+    } catch (const ParaThreadError& e) {
+        bLoadFail = true;
+        showBox(e.text());
+        SetEditable(true);
+    }
+}
+
+void TParaList_F::ParaWrite_One_OK(int g, int i)
+{
+    if (ParaGridModel* m = groupModel(g))
+        m->setText(i, kColMark, QString());
+    if (CParaInfo* r = recordAt(g, i))
+        r->Set_Modify(false);
+}
+
+void TParaList_F::ParaWrite_OK()
+{
+    SetEditable(true);
+    if (QTableView* v = pageView(pgctlPara->currentIndex()))
+        v->viewport()->update();
+    showBox(msg(28, "Write Parameters to Device OK !"));
+}
+
+void TParaList_F::ParaWrite_Comm_Changed(qintptr lParam)
+{
+    const QString q = msg(2, "Comm Parameter has been changed !") + "\n\n" + msg(3, "Change PC setting for matching Drv ?");
+    if (!prompter().askYesNo(this, q, QStringLiteral("Torv-B S/W")))
+        return;
+    const int setting = Para_Msg_Number(lParam);
+    const int value = Para_Msg_Value(lParam);
+    if (setting == 0)
+        nSta = value;
+    else if (setting == 1)
+        nBaud = value;
+    else if (setting == 2)
+        nProtocol = value;
+    try {
+        reconnect();
+    } catch (const ParaThreadError& e) {
+        prompter().error(this, msg(202, "Faile to reopen Com Port!") + "\n" + e.text());
+    }
+}
+
+void TParaList_F::ParaReset_OK()
+{
+    nSta = 1;
+    nBaud = 3;
+    nProtocol = 0;
+    // The reset is reported as done only once the PC talks to the drive at its new settings.
+    try {
+        reconnect();
+    } catch (const ParaThreadError& e) {
+        prompter().error(this, msg(203, "Reset Parameters Of Drive Failed!") + "\n" + e.text());
+        return;
+    }
+    showBox(msg(58, "All Parameters of Drive have been Reset !") + "\n\n" +
+            msg(59, "Match PC's Comm setting to Drv automatically !"));
+}
+
+void TParaList_F::reconnect()
+{
+    // The worker posts these codes as its last steps; the port is touched only once it let go.
+    worker_.waitIdle(3000);
+    auto fail = [](const QString& text) {
+        if (DriveComm.IsOpen())
+            DriveComm.ClosePort();
+        bOnLine = false;
+        throw ParaThreadError(text);
+    };
+    if (DriveComm.IsOpen()) {
+        DriveComm.ClosePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!DriveComm.OpenPort(nPort, nBaud, nProtocol))
+        fail(GetGlobalMsg(102, QStringLiteral("Can't connect Device!")));
+    std::uint32_t id = 0;
+    if (!DriveComm.ReadDeviceId(std::uint8_t(nSta.load()), id))
+        fail(GetGlobalMsg(103, QStringLiteral("Connecting Device Failed!")));
+    nDeviceId = id;
+    bOnLine = true;
+}
+
+void TParaList_F::ParaCvt_Use_Default(int g, int i)
+{
+    CParaInfo* r = recordAt(g, i);
+    if (!r)
+        return;
+    TmpParaInfo = *r;
+    if (r->Para_Gp != nLastDefGroup)
+        activateGroupPage(r->Para_Gp);
+    r->Set_Val(r->Get_DefS());
+    if (ParaGridModel* m = groupModel(g))
+        m->setText(i, kColValue, r->Get_ValStr());
+    AddMainMsg(QString::asprintf("P%d - %02d : ", r->Para_Gp, r->Para_No) + sCvtReason.get());
+    AddMainMsg(msg(38, "       Use Default Value !"));
+    nLastDefGroup = r->Para_Gp;
+}
+
+void TParaList_F::ParaCvt_Ask_User(int g, int i)
+{
+    CParaInfo* r = recordAt(g, i);
+    if (!r)
+        return;
+    TmpParaInfo = *r;
+    if (r->Para_Gp != nLastAskGroup)
+        activateGroupPage(r->Para_Gp);
+    AddMainMsg(QString::asprintf("P%d - %02d : ", r->Para_Gp, r->Para_No) + sCvtReason.get());
+    if (choices_.conversionValue && choices_.conversionValue(this)) {
+        r->Set_Val(TmpParaInfo.Get_orgVal());
+        AddMainMsg(msg(39, "       A New Value Entered !"));
+    } else {
+        r->Set_Val(TmpParaInfo.Get_DefS());
+        AddMainMsg(msg(38, "       Use Default Value !"));
+    }
+    if (ParaGridModel* m = groupModel(g))
+        m->setText(i, kColValue, r->Get_ValStr());
+    nLastAskGroup = r->Para_Gp;
+}
+
+void TParaList_F::ParaCmp_Start()
+{
+    auto model = [](const ModelInfo& m) {
+        return gHooks.modelText ? gHooks.modelText(m, nParaVer <= 5) : QString::asprintf("J%u W%u", m.JType, m.WattCode);
+    };
+    const bool old = nParaVer <= 5;
+    const QString mine = model(WorkModelInfo);
+    if (WorkModelInfo.JType == NewModelInfo.JType && WorkModelInfo.WattCode == NewModelInfo.WattCode) {
+        AddMainMsg(msg(54, old ? "Motor Model : " : "Current Model : ") + mine + msg(56, " is the Same as Driver's ! "));
+    } else {
+        AddMainMsg(msg(54, old ? "Motor Model : " : "Current Model : ") + mine);
+        AddMainMsg(msg(55, old ? "Driver Model : " : "Drive Model   : ") + model(NewModelInfo));
+        AddMainMsg(msg(57, "Model Compared Not Equal !"));
+    }
+    AddMainMsg(QStringLiteral(" "));
+}
+
+void TParaList_F::ParaCmp_Item(int g, int i)
+{
+    CParaInfo* r = recordAt(g, i);
+    ParaGridModel* m = groupModel(g);
+    if (!r || !m)
+        return;
+    if (r->Para_Gp != nLastCmpGroup)
+        activateGroupPage(r->Para_Gp);
+    const bool differs = compareKind_ == 0 ? r->Get_Val() != TmpParaInfo.Get_DefV() : r->Get_Val() != TmpParaInfo.Get_Val();
+    if (differs) {
+        const QString mark = compareKind_ == 0 ? QStringLiteral("#") : QStringLiteral("$");
+        if (cmpModel_) {
+            const int last = cmpModel_->rowCount() - 1;
+            for (int c = 0; c <= kColDef; ++c)
+                cmpModel_->setText(last, c, m->text(i, c));
+            cmpModel_->setText(last, kColDesc, caption(r->Para_Gp, r->Para_No));
+            cmpModel_->setText(last, kColMark, mark);
+            cmpModel_->appendRow();
+        }
+        m->setText(i, kColMark, mark);
+        const QString other = compareKind_ == 0 ? r->Get_DefStr() : TmpParaInfo.Get_ValStr();
+        AddMainMsg(QString::asprintf("P%d - %02d = ", r->Para_Gp, r->Para_No) +
+                   QString::asprintf("%8s", r->Get_ValStr().toUtf8().constData()) + " <==> " +
+                   QString::asprintf("%8s", other.toUtf8().constData()));
+        bCmpAllEqual = false;
+    } else {
+        m->setText(i, kColMark, QString());
+    }
+    nLastCmpGroup = r->Para_Gp;
+}
+
+void TParaList_F::ParaCmp_End()
+{
+    SetEditable(true);
+    if (QTableView* v = pageView(pgctlPara->currentIndex()))
+        v->viewport()->update();
+    if (bCmpAllEqual)
+        AddMainMsg(msg(53, "All Parameters are Equal !"));
+    AddMainMsg(QString());
+    AddMainMsg(msg(49, "Parameters Compare Finished !"));
+    pgctlPara->setCurrentIndex(pageCount() - 1);
+    showBox(msg(49, "Parameters Compare Finished !"));
+}

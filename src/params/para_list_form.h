@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "para_grid_model.h"
+#include "para_thread.h"
+
+class QLabel;
+#include <QLineEdit>
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+
+// The choices the editor's option dialogs return; empty when the user cancelled. The program
+// shows small dialogs; tests answer from a script.
+struct ParaChoices {
+    // Write: 0 changed parameters, 1 all parameters.
+    std::function<std::optional<int>(QWidget*)> writeMode;
+    // Compare: 0 with the drive's defaults, 1 with the drive's values.
+    std::function<std::optional<int>(QWidget*)> compareKind;
+    // Conversion target: nullopt cancelled, 0 the connected drive's version, else that version.
+    std::function<std::optional<int>(QWidget*)> convertTarget;
+    // Configuration source: 0 drive, 1 parameter file.
+    std::function<std::optional<int>(QWidget*)> configSource;
+    // Conversion prompt: shows OldTmpParaInfo and TmpParaInfo; true (with the entered value in
+    // TmpParaInfo) when the user confirmed a value.
+    std::function<bool(QWidget*)> conversionValue;
+};
+ParaChoices Default_Para_Choices();
+
+// The shell's services the editor uses, installed by the program: the help pages.
+struct ParaEditorHooks {
+    std::function<void(int helpId)> showHelp;
+    std::function<void(const QString& page)> showParaHelp;  // "p2-05.htm"
+    // The drive model text (the old scheme when `old`) of a model record.
+    std::function<QString(const ModelInfo& model, bool old)> modelText;
+};
+void SetParaEditorHooks(ParaEditorHooks hooks);
+
+// The parameter editor: one page per loaded group, the compare page, the tool-bar flows, in-place
+// editing, and the handling of every message of the parameter worker.
+class TParaList_F final : public QWidget, public ParaEditorView {
+public:
+    // programFolder holds the description table alias file, the sample parameter file and the
+    // icons.
+    TParaList_F(CParaThread& worker, const QString& programFolder, ParaChoices choices = Default_Para_Choices());
+    ~TParaList_F() override;
+
+    // Flows of the tool bar.
+    void tbReadParaClick();
+    void tbWriteParaClick();
+    void tbCmpaParaClick();
+    void tbCverParaClick();
+    void tbConfigClick();
+    void tbHelpClick();
+    void Load_Sample_Config(const QString& fileName);
+
+    // Pages.
+    void BuildGroupPage(int k, int rows, bool isGroup);
+    void Delete_All_Para_Tab();
+    void SetEditable(bool on);
+    int pageCount() const { return int(pages_.size()); }
+    ParaGridModel* pageModel(int k) const;
+    QTableView* pageView(int k) const;
+    ParaGridModel* groupModel(int g) const;
+    ParaGridModel* compareModel() const { return cmpModel_; }
+    QTabWidget* pages() const { return pgctlPara; }
+    QString statusText(int panel) const;
+
+    // Editing.
+    void GridSelectCell(int group, int column, int row);
+    bool SetParaValue(int g, int i, bool write, const QString& text);
+    QLineEdit* valueEdit() const { return ValueEdit; }
+
+    // The handler of WM_PARA_THREAD; `sequence` is acknowledged after codes the worker waits for.
+    void OnParaThreadMsg(int code, qintptr lParam, quint64 sequence = 0);
+
+    // ParaEditorView.
+    void Show_Group_Page() override;
+    bool Ask_Yes_No(const QString& title, const QString& text) override;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct Page {
+        QTableView* view = nullptr;
+        ParaGridModel* model = nullptr;
+    };
+
+    void buildToolBar();
+    void FormActivate();
+    QString msg(int number, const char* def) const;
+    void showBox(const QString& text);
+    void setStatus(int panel, const QString& text);
+    void fillHeaders(ParaGridModel& m, bool isGroup);
+    void activateGroupPage(int g);
+    void ack(quint64 sequence);
+
+    // Worker codes.
+    void ParaRead_Fail(qintptr kind);
+    void ParaRead_OK();
+    void ParaRead_New_Group(qintptr lParam);
+    void ParaRead_Get_Conf(int g, int i);
+    void ParaRead_Get_Val(int g, int i);
+    void ParaRead_Drv_Config_OK();
+    void ParaRead_DB_Config_OK();
+    void ParaWrite_One_OK(int g, int i);
+    void ParaWrite_OK();
+    void ParaWrite_Comm_Changed(qintptr lParam);
+    void ParaReset_OK();
+    void ParaCvt_Use_Default(int g, int i);
+    void ParaCvt_Ask_User(int g, int i);
+    void ParaCmp_Start();
+    void ParaCmp_Item(int g, int i);
+    void ParaCmp_End();
+    // Closes and reopens the port with nPort/nBaud/nProtocol and asks station nSta for its id.
+    void reconnect();
+
+    // Flows.
+    bool workerIdle(bool tell);
+    bool Chk_Version_Exist(int version, bool& exists);
+    std::uint32_t deviceIdOrThrow();
+    std::int32_t driveVersionOrThrow();
+    bool versionMismatch(std::int32_t driveVersion, int caption, int lastLine);
+    void markRow(int g, int i, const QString& mark);
+    void startWorker(int command);
+    void Free_Old_Para_Copy();
+
+    // Editing.
+    void placeEditor(int g, int row);
+    void EditExit();
+    void EditKeyUp(int key);
+    void startReRead(int g, int i);
+
+    CParaThread& worker_;
+    QString folder_;
+    ParaChoices choices_;
+    QToolBar* ToolBarPara = nullptr;
+    QTabWidget* pgctlPara = nullptr;
+    QStatusBar* StatusBar_Para = nullptr;
+    std::array<QLabel*, 4> statusPanels_{};
+    QPointer<QLineEdit> ValueEdit;
+    std::vector<Page> pages_;
+    ParaGridModel* cmpModel_ = nullptr;
+    bool bCmpPageShown = false;
+    std::array<QImage, 4> icons_;
+    int nCaptionLang = 0;
+    bool closing_ = false;
+
+    int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
+    bool editModified_ = false;
+    bool bSingleRead = false;
+    bool bCmpAllEqual = true;
+    int compareKind_ = 1;
+    int nLastValGroup = -1, nLastDefGroup = -1, nLastAskGroup = -1, nLastCmpGroup = -1;
+};
+
+// The editor window now open, or nullptr.
+TParaList_F* ParaListWindow();
+// Set by the window while it is the active child.
+extern std::atomic<bool> bParaListActive;

@@ -1,0 +1,424 @@
+// The parameter editor window on the offscreen platform against the simulated drive: reading,
+// editing, writing, comparing, resets and closing, with the prompter answering every box.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "demo_drive.h"
+#include "drive_codes.h"
+#include "god_mode.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "port_lock.h"
+#include "port_map.h"
+#include "scripted_prompter.h"
+#include "sim_drive.h"
+#include "torvel_comm.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
+
+struct EditorFx : ::testing::Test {
+    torvel::sim::SimDrive drive;
+    CParaThread thread{DriveComm, LoadDriveCodes(kBin)};
+    ScriptedPrompter prompts;
+    QTemporaryDir folder;
+    QObject hookOwner;
+    QStringList lines;
+    std::optional<int> writeMode = 0;
+    std::optional<int> compareKind = 1;
+    std::optional<int> convertTarget;
+    bool acceptConversion = false;
+    std::unique_ptr<TParaList_F> editor;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(kBin + "/DbAliases.ini", folder.filePath("DbAliases.ini")));
+        ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kDatabaseFile, folder.filePath(demo::kDatabaseFile)));
+        QFile::setPermissions(folder.filePath(demo::kDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
+        drive.setDriveCodes(*LoadDriveCodes(kBin));
+        ASSERT_TRUE(drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1012));
+        ASSERT_TRUE(drive.start());
+        SetComDevice(1, QString::fromStdString(drive.devicePath()));
+        drive.setLink(1, 1, 0);
+        nSta = 1;
+        nBaud = 1;
+        nProtocol = 0;
+        nPort = 0;
+        DriveComm.ClosePort();
+        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
+        bOnLine = true;
+        ScopeRunning = 0;
+        GodMode.Set_Hidden(false);
+        Clear_Para_Workspace();
+        bParaFromMenu = false;
+        bQuietLoad = false;
+        bLoadDone = false;
+        bLoadFail = false;
+        SetMainWindowHooks(&hookOwner, {[this](const QString& l) { lines << l; }, [this] { lines.clear(); }, {}});
+        editor = makeEditor();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        thread.Stop();
+        thread.waitIdle(5000);
+        for (int i = nComLockCount; i > 0; --i)
+            release_mutex();
+        DriveComm.ClosePort();
+        Clear_Para_Workspace();
+    }
+
+    std::unique_ptr<TParaList_F> makeEditor()
+    {
+        ParaChoices c;
+        c.writeMode = [this](QWidget*) { return writeMode; };
+        c.compareKind = [this](QWidget*) { return compareKind; };
+        c.convertTarget = [this](QWidget*) { return convertTarget; };
+        c.configSource = [](QWidget*) { return std::optional<int>(0); };
+        c.conversionValue = [this](QWidget*) { return acceptConversion; };
+        return std::make_unique<TParaList_F>(thread, folder.path(), c);
+    }
+
+    static void pump()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000; ++i) {
+            if (done())
+                return true;
+            pump();
+        }
+        return false;
+    }
+    bool boxShown(const QString& text)
+    {
+        for (const auto& s : prompts.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !thread.isBusy() && bParaEditable; }));
+        for (int i = 0; i < 20; ++i)
+            pump();
+    }
+    void readAll()
+    {
+        editor->tbReadParaClick();
+        ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+        ASSERT_FALSE(bLoadFail) << prompts.lastText().toStdString();
+        settle();
+    }
+    int rowOf(int g, int no) const
+    {
+        for (int p = 0; p < nGroupCap[g]; ++p)
+            if (pParaInfo[g][std::size_t(p)].Para_No == no)
+                return p;
+        return -1;
+    }
+    QString cell(int g, int no, int col) const { return editor->groupModel(g)->text(rowOf(g, no), col); }
+    std::uint16_t driveValue(int g, int no)
+    {
+        drive.waitIdle(1000);
+        return drive.image().read(std::uint16_t((g << 8) | no));
+    }
+};
+
+TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
+{
+    readAll();
+    EXPECT_TRUE(boxShown("Read from Driver OK !"));
+    EXPECT_EQ(editor->pageCount(), 5);
+    EXPECT_EQ(editor->pages()->tabText(1), "  P 1 - XX  ");
+    EXPECT_EQ(editor->groupModel(0)->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "V 1.012");
+    // Group 2 has one hidden parameter: its row stays empty.
+    EXPECT_EQ(editor->groupModel(2)->rowCount(), 11);
+    EXPECT_EQ(editor->groupModel(2)->text(10, kColKey), "");
+    struct Row {
+        int g, no;
+        const char* key;
+        const char* code;
+        const char* value;
+    };
+    const Row rows[] = {
+        {0, 0, "P0 - 00", "FWVER", "1.012"},  // decimal position 3
+        {1, 2, "P1 - 02", "SPDLM", "2500"},
+        {1, 5, "P1 - 05", "SPD1", "-300"},    // signed
+        {1, 7, "P1 - 07", "TQLIM", "250"},    // 2500 with one decimal
+        {2, 3, "P2 - 03", "TQFLT", "0.8"},    // 80 with two decimals
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(cell(r.g, r.no, kColKey), r.key);
+        EXPECT_EQ(cell(r.g, r.no, kColCode).trimmed(), r.code);
+        EXPECT_EQ(cell(r.g, r.no, kColValue), r.value) << r.key;
+        EXPECT_EQ(cell(r.g, r.no, kColMark), "");
+    }
+    EXPECT_EQ(cell(1, 2, kColMax), "4500");
+    EXPECT_TRUE(bParaLoaded);
+}
+
+TEST_F(EditorFx, FirstQuietReadShowsNoBox)
+{
+    bQuietLoad = true;
+    readAll();
+    EXPECT_FALSE(boxShown("Read from Driver OK !"));
+    EXPECT_FALSE(bQuietLoad);
+}
+
+TEST_F(EditorFx, ValueEntriesAreCheckedAgainstTheLimitsWithTheExactTexts)
+{
+    readAll();
+    struct Case {
+        int g, no;
+        const char* entry;
+        const char* message;  // empty: accepted
+        int raw;
+    };
+    const Case cases[] = {
+        {1, 2, "5000", "Value Exceeds Min or Max Limit !\n\nMax Value is : 4500", 2500},
+        {1, 2, "-5", "Value Exceeds Min or Max Limit !\n\nMin Value is : 0", 2500},
+        {1, 2, "abc", "'abc' is not a valid integer value", 2500},
+        {1, 2, "4500", "", 4500},
+        {1, 5, "-5000", "", -5000},
+        {1, 7, "15", "", 15},  // raw entry even with a decimal position
+        {2, 6, "1F", "", 0x1F},
+        {2, 6, "0x1F", "", 0x1F},
+        {2, 6, "0x1G", "'0x1G' is not a valid integer value", 0x1F},
+    };
+    for (const Case& c : cases) {
+        prompts.shown.clear();
+        const int i = rowOf(c.g, c.no);
+        const bool ok = editor->SetParaValue(c.g, i, false, c.entry);
+        EXPECT_EQ(ok, *c.message == 0) << c.entry;
+        EXPECT_EQ(prompts.lastText(), c.message) << c.entry;
+        EXPECT_EQ(pParaInfo[c.g][std::size_t(i)].Get_Val(), c.raw) << c.entry;
+        if (ok) {
+            EXPECT_EQ(cell(c.g, c.no, kColMark), "*");
+        }
+    }
+}
+
+TEST_F(EditorFx, EnterWritesOneValueAndReadOnlyParametersTakeNothing)
+{
+    readAll();
+    const int row = rowOf(1, 3);
+    editor->GridSelectCell(1, kColValue, row + 1);
+    QLineEdit* edit = editor->valueEdit();
+    ASSERT_TRUE(edit && !edit->isHidden());
+    EXPECT_EQ(edit->text(), "150");
+    edit->setText("321");
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    EXPECT_EQ(cell(1, 3, kColMark), "*");  // until the worker confirms
+    ASSERT_TRUE(waitUntil([&] { return cell(1, 3, kColMark).isEmpty(); }));
+    settle();
+    EXPECT_EQ(driveValue(1, 3), 321);
+    EXPECT_FALSE(pParaInfo[1][std::size_t(row)].Is_Modify());
+
+    // P0-02 is read only: Enter stores and writes nothing.
+    const int ro = rowOf(0, 2);
+    editor->GridSelectCell(0, kColValue, ro + 1);
+    ASSERT_TRUE(editor->valueEdit()->isReadOnly());
+    editor->valueEdit()->setText("5");
+    QCoreApplication::sendEvent(editor->valueEdit(), &enter);
+    settle();
+    EXPECT_EQ(pParaInfo[0][std::size_t(ro)].Get_Val(), 123);
+    EXPECT_EQ(cell(0, 2, kColMark), "");
+    EXPECT_EQ(driveValue(0, 2), 123);
+}
+
+TEST_F(EditorFx, WriteRequestedWhileTheWorkerIsBusyIsRefusedAndStaysMarked)
+{
+    readAll();
+    drive.setTurnaround(300);  // a slow drive keeps the re-read busy
+    thread.SetPara(1, rowOf(1, 3));
+    thread.SetCmd(10);
+    thread.Start();
+    ASSERT_TRUE(waitUntil([&] { return thread.isBusy(); }));
+    prompts.shown.clear();
+    EXPECT_FALSE(editor->SetParaValue(1, rowOf(1, 3), true, "777"));
+    EXPECT_EQ(prompts.lastText(), "Thread not Response !");
+    EXPECT_EQ(cell(1, 3, kColMark), "*");
+    drive.setTurnaround(0);
+    settle();
+    EXPECT_NE(driveValue(1, 3), 777);
+}
+
+TEST_F(EditorFx, WriteChangedThenAllClearsMarksAndSkipsExcludedRecords)
+{
+    readAll();
+    ASSERT_TRUE(editor->SetParaValue(1, rowOf(1, 4), false, "444"));
+    writeMode = 0;
+    editor->tbWriteParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Write Parameters to Device OK !"); }));
+    settle();
+    EXPECT_EQ(driveValue(1, 4), 444);
+    EXPECT_EQ(cell(1, 4, kColMark), "");
+
+    // Servo on: writing all is refused before anything is marked.
+    drive.setServoOn(true);
+    writeMode = 1;
+    prompts.shown.clear();
+    editor->tbWriteParaClick();
+    EXPECT_EQ(prompts.lastText(), "Servo is ON now! Please set Servo off!");
+    EXPECT_EQ(cell(1, 2, kColMark), "");
+    drive.setServoOn(false);
+
+    // P3-04 is excluded from writing all: its workspace value never reaches the drive.
+    pParaInfo[3][std::size_t(rowOf(3, 4))].Set_Val(99);
+    pParaInfo[1][std::size_t(rowOf(1, 6))].Set_Val(123);
+    prompts.shown.clear();
+    editor->tbWriteParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Write Parameters to Device OK !"); }));
+    settle();
+    EXPECT_EQ(driveValue(1, 6), 123);
+    EXPECT_EQ(driveValue(3, 4), 5);
+    EXPECT_EQ(cell(1, 6, kColMark), "");
+}
+
+TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
+{
+    readAll();
+    pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(2000);
+    compareKind = 1;
+    editor->tbCmpaParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Parameters Compare Finished !"); }));
+    settle();
+    ParaGridModel* cmp = editor->compareModel();
+    ASSERT_NE(cmp, nullptr);
+    EXPECT_EQ(editor->pageCount(), 6);
+    EXPECT_EQ(editor->pages()->tabText(5), "Compare Result");
+    ASSERT_EQ(cmp->rowCount(), 2);  // one difference and the empty last row
+    EXPECT_EQ(cmp->text(0, kColKey), "P1 - 02");
+    EXPECT_EQ(cmp->text(0, kColMark), "$");
+    EXPECT_EQ(cell(1, 2, kColMark), "$");
+    EXPECT_EQ(cell(1, 3, kColMark), "");
+    EXPECT_TRUE(lines.contains("P1 - 02 =     2000 <==>     2500"));
+    EXPECT_FALSE(lines.contains("All Parameters are Equal !"));
+    EXPECT_EQ(lines.at(1), "Version is : V1.012");
+
+    // Against the defaults: every value that differs from its default, marked "#".
+    compareKind = 0;
+    prompts.shown.clear();
+    editor->tbCmpaParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Parameters Compare Finished !"); }));
+    settle();
+    EXPECT_EQ(editor->pageCount(), 6);
+    EXPECT_EQ(cell(1, 3, kColMark), "#");  // 150 against the default 100 of 1012
+    EXPECT_TRUE(lines.contains("P1 - 03 =      150 <==>      100"));
+}
+
+TEST_F(EditorFx, ResetIsReportedOnlyAfterTheReconnectionSucceeded)
+{
+    drive.setLink(1, 3, 0);  // the drive's settings after a reset
+    editor->OnParaThreadMsg(kParaDriveReset, 0);
+    EXPECT_TRUE(bOnLine);
+    EXPECT_EQ(nBaud, 3);
+    EXPECT_EQ(prompts.lastText(), "All Parameters of Drive have been Reset !\n\nMatch PC's Comm setting to Drv automatically !");
+
+    drive.setLink(1, 1, 0);  // no answer at the reset settings
+    prompts.shown.clear();
+    editor->OnParaThreadMsg(kParaDriveReset, 0);
+    EXPECT_FALSE(bOnLine);
+    EXPECT_FALSE(DriveComm.IsOpen());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.lastText().startsWith("Reset Parameters Of Drive Failed!\n"));
+}
+
+TEST_F(EditorFx, CommChangeAnsweredNoKeepsThePortAndYesReconnects)
+{
+    prompts.answers = {0x10000 /* No */};
+    editor->OnParaThreadMsg(kParaLinkWritten, Para_Msg_NoValue(1, 2));
+    EXPECT_EQ(nBaud, 1);
+    EXPECT_TRUE(DriveComm.IsOpen());
+    drive.setLink(1, 2, 0);
+    prompts.answers = {0x4000 /* Yes */};
+    editor->OnParaThreadMsg(kParaLinkWritten, Para_Msg_NoValue(1, 2));
+    EXPECT_EQ(nBaud, 2);
+    EXPECT_TRUE(bOnLine);
+}
+
+TEST_F(EditorFx, WorkerMessagesFormatRowsAndRefuseBadGroupAnnouncements)
+{
+    nParaVer = 1012;
+    // A code 2 for a group that is not the next page, or with a count out of bounds, makes nothing.
+    editor->OnParaThreadMsg(kParaGroupBegins, Para_Msg_Pos(3, 4));
+    editor->OnParaThreadMsg(kParaGroupBegins, Para_Msg_Pos(0, 300));
+    EXPECT_EQ(editor->pageCount(), 0);
+    editor->OnParaThreadMsg(kParaGroupBegins, Para_Msg_Pos(0, 2));
+    ASSERT_EQ(editor->pageCount(), 1);
+    ASSERT_EQ(pParaInfo[0].size(), 2u);
+    CParaInfo& r = pParaInfo[0][0];
+    ConfBlock conf{};
+    conf[kConfMax] = 1000;
+    conf[kConfAttr708] = 0x0200;  // two decimals
+    r.Set_Config(conf);
+    r.Set_Idx(0, 7);
+    r.Set_Val(15);
+    editor->OnParaThreadMsg(kParaConfigured, Para_Msg_Pos(0, 0));
+    editor->OnParaThreadMsg(kParaValueSet, Para_Msg_Pos(0, 0));
+    EXPECT_EQ(editor->groupModel(0)->text(0, kColKey), "P0 - 07");
+    EXPECT_EQ(editor->groupModel(0)->text(0, kColValue), "0.15");
+    r.Set_Val(100);
+    editor->OnParaThreadMsg(kParaValueSet, Para_Msg_Pos(0, 0));
+    EXPECT_EQ(editor->groupModel(0)->text(0, kColValue), "1");
+    // A record index beyond the group is ignored.
+    editor->OnParaThreadMsg(kParaValueSet, Para_Msg_Pos(0, 9));
+}
+
+TEST_F(EditorFx, ClosingDuringALoadStopsTheWorkerAndDropsItsMessages)
+{
+    bParaOpen = true;
+    editor->tbReadParaClick();
+    ASSERT_TRUE(waitUntil([&] { return editor->pageCount() >= 2; }));
+    editor->close();
+    EXPECT_FALSE(thread.isBusy());
+    EXPECT_FALSE(bParaOpen);
+    EXPECT_EQ(nComLockCount, 0);
+    editor.reset();
+    for (int i = 0; i < 50; ++i)
+        pump();
+    // A new editor starts clean and can read at once.
+    editor = makeEditor();
+    bLoadDone = false;
+    readAll();
+    EXPECT_EQ(editor->pageCount(), 5);
+}
+
+TEST_F(EditorFx, SampleConfigurationFromTheMenu)
+{
+    editor.reset();
+    bParaFromMenu = true;
+    editor = makeEditor();
+    EXPECT_EQ(editor->statusText(3), "Sameple Configure File Not Exist!");
+    EXPECT_FALSE(bParaFromMenu);
+
+    // The delivered table already holds 1012: the sample does not replace its rows.
+    ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kSampleFile, folder.filePath(demo::kSampleFile)));
+    editor.reset();
+    bParaFromMenu = true;
+    editor = makeEditor();
+    EXPECT_EQ(editor->statusText(3), "");
+    EXPECT_FALSE(thread.isBusy());
+    EXPECT_EQ(editor->pageCount(), 0);
+}
+
+} // namespace
