@@ -335,6 +335,23 @@ TEST_F(ExchangeLoad, WordRowThatDoesNotConvertIsReportedAndPassedOver)
     EXPECT_EQ(sink.count(kParaValueSet), 3);
 }
 
+// The editor closing while the worker waits for a row's notice ends the load quietly.
+TEST_F(ExchangeLoad, ClosingTheEditorDuringARowNoticeEndsTheLoad)
+{
+    const QString file = wordFile("stop.docx", {{"P1 - 05", "abc"}, {"P1 - 06", "2.5"}});
+    sink.reset();
+    thread.SetFileName(file);
+    thread.SetCmd(kWord);
+    thread.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker now waits for the GUI
+    thread.Stop();
+    ASSERT_TRUE(thread.waitIdle(5000));
+    pumpEvents(0);
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(sink.msgs.empty());
+    EXPECT_EQ(rec(1, 6).Get_Val(), 0);
+}
+
 // A file that cannot be read at all ends the load with code 0 and the reason, so the editor
 // leaves its loading state.
 TEST_F(ExchangeLoad, UnreadableFilesPostTheirFailure)
