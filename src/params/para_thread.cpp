@@ -70,8 +70,11 @@ void CParaThread::runCommand(int command)
     case 13: Read_Para_from_KeyPad(); break;
     case 14: Convert_Para_Version(); break;
     case 15: Compare_Para_with_Drv(); break;
+    case 16: Load_Para_from_WordFile(); break;
+    case 17: Load_Para_from_ExcelFile(); break;
+    case 18: Load_Para_from_TextFile(); break;
     default:
-        // Commands 16-18 are the exchange files' own; anything else just frees the port.
+        // An unknown command just frees the port.
         setCommand(0);
         release_mutex();
         break;

@@ -13,6 +13,7 @@
 #include "guarded_text.h"
 #include "para_cfg_table.h"
 #include "para_info.h"
+#include "para_workspace.h"
 #include "worker_thread.h"
 
 class CTorvel_COMM;
@@ -56,6 +57,8 @@ constexpr std::int16_t Para_Msg_Value(qintptr lParam) { return std::int16_t(lPar
 extern std::atomic<int> nShowGroupNo;
 // Reason of the conversion default or prompt of codes 11 and 12.
 extern GuardedText sCvtReason;
+// Parameters of each group that an exchange-file load (commands 16-18) found in the file.
+extern ParaGroupCounts nGroupFound;
 
 // What the worker needs of the editor window itself, run on the GUI thread while the worker waits.
 class ParaEditorView {
@@ -65,6 +68,8 @@ public:
     virtual void Show_Group_Page() = 0;
     // A yes/no question; true for yes.
     virtual bool Ask_Yes_No(const QString& title, const QString& text) = 0;
+    // A notice the load goes on after (a row it could not take); a warning box unless overridden.
+    virtual void Show_Message(const QString& text);
 };
 
 // A model record read from a keypad block, brought into range: inertia type at most 2 (comment
@@ -142,6 +147,9 @@ private:
     void Read_Para_from_KeyPad();
     void Convert_Para_Version();
     void Compare_Para_with_Drv();
+    void Load_Para_from_WordFile();
+    void Load_Para_from_ExcelFile();
+    void Load_Para_from_TextFile();
 
     // Runs one command inside its error boundary: a failure posts code 0 with lParam, its text
     // built by `text` from the raised one; a stop request posts nothing.
@@ -176,6 +184,10 @@ private:
     // Parameter-file commands.
     struct ParFile;
     void fileValuesByNumber(QFile& file, const ParFile& par);
+
+    // Exchange-file commands.
+    struct ExchangeForm;
+    void loadExchange(const ExchangeForm& form);
 
     CTorvel_COMM& comm_;
     std::optional<DriveCodes> codes_;

@@ -63,6 +63,7 @@ public:
         asked.push_back(text);
         return answerYes;
     }
+    void Show_Message(const QString& text) override { shown.push_back(text); }
 
     std::vector<int> codes() const
     {
@@ -91,6 +92,7 @@ public:
         held.clear();
         pages.clear();
         asked.clear();
+        shown.clear();
         nextGroup = 0;
     }
 
@@ -98,6 +100,7 @@ public:
     std::vector<quint64> held;
     std::vector<int> pages;
     std::vector<QString> asked;
+    std::vector<QString> shown;
     bool autoAck = true;
     bool answerYes = true;
     int nextGroup = 0;

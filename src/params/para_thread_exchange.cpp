@@ -1,0 +1,96 @@
+// The commands that load the values of a word-processor, spreadsheet or text exchange file into
+// the layout that command 4 loaded for the file's version.
+#include <QApplication>
+#include <QMessageBox>
+
+#include "exchange_reading.h"
+#include "find_para_pos.h"
+#include "link_globals.h"
+#include "para_thread.h"
+
+ParaGroupCounts nGroupFound{};
+
+void ParaEditorView::Show_Message(const QString& text)
+{
+    QMessageBox::warning(QApplication::activeWindow(), QString(), text);
+}
+
+// How one kind of exchange file is read, and what a value that does not convert does to the load.
+struct CParaThread::ExchangeForm {
+    exchange::FileRows (*read)(const QString& path);
+    const char* failedHead;
+    // The word-processor load tells the user about such a row and goes on without it; the others
+    // end there.
+    bool badRowGoesOn;
+};
+
+namespace {
+
+QString badValue(const exchange::Row& row)
+{
+    return QStringLiteral("'%1' is not a valid value of P%2-%3")
+        .arg(row.value)
+        .arg(row.key.group)
+        .arg(row.key.number, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+void CParaThread::Load_Para_from_WordFile()
+{
+    static const ExchangeForm form{exchange::Read_Word_File, "Read Parameter Value From Word File Failed!", true};
+    loadExchange(form);
+}
+
+void CParaThread::Load_Para_from_ExcelFile()
+{
+    static const ExchangeForm form{exchange::Read_Excel_File, "Read Parameter Value From Excel File Failed!", false};
+    loadExchange(form);
+}
+
+void CParaThread::Load_Para_from_TextFile()
+{
+    static const ExchangeForm form{exchange::Read_Text_File, "Read Parameter Value From Text File Failed!", false};
+    loadExchange(form);
+}
+
+void CParaThread::loadExchange(const ExchangeForm& form)
+{
+    // A failure posts code 0 with its text, so the editor leaves its loading state and shows it.
+    guardedRun(
+        [this, &form] {
+            nGroupFound.fill(0);
+            const exchange::FileRows file = form.read(FileName);
+            if (!file.ok)
+                throw ParaThreadError(file.error);
+            // A record named twice in the file is counted once, so a duplicate row cannot hide a
+            // missing one from the editor's completeness check.
+            std::array<std::vector<bool>, kMaxParaGroups> counted;
+            for (const exchange::Row& row : file.rows) {
+                checkStop();
+                const int g = row.key.group;
+                int p = 0;
+                if (!Find_Para_Pos(g, row.key.number, p))
+                    continue;
+                CParaInfo& r = record(g, p);
+                const auto value = exchange::Parse_Value(row.value, r);
+                if (!value) {
+                    if (!form.badRowGoesOn)
+                        throw ParaThreadError(badValue(row));
+                    if (view_)
+                        onGui([view = view_] { view->Show_Message(QStringLiteral("Read Word Error Occor!")); });
+                    continue;
+                }
+                r.Set_Val(*value);
+                auto& seen = counted[std::size_t(g)];
+                seen.resize(std::size_t(nGroupCap[g]));
+                if (!seen[std::size_t(p)]) {
+                    seen[std::size_t(p)] = true;
+                    ++nGroupFound[std::size_t(g)];
+                }
+                postOnly(kParaValueSet, Para_Msg_Pos(g, p));
+            }
+            postOnly(kParaValuesLoaded, 0);
+        },
+        0, [&form](const QString& why) { return QString::fromLatin1(form.failedHead) + "\n" + why; });
+}
