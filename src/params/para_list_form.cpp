@@ -19,6 +19,8 @@
 #include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_grid_text.h"
+#include "para_list_table.h"
+#include "para_report.h"
 #include "para_workspace.h"
 #include "prompter.h"
 #include "db_alias.h"
@@ -100,15 +102,15 @@ void TParaList_F::buildToolBar()
         void (TParaList_F::*handler)();
     };
     const Button buttons[] = {
-        {"tbOpen", "Open Para. File (*.par)", nullptr},
-        {"tbSave", "Save Para. File (*.par)", nullptr},
+        {"tbOpen", "Open Para. File (*.par)", &TParaList_F::tbOpenClick},
+        {"tbSave", "Save Para. File (*.par)", &TParaList_F::tbSaveClick},
         {"tbReadPara", "Read Parameters", &TParaList_F::tbReadParaClick},
         {"tbWritePara", "Write Parameters", &TParaList_F::tbWriteParaClick},
         {"tbCmpaPara", "Compare Parameters", &TParaList_F::tbCmpaParaClick},
         {"tbCverPara", "Convert Parameters", &TParaList_F::tbCverParaClick},
         {"tbConfig", "Open Configurations", &TParaList_F::tbConfigClick},
-        {"tbParaPrint", "Print Parameters", nullptr},
-        {"tbParaDif", "", nullptr},
+        {"tbParaPrint", "Print Parameters", &TParaList_F::tbParaPrintClick},
+        {"tbParaDif", "", &TParaList_F::tbParaDifClick},
         {"tbHelp", "", &TParaList_F::tbHelpClick},
     };
     for (const Button& b : buttons) {
@@ -261,6 +263,15 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
                 gHooks.showParaHelp(QString::asprintf("p%d-%02d.htm", k, pParaInfo[k][std::size_t(i.row())].Para_No));
         });
         view->installEventFilter(this);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* printItem = new QAction(QStringLiteral("Print ..."), view);
+        printItem->setObjectName(QStringLiteral("muPrint"));
+        connect(printItem, &QAction::triggered, this, &TParaList_F::tbParaPrintClick);
+        auto* dumpItem = new QAction(QStringLiteral("Open Execel File"), view);
+        dumpItem->setObjectName(QStringLiteral("OpenExecelFile1"));
+        connect(dumpItem, &QAction::triggered, this, &TParaList_F::OpenExecelFile1Click);
+        view->addAction(printItem);
+        view->addAction(dumpItem);
     } else {
         cmpModel_ = model;
     }
@@ -380,6 +391,17 @@ void TParaList_F::ParaRead_OK()
         AddMainMsg(msg(37, "Version Conversion OK !"));
         showBox(msg(37, "Version Conversion OK !"));
         break;
+    case kSourceWordFile:
+    case kSourceExcelFile:
+    case kSourceTextFile: {
+        bLoadDone = true;
+        bool all = true;
+        for (int g = 0; g < nGroupNo; ++g)
+            all = all && nGroupFound[std::size_t(g)] == nGroupCap[std::size_t(g)];
+        showBox(all ? msg(25, "Read from Para File OK !")
+                    : msg(86, "Some Parameters are lost in this file! Please check it and fill it out manually!"));
+        break;
+    }
     default:
         if (!bQuietLoad)
             showBox(msg(27, "Read from Driver OK !"));

@@ -5,13 +5,21 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "para_grid_model.h"
 #include "para_thread.h"
 
+class CFileObj;
 class QLabel;
+namespace torvel {
+class ParaListTable;
+class ParaPrint;
+class ParaReport;
+struct ParaListRow;
+} // namespace torvel
 #include <QLineEdit>
 class QStatusBar;
 class QTabWidget;
@@ -61,6 +69,22 @@ public:
     void tbConfigClick();
     void tbHelpClick();
     void Load_Sample_Config(const QString& fileName);
+
+    // Files and printing.
+    void tbOpenClick();
+    void tbSaveClick();
+    bool OpenParaFile(const QString& path);
+    bool OpenWordParaFile(const QString& path);
+    bool OpenExcelParaFile(const QString& path);
+    bool OpenTextParaFile(const QString& path);
+    void OpenExecelFile1Click();
+    bool Dump_Excel_File(const QString& path);
+    void tbParaPrintClick();
+    void tbParaDifClick();
+    using PrintOutput = std::function<bool(const torvel::ParaReport&, const std::vector<torvel::ParaListRow>&,
+                                           const QString& setupTitle, const QString& previewTitle)>;
+    // Where the print buttons send the report; the print dialog unless set.
+    void setPrintOutput(PrintOutput output);
 
     // Pages.
     void BuildGroupPage(int k, int rows, bool isGroup);
@@ -136,6 +160,12 @@ private:
     void startWorker(int command);
     void Free_Old_Para_Copy();
 
+    // Files.
+    using VersionReader = std::function<bool(const QString&, std::int32_t&, CFileObj&)>;
+    bool openFile(const QString& path, int source, const QString& middle, const VersionReader& reader,
+                  const QString& failHead, const QString& shownHead);
+    void print(bool onlyDifferent);
+
     // Editing.
     void placeEditor(int g, int row);
     void EditExit();
@@ -156,6 +186,9 @@ private:
     std::array<QImage, 4> icons_;
     int nCaptionLang = 0;
     bool closing_ = false;
+    PrintOutput printOutput_;
+    std::unique_ptr<torvel::ParaListTable> listTable_;
+    std::unique_ptr<torvel::ParaPrint> printer_;
 
     int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
     bool editModified_ = false;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -18,6 +19,8 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_list_form.h"
+#include "para_list_table.h"
+#include "para_report.h"
 #include "para_workspace.h"
 #include "port_lock.h"
 #include "port_map.h"
@@ -419,6 +422,119 @@ TEST_F(EditorFx, SampleConfigurationFromTheMenu)
     EXPECT_EQ(editor->statusText(3), "");
     EXPECT_FALSE(thread.isBusy());
     EXPECT_EQ(editor->pageCount(), 0);
+}
+
+TEST_F(EditorFx, SaveAndOpenAParameterFileGivesTheValuesBack)
+{
+    editor->tbSaveClick();
+    EXPECT_EQ(prompts.lastText(), "No Parameters can be Saved !");
+    readAll();
+    const QString par = folder.filePath("set.PAR");
+    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1234);
+    prompts.fileNames = {par};
+    editor->tbSaveClick();
+    EXPECT_EQ(prompts.lastText(), "Parameter File Save OK !");
+    EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + par);
+
+    // Overwrite refused: the file stays as it was.
+    const auto size = QFileInfo(par).size();
+    prompts.fileNames = {par};
+    prompts.answers = {0x10000 /* No */};
+    prompts.shown.clear();
+    editor->tbSaveClick();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "File Existed, Overwrite it ?");
+    EXPECT_EQ(QFileInfo(par).size(), size);
+
+    prompts.fileNames = {folder.filePath("set.xyz")};
+    editor->tbSaveClick();
+    EXPECT_EQ(prompts.lastText(), "Don't support this file format!");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("set.xyz")));
+
+    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+    bLoadDone = false;
+    prompts.fileNames = {par};
+    editor->tbOpenClick();
+    ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+    settle();
+    EXPECT_FALSE(bLoadFail) << prompts.lastText().toStdString();
+    EXPECT_TRUE(boxShown("Read from Para File OK !"));
+    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 3))].Get_Val(), 1234);
+    EXPECT_EQ(cell(1, 3, kColValue), "1234");
+    EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + par);
+}
+
+TEST_F(EditorFx, OpenRefusesMissingFilesUnknownKindsAndForeignDevices)
+{
+    prompts.fileNames = {folder.filePath("none.par")};
+    editor->tbOpenClick();
+    ASSERT_GE(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, "File not Exists !");
+    EXPECT_EQ(prompts.shown[1].text, "Open file failed!");
+    EXPECT_TRUE(bLoadFail);
+
+    QFile other(folder.filePath("x.abc"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    prompts.shown.clear();
+    prompts.fileNames = {other.fileName()};
+    editor->tbOpenClick();
+    EXPECT_EQ(prompts.lastText(), "Don't support this file format!");
+
+    // A text file of another device asks first; No leaves the workspace alone.
+    bLoadFail = false;
+    readAll();
+    QFile txt(folder.filePath("set.txt"));
+    ASSERT_TRUE(editor->SetParaValue(1, rowOf(1, 4), false, "300"));
+    ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+    txt.write("P0 - 00 , FWVER ,  1.012 , \r\n");
+    txt.close();
+    prompts.shown.clear();
+    prompts.answers = {0x10000 /* No */};
+    bLoadFail = false;
+    EXPECT_FALSE(editor->OpenTextParaFile(txt.fileName()));
+    EXPECT_TRUE(bLoadFail);
+    EXPECT_EQ(editor->pageCount(), 5);
+}
+
+TEST_F(EditorFx, ExchangeFilesSavedAndOpenedAgainGiveTheValuesBack)
+{
+    readAll();
+    int value = 1000;
+    for (const char* name : {"set.txt", "set.docx", "set.xlsx"}) {
+        const QString path = folder.filePath(name);
+        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(std::uint16_t(++value));
+        prompts.fileNames = {path};
+        editor->tbSaveClick();
+        ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !") << name;
+        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+        prompts.fileNames = {path};
+        prompts.shown.clear();
+        bLoadDone = false;
+        editor->tbOpenClick();
+        ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; })) << name;
+        settle();
+        EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + path) << name;
+        EXPECT_EQ(prompts.lastText(), "Read from Para File OK !") << name;
+        EXPECT_EQ(editor->pageCount(), 5) << name;
+        EXPECT_EQ(cell(1, 3, kColValue), QString::number(value)) << name;
+    }
+}
+
+TEST_F(EditorFx, PrintButtonsHandTheStagedRowsToTheOutput)
+{
+    readAll();
+    std::vector<std::size_t> printed;
+    editor->setPrintOutput([&](const torvel::ParaReport&, const std::vector<torvel::ParaListRow>& rows, const QString&,
+                               const QString&) {
+        printed.push_back(rows.size());
+        return true;
+    });
+    editor->tbParaPrintClick();
+    editor->tbParaDifClick();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_GT(printed[0], printed[1]);
+    EXPECT_GT(printed[1], 0u);
 }
 
 } // namespace
