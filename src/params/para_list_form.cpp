@@ -70,6 +70,8 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     }
     layout->addWidget(StatusBar_Para);
 
+    if (!choices_.writeMode)
+        choices_ = Default_Para_Choices(folder_);
     worker_.SetTarget(this, this);
     nCaptionLang = nLangSW;
     bParaLoaded = false;

@@ -41,7 +41,8 @@ struct ParaChoices {
     // TmpParaInfo) when the user confirmed a value.
     std::function<bool(QWidget*)> conversionValue;
 };
-ParaChoices Default_Para_Choices();
+// The dialogs of the program, made once; programFolder holds the description table.
+ParaChoices Default_Para_Choices(const QString& programFolder);
 
 // The shell's services the editor uses, installed by the program: the help pages.
 struct ParaEditorHooks {
@@ -58,7 +59,8 @@ class TParaList_F final : public QWidget, public ParaEditorView {
 public:
     // programFolder holds the description table alias file, the sample parameter file and the
     // icons.
-    TParaList_F(CParaThread& worker, const QString& programFolder, ParaChoices choices = Default_Para_Choices());
+    // Without choices the program's dialogs are used.
+    TParaList_F(CParaThread& worker, const QString& programFolder, ParaChoices choices = {});
     ~TParaList_F() override;
 
     // Flows of the tool bar.

@@ -1,4 +1,286 @@
-// The small option dialogs of the editor's flows.
-#include "para_list_form.h"
+// The small option dialogs of the editor's flows and the conversion value prompt.
+#include "para_option_dialogs.h"
 
-ParaChoices Default_Para_Choices() { return {}; }
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "db_alias.h"
+#include "para_cfg_table.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "prompter.h"
+#include "text_services.h"
+
+ParaRadioDialog::ParaRadioDialog(const QString& formName, const QString& caption, const QString& groupCaption,
+                                 const QString& okText, std::vector<std::pair<int, QString>> items)
+    : items_(std::move(items))
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    auto* box = new QGroupBox(groupCaption, this);
+    auto* boxLayout = new QVBoxLayout(box);
+    group_ = new QButtonGroup(this);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        auto* b = new QRadioButton(items_[k].second, box);
+        group_->addButton(b, int(k));
+        boxLayout->addWidget(b);
+        buttons_.push_back(b);
+    }
+    layout->addWidget(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(okText);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bbOK"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+int ParaRadioDialog::choice() const { return group_->checkedId(); }
+
+void ParaRadioDialog::select(int item)
+{
+    if (item >= 0 && std::size_t(item) < buttons_.size())
+        buttons_[std::size_t(item)]->setChecked(true);
+}
+
+void ParaRadioDialog::showEvent(QShowEvent* e)
+{
+    FormActivate();
+    QDialog::showEvent(e);
+}
+
+void ParaRadioDialog::FormActivate()
+{
+    LoadCaptions(this);
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        buttons_[k]->setText(GetFormMsg(this, items_[k].first, items_[k].second));
+}
+
+TParaWriteDlg_F::TParaWriteDlg_F()
+    : ParaRadioDialog(QStringLiteral("ParaWriteDlg_F"), QStringLiteral("Write Parameters to Driver"),
+                      QStringLiteral("Write Option : "), QStringLiteral("Write"),
+                      {{10, QStringLiteral("Write Changed Parameters")}, {11, QStringLiteral("Write All Parameters")}})
+{
+    select(0);
+}
+
+TParaCmpType_F::TParaCmpType_F()
+    : ParaRadioDialog(QStringLiteral("ParaCmpType_F"), QStringLiteral("Dialog"), QString(), QStringLiteral("OK"),
+                      {{0, QStringLiteral("Current Values in Working Area VS. Default Values in Drive")},
+                       {1, QStringLiteral("Current Values in Working Area VS. Current Values in Drive")}})
+{
+    select(0);
+}
+
+TParaConfig_F::TParaConfig_F()
+    : ParaRadioDialog(QStringLiteral("ParaConfig_F"), QStringLiteral("Dialog"), QStringLiteral("Config Source : "),
+                      QStringLiteral("Load"),
+                      {{10, QStringLiteral("from Driver")}, {11, QStringLiteral("from Parameter File ( *.par )")}})
+{
+}
+
+void TParaConfig_F::FormActivate()
+{
+    ParaRadioDialog::FormActivate();
+    select(0);
+}
+
+TParaChgVer_F::TParaChgVer_F(QString databaseFile)
+    : ParaRadioDialog(QStringLiteral("ParaChgVer_F"), QStringLiteral("Convert Version"),
+                      QStringLiteral("Target Version : "), QStringLiteral("Convert"),
+                      {{0, QStringLiteral("to the Connected Driver's")}, {1, QStringLiteral("to Selected :")}}),
+      databaseFile_(std::move(databaseFile))
+{
+    cbxVersion = new QComboBox(this);
+    cbxVersion->setObjectName(QStringLiteral("cbxVersion"));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, cbxVersion);
+}
+
+void TParaChgVer_F::FormActivate()
+{
+    ParaRadioDialog::FormActivate();
+    cbxVersion->clear();
+    group_->setExclusive(false);
+    for (auto* b : buttons_)
+        b->setChecked(false);
+    group_->setExclusive(true);
+    torvel::ParaCfgTable table(databaseFile_);
+    if (!table.open())
+        return;
+    const auto versions = table.listVersions();
+    if (!versions)
+        return;
+    for (int v : *versions)
+        cbxVersion->addItem(QString::asprintf("%7.3f", v * 0.001));
+    if (cbxVersion->count() > 0) {
+        cbxVersion->setCurrentIndex(0);
+        select(0);
+    }
+}
+
+std::optional<int> TParaChgVer_F::Get_Sel_Version() const
+{
+    QString text = cbxVersion->currentText().trimmed();
+    const int point = text.indexOf('.');
+    if (point >= 0)
+        text.remove(point, 1);
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// ---- conversion value prompt ----
+
+namespace {
+
+const char* const kForm = "ParaCVTUser_F";
+
+// A hexadecimal entry as the prompt shows it ("0x 001F") or as typed ("1F", "0x1F").
+std::optional<long long> parseCvtEntry(const QString& text, bool hex)
+{
+    QString t = text.trimmed();
+    bool ok = false;
+    long long v = 0;
+    if (hex) {
+        if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            t = t.mid(2).trimmed();
+        v = t.toLongLong(&ok, 16);
+    } else {
+        v = t.toLongLong(&ok, 10);
+    }
+    return ok ? std::optional<long long>(v) : std::nullopt;
+}
+
+QString recordText(const CParaInfo& r, const QString& value, const QString& sign, const QString& base)
+{
+    return QString::asprintf("P%d - %02d", r.Para_Gp, r.Para_No) + "   " + r.Get_Code() + "   " + value + " " +
+           r.Get_Unit() + "   ( " + r.Get_MinStr() + " ~ " + r.Get_MaxStr() + " )   " + sign + "   " + base;
+}
+
+QString versionText(int v) { return QString::number(v * 0.001, 'g', 15); }
+
+} // namespace
+
+TParaCVTUser_F::TParaCVTUser_F()
+{
+    setObjectName(QString::fromLatin1(kForm));
+    setWindowTitle(QStringLiteral("Version Conversion Needs User  Input Para. Value "));
+    resize(472, 340);
+    auto* layout = new QVBoxLayout(this);
+    reMsg = new QLabel(this);
+    reMsg->setObjectName(QStringLiteral("reMsg"));
+    reMsg->setStyleSheet(QStringLiteral("background: red; color: yellow; font: bold 16px Arial;"));
+    oldBox = new QLabel(this);
+    oldBox->setObjectName(QStringLiteral("grpbxOld"));
+    newBox = new QLabel(this);
+    newBox->setObjectName(QStringLiteral("grpbxNew"));
+    edVal = new QLineEdit(this);
+    edVal->setObjectName(QStringLiteral("edVal"));
+    auto* enter = new QPushButton(QStringLiteral("Enter"), this);
+    enter->setObjectName(QStringLiteral("bbOK"));
+    enter->setDefault(true);
+    auto* def = new QPushButton(QStringLiteral("Default"), this);
+    def->setObjectName(QStringLiteral("bbDefault"));
+    layout->addWidget(reMsg);
+    layout->addWidget(oldBox);
+    layout->addWidget(newBox);
+    layout->addWidget(new QLabel(QStringLiteral("New Value :"), this));
+    layout->addWidget(edVal);
+    layout->addWidget(enter);
+    layout->addWidget(def);
+    connect(enter, &QPushButton::clicked, this, [this] {
+        if (bbOKClick())
+            accept();
+    });
+    connect(def, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TParaCVTUser_F::msg(int number, const char* def) const
+{
+    return GetFormMsg(QString::fromLatin1(kForm), number, QString::fromLatin1(def));
+}
+
+void TParaCVTUser_F::showEvent(QShowEvent* e)
+{
+    FormActivate();
+    QDialog::showEvent(e);
+}
+
+void TParaCVTUser_F::FormActivate()
+{
+    LoadCaptions(this);
+    reMsg->setText(sCvtReason.get() + "\n" + msg(4, "Please Input the Correct Value !"));
+    nMinV = TmpParaInfo.Get_MinV();
+    nMaxV = TmpParaInfo.Get_MaxV();
+    auto sign = [this](const CParaInfo& r) { return r.Is_Unsigned() ? msg(7, "Unsigned") : msg(8, "Signed"); };
+    auto base = [this](const CParaInfo& r) { return r.Is_Hex() ? msg(9, "hexadecimal") : msg(10, "decimal"); };
+    newBox->setText(msg(5, "Target : V") + versionText(nNewParaVer) + "\n" +
+                    recordText(TmpParaInfo, TmpParaInfo.Get_DefStr(), sign(TmpParaInfo), base(TmpParaInfo)));
+    const QString oldValue = OldTmpParaInfo.Is_Hex() ? QString::asprintf("0x%04X", OldTmpParaInfo.Get_orgVal())
+                                                     : QString::number(OldTmpParaInfo.Get_Val());
+    oldBox->setText(msg(6, "Source : V") + versionText(nOldParaVer) + "\n" +
+                    recordText(OldTmpParaInfo, oldValue, sign(OldTmpParaInfo), base(OldTmpParaInfo)));
+    edVal->setText(TmpParaInfo.Get_DefStr());
+}
+
+bool TParaCVTUser_F::bbOKClick()
+{
+    const std::optional<long long> v = parseCvtEntry(edVal->text(), TmpParaInfo.Is_Hex());
+    if (!v) {
+        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(edVal->text()));
+        return false;
+    }
+    if (*v < nMinV) {
+        prompter().error(this, msg(0, "Value Exceeds Min Limit !") + "\n\n" + msg(1, "Min Value is ") + QString::number(nMinV));
+        return false;
+    }
+    if (*v > nMaxV) {
+        prompter().error(this, msg(2, "Value Exceeds Max Limit !") + "\n\n" + msg(3, "Max Value is ") + QString::number(nMaxV));
+        return false;
+    }
+    TmpParaInfo.Set_Val(std::uint16_t(*v & 0xFFFF));
+    return true;
+}
+
+// The dialogs are made once and reused, so each keeps its last choice.
+ParaChoices Default_Para_Choices(const QString& programFolder)
+{
+    ParaChoices c;
+    c.convertTarget = [programFolder](QWidget* parent) -> std::optional<int> {
+        static TParaChgVer_F* dlg =
+            new TParaChgVer_F(torvel::resolveDbAlias(programFolder, QStringLiteral("Torvel_B")));
+        if (dlg->exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (dlg->choice() == 0)
+            return 0;
+        const std::optional<int> v = dlg->Get_Sel_Version();
+        if (!v)
+            prompter().error(parent, QStringLiteral("'%1' is not a valid integer value").arg(dlg->versions()->currentText()));
+        return v;
+    };
+    c.writeMode = [](QWidget*) -> std::optional<int> {
+        static TParaWriteDlg_F* dlg = new TParaWriteDlg_F;
+        return dlg->exec() == QDialog::Accepted ? std::optional<int>(dlg->choice()) : std::nullopt;
+    };
+    c.compareKind = [](QWidget*) -> std::optional<int> {
+        static TParaCmpType_F* dlg = new TParaCmpType_F;
+        return dlg->exec() == QDialog::Accepted ? std::optional<int>(dlg->choice()) : std::nullopt;
+    };
+    c.configSource = [](QWidget*) -> std::optional<int> {
+        static TParaConfig_F* dlg = new TParaConfig_F;
+        return dlg->exec() == QDialog::Accepted ? std::optional<int>(dlg->choice()) : std::nullopt;
+    };
+    c.conversionValue = [](QWidget*) {
+        static TParaCVTUser_F* dlg = new TParaCVTUser_F;
+        return dlg->exec() == QDialog::Accepted;
+    };
+    return c;
+}

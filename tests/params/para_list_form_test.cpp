@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_list_form.h"
+#include "para_option_dialogs.h"
 #include "para_list_table.h"
 #include "para_report.h"
 #include "para_workspace.h"
@@ -43,6 +45,7 @@ struct EditorFx : ::testing::Test {
     std::optional<int> compareKind = 1;
     std::optional<int> convertTarget;
     bool acceptConversion = false;
+    std::vector<int> asked;
     std::unique_ptr<TParaList_F> editor;
 
     void SetUp() override
@@ -92,7 +95,13 @@ struct EditorFx : ::testing::Test {
         c.compareKind = [this](QWidget*) { return compareKind; };
         c.convertTarget = [this](QWidget*) { return convertTarget; };
         c.configSource = [](QWidget*) { return std::optional<int>(0); };
-        c.conversionValue = [this](QWidget*) { return acceptConversion; };
+        c.conversionValue = [this](QWidget*) {
+        asked.push_back(TmpParaInfo.Para_Gp * 100 + TmpParaInfo.Para_No);
+        if (!acceptConversion)
+            return false;
+        TmpParaInfo.Set_Val(4400);
+        return true;
+    };
         return std::make_unique<TParaList_F>(thread, folder.path(), c);
     }
 
@@ -535,6 +544,114 @@ TEST_F(EditorFx, PrintButtonsHandTheStagedRowsToTheOutput)
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_GT(printed[0], printed[1]);
     EXPECT_GT(printed[1], 0u);
+}
+
+TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
+{
+    drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1009);
+    readAll();
+    ASSERT_EQ(nParaVer, 1009);
+    pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(4800);  // above the narrowed maximum of 1012
+    convertTarget = 1012;
+    acceptConversion = true;
+    editor->tbCverParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Version Conversion OK !"); })) << prompts.lastText().toStdString();
+    settle();
+    EXPECT_EQ(nParaVer, 1012);
+    EXPECT_EQ(editor->pageCount(), 5);
+    EXPECT_EQ(lines.at(0), "Start Version Conversion ...");
+    EXPECT_EQ(lines.at(1), "V1.009 ---->>> V1.012");
+    EXPECT_EQ(asked, (std::vector<int>{102, 205}));  // P1-02 out of range, P2-05 now hexadecimal
+    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 4400);
+    EXPECT_EQ(cell(1, 2, kColValue), "4400");
+    EXPECT_EQ(pParaInfo[2][std::size_t(rowOf(2, 10))].Get_Val(), 1000);  // new: its default
+    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 4))].Get_Val(), 200);     // carried over
+    EXPECT_TRUE(lines.contains("       A New Value Entered !"));
+    EXPECT_TRUE(lines.contains("       Use Default Value !"));
+    EXPECT_EQ(lines.last(), "Version Conversion OK !");
+
+    // The same version again is refused before anything changes.
+    prompts.shown.clear();
+    editor->tbCverParaClick();
+    EXPECT_EQ(prompts.lastText(), "Version is the same !\n\nNo Need to Convert !");
+}
+
+TEST(ParaDialogs, OptionDialogsKeepOrResetTheirChoiceAndListVersions)
+{
+    TParaWriteDlg_F write;
+    write.show();
+    EXPECT_EQ(write.choice(), 0);
+    write.select(1);
+    write.hide();
+    write.show();
+    EXPECT_EQ(write.choice(), 1);
+
+    TParaConfig_F config;
+    config.show();
+    config.select(1);
+    config.hide();
+    config.show();
+    EXPECT_EQ(config.choice(), 0);
+
+    TParaChgVer_F versions(kBin + "/" + demo::kDatabaseFile);
+    versions.show();
+    ASSERT_GE(versions.versions()->count(), 2);
+    EXPECT_EQ(versions.versions()->itemText(0), "  0.005");
+    EXPECT_EQ(versions.versions()->itemText(1), "  1.003");
+    EXPECT_EQ(versions.choice(), 0);
+    EXPECT_EQ(versions.Get_Sel_Version(), 5);
+    versions.versions()->setCurrentIndex(3);
+    EXPECT_EQ(versions.Get_Sel_Version(), 1012);
+
+    QTemporaryDir empty;
+    TParaChgVer_F none(empty.filePath("empty.sqlite"));
+    none.show();
+    EXPECT_EQ(none.versions()->count(), 0);
+    EXPECT_EQ(none.choice(), -1);
+    EXPECT_FALSE(none.Get_Sel_Version());
+}
+
+TEST(ParaDialogs, ConversionPromptChecksTheTargetLimitsAndTakesItsOwnHexDefault)
+{
+    ScriptedPrompter prompts;
+    ConfBlock conf{};
+    conf[kConfMax] = 100;
+    conf[kConfMin] = std::uint16_t(-100);
+    conf[kConfDef] = 7;
+    conf[kConfAttr708] = attr708::kSigned;
+    TmpParaInfo.Set_Config(conf);
+    OldTmpParaInfo = TmpParaInfo;
+    TParaCVTUser_F prompt;
+    prompt.show();
+    EXPECT_EQ(prompt.edit()->text(), "7");
+    EXPECT_TRUE(prompt.bbOKClick());  // the default as shown
+    prompt.edit()->setText("-100");
+    EXPECT_TRUE(prompt.bbOKClick());
+    EXPECT_EQ(TmpParaInfo.Get_Val(), -100);
+    prompt.edit()->setText("-101");
+    EXPECT_FALSE(prompt.bbOKClick());
+    EXPECT_EQ(prompts.lastText(), "Value Exceeds Min Limit !\n\nMin Value is -100");
+    prompt.edit()->setText("101");
+    EXPECT_FALSE(prompt.bbOKClick());
+    EXPECT_EQ(prompts.lastText(), "Value Exceeds Max Limit !\n\nMax Value is 100");
+    prompt.hide();
+
+    conf[kConfMax] = 0x01FF;
+    conf[kConfMin] = 0;
+    conf[kConfDef] = 0x0101;
+    conf[kConfAttr708] = 0;
+    conf[kConfAttr709] = attr709::kHex;
+    TmpParaInfo.Set_Config(conf);
+    prompt.show();
+    const QString shown = prompt.edit()->text();
+    EXPECT_TRUE(shown.startsWith("0x")) << shown.toStdString();
+    EXPECT_TRUE(prompt.bbOKClick());
+    EXPECT_EQ(TmpParaInfo.Get_Val(), 0x0101);
+    for (const char* entry : {"1F", "0x1F"}) {
+        prompt.edit()->setText(entry);
+        EXPECT_TRUE(prompt.bbOKClick());
+        EXPECT_EQ(TmpParaInfo.Get_Val(), 0x1F);
+    }
 }
 
 } // namespace
