@@ -2,6 +2,8 @@
 // one command to the worker; the worker's messages finish the job.
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -10,6 +12,7 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_cfg_table.h"
+#include "para_kpd_dialogs.h"
 #include "para_list_form.h"
 #include "para_workspace.h"
 #include "prompter.h"
@@ -108,10 +111,8 @@ void TParaList_F::tbReadParaClick()
             nParaSource = kSourceDrive;
             setWindowTitle(msg(81, "Torvel-B Parameters List") + " : " + msg(82, "From Drive"));
         } else if (isKeypad(id)) {
-            // Keypad blocks are read through the block list, which is not part of this window yet.
-            if (!bParaListActive)
+            if (!readKeypadChoice(id, version))
                 return;
-            throw ParaThreadError(msg(44, "Unknown Connected Device !"));
         } else {
             throw ParaThreadError(msg(44, "Unknown Connected Device !"));
         }
@@ -135,6 +136,64 @@ void TParaList_F::tbReadParaClick()
     }
 }
 
+bool TParaList_F::readKeypadChoice(std::uint32_t id, std::int32_t& version)
+{
+    // Only the active editor asks: the wizard's read must not pop up the block list.
+    if (!bParaListActive)
+        return false;
+    kpdFiles_->Set_Read_Mode();
+    kpdFiles_->DeviceId = id;
+    if (kpdFiles_->exec() != QDialog::Accepted) {
+        setWindowTitle(msg(81, "Torvel-B Parameters List"));
+        return false;
+    }
+    worker_.SetKpdBlock(std::uint16_t(kpdFiles_->GetSelBlock()));
+    std::uint16_t driveType = 0;
+    if (!worker_.Get_KeyPad_Version(version, driveType))
+        throw ParaThreadError(sErrMsg.get());
+    if (driveType != 1)
+        throw ParaThreadError(msg(60, "The Para File is not for Torvel-B !"));
+    nParaSource = kSourceKeypad;
+    setWindowTitle(msg(81, "Torvel-B Parameters List") + " : " + msg(83, "From Keypad"));
+    return true;
+}
+
+bool TParaList_F::writeKeypad(std::uint32_t id)
+{
+    kpdFiles_->Set_Write_Mode();
+    kpdFiles_->DeviceId = id;
+    if (kpdFiles_->exec() != QDialog::Accepted)
+        return false;
+    const int block = kpdFiles_->GetSelBlock();
+    const QString text = Get_KpdFileText(WorkModelInfo);
+    kpdName_->Label1->setText(text);
+    kpdName_->Label2->setText(text.left(text.size() - 2));
+    kpdName_->Edit1->setText(text.right(2));
+    if (id == CParaThread::kKeypadNamedId) {
+        if (kpdName_->exec() == QDialog::Accepted) {
+            const QByteArray name = kpdName_->Edit1->text().trimmed().toLatin1();
+            WorkModelInfo.KpName[0] = name.size() > 0 ? name[0] : ' ';
+            WorkModelInfo.KpName[1] = name.size() > 1 ? name[1] : ' ';
+            WorkModelInfo.KpName[2] = '\0';
+        }
+    } else {
+        // Named after the block in decimal, counted from 1 (block 2 is "03"); two characters.
+        const QByteArray name = QByteArray::number((block + 1) % 100).rightJustified(2, '0');
+        WorkModelInfo.KpName[0] = name[0];
+        WorkModelInfo.KpName[1] = name[1];
+        WorkModelInfo.KpName[2] = '\0';
+    }
+    SetEditable(false);
+    for (int g = 0; g < nGroupNo; ++g)
+        for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i) {
+            pParaInfo[g][std::size_t(i)].Set_Modify(true);
+            markRow(g, i, QStringLiteral("*"));
+        }
+    worker_.SetKpdBlock(std::uint16_t(block));
+    startWorker(12);
+    return true;
+}
+
 void TParaList_F::tbWriteParaClick()
 {
     if (!workerIdle(true))
@@ -145,6 +204,10 @@ void TParaList_F::tbWriteParaClick()
         if (!bParaLoaded)
             throw ParaThreadError(msg(43, "No Parameters Opened !"));
         const std::uint32_t id = deviceIdOrThrow();
+        if (isKeypad(id)) {
+            writeKeypad(id);
+            return;
+        }
         if (id != CParaThread::kDriveId)
             throw ParaThreadError(msg(44, "Unknown Connected Device !"));
         if (versionMismatch(driveVersionOrThrow(), 12, 11))

@@ -19,6 +19,7 @@
 #include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_grid_text.h"
+#include "para_kpd_dialogs.h"
 #include "para_list_table.h"
 #include "para_report.h"
 #include "para_workspace.h"
@@ -76,6 +77,8 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     nCaptionLang = nLangSW;
     bParaLoaded = false;
     icons_ = Load_Para_Icons(folder_);
+    kpdName_ = std::make_unique<TParaKpdInputFileName_F>();
+    kpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *kpdName_);
     if (bParaFromMenu) {
         Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
         bParaFromMenu = false;

@@ -13,6 +13,8 @@
 #include "para_thread.h"
 
 class CFileObj;
+class TParaKpdFiles_F;
+class TParaKpdInputFileName_F;
 class QLabel;
 namespace torvel {
 class ParaListTable;
@@ -50,6 +52,8 @@ struct ParaEditorHooks {
     std::function<void(const QString& page)> showParaHelp;  // "p2-05.htm"
     // The drive model text (the old scheme when `old`) of a model record.
     std::function<QString(const ModelInfo& model, bool old)> modelText;
+    // The keypad list's short watt text of an inertia type and watt code.
+    std::function<QString(int jType, int wattCode)> shortWatt;
 };
 void SetParaEditorHooks(ParaEditorHooks hooks);
 
@@ -105,6 +109,10 @@ public:
     bool SetParaValue(int g, int i, bool write, const QString& text);
     QLineEdit* valueEdit() const { return ValueEdit; }
 
+    // The keypad dialogs, made with the window.
+    TParaKpdFiles_F* kpdFiles() const { return kpdFiles_.get(); }
+    TParaKpdInputFileName_F* kpdName() const { return kpdName_.get(); }
+
     // The handler of WM_PARA_THREAD; `sequence` is acknowledged after codes the worker waits for.
     void OnParaThreadMsg(int code, qintptr lParam, quint64 sequence = 0);
 
@@ -157,6 +165,9 @@ private:
     bool Chk_Version_Exist(int version, bool& exists);
     std::uint32_t deviceIdOrThrow();
     std::int32_t driveVersionOrThrow();
+    // Keypad parts of the read and write flows; false when the user stopped the flow.
+    bool readKeypadChoice(std::uint32_t id, std::int32_t& version);
+    bool writeKeypad(std::uint32_t id);
     bool versionMismatch(std::int32_t driveVersion, int caption, int lastLine);
     void markRow(int g, int i, const QString& mark);
     void startWorker(int command);
@@ -191,6 +202,8 @@ private:
     PrintOutput printOutput_;
     std::unique_ptr<torvel::ParaListTable> listTable_;
     std::unique_ptr<torvel::ParaPrint> printer_;
+    std::unique_ptr<TParaKpdInputFileName_F> kpdName_;
+    std::unique_ptr<TParaKpdFiles_F> kpdFiles_;
 
     int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
     bool editModified_ = false;

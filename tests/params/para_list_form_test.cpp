@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -19,6 +23,7 @@
 #include "god_mode.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "para_kpd_dialogs.h"
 #include "para_list_form.h"
 #include "para_option_dialogs.h"
 #include "para_list_table.h"
@@ -652,6 +657,112 @@ TEST(ParaDialogs, ConversionPromptChecksTheTargetLimitsAndTakesItsOwnHexDefault)
         EXPECT_TRUE(prompt.bbOKClick());
         EXPECT_EQ(TmpParaInfo.Get_Val(), 0x1F);
     }
+}
+
+// Answers the next modal dialog once it runs.
+void whenModal(std::function<void()> answer) { QTimer::singleShot(0, std::move(answer)); }
+
+TEST_F(EditorFx, KeypadBlockListCountsScanAndRename)
+{
+    drive.setDeviceId(CParaThread::kKeypadNamedId);
+    TParaKpdInputFileName_F nameDlg;
+    TParaKpdFiles_F list(thread, [](int, int) { return QStringLiteral("100W"); }, nameDlg);
+    list.DeviceId = CParaThread::kKeypadNamedId;
+
+    drive.keypad().setCount(0);
+    list.show();
+    EXPECT_EQ(prompts.lastText(), "Reading KeyPad Information Error !\n\nGet Rom Block Size out of Range !");
+    EXPECT_FALSE(list.bbReadWrite->isEnabled());
+    list.hide();
+
+    drive.keypad().setCount(100);
+    list.show();
+    EXPECT_TRUE(list.bbReadWrite->isEnabled());
+    ASSERT_EQ(list.strgdFileInfo->rowCount(), 101);
+    EXPECT_EQ(list.strgdFileInfo->item(100, 0)->text(), "99");
+    EXPECT_EQ(list.strgdFileInfo->columnCount(), 5);
+    list.hide();
+
+    drive.keypad().setCount(2);
+    auto& kp = drive.keypad();
+    const std::pair<int, int> words[] = {{0, 0x5A5A}, {1, 1}, {2, 1}, {3, 3}, {0x0F, 'A'}, {0x10, '7'}};
+    for (auto [a, v] : words)
+        kp.setWord(1, std::uint16_t(a), std::uint16_t(v));
+    list.show();
+    EXPECT_EQ(list.strgdFileInfo->item(2, 1)->text(), "");  // details only after a scan
+    list.bbScanClick();
+    EXPECT_EQ(list.strgdFileInfo->item(1, 4)->text(), "   Empty");
+    EXPECT_EQ(list.strgdFileInfo->item(1, 1)->text(), "----");
+    EXPECT_EQ(list.strgdFileInfo->item(2, 1)->text(), "Torv-B");
+    EXPECT_EQ(list.strgdFileInfo->item(2, 2)->text(), "L");
+    EXPECT_EQ(list.strgdFileInfo->item(2, 4)->text(), "BL100W - A7");
+    EXPECT_EQ(nComLockCount, 0);
+
+    list.strgdFileInfo->setCurrentCell(2, 4);
+    EXPECT_EQ(list.GetSelBlock(), 1);
+    EXPECT_TRUE(list.renameOffered());
+    whenModal([&] {
+        nameDlg.Edit1->setText("b2");
+        nameDlg.OKBtnClick();  // refused: lower case
+        nameDlg.Edit1->setText("B");
+        nameDlg.OKBtnClick();  // refused: one character
+        nameDlg.Edit1->setText("B2");
+        nameDlg.OKBtnClick();
+    });
+    list.muRenameClick();
+    EXPECT_EQ(list.strgdFileInfo->item(2, 4)->text(), "BL100W - B2");
+    drive.waitIdle(1000);
+    EXPECT_EQ(kp.word(1, 0x0F), 'B');
+    EXPECT_EQ(kp.word(1, 0x10), '2');
+    ASSERT_GE(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].text, "Must be numbers or A~Z!");
+    EXPECT_EQ(prompts.shown.back().text, "File Name Must be two digits!");
+    list.hide();
+
+    list.DeviceId = CParaThread::kKeypadId;
+    list.show();
+    EXPECT_EQ(list.strgdFileInfo->columnCount(), 4);
+    list.strgdFileInfo->setCurrentCell(2, 3);
+    EXPECT_FALSE(list.renameOffered());
+}
+
+TEST_F(EditorFx, KeypadWriteNamesTheBlockAndReadBringsTheSetBack)
+{
+    readAll();
+    drive.setDeviceId(CParaThread::kKeypadId);
+    drive.keypad().setCount(5);
+    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(777);
+    prompts.shown.clear();
+    whenModal([&] {
+        editor->kpdFiles()->strgdFileInfo->setCurrentCell(3, 0);  // block 2
+        editor->kpdFiles()->accept();
+    });
+    editor->tbWriteParaClick();
+    ASSERT_TRUE(waitUntil([&] { return !prompts.shown.empty(); }));
+    settle();
+    EXPECT_STREQ(WorkModelInfo.KpName, "03");
+    EXPECT_EQ(drive.keypad().word(2, 0), 0x5A5A);
+    EXPECT_EQ(drive.keypad().word(2, 0x0F), '0');
+    EXPECT_EQ(drive.keypad().word(2, 0x10), '3');
+
+    // Reading from the keypad asks only while the editor is the active window.
+    bParaListActive = false;
+    prompts.shown.clear();
+    editor->tbReadParaClick();
+    EXPECT_TRUE(prompts.shown.empty());
+    bParaListActive = true;
+    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+    bLoadDone = false;
+    whenModal([&] {
+        editor->kpdFiles()->strgdFileInfo->setCurrentCell(3, 0);
+        editor->kpdFiles()->accept();
+    });
+    editor->tbReadParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Read from KeyPad OK !") || bLoadFail; })) << prompts.lastText().toStdString();
+    settle();
+    EXPECT_EQ(cell(1, 3, kColValue), "777");
+    EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : From Keypad");
+    bParaListActive = false;
 }
 
 } // namespace

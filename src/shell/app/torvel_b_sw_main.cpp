@@ -29,6 +29,10 @@ void installSeams()
             return new TParaList_F(*worker, QCoreApplication::applicationDirPath());
         return nullptr;
     };
+    seams.openParaFile = [](QWidget* editor, const QString& path) {
+        if (auto* e = dynamic_cast<TParaList_F*>(editor))
+            e->OpenParaFile(path);
+    };
     SetWindowSeams(std::move(seams));
     ParaEditorHooks hooks;
     hooks.showHelp = [](int id) { ShowHelpPage(id); };
@@ -36,6 +40,7 @@ void installSeams()
     hooks.modelText = [](const ModelInfo& m, bool old) {
         return old ? OldModelText(m.WattCode, m.JType) : DriveTypeText(m.JType, m.WattCode);
     };
+    hooks.shortWatt = [](int jType, int wattCode) { return ShortWattText(jType, wattCode); };
     SetParaEditorHooks(std::move(hooks));
 }
 

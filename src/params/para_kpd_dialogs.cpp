@@ -1,0 +1,255 @@
+// The keypad block list and the block name dialog.
+#include "para_kpd_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "link_globals.h"
+#include "para_info.h"
+#include "para_thread.h"
+#include "prompter.h"
+#include "text_services.h"
+
+namespace {
+
+const char* const kDriveLineNames[] = {"Torv-A", "Torv-B", "Torv-C", "KeyPad"};
+const char* const kDriveLineLetters[] = {"A", "B", "C", "KeyPad"};
+const char* const kInertiaLetters[] = {"X", "L", "M", "G", "MH"};
+constexpr int kColumnWidths[] = {44, 76, 50, 52, 135};
+
+} // namespace
+
+QString Get_KpdFileText(const ModelInfo& model)
+{
+    const char* j = model.JType == 1 ? "L0" : model.JType == 2 ? "M0" : " 0";
+    return QStringLiteral("B") + QLatin1String(j) + QString::asprintf("%hd", std::int16_t(model.WattCode)) + " - " +
+           QChar::fromLatin1(model.KpName[0]) + QChar::fromLatin1(model.KpName[1]);
+}
+
+TParaKpdInputFileName_F::TParaKpdInputFileName_F()
+{
+    setObjectName(QStringLiteral("ParaKpdInputFileName_F"));
+    setWindowTitle(QStringLiteral("Input File Name"));
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label2 = new QLabel(this);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Edit1 = new QLineEdit(this);
+    Edit1->setMaxLength(2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Label2);
+    row->addWidget(Edit1);
+    layout->addWidget(Label1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TParaKpdInputFileName_F::OKBtnClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void TParaKpdInputFileName_F::showEvent(QShowEvent* e)
+{
+    LoadCaptions(this);
+    QDialog::showEvent(e);
+}
+
+void TParaKpdInputFileName_F::OKBtnClick()
+{
+    const QString name = Edit1->text().trimmed();
+    if (name.size() != 2) {
+        prompter().warn(this, GetFormMsg(this, 1, QStringLiteral("File Name Must be two digits!")));
+        return;
+    }
+    for (QChar c : name) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
+            prompter().warn(this, QStringLiteral("Must be numbers or A~Z!"));
+            return;
+        }
+    }
+    accept();
+}
+
+TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, TParaKpdInputFileName_F& nameDialog)
+    : worker_(worker), wattText_(std::move(wattText)), nameDialog_(nameDialog)
+{
+    setObjectName(QStringLiteral("ParaKpdFiles_F"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("KeyPad File List :  "), this));
+    strgdFileInfo = new QTableWidget(1, 5, this);
+    strgdFileInfo->setObjectName(QStringLiteral("strgdFileInfo"));
+    strgdFileInfo->verticalHeader()->hide();
+    strgdFileInfo->horizontalHeader()->hide();
+    strgdFileInfo->verticalHeader()->setDefaultSectionSize(18);
+    strgdFileInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    strgdFileInfo->setSelectionMode(QAbstractItemView::SingleSelection);
+    strgdFileInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < 5; ++c)
+        strgdFileInfo->setColumnWidth(c, kColumnWidths[c]);
+    layout->addWidget(strgdFileInfo);
+    auto* rename = new QAction(QStringLiteral("Rename"), strgdFileInfo);
+    rename->setObjectName(QStringLiteral("muRename"));
+    connect(rename, &QAction::triggered, this, &TParaKpdFiles_F::muRenameClick);
+    strgdFileInfo->addAction(rename);
+    connect(strgdFileInfo, &QTableWidget::currentCellChanged, this, [this](int r, int c) { selectCell(r, c); });
+    connect(strgdFileInfo, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+    strgdFileInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(strgdFileInfo, &QWidget::customContextMenuRequested, this, [this, rename](const QPoint& p) {
+        int left = 0;
+        for (int c = 0; c < 4; ++c)
+            left += strgdFileInfo->columnWidth(c);
+        if (p.x() >= left && renameOffered())
+            QMenu::exec({rename}, strgdFileInfo->viewport()->mapToGlobal(p));
+    });
+    auto* buttons = new QHBoxLayout;
+    auto* scanButton = new QPushButton(QStringLiteral("Scan"), this);
+    scanButton->setObjectName(QStringLiteral("bbScan"));
+    bbReadWrite = new QPushButton(this);
+    bbReadWrite->setObjectName(QStringLiteral("bbReadWrite"));
+    bbReadWrite->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("bbCancel"));
+    buttons->addWidget(scanButton);
+    buttons->addWidget(bbReadWrite);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(scanButton, &QPushButton::clicked, this, &TParaKpdFiles_F::bbScanClick);
+    connect(bbReadWrite, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TParaKpdFiles_F::msg(int number, const char* def) const
+{
+    return GetFormMsg(this, number, QString::fromLatin1(def));
+}
+
+void TParaKpdFiles_F::Set_Read_Mode()
+{
+    setStyleSheet(QStringLiteral("QDialog { background: #00FFFF; }"));
+    setWindowTitle(msg(0, "Select Keypad File to Read from"));
+    bbReadWrite->setText(msg(1, "Read KeyPad"));
+}
+
+void TParaKpdFiles_F::Set_Write_Mode()
+{
+    setStyleSheet(QStringLiteral("QDialog { background: #808000; }"));
+    setWindowTitle(msg(2, "Select Keypad File to Write to"));
+    bbReadWrite->setText(msg(3, "Write KeyPad"));
+}
+
+int TParaKpdFiles_F::GetSelBlock() const
+{
+    const auto rows = strgdFileInfo->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? strgdFileInfo->currentRow() : rows.first().row();
+    return row - 1;
+}
+
+void TParaKpdFiles_F::selectCell(int row, int column)
+{
+    SelRow = row;
+    SelCol = column;
+}
+
+bool TParaKpdFiles_F::renameOffered() const
+{
+    const int row = GetSelBlock() + 1;
+    return SelCol == 4 && DeviceId == CParaThread::kKeypadNamedId && row >= 1 && row <= kMaxBlocks &&
+           KpdBlockUsed[std::size_t(row)];
+}
+
+void TParaKpdFiles_F::showEvent(QShowEvent* e)
+{
+    FormActivate();
+    QDialog::showEvent(e);
+}
+
+void TParaKpdFiles_F::FormActivate()
+{
+    LoadCaptions(this);
+    if (DeviceId == CParaThread::kKeypadNamedId)
+        strgdFileInfo->setColumnCount(5);
+    else if (DeviceId == CParaThread::kKeypadId)
+        strgdFileInfo->setColumnCount(4);
+    const char* heads[] = {"Idx", "Drv Type", "J Type", "  Watt", "    File Name "};
+    for (int c = 0; c < strgdFileInfo->columnCount(); ++c)
+        strgdFileInfo->setItem(0, c, new QTableWidgetItem(msg(11 + c, heads[c])));
+    for (int r = 1; r < strgdFileInfo->rowCount(); ++r)
+        for (int c = 1; c < strgdFileInfo->columnCount(); ++c)
+            strgdFileInfo->setItem(r, c, new QTableWidgetItem(QString()));
+    KpdBlockUsed.fill(false);
+    scan(false);
+}
+
+void TParaKpdFiles_F::scan(bool details)
+{
+    bbReadWrite->setEnabled(true);
+    try {
+        std::uint16_t n = 0;
+        if (!worker_.Get_Kpd_Block_Size(n))
+            throw ParaThreadError(sErrMsg.get());
+        if (n < 1 || n > kMaxBlocks)
+            throw ParaThreadError(msg(4, "Get Rom Block Size out of Range !"));
+        strgdFileInfo->setRowCount(n + 1);
+        for (int i = 0; i < n; ++i)
+            strgdFileInfo->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i)));
+        if (!details)
+            return;
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t info[5] = {};
+            char name[3] = {};
+            if (!worker_.Get_Kpd_File_Info(i, info, name, i == n - 1))
+                throw ParaThreadError(msg(5, "Get KeyPad File Info #") + QString::number(i) + msg(6, " Error !") + "\n" +
+                                      sErrMsg.get());
+            auto put = [&](int c, const QString& t) {
+                if (c < strgdFileInfo->columnCount())
+                    strgdFileInfo->setItem(i + 1, c, new QTableWidgetItem(t));
+            };
+            if (info[0] != 0x5A5A) {
+                KpdBlockUsed[std::size_t(i + 1)] = false;
+                put(4, msg(8, "   Empty"));
+                for (int c = 1; c <= 3; ++c)
+                    put(c, QStringLiteral("----"));
+                continue;
+            }
+            KpdBlockUsed[std::size_t(i + 1)] = true;
+            const int drv = info[1], j = info[2], watt = info[3];
+            const QString inertia = QString::fromLatin1(j <= 4 ? kInertiaLetters[j] : "X");
+            const QString shortWatt = watt <= 13 && wattText_ ? wattText_(j, watt) : QString();
+            put(1, QString::fromLatin1(drv <= 3 ? kDriveLineNames[drv] : "XXXXX"));
+            put(2, inertia);
+            put(3, watt <= 13 ? shortWatt : QStringLiteral("XXXX"));
+            put(4, QString::fromLatin1(drv <= 3 ? kDriveLineLetters[drv] : "X") + inertia +
+                       (watt <= 13 ? shortWatt : QStringLiteral("XXX")) + " - " + QString::fromLatin1(name, 2));
+        }
+    } catch (const ParaThreadError& e) {
+        sErrMsg = msg(9, "Reading KeyPad Information Error !") + "\n\n" + e.text();
+        prompter().error(this, sErrMsg.get());
+        bbReadWrite->setEnabled(false);
+    }
+}
+
+void TParaKpdFiles_F::muRenameClick()
+{
+    if (SelCol != 4 || DeviceId != CParaThread::kKeypadNamedId)
+        return;
+    const int row = GetSelBlock() + 1;
+    QTableWidgetItem* item = strgdFileInfo->item(row, 4);
+    const QString text = item ? item->text() : QString();
+    nameDialog_.Label1->setText(text);
+    nameDialog_.Label2->setText(text.left(text.size() - 2));
+    nameDialog_.Edit1->setText(text.right(2));
+    if (nameDialog_.exec() != QDialog::Accepted)
+        return;
+    const QString name = nameDialog_.Edit1->text().trimmed();
+    strgdFileInfo->setItem(row, 4, new QTableWidgetItem(nameDialog_.Label2->text() + name));
+    const int block = GetSelBlock();
+    worker_.SetKpdBlock(std::uint16_t(block));
+    if (!worker_.Rename_KeyPad_File(block, name.at(0).toLatin1(), name.at(1).toLatin1()))
+        prompter().error(this, msg(10, "Reaname Error! \n") + sErrMsg.get());
+}
