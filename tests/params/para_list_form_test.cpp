@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -190,6 +191,30 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
     }
     EXPECT_EQ(cell(1, 2, kColMax), "4500");
     EXPECT_TRUE(bParaLoaded);
+}
+
+TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensThePage)
+{
+    readAll();
+    QTableView* view = editor->pageView(0);
+    view->resize(800, 400);
+    auto iconPixel = [&](int no) {
+        const QRect r = view->visualRect(editor->groupModel(0)->index(rowOf(0, no), kColReadOnly));
+        return view->viewport()->grab().toImage().pixelColor(r.topLeft() + QPoint(3, 3));
+    };
+    EXPECT_EQ(iconPixel(2), QColor(128, 128, 128));  // P0-02 read only
+    EXPECT_NE(iconPixel(3), QColor(128, 128, 128));  // P0-03 writable
+    bParaEditable = false;
+    EXPECT_NE(iconPixel(2), QColor(128, 128, 128));
+    bParaEditable = true;
+
+    QString page;
+    SetParaEditorHooks({{}, [&](const QString& p) { page = p; }, {}, {}});
+    QTableView* g2 = editor->pageView(2);
+    emit g2->doubleClicked(editor->groupModel(2)->index(rowOf(2, 5), kColDesc));
+    EXPECT_EQ(page, "p2-05.htm");
+    SetParaEditorHooks({});
+    EXPECT_EQ(Get_KpdFileText(ModelInfo{{}, {'A', '7', 0}, 1, 3}), "BL03 - A7");
 }
 
 TEST_F(EditorFx, FirstQuietReadShowsNoBox)
