@@ -2,6 +2,7 @@
 // check and the write or re-read of one parameter.
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -95,6 +96,8 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e)
             EditKeyUp(static_cast<QKeyEvent*>(e)->key());
         return false;
     }
+    if (e->type() == QEvent::MouseMove && dynamic_cast<QTableView*>(watched->parent()))
+        GridMouseMove(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(e)->position().toPoint().x());
     // Typing a digit or minus on a grid with the editor shown starts the entry in the editor.
     if (e->type() == QEvent::KeyPress && ValueEdit && !ValueEdit->isHidden() && dynamic_cast<QTableView*>(watched)) {
         const QString t = static_cast<QKeyEvent*>(e)->text();

@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -48,7 +50,7 @@ void SetParaEditorHooks(ParaEditorHooks hooks) { gHooks = std::move(hooks); }
 TParaList_F* ParaListWindow() { return gWindow; }
 
 TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, ParaChoices choices)
-    : worker_(worker), folder_(programFolder), choices_(std::move(choices))
+    : worker_(worker), folder_(programFolder), choices_(std::move(choices)), icons_(Load_Para_Icons(programFolder))
 {
     gWindow = this;
     setObjectName(QStringLiteral("ParaList_F"));
@@ -62,6 +64,7 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     pgctlPara = new QTabWidget(this);
     pgctlPara->setObjectName(QStringLiteral("pgctlPara"));
     layout->addWidget(pgctlPara, 1);
+    layout->addWidget(buildLegend());
     StatusBar_Para = new QStatusBar(this);
     StatusBar_Para->setObjectName(QStringLiteral("StatusBar_Para"));
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
@@ -76,7 +79,6 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     worker_.SetTarget(this, this);
     nCaptionLang = nLangSW;
     bParaLoaded = false;
-    icons_ = Load_Para_Icons(folder_);
     kpdName_ = std::make_unique<TParaKpdInputFileName_F>();
     kpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *kpdName_);
     if (bParaFromMenu) {
@@ -125,6 +127,49 @@ void TParaList_F::buildToolBar()
         if (b.handler)
             connect(a, &QAction::triggered, this, [this, h = b.handler] { (this->*h)(); });
     }
+}
+
+QWidget* TParaList_F::buildLegend()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(24);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    for (int k = 0; k < 4; ++k) {
+        auto* image = new QLabel(panel);
+        image->setObjectName(QStringLiteral("Image%1").arg(k + 1));
+        image->setPixmap(QPixmap::fromImage(icons_[std::size_t(k)]));
+        auto* text = new QLabel(QStringLiteral("_______"), panel);
+        text->setObjectName(QStringLiteral("StaticText%1").arg(k + 1));
+        text->setFrameShape(QFrame::Box);
+        row->addWidget(image);
+        row->addWidget(text);
+    }
+    row->addStretch(1);
+    return panel;
+}
+
+void TParaList_F::GridMouseMove(QWidget* viewport, int x)
+{
+    struct Zone {
+        int from, to;
+        Qt::CursorShape cursor;
+        int msgNo;
+        const char* hint;
+    };
+    static const Zone zones[] = {{498, 698, Qt::WhatsThisCursor, 72, "Get Help"},
+                                 {176, 236, Qt::IBeamCursor, 73, "Edit Parameter"},
+                                 {116, 175, Qt::SizeAllCursor, 74, "Re-read paramete"}};
+    for (const Zone& z : zones) {
+        if (x >= z.from && x <= z.to) {
+            viewport->setCursor(z.cursor);
+            viewport->setToolTip(msg(z.msgNo, z.hint));
+            return;
+        }
+    }
+    viewport->setCursor(Qt::ArrowCursor);
+    viewport->setToolTip(QString());
 }
 
 QString TParaList_F::msg(int number, const char* def) const
@@ -268,6 +313,8 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
                 gHooks.showParaHelp(QString::asprintf("p%d-%02d.htm", k, pParaInfo[k][std::size_t(i.row())].Para_No));
         });
         view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        view->viewport()->setMouseTracking(true);
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
         auto* printItem = new QAction(QStringLiteral("Print ..."), view);
         printItem->setObjectName(QStringLiteral("muPrint"));

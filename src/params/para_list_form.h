@@ -132,6 +132,9 @@ private:
     };
 
     void buildToolBar();
+    QWidget* buildLegend();
+    // Cursor and hint by the pointer's x position over a group grid.
+    void GridMouseMove(QWidget* viewport, int x);
     void FormActivate();
     QString msg(int number, const char* def) const;
     void showBox(const QString& text);
