@@ -16,16 +16,17 @@ namespace {
 const QString kEditIdle = QStringLiteral("background-color: rgb(253, 179, 206);");
 const QString kEditFocus = QStringLiteral("background-color: rgb(211, 238, 239);");
 
-// The entry as a number: hexadecimal (an optional "0x") or a signed decimal integer; the whole
-// text must be the number.
-std::optional<long long> parseEntry(const QString& text, bool hex)
+} // namespace
+
+std::optional<long long> Parse_Para_Entry(const QString& text, bool hex)
 {
     QString t = text.trimmed();
     bool ok = false;
     long long v = 0;
     if (hex) {
+        // "0x" may stand before the digits, also with the blank the shown texts put after it.
         if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            t = t.mid(2);
+            t = t.mid(2).trimmed();
         v = t.toLongLong(&ok, 16);
     } else {
         v = t.toLongLong(&ok, 10);
@@ -34,8 +35,6 @@ std::optional<long long> parseEntry(const QString& text, bool hex)
         return std::nullopt;
     return v;
 }
-
-} // namespace
 
 void TParaList_F::GridSelectCell(int group, int column, int row)
 {
@@ -151,7 +150,7 @@ bool TParaList_F::SetParaValue(int g, int i, bool write, const QString& text)
     if (g < 0 || g >= kMaxParaGroups || i < 0 || i >= nGroupCap[g])
         return false;
     CParaInfo& r = pParaInfo[g][std::size_t(i)];
-    const std::optional<long long> v = parseEntry(text, r.Is_Hex());
+    const std::optional<long long> v = Parse_Para_Entry(text, r.Is_Hex());
     if (!v) {
         prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
         return false;

@@ -40,6 +40,21 @@ bool TParaList_F::workerIdle(bool tell)
     return true;
 }
 
+void TParaList_F::requireWorkspace()
+{
+    if (ScopeRunning)
+        throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
+    if (!bParaLoaded)
+        throw ParaThreadError(msg(43, "No Parameters Opened !"));
+}
+
+void TParaList_F::forEachRecord(const std::function<void(int g, int i, CParaInfo& r)>& fn)
+{
+    for (int g = 0; g < nGroupNo && g < kMaxParaGroups; ++g)
+        for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i)
+            fn(g, i, pParaInfo[g][std::size_t(i)]);
+}
+
 void TParaList_F::startWorker(int command)
 {
     worker_.SetCmd(command);
@@ -184,11 +199,10 @@ bool TParaList_F::writeKeypad(std::uint32_t id)
         WorkModelInfo.KpName[2] = '\0';
     }
     SetEditable(false);
-    for (int g = 0; g < nGroupNo; ++g)
-        for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i) {
-            pParaInfo[g][std::size_t(i)].Set_Modify(true);
-            markRow(g, i, QStringLiteral("*"));
-        }
+    forEachRecord([this](int g, int i, CParaInfo& r) {
+        r.Set_Modify(true);
+        markRow(g, i, QStringLiteral("*"));
+    });
     worker_.SetKpdBlock(std::uint16_t(block));
     startWorker(12);
     return true;
@@ -199,10 +213,7 @@ void TParaList_F::tbWriteParaClick()
     if (!workerIdle(true))
         return;
     try {
-        if (ScopeRunning)
-            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
-        if (!bParaLoaded)
-            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        requireWorkspace();
         const std::uint32_t id = deviceIdOrThrow();
         if (isKeypad(id)) {
             writeKeypad(id);
@@ -222,14 +233,12 @@ void TParaList_F::tbWriteParaClick()
                 throw ParaThreadError(sErrMsg.get());
             if (state & 0x0002)
                 throw ParaThreadError(msg(101, "Servo is ON now! Please set Servo off!"));
-            for (int g = 0; g < nGroupNo; ++g)
-                for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i) {
-                    CParaInfo& r = pParaInfo[g][std::size_t(i)];
-                    if (r.Is_Visible() && !r.Is_ReadOnly() && r.Is_WriteAll()) {
-                        r.Set_Modify(true);
-                        markRow(g, i, QStringLiteral("*"));
-                    }
+            forEachRecord([this](int g, int i, CParaInfo& r) {
+                if (r.Is_Visible() && !r.Is_ReadOnly() && r.Is_WriteAll()) {
+                    r.Set_Modify(true);
+                    markRow(g, i, QStringLiteral("*"));
                 }
+            });
         }
         SetEditable(false);
         startWorker(9);
@@ -244,10 +253,7 @@ void TParaList_F::tbCmpaParaClick()
     if (!workerIdle(true))
         return;
     try {
-        if (ScopeRunning)
-            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
-        if (!bParaLoaded)
-            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        requireWorkspace();
         const std::optional<int> kind = choices_.compareKind ? choices_.compareKind(this) : std::nullopt;
         if (!kind)
             return;
@@ -270,10 +276,10 @@ void TParaList_F::tbCmpaParaClick()
                                          msg(45, "Only Torv-B Driver can be Compared !")));
         if (versionMismatch(driveVersionOrThrow(), 47, 46))
             return;
-        for (int g = 0; g < nGroupNo; ++g)
-            for (int i = 0; i < nGroupCap[g] && std::size_t(i) < pParaInfo[g].size(); ++i)
-                if (pParaInfo[g][std::size_t(i)].Is_Visible())
-                    markRow(g, i, QStringLiteral("C"));
+        forEachRecord([this](int g, int i, CParaInfo& r) {
+            if (r.Is_Visible())
+                markRow(g, i, QStringLiteral("C"));
+        });
         ClearMainMsg();
         AddMainMsg(msg(50, "Start Parameter Comparing ..."));
         AddMainMsg(msg(51, "Version is : V") + versionText(nParaVer));
@@ -302,10 +308,7 @@ void TParaList_F::tbCverParaClick()
     if (!workerIdle(true))
         return;
     try {
-        if (ScopeRunning)
-            throw ParaThreadError(GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
-        if (!bParaLoaded)
-            throw ParaThreadError(msg(43, "No Parameters Opened !"));
+        requireWorkspace();
         const std::optional<int> target = choices_.convertTarget ? choices_.convertTarget(this) : std::nullopt;
         if (!target)
             return;

@@ -165,6 +165,9 @@ private:
 
     // Flows.
     bool workerIdle(bool tell);
+    // Raises the refusal when the scope runs or no set is loaded.
+    void requireWorkspace();
+    void forEachRecord(const std::function<void(int g, int i, CParaInfo& r)>& fn);
     bool Chk_Version_Exist(int version, bool& exists);
     std::uint32_t deviceIdOrThrow();
     std::int32_t driveVersionOrThrow();
@@ -215,6 +218,10 @@ private:
     int compareKind_ = 1;
     int nLastValGroup = -1, nLastDefGroup = -1, nLastAskGroup = -1, nLastCmpGroup = -1;
 };
+
+// A typed value: hexadecimal (with or without "0x") or a signed decimal integer, the whole text;
+// nullopt when it is no number or outside 32 bits.
+std::optional<long long> Parse_Para_Entry(const QString& text, bool hex);
 
 // The editor window now open, or nullptr.
 TParaList_F* ParaListWindow();

@@ -143,22 +143,6 @@ namespace {
 
 const char* const kForm = "ParaCVTUser_F";
 
-// A hexadecimal entry as the prompt shows it ("0x 001F") or as typed ("1F", "0x1F").
-std::optional<long long> parseCvtEntry(const QString& text, bool hex)
-{
-    QString t = text.trimmed();
-    bool ok = false;
-    long long v = 0;
-    if (hex) {
-        if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            t = t.mid(2).trimmed();
-        v = t.toLongLong(&ok, 16);
-    } else {
-        v = t.toLongLong(&ok, 10);
-    }
-    return ok ? std::optional<long long>(v) : std::nullopt;
-}
-
 QString recordText(const CParaInfo& r, const QString& value, const QString& sign, const QString& base)
 {
     return QString::asprintf("P%d - %02d", r.Para_Gp, r.Para_No) + "   " + r.Get_Code() + "   " + value + " " +
@@ -233,7 +217,7 @@ void TParaCVTUser_F::FormActivate()
 
 bool TParaCVTUser_F::bbOKClick()
 {
-    const std::optional<long long> v = parseCvtEntry(edVal->text(), TmpParaInfo.Is_Hex());
+    const std::optional<long long> v = Parse_Para_Entry(edVal->text(), TmpParaInfo.Is_Hex());
     if (!v) {
         prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(edVal->text()));
         return false;
