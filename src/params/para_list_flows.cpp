@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -153,8 +155,16 @@ void TParaList_F::tbReadParaClick()
 
 bool TParaList_F::readKeypadChoice(std::uint32_t id, std::int32_t& version)
 {
-    // Only the active editor asks: the wizard's read must not pop up the block list.
-    if (!bParaListActive)
+    // Only the active editor asks: the wizard's read must not pop up the block list. Inside the
+    // main window the MDI area says which child is active.
+    bool active = bParaListActive;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) {
+            active = sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+            break;
+        }
+    }
+    if (!active)
         return false;
     kpdFiles_->Set_Read_Mode();
     kpdFiles_->DeviceId = id;
