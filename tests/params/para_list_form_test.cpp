@@ -50,6 +50,7 @@ struct EditorFx : ::testing::Test {
     std::optional<int> writeMode = 0;
     std::optional<int> compareKind = 1;
     std::optional<int> convertTarget;
+    std::optional<int> configSource = 0;
     bool acceptConversion = false;
     std::vector<int> asked;
     std::unique_ptr<TParaList_F> editor;
@@ -100,7 +101,7 @@ struct EditorFx : ::testing::Test {
         c.writeMode = [this](QWidget*) { return writeMode; };
         c.compareKind = [this](QWidget*) { return compareKind; };
         c.convertTarget = [this](QWidget*) { return convertTarget; };
-        c.configSource = [](QWidget*) { return std::optional<int>(0); };
+        c.configSource = [this](QWidget*) { return configSource; };
         c.conversionValue = [this](QWidget*) {
         asked.push_back(TmpParaInfo.Para_Gp * 100 + TmpParaInfo.Para_No);
         if (!acceptConversion)
@@ -215,6 +216,35 @@ TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensTh
     EXPECT_EQ(page, "p2-05.htm");
     SetParaEditorHooks({});
     EXPECT_EQ(Get_KpdFileText(ModelInfo{{}, {'A', '7', 0}, 1, 3}), "BL03 - A7");
+}
+
+TEST_F(EditorFx, ConfigurationFromTheDriveIsStoredAndFilesMustBeParameterFiles)
+{
+    prompts.answers = {0x4000 /* Yes: reload the version the table has */};
+    editor->tbConfigClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Read Configurations OK !"); })) << prompts.lastText().toStdString();
+    settle();
+    EXPECT_EQ(prompts.shown.front().text, "Config of this Version already Existed ! Reload Config ?");
+    EXPECT_EQ(editor->pageCount(), 5);
+
+    configSource = 1;
+    QFile txt(folder.filePath("cfg.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+    txt.close();
+    prompts.fileNames = {txt.fileName()};
+    editor->tbConfigClick();
+    EXPECT_EQ(prompts.lastText(), "The Parameter Configuration only exists in (*.par) files!");
+    EXPECT_EQ(editor->pageCount(), 5);
+
+    // A .PAR file in capitals is taken; answering No to the reload leaves everything.
+    ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kSampleFile, folder.filePath("SAMPLE.PAR")));
+    prompts.fileNames = {folder.filePath("SAMPLE.PAR")};
+    prompts.shown.clear();
+    prompts.answers = {0x10000 /* No */};
+    editor->tbConfigClick();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.lastText(), "Config of this Version already Existed ! Reload Config ?");
+    EXPECT_FALSE(thread.isBusy());
 }
 
 TEST_F(EditorFx, FirstQuietReadShowsNoBox)
