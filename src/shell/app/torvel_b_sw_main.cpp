@@ -1,54 +1,12 @@
 // Torvel_B_SW: the main program. No arguments and no environment of its own are read.
 #include <QApplication>
 
-#include <QCoreApplication>
-
-#include "help_pages.h"
-#include "main_form.h"
-#include "para_list_form.h"
-#include "para_thread.h"
-#include "rating_texts.h"
+#include "app_seams.h"
 #include "start_up.h"
-#include "torvel_comm.h"
-#include "window_seams.h"
-
-namespace {
-
-// What the later subsystems give the shell, as each of them arrives.
-void installSeams()
-{
-    WindowSeams seams;
-    seams.createWorker = [](WorkerKind kind) -> std::unique_ptr<torvel::WorkerThread> {
-        if (kind == WorkerKind::Para)
-            return std::make_unique<CParaThread>(DriveComm);
-        return nullptr;
-    };
-    seams.createChild = [](ChildKind kind) -> QWidget* {
-        auto* worker = dynamic_cast<CParaThread*>(ParaThd);
-        if (kind == ChildKind::Para && worker)
-            return new TParaList_F(*worker, QCoreApplication::applicationDirPath());
-        return nullptr;
-    };
-    seams.openParaFile = [](QWidget* editor, const QString& path) {
-        if (auto* e = dynamic_cast<TParaList_F*>(editor))
-            e->OpenParaFile(path);
-    };
-    SetWindowSeams(std::move(seams));
-    ParaEditorHooks hooks;
-    hooks.showHelp = [](int id) { ShowHelpPage(id); };
-    hooks.showParaHelp = [](const QString& page) { ShowHelpFilePage(page); };
-    hooks.modelText = [](const ModelInfo& m, bool old) {
-        return old ? OldModelText(m.WattCode, m.JType) : DriveTypeText(m.JType, m.WattCode);
-    };
-    hooks.shortWatt = [](int jType, int wattCode) { return ShortWattText(jType, wattCode); };
-    SetParaEditorHooks(std::move(hooks));
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installSeams();
+    InstallTorvelBSeams();
     return RunTorvelB();
 }

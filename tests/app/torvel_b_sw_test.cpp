@@ -1,0 +1,314 @@
+// The main program end to end: its real start-up and wiring on the offscreen platform, a user's
+// way through the settings dialog, the main window and the parameter editor against the simulated
+// drive, and a clean exit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app_background_thread.h"
+#include "app_seams.h"
+#include "com_port_mutex.h"
+#include "demo_drive.h"
+#include "drive_codes.h"
+#include "ini_settings.h"
+#include "link_globals.h"
+#include "main_form.h"
+#include "main_window_services.h"
+#include "para_grid_model.h"
+#include "para_list_form.h"
+#include "para_report.h"
+#include "para_workspace.h"
+#include "port_map.h"
+#include "scripted_prompter.h"
+#include "setting_form.h"
+#include "sim_drive.h"
+#include "start_up.h"
+#include "torvel_comm.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Every value of the workspace, group by group.
+std::vector<std::vector<int>> workspaceValues()
+{
+    std::vector<std::vector<int>> all(static_cast<std::size_t>(nGroupNo));
+    for (int g = 0; g < nGroupNo; ++g)
+        for (int i = 0; i < nGroupCap[g]; ++i)
+            all[std::size_t(g)].push_back(pParaInfo[g][std::size_t(i)].Get_Val());
+    return all;
+}
+
+int rowOf(int g, int no)
+{
+    for (int p = 0; p < nGroupCap[g]; ++p)
+        if (pParaInfo[g][std::size_t(p)].Para_No == no)
+            return p;
+    return -1;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+// A program folder with the delivered data files and a settings file that puts Com1 on the
+// simulated drive, which holds the demo parameter image.
+struct ProgramRun : ::testing::Test {
+    QTemporaryDir folder;
+    ScriptedPrompter prompts;
+    torvel::sim::SimDrive drive;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {demo::kDatabaseFile, demo::kAliasFile, demo::kCaptionFile, "DriveCodes.ini",
+                                 demo::kSampleFile}) {
+            ASSERT_TRUE(QFile::copy(kBin + "/" + name, folder.filePath(name))) << name;
+            QFile::setPermissions(folder.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        const auto codes = LoadDriveCodes(kBin);
+        ASSERT_TRUE(codes);
+        drive.setDriveCodes(*codes);
+        ASSERT_TRUE(drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), demo::kSampleVersion));
+        ASSERT_TRUE(drive.start());
+        drive.setLink(1, 1, 0);
+        QFile ini(folder.filePath("TorvB_SW.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Ports]\r\nCom1=" + QByteArray::fromStdString(drive.devicePath()) + "\r\n");
+        ini.close();
+        SetProgramFolder(folder.path());
+        ComPortMutex::setFolder(folder.path());
+    }
+    void TearDown() override
+    {
+        ClearComDevices();
+        ComPortMutex::setFolder({});
+        SetProgramFolder({});
+    }
+
+    bool boxShown(const QString& text) const
+    {
+        for (const auto& s : prompts.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+    std::string shownTexts() const
+    {
+        std::string all;
+        for (const auto& s : prompts.shown)
+            all += "[" + s.text.toStdString() + "] ";
+        return all;
+    }
+    static TParaList_F* editor() { return Main_F ? dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para)) : nullptr; }
+    static bool idle() { return ParaThd && !static_cast<CParaThread*>(ParaThd)->isBusy() && bParaEditable; }
+
+    void openEditor();
+    void readDrive();
+    void editAndWrite();
+    void saveAndOpenEach();
+    void printPdf();
+    void closeAndReopen();
+    void script();
+};
+
+void ProgramRun::openEditor()
+{
+    Main_F->actions.at(QStringLiteral("muPara"))->trigger();
+    ASSERT_TRUE(waitUntil([] { return editor() != nullptr; }));
+    ASSERT_TRUE(waitUntil(idle));
+}
+
+void ProgramRun::readDrive()
+{
+    bLoadDone = bLoadFail = false;
+    editor()->tbReadParaClick();
+    ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+    ASSERT_FALSE(bLoadFail) << prompts.lastText().toStdString();
+    ASSERT_TRUE(waitUntil(idle));
+    // The first drive read of a run is the quiet one: no box.
+    EXPECT_FALSE(boxShown("Read from Driver OK !")) << shownTexts();
+    EXPECT_FALSE(bQuietLoad);
+    ASSERT_EQ(nGroupNo, demo::kVisibleGroups);
+    EXPECT_EQ(editor()->pageCount(), nGroupNo);
+    for (int g = 0; g < nGroupNo; ++g) {
+        ParaGridModel* page = editor()->groupModel(g);
+        ASSERT_NE(page, nullptr) << g;
+        for (int i = 0; i < nGroupCap[g]; ++i) {
+            const CParaInfo& r = pParaInfo[g][std::size_t(i)];
+            EXPECT_EQ(page->text(i, kColKey), QString::asprintf("P%d - %02d", g, r.Para_No)) << g << " " << i;
+            EXPECT_FALSE(page->text(i, kColValue).isEmpty()) << g << " " << i;
+        }
+    }
+    EXPECT_EQ(editor()->groupModel(1)->text(rowOf(1, 2), kColValue), "2500");
+}
+
+void ProgramRun::editAndWrite()
+{
+    const int row = rowOf(1, 3);
+    editor()->GridSelectCell(1, kColValue, row + 1);
+    QLineEdit* edit = editor()->valueEdit();
+    ASSERT_TRUE(edit && !edit->isHidden());
+    EXPECT_EQ(edit->text(), "150");
+    edit->setText("321");
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    ASSERT_TRUE(waitUntil([&] { return editor()->groupModel(1)->text(row, kColMark).isEmpty() && idle(); }));
+    drive.waitIdle(1000);
+    EXPECT_EQ(drive.image().read(0x0103), 321);
+    EXPECT_EQ(editor()->groupModel(1)->text(row, kColValue), "321");
+}
+
+void ProgramRun::saveAndOpenEach()
+{
+    const auto values = workspaceValues();
+    const int row = rowOf(1, 3);
+    for (const char* name : {"set.par", "set.txt", "set.docx", "set.xlsx"}) {
+        const QString path = folder.filePath(name);
+        prompts.fileNames = {path};
+        editor()->tbSaveClick();
+        ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !") << name;
+
+        pParaInfo[1][std::size_t(row)].Set_Val(1);
+        bLoadDone = bLoadFail = false;
+        prompts.fileNames = {path};
+        if (QFileInfo(path).suffix() == "par")
+            Main_F->FileOpen1Execute();  // the main window hands parameter files to the editor
+        else
+            editor()->tbOpenClick();
+        ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; })) << name;
+        ASSERT_TRUE(waitUntil(idle)) << name;
+        EXPECT_FALSE(bLoadFail) << name << ": " << prompts.lastText().toStdString();
+        EXPECT_EQ(prompts.lastText(), "Read from Para File OK !") << name;
+        EXPECT_EQ(workspaceValues(), values) << name;
+        EXPECT_EQ(editor()->groupModel(1)->text(row, kColValue), "321") << name;
+    }
+}
+
+void ProgramRun::printPdf()
+{
+    const QString pdf = folder.filePath("set.pdf");
+    editor()->setPrintOutput([&](const torvel::ParaReport& report, const std::vector<torvel::ParaListRow>& rows,
+                                 const QString&, const QString&) { return torvel::Print_To_Pdf(pdf, report, rows); });
+    editor()->tbParaPrintClick();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("P1 - 03\\s+\\S+\\s+321")))) << text.toStdString();
+}
+
+void ProgramRun::closeAndReopen()
+{
+    QPointer<QWidget> first = editor();
+    first->parentWidget()->close();
+    ASSERT_TRUE(waitUntil([&] { return first.isNull() && !bParaOpen; }));
+    EXPECT_EQ(Main_F->child(ChildKind::Para), nullptr);
+    openEditor();
+    EXPECT_NE(editor(), nullptr);
+}
+
+void ProgramRun::script()
+{
+    openEditor();
+    if (HasFatalFailure())
+        return;
+    readDrive();
+    if (HasFatalFailure())
+        return;
+    editAndWrite();
+    if (HasFatalFailure())
+        return;
+    saveAndOpenEach();
+    if (HasFatalFailure())
+        return;
+    printPdf();
+    closeAndReopen();
+}
+
+TEST_F(ProgramRun, ConnectEditSaveOpenPrintAndExit)
+{
+    InstallTorvelBSeams();
+    // The user's part, played from the event loop: On-Line and OK in the settings dialog, then the
+    // editor once the connected main window shows, then closing the main window.
+    bool settingsAnswered = false;
+    bool scriptRan = false;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!settingsAnswered) {
+            if (Setting_F && Setting_F->isVisible()) {
+                settingsAnswered = true;
+                Setting_F->rbOnLine->setChecked(true);
+                Setting_F->bbOK->click();
+            }
+            return;
+        }
+        if (!Main_F || !Main_F->isVisible())
+            return;
+        user.stop();
+        EXPECT_TRUE(bOnLine) << prompts.lastText().toStdString();
+        EXPECT_TRUE(DriveComm.IsOpen());
+        if (bOnLine)
+            script();
+        scriptRan = true;
+        QTimer::singleShot(0, Main_F, [] { Main_F->close(); });
+    });
+    user.start();
+    bool gaveUp = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        gaveUp = true;
+        QCoreApplication::exit(3);
+    });
+    watchdog.start(120000);
+
+    const int result = RunTorvelB();
+
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(scriptRan);
+    EXPECT_EQ(result, 0);
+    // A clean end: the window and the workers gone, the port closed, the settings written.
+    EXPECT_EQ(Main_F, nullptr);
+    EXPECT_EQ(ParaThd, nullptr);
+    EXPECT_EQ(BgThd, nullptr);
+    EXPECT_FALSE(DriveComm.IsOpen());
+    QFile ini(folder.filePath("TorvB_SW.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    EXPECT_TRUE(settings.contains("[Comm]")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("Com1=" + QByteArray::fromStdString(drive.devicePath())));
+    SetWindowSeams({});
+    SetParaEditorHooks({});
+}
+
+} // namespace
