@@ -1,5 +1,6 @@
 #include "para_list_form.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     gWindow = this;
     setObjectName(QStringLiteral("ParaList_F"));
     setWindowTitle(QStringLiteral("ParaList_F"));
-    resize(806, 459);
+    resize(sizeHint());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -300,6 +301,9 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     for (int c = 0; c < kParaGridColumns; ++c)
         view->setColumnWidth(c, kColumnWidths[c]);
+    // The widths were set for a small system font; the parameter code must never be cut off.
+    const int codeWidth = view->fontMetrics().horizontalAdvance(QStringLiteral("P14 - 00")) + 8;
+    view->setColumnWidth(kColKey, std::max(kColumnWidths[kColKey], codeWidth));
     fillHeaders(*model, isGroup);
     const QString title = isGroup ? QStringLiteral("  P %1 - XX  ").arg(k) : msg(63, "Compare Result");
     if (isGroup) {

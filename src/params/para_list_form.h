@@ -120,6 +120,10 @@ public:
     void Show_Group_Page() override;
     bool Ask_Yes_No(const QString& title, const QString& text) override;
 
+    // The window's own client size: the MDI area sizes a new child by its hint, and the layout's
+    // hint alone leaves no room for the grids.
+    QSize sizeHint() const override { return {806, 459}; }
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

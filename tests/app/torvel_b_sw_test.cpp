@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -145,9 +146,13 @@ struct ProgramRun : ::testing::Test {
 
 void ProgramRun::openEditor()
 {
+    Main_F->resize(1280, 900);
     Main_F->actions.at(QStringLiteral("muPara"))->trigger();
     ASSERT_TRUE(waitUntil([] { return editor() != nullptr; }));
     ASSERT_TRUE(waitUntil(idle));
+    // Room for the grids: the editor opens at its own size, not at its tool bar's.
+    EXPECT_EQ(editor()->width(), 806);
+    EXPECT_EQ(editor()->height(), 459);
 }
 
 void ProgramRun::readDrive()
