@@ -243,20 +243,12 @@ void ProgramRun::closeAndReopen()
 
 void ProgramRun::script()
 {
-    openEditor();
-    if (HasFatalFailure())
-        return;
-    readDrive();
-    if (HasFatalFailure())
-        return;
-    editAndWrite();
-    if (HasFatalFailure())
-        return;
-    saveAndOpenEach();
-    if (HasFatalFailure())
-        return;
-    printPdf();
-    closeAndReopen();
+    for (auto step : {&ProgramRun::openEditor, &ProgramRun::readDrive, &ProgramRun::editAndWrite,
+                      &ProgramRun::saveAndOpenEach, &ProgramRun::printPdf, &ProgramRun::closeAndReopen}) {
+        (this->*step)();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST_F(ProgramRun, ConnectEditSaveOpenPrintAndExit)
