@@ -238,7 +238,8 @@ void ProgramRun::closeAndReopen()
     ASSERT_TRUE(waitUntil([&] { return first.isNull() && !bParaOpen; }));
     EXPECT_EQ(Main_F->child(ChildKind::Para), nullptr);
     openEditor();
-    EXPECT_NE(editor(), nullptr);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->pageCount(), 0);  // pages come with the next load
 }
 
 void ProgramRun::script()
