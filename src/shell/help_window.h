@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QString>
-#include <QTextBrowser>
 
-#include "chm_archive.h"
+class HelpBrowser;
+class QUrl;
+class QAction;
 
-// The program's help viewer: one top-level window that shows pages of a .chm help file. Links and
-// pictures inside a page resolve against the same archive.
-class HelpWindow : public QTextBrowser {
+// The program's help viewer: one top-level window that shows pages of a .chm help file, with
+// Back, Forward and Home. It belongs to no other window: a modal dialog does not lock it, so the
+// help a dialog opens can be read and followed while the dialog stays open.
+class HelpWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The one help window, created on first use.
@@ -23,15 +28,37 @@ public:
     QString requestedLocation() const { return requested_; }
     QString shownLocation() const;
     // True while the shown page came from the archive; false for the "cannot be displayed" page.
-    bool pageFound() const { return pageFound_; }
+    bool pageFound() const;
 
-    QVariant loadResource(int type, const QUrl& name) override;
+    HelpBrowser* browser() const { return browser_; }
+    QAction* backAction() const { return back_; }
+    QAction* forwardAction() const { return forward_; }
+    QAction* homeAction() const { return home_; }
 
 protected:
     HelpWindow();
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void buildToolBar();
+    // Opens file in place of the one shown; false (reported) when it cannot be opened.
+    bool openFile(const QString& file);
+    void showPage(const QUrl& url, bool newFile);
+    void bringToFront();
+    void followLink(const QUrl& url);
+    void updateTitle();
+    void placeBesideMainWindow();
+    void joinModalDialog();
+
+    HelpBrowser* browser_ = nullptr;
+    QAction* back_ = nullptr;
+    QAction* forward_ = nullptr;
+    QAction* home_ = nullptr;
     QString requested_;
-    bool pageFound_ = false;
-    ChmArchive archive_;
+    // Where the window placed itself, and whether that was beside the main window.
+    QRect autoPlace_;
+    bool besideMain_ = false;
+    // The modal dialog the window is attached to while that dialog runs.
+    QPointer<QWidget> modalOwner_;
 };

@@ -1,15 +1,24 @@
 #include "help_pages.h"
 #include "help_window.h"
 
-#include <QDir>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
+#include "help_browser.h"
+#include "help_file_builder.h"
 #include "link_globals.h"
 #include "scripted_prompter.h"
 
@@ -69,25 +78,21 @@ class ChmHelpTest : public HelpWindowTest {
 protected:
     void SetUp() override
     {
-        const QString chmcmd = QStandardPaths::findExecutable("chmcmd");
-        if (chmcmd.isEmpty())
+        if (!HelpFileBuilder::available())
             GTEST_SKIP() << "chmcmd (Free Pascal utilities) is not installed";
         ASSERT_TRUE(dir_.isValid());
-        QDir(dir_.path()).mkpath("HTML");
-        write("HTML/010MAIN.htm",
-              "<html><body><h1>Main topic</h1><p><a href=\"220Gain.htm\">Gain</a></p>"
-              "<img src=\"pic.png\"></body></html>");
-        write("HTML/220Gain.htm", "<html><body><p>Gain page</p></body></html>");
-        QImage pic(3, 2, QImage::Format_RGB32);
-        pic.fill(Qt::red);
-        ASSERT_TRUE(pic.save(dir_.filePath("HTML/pic.png")));
-        write("help.hhp", "[OPTIONS]\r\nCompiled file=Torvel_B_ENG.chm\r\nDefault topic=HTML\\010MAIN.htm\r\n"
-                          "Title=Test\r\n\r\n[FILES]\r\nHTML\\010MAIN.htm\r\nHTML\\220Gain.htm\r\nHTML\\pic.png\r\n");
-        QProcess compile;
-        compile.setWorkingDirectory(dir_.path());
-        compile.start(chmcmd, {"--no-html-scan", "help.hhp"});
-        ASSERT_TRUE(compile.waitForFinished(30000));
-        ASSERT_TRUE(QFile::exists(dir_.filePath("Torvel_B_ENG.chm"))) << compile.readAll().toStdString();
+        ASSERT_EQ(HelpFileBuilder::build(dir_.path(), "Torvel_B_ENG.chm", pages()), "");
+    }
+
+    static std::map<QString, QByteArray> pages()
+    {
+        return {
+            {"HTML/010MAIN.htm", "<html><head><title> Main  topic </title></head><body><h1>Main topic</h1>"
+                                 "<p><a href=\"220Gain.htm\">Gain</a></p><img src=\"pic.png\"></body></html>"},
+            {"HTML/220Gain.htm", "<html><body><p>Gain page</p><p><a href=\"230DIO.htm\">DIO</a></p></body></html>"},
+            {"HTML/230DIO.htm", "<html><head><title>Digital I/O</title></head><body><p>DIO page</p></body></html>"},
+            {"HTML/pic.png", HelpFileBuilder::png(3, 2)},
+        };
     }
 
     void write(const QString& name, const QByteArray& text)
@@ -102,20 +107,27 @@ protected:
     QTemporaryDir dir_;
 };
 
+// Tab moves to the page's first link, Return follows it. Keys sent to a QWindow come the way the
+// window system delivers them, so a window locked by a modal dialog never gets them.
+template <typename Target>
+void followFirstLink(Target* view)
+{
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
 TEST_F(ChmHelpTest, ShowsPagesWithTheirPicturesAndFollowsLinksInsideTheFile)
 {
     HelpWindow* help = HelpWindow::instance();
     ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->pageFound());
-    EXPECT_TRUE(help->toPlainText().contains("Main topic"));
-    const QImage shown = help->document()->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Main topic"));
+    const QImage shown = help->browser()->document()->resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>();
     EXPECT_EQ(shown.size(), QSize(3, 2));
 
-    // Tab moves to the link, Return follows it.
-    QTest::keyClick(help, Qt::Key_Tab);
-    QTest::keyClick(help, Qt::Key_Return);
-    EXPECT_TRUE(help->toPlainText().contains("Gain page"));
+    followFirstLink(help->browser());
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Gain page"));
     EXPECT_EQ(help->shownLocation(), dir_.filePath("Torvel_B_ENG.chm") + "::/HTML/220Gain.htm");
     EXPECT_TRUE(prompts_.shown.empty());
 }
@@ -126,7 +138,7 @@ TEST_F(ChmHelpTest, MissingPageOrNoPageShowsTheNoticeInTheWindow)
     for (const QString page : {"nothere.htm", ""}) {
         ASSERT_TRUE(help->showLocation(location(page)));
         EXPECT_FALSE(help->pageFound());
-        EXPECT_TRUE(help->toPlainText().contains("The page cannot be displayed.")) << page.toStdString();
+        EXPECT_TRUE(help->browser()->toPlainText().contains("The page cannot be displayed.")) << page.toStdString();
     }
     // Names inside a help file match without regard to case, as the help files were written for.
     ASSERT_TRUE(help->showLocation(location("220gain.HTM")));
@@ -158,4 +170,273 @@ TEST_F(ChmHelpTest, DamagedHelpFileIsReportedNotFatal)
     }
 }
 
+// Stands for the desktop's web browser and mail program: records what it was asked to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    DesktopOpener()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopOpener() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "mailto"};
+};
+
+// Runs the event loop until done() holds; false when it never did.
+bool processUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QToolButton* buttonOf(HelpWindow* help, QAction* action)
+{
+    for (QToolBar* bar : help->findChildren<QToolBar*>()) {
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            return button;
+    }
+    return nullptr;
+}
+
+// What a user sees of the navigation: the enabled buttons and the page in the title bar.
+struct Navigation {
+    bool back, forward, home;
+    QString page, title;
+    bool operator==(const Navigation&) const = default;
+};
+
+void PrintTo(const Navigation& n, std::ostream* os)
+{
+    *os << "back " << n.back << " forward " << n.forward << " home " << n.home << " page "
+        << n.page.toStdString() << " title \"" << n.title.toStdString() << '"';
+}
+
+Navigation navigation(HelpWindow* help)
+{
+    return {help->backAction()->isEnabled(), help->forwardAction()->isEnabled(), help->homeAction()->isEnabled(),
+            help->shownLocation().section(u'/', -1), help->windowTitle()};
+}
+
+TEST_F(ChmHelpTest, BackForwardAndHomeFollowTheHistoryAndTheTitleNamesThePage)
+{
+    HelpWindow* help = HelpWindow::instance();
+    const auto click = [help](QAction* action) {
+        QToolButton* button = buttonOf(help, action);
+        ASSERT_NE(button, nullptr) << action->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const QString file = "Torvel_B_ENG.chm";
+    ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+    EXPECT_EQ(navigation(help), (Navigation{false, false, true, "010MAIN.htm", "Main topic"}));
+    followFirstLink(help->browser());
+    EXPECT_EQ(navigation(help), (Navigation{true, false, true, "220Gain.htm", file}));
+    followFirstLink(help->browser());
+    EXPECT_EQ(navigation(help), (Navigation{true, false, true, "230DIO.htm", "Digital I/O"}));
+    click(help->backAction());
+    EXPECT_EQ(navigation(help), (Navigation{true, true, true, "220Gain.htm", file}));
+    click(help->backAction());
+    EXPECT_EQ(navigation(help), (Navigation{false, true, true, "010MAIN.htm", "Main topic"}));
+    click(help->forwardAction());
+    EXPECT_EQ(navigation(help), (Navigation{true, true, true, "220Gain.htm", file}));
+    click(help->homeAction());
+    EXPECT_EQ(navigation(help), (Navigation{true, false, true, "010MAIN.htm", "Main topic"}));
+
+    // Home is the page the program opened last.
+    ASSERT_TRUE(help->showLocation(location("230DIO.htm")));
+    click(help->backAction());
+    EXPECT_EQ(help->shownLocation().section(u'/', -1), "010MAIN.htm");
+    click(help->homeAction());
+    EXPECT_EQ(navigation(help), (Navigation{true, false, true, "230DIO.htm", "Digital I/O"}));
+
+    // The pages of another help file have a history of their own.
+    ASSERT_TRUE(QFile::copy(dir_.filePath(file), dir_.filePath("Torvel_B_CHS.chm")));
+    ASSERT_TRUE(help->showLocation(HelpLocation(dir_.path() + '/', 2, "220Gain.htm")));
+    EXPECT_EQ(navigation(help), (Navigation{false, false, true, "220Gain.htm", "Torvel_B_CHS.chm"}));
+    EXPECT_TRUE(prompts_.shown.empty());
+}
+
+// Web and mail addresses go to the desktop's programs; the page stays as it was, and a link that
+// nothing opens is reported in plain words.
+TEST_F(ChmHelpTest, WebAndMailLinksOpenOutsideAndThePageStays)
+{
+    struct Case {
+        const char* href;
+        bool handled;   // a desktop program takes the scheme
+        const char* said;   // the start of the message, or nothing
+    };
+    const Case cases[] = {
+        {"https://support.example.com/manual?p=2", true, nullptr},
+        {"http://support.example.com/", true, nullptr},
+        {"mailto:support@example.com", true, nullptr},
+        {"HTTP://support.example.com/upper", true, nullptr},
+        {"http://nothing.example.com/", false, "No program on this computer is set up to open this link:"},
+        {"ftp://files.example.com/fw.bin", false, "The help window cannot open this link:"},
+        {"file:///etc/passwd", false, "The help window cannot open this link:"},
+    };
+    std::map<QString, QByteArray> files = pages();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        files["HTML/link" + QString::number(i) + ".htm"] =
+            QByteArray("<html><head><title>Links</title></head><body><p>Support</p><a href=\"") + cases[i].href
+            + "\">link</a></body></html>";
+    ASSERT_EQ(HelpFileBuilder::build(dir_.path(), "Torvel_B_CHT.chm", files), "");
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "an unhandled link would start the desktop's own program";
+
+    HelpWindow* help = HelpWindow::instance();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.href);
+        std::optional<DesktopOpener> desktop;
+        if (c.handled)
+            desktop.emplace();
+        const QString page = "link" + QString::number(i) + ".htm";
+        ASSERT_TRUE(help->showLocation(HelpLocation(dir_.path() + '/', 1, page)));
+        const size_t shownBefore = prompts_.shown.size();
+        followFirstLink(help->browser());
+        processUntil([&] { return !desktop || !desktop->opened.empty(); });
+
+        EXPECT_TRUE(help->pageFound());
+        EXPECT_TRUE(help->shownLocation().endsWith("/" + page));
+        EXPECT_TRUE(help->browser()->toPlainText().contains("Support"));
+        EXPECT_EQ(help->windowTitle(), "Links");
+        if (c.handled) {
+            ASSERT_EQ(desktop->opened.size(), 1u);
+            EXPECT_EQ(desktop->opened[0], QUrl(c.href));
+            EXPECT_EQ(prompts_.shown.size(), shownBefore);
+        } else {
+            ASSERT_EQ(prompts_.shown.size(), shownBefore + 1);
+            EXPECT_TRUE(prompts_.lastText().startsWith(c.said)) << prompts_.lastText().toStdString();
+            EXPECT_TRUE(prompts_.lastText().contains(QUrl(c.href).toDisplayString()));
+        }
+    }
+}
+
+// A dialog that runs modal locks the rest of the program; the help window is not locked by it:
+// opened from the dialog, or open already, it takes the keyboard while the dialog stays open.
+TEST_F(ChmHelpTest, UsableWhileAModalDialogRuns)
+{
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "help open before the dialog" : "help opened from the dialog");
+        HelpWindow::destroyInstance();
+        HelpWindow* help = HelpWindow::instance();
+        if (openFirst) {
+            ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+        }
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        if (!openFirst) {
+            ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+            EXPECT_TRUE(processUntil([&] { return QApplication::activeWindow() == help; }));
+        }
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(help->isWindow());
+        EXPECT_EQ(help->parentWidget(), nullptr);
+        EXPECT_EQ(help->windowModality(), Qt::NonModal);
+        followFirstLink(help->windowHandle());
+        EXPECT_TRUE(help->browser()->toPlainText().contains("Gain page"));
+        EXPECT_TRUE(dialog.isVisible());
+
+        // A box of the help window's own is modal over it; once the box closes the help window
+        // takes the keys again.
+        {
+            QDialog box(help);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            QCoreApplication::processEvents();
+            followFirstLink(help->windowHandle());
+            EXPECT_TRUE(help->browser()->toPlainText().contains("Gain page"));
+        }
+        QCoreApplication::processEvents();
+        followFirstLink(help->windowHandle());
+        EXPECT_TRUE(help->browser()->toPlainText().contains("DIO page"));
+
+        dialog.close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+    }
+}
+
+// A main window like the program's: a menu bar and a tool bar at the top.
+struct MainWindowStandIn {
+    QMainWindow window;
+    QToolBar* tools = nullptr;
+
+    explicit MainWindowStandIn(const QRect& place)
+    {
+        window.menuBar()->addMenu("&Help")->addAction("Topic");
+        tools = window.addToolBar("ToolBar1");
+        tools->addAction("Manual");
+        window.setCentralWidget(new QWidget);
+        window.setGeometry(place);
+        window.show();
+    }
+    // True when the help window lies over the menu bar or the tool bar.
+    bool barsCoveredBy(const QWidget* help) const
+    {
+        for (const QWidget* bar : {static_cast<QWidget*>(window.menuBar()), static_cast<QWidget*>(tools)}) {
+            if (help->frameGeometry().intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The help window opens at the right of the main window's screen below the menu and tool bars:
+// it does not hide them, and it has a useful size.
+TEST_F(ChmHelpTest, OpensBesideTheMainWindowsMenuAndToolBar)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect mainPlace : {area, QRect(area.topLeft(), area.size() / 2), QRect(area.center(), area.size() / 3)}) {
+        SCOPED_TRACE(mainPlace.y());
+        MainWindowStandIn main(mainPlace);
+        HelpWindow::destroyInstance();
+        HelpWindow* help = HelpWindow::instance();
+        ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+        EXPECT_FALSE(main.barsCoveredBy(help));
+        EXPECT_TRUE(area.contains(help->frameGeometry()));
+        EXPECT_GE(help->width(), std::min(480, area.width() / 2));
+        EXPECT_GE(help->height(), std::min(240, area.height() / 3));
+    }
+}
+
+// Opened from the settings dialog at start, before the main window shows, the help window moves
+// below the main window's bars the next time it is asked for; once the user has moved it, it
+// stays where they put it.
+TEST_F(ChmHelpTest, OpenedBeforeTheMainWindowItMovesBesideItLaterUnlessTheUserPlacedIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    HelpWindow* help = HelpWindow::instance();
+    ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+    EXPECT_TRUE(area.contains(help->frameGeometry()));
+
+    MainWindowStandIn main(area);
+    ASSERT_TRUE(help->showLocation(location("220Gain.htm")));
+    EXPECT_FALSE(main.barsCoveredBy(help));
+
+    const QPoint chosen = area.topLeft() + QPoint(10, 10);
+    help->move(chosen);
+    for (const char* page : {"230DIO.htm", "010MAIN.htm"}) {
+        ASSERT_TRUE(help->showLocation(location(page)));
+        EXPECT_EQ(help->pos(), chosen) << page;
+    }
+}
+
 } // namespace
+
+#include "help_test.moc"
