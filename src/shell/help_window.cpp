@@ -61,8 +61,8 @@ int barsBottom(const QMainWindow* main)
             bottom = std::max(bottom, bar->mapToGlobal(QPoint(0, bar->height() - 1)).y());
     };
     extend(main->menuWidget());
-    for (const QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
-        if (main->toolBarArea(const_cast<QToolBar*>(bar)) == Qt::TopToolBarArea)
+    for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (main->toolBarArea(bar) == Qt::TopToolBarArea)
             extend(bar);
     }
     return bottom;

@@ -6,12 +6,13 @@
 #include <QString>
 
 class HelpBrowser;
-class QUrl;
 class QAction;
+class QUrl;
 
 // The program's help viewer: one top-level window that shows pages of a .chm help file, with
-// Back, Forward and Home. It belongs to no other window: a modal dialog does not lock it, so the
-// help a dialog opens can be read and followed while the dialog stays open.
+// Back, Forward and Home. It is a window of its own, owned by no dialog and not modal, and a
+// modal dialog does not lock it: the help a dialog opens can be read and followed while the
+// dialog stays open.
 class HelpWindow : public QMainWindow {
     Q_OBJECT
 public:
