@@ -130,6 +130,14 @@ const Change kChanges[] = {
 
 const int kVersions[] = {5, 1003, 1009, 1012, 1022};
 
+// The first set is the simulated drive's own version and model (P5-00 inertia class 1, P5-01 watt
+// code 3); the others hold an older and a newer version made for other models.
+const KeypadSet kKeypadSets[] = {
+    {kSampleVersion, 1, 3, "01"},
+    {1009, 2, 5, "02"},
+    {1022, 1, 1, "03"},
+};
+
 void putText(drive_image::Words& conf, int first, const char* text)
 {
     for (int k = 0; k < 5; ++k)
@@ -189,5 +197,7 @@ std::vector<Caption> captions()
         out.push_back({p.group, p.number, p.name, p.traditional, p.simplified});
     return out;
 }
+
+std::vector<KeypadSet> keypadSets() { return {std::begin(kKeypadSets), std::end(kKeypadSets)}; }
 
 } // namespace demo

@@ -47,4 +47,15 @@ struct Caption {
 // The name of every parameter of any version in each language.
 std::vector<Caption> captions();
 
+// A parameter set stored in the simulated keypad: the values of one version and the model it was
+// made for.
+struct KeypadSet {
+    int version;
+    std::uint16_t jType;     // inertia type, 0 to 2
+    std::uint16_t wattCode;  // 0 to 6
+    char name[3];            // the block's two name characters
+};
+// The sets the simulated keypad holds, block 0 first.
+std::vector<KeypadSet> keypadSets();
+
 } // namespace demo
