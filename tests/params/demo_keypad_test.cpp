@@ -1,4 +1,6 @@
 // The simulated keypad's demonstration sets, as the program's keypad scan and read find them.
+#include <cctype>
+
 #include "demo_keypad.h"
 #include "para_thread_fixture.h"
 
