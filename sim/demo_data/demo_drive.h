@@ -30,12 +30,32 @@ std::vector<int> versions();
 // block's last word holding the simulated drive's value.
 drive_image::Version layout(int version);
 
+// Languages of the parameter names, by the program's language index.
+inline constexpr int kLanguages = 3;  // 0 English, 1 traditional Chinese, 2 simplified Chinese
+
 struct Caption {
     int group;
     int number;
-    std::string name;
+    std::string name;         // English
+    std::string traditional;  // UTF-8
+    std::string simplified;   // UTF-8
+    const std::string& in(int language) const
+    {
+        return language == 1 ? traditional : language == 2 ? simplified : name;
+    }
 };
-// The English name of every parameter of any version.
+// The name of every parameter of any version in each language.
 std::vector<Caption> captions();
+
+// A parameter set stored in the simulated keypad: the values of one version and the model it was
+// made for.
+struct KeypadSet {
+    int version;
+    std::uint16_t jType;     // inertia type, 0 to 2
+    std::uint16_t wattCode;  // 0 to 6
+    char name[3];            // the block's two name characters
+};
+// The sets the simulated keypad holds, block 0 first.
+std::vector<KeypadSet> keypadSets();
 
 } // namespace demo

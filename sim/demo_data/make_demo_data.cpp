@@ -93,7 +93,9 @@ QByteArray captionIni()
 {
     QByteArray text = "[Parameters]\r\n";
     for (const auto& c : demo::captions())
-        text += QString::asprintf("P%d-%02d.0=", c.group, c.number).toLatin1() + QByteArray::fromStdString(c.name) + "\r\n";
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QString::asprintf("P%d-%02d.%d=", c.group, c.number, lang).toLatin1()
+                    + QByteArray::fromStdString(c.in(lang)) + "\r\n";
     return text + "\r\n";
 }
 

@@ -1,9 +1,11 @@
 // drive_sim: a simulated drive on a pseudo-terminal. Prints the device to open, then answers until
 // it is killed (SIGINT or SIGTERM).
-//   drive_sim [--station N] [--baud CODE] [--protocol CODE] [--device-id ID] [--pace]
+//   drive_sim [--station N] [--baud CODE] [--protocol CODE] [--device-id ID | --keypad] [--pace]
 //             [--image FILE] [--version P0-00]
 // The parameter image (default: demo_drive_image.txt beside the program, version 1012) and the
 // P2-08 codes (DriveCodes.ini beside the program) are the ones the main program ships with.
+// --keypad answers as the keypad with file names (device id 0x30800). With a keypad's device id
+// the blocks hold the demo drive's stored sets.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include "drive_codes.h"
 
+#include "demo_keypad.h"
 #include "sim_drive.h"
 
 namespace {
@@ -22,6 +25,7 @@ struct Options {
     int station = 1;
     int baud = 1;
     int protocol = 0;
+    static constexpr unsigned long kKeypadId = 0x30800;
     unsigned long deviceId = 0x00030002;
     bool pace = false;
     std::string image;
@@ -47,7 +51,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID] [--pace] [--image FILE] [--version N]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N]\n", self);
     return 2;
 }
 
@@ -61,6 +65,10 @@ int main(int argc, char** argv)
         long v = 0;
         if (arg == "--pace") {
             o.pace = true;
+            continue;
+        }
+        if (arg == "--keypad") {
+            o.deviceId = Options::kKeypadId;
             continue;
         }
         if (i + 1 >= argc)
@@ -93,6 +101,7 @@ int main(int argc, char** argv)
     drive.setLink(o.station, o.baud, o.protocol);
     drive.setDeviceId(std::uint32_t(o.deviceId));
     drive.setPacing(o.pace);
+    torvel::sim::storeDemoKeypadSets(drive.keypad());
     const std::string folder = folderOf(argv[0]);
     if (auto codes = LoadDriveCodes(QString::fromStdString(folder)))
         drive.setDriveCodes(*codes);

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "drive_image.h"
+
 namespace torvel::sim {
 
 // The keypad's stored parameter sets: a number of blocks (register 0x0715), one selected through
@@ -24,6 +26,16 @@ public:
     void write(std::uint16_t address, std::uint16_t value);
     std::uint16_t word(int block, std::uint16_t address) const;
     void setWord(int block, std::uint16_t address, std::uint16_t value);
+
+    // The model a stored set was made for: the keypad list shows it beside the set.
+    struct Model {
+        std::uint16_t jType = 0;
+        std::uint16_t wattCode = 0;
+        char name[2] = {' ', ' '};
+    };
+    // Fills a block the way the program's keypad write does: marker 0x5A5A, drive type 1, the
+    // model, the length of groups 0 to 4 and their values (hidden rows included) from 0x0100.
+    void storeSet(int block, const drive_image::Version& version, const Model& model);
 
 private:
     mutable std::mutex mutex_;

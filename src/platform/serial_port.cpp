@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -64,6 +65,18 @@ bool ptyKeptWhatItCan(int fd, int err, const termios& wanted)
     return (got.c_cflag & kept) == (wanted.c_cflag & kept);
 }
 
+// A USB serial adapter holds received bytes until its latency timer runs out (16 ms on the common
+// ones), which would add that much to every reply. Low-latency mode hands them on at once. A
+// pseudo-terminal or a built-in UART has no such setting and refuses; the port works as it is.
+void askLowLatency(int fd)
+{
+    serial_struct s{};
+    if (::ioctl(fd, TIOCGSERIAL, &s) != 0 || (s.flags & ASYNC_LOW_LATENCY) != 0)
+        return;
+    s.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(fd, TIOCSSERIAL, &s);
+}
+
 } // namespace
 
 SerialPort::SerialPort(Clock& clock) : clock_(clock) {}
@@ -101,6 +114,7 @@ bool SerialPort::open(const std::string& device)
         ::close(fd);
         return fail(err);
     }
+    askLowLatency(fd);
     fd_ = fd;
     device_ = device;
     errno_ = 0;

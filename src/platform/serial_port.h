@@ -47,7 +47,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens the device for exclusive use (TIOCEXCL and an flock shared by our programs).
+    // Opens the device for exclusive use (TIOCEXCL and an flock shared by our programs) and asks
+    // its driver for low latency where it has the setting.
     bool open(const std::string& device);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "db_alias.h"
 #include "demo_drive.h"
 #include "drive_image.h"
+#include "ini_file.h"
 #include "par_bytes.h"
 #include "para_info.h"
 #include "sim_drive.h"
@@ -218,19 +221,52 @@ TEST(DemoData, VersionsAndAttributesCoverWhatTheProgramHandles)
     EXPECT_EQ(mixes.size(), 9u);
 }
 
-TEST(DemoData, CaptionsNameEveryParameter)
+TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
 {
     const auto image = loadImage();
     QFile f(kBin + "/" + demo::kCaptionFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.startsWith("[Parameters]\r\n"));
+    // Written as UTF-8, so no legacy code page is guessed when it is read.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(text);
+    EXPECT_FALSE(utf8.hasError());
+
+    torvel::IniFile ini(f.fileName());
+    ASSERT_FALSE(ini.loadFailed());
+    std::map<std::pair<int, int>, demo::Caption> named;
+    for (const auto& c : demo::captions())
+        named.insert({{c.group, c.number}, c});
+    const QString section = QStringLiteral("Parameters");
     for (const auto& v : image.versions)
         for (const auto& group : v.groups)
-            for (const auto& p : group)
-                EXPECT_TRUE(text.contains(QString::asprintf("\r\nP%d-%02d.0=", p.group, p.number).toLatin1()))
-                    << p.group << "-" << p.number;
-    EXPECT_TRUE(text.contains("\r\nP1-02.0=Speed limit\r\n"));
+            for (const auto& p : group) {
+                SCOPED_TRACE(testing::Message() << "P" << p.group << "-" << p.number);
+                ASSERT_EQ(named.count({p.group, p.number}), 1u);
+                const auto& c = named.at({p.group, p.number});
+                QString byLanguage[demo::kLanguages];
+                for (int lang = 0; lang < demo::kLanguages; ++lang) {
+                    const QString key = QString::asprintf("P%d-%02d.%d", p.group, p.number, lang);
+                    byLanguage[lang] = ini.readString(section, key, QString(), nullptr);
+                    EXPECT_FALSE(byLanguage[lang].trimmed().isEmpty()) << key.toStdString();
+                    EXPECT_EQ(byLanguage[lang], QString::fromStdString(c.in(lang))) << key.toStdString();
+                }
+                // Both Chinese names are written in Chinese characters.
+                for (int lang : {1, 2})
+                    EXPECT_TRUE(std::any_of(byLanguage[lang].begin(), byLanguage[lang].end(),
+                                            [](QChar ch) { return ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF; }))
+                        << byLanguage[lang].toStdString();
+            }
+
+    const std::pair<const char*, const char*> samples[] = {
+        {"P1-02.0", "Speed limit"},       {"P1-02.1", "速度限制"},         {"P1-02.2", "速度限制"},
+        {"P3-01.1", "鮑率代碼"},          {"P3-01.2", "波特率代码"},       {"P0-00.1", "韌體版本"},
+        {"P0-00.2", "固件版本"},          {"P4-04.1", "寸動速度"},         {"P4-04.2", "点动速度"},
+    };
+    for (const auto& [key, name] : samples)
+        EXPECT_TRUE(decoded.contains(QStringLiteral("\r\n") + QString::fromLatin1(key) + "=" + QString::fromUtf8(name) + "\r\n"))
+            << key;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
 #include <termios.h>
@@ -95,6 +97,21 @@ TEST_F(Fixture, PortHasOneOwnerAndIsFreeAfterClose)
     port.close();
     EXPECT_EQ(port.fd(), -1);
     EXPECT_TRUE(second.open(peer.devicePath())) << second.lastErrorText();
+}
+
+// A pseudo-terminal has no low-latency setting: the request is refused, and the port opens and
+// works all the same, with no error left behind.
+TEST_F(Fixture, OpensWhereTheDriverHasNoLowLatencySetting)
+{
+    port.close();
+    ASSERT_TRUE(port.open(peer.devicePath())) << port.lastErrorText();
+    EXPECT_EQ(port.lastErrno(), 0);
+    serial_struct s{};
+    EXPECT_NE(::ioctl(port.fd(), TIOCGSERIAL, &s), 0);
+    ASSERT_TRUE(port.configure({9600, 8, 'N', 1}));
+    port.setTimeouts({20, 0, 200, 0, 800});
+    peer.script = {{bytes("ok"), 1}};
+    EXPECT_EQ(ask(2), "ok");
 }
 
 TEST_F(Fixture, CharacterFormatIsVisibleOnTheOtherSide)
