@@ -89,6 +89,27 @@ bool makeSample(const QDir& out, const drive_image::Version& v)
     return true;
 }
 
+// Windows and controls whose designed caption is only a placeholder ("ParaList_F", "Dialog",
+// "_______"): what the user reads instead, in English, traditional and simplified Chinese. The
+// legend explains the four attribute icons of the editor's grids.
+struct WindowCaption {
+    const char* section;
+    const char* key;       // "Cap" for the window's title, "<objectName>.Cap" for a control
+    const char* text[3];   // languages 0, 1 and 2, in UTF-8
+};
+const WindowCaption kWindowCaptions[] = {
+    {"ParaList_F", "Cap", {"Torvel-B Parameters List", "Torvel-B 參數列表", "Torvel-B 参数列表"}},
+    {"ParaList_F", "StaticText1.Cap", {"R : Read only", "R : 唯讀", "R : 只读"}},
+    {"ParaList_F", "StaticText2.Cap",
+     {"S : Set at servo off", "S : 伺服關閉時設定", "S : 伺服关闭时设定"}},
+    {"ParaList_F", "StaticText3.Cap",
+     {"P : Effective after power on", "P : 重新上電後生效", "P : 重新上电后生效"}},
+    {"ParaList_F", "StaticText4.Cap",
+     {"M : RAM only, lost at power off", "M : 只存於RAM，斷電不保留", "M : 只存于RAM，断电不保留"}},
+    {"ParaCmpType_F", "Cap", {"Compare Parameters", "比較參數", "比较参数"}},
+    {"ParaConfig_F", "Cap", {"Open Configurations", "開啟參數配置", "打开参数配置"}},
+};
+
 QByteArray captionIni()
 {
     QByteArray text = "[Parameters]\r\n";
@@ -96,6 +117,15 @@ QByteArray captionIni()
         for (int lang = 0; lang < demo::kLanguages; ++lang)
             text += QString::asprintf("P%d-%02d.%d=", c.group, c.number, lang).toLatin1()
                     + QByteArray::fromStdString(c.in(lang)) + "\r\n";
+    QByteArray section;
+    for (const WindowCaption& c : kWindowCaptions) {
+        if (section != c.section) {
+            section = c.section;
+            text += "\r\n[" + section + "]\r\n";
+        }
+        for (int lang = 0; lang < 3; ++lang)
+            text += QByteArray(c.key) + "." + QByteArray::number(lang) + "=" + c.text[lang] + "\r\n";
+    }
     return text + "\r\n";
 }
 

@@ -345,6 +345,12 @@ bool Read_Version_from_ExcelFile(const QString& path, std::int32_t& version, CFi
     return versionOf(Read_Excel_File(path), version, header, "Read Version from Excel File Error!");
 }
 
+bool Value_In_Range(std::uint16_t raw, const CParaInfo& record)
+{
+    const std::int32_t v = record.extend(raw);
+    return v >= record.Get_MinV() && v <= record.Get_MaxV();
+}
+
 Stored Store_Row(const Row& row)
 {
     Stored s;
@@ -361,6 +367,10 @@ Stored Store_Row(const Row& row)
         const auto v = Parse_Value(row.value, record);
         if (!v) {
             s.result = StoreResult::BadValue;
+            return s;
+        }
+        if (!Value_In_Range(*v, record)) {
+            s.result = StoreResult::OutOfRange;
             return s;
         }
         record.Set_Val(*v);

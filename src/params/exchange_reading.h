@@ -29,6 +29,9 @@ std::optional<ParaKey> Parse_Key(const QString& text);
 // the text is no number or the value does not fit the record's 16-bit range.
 std::optional<std::uint16_t> Parse_Value(const QString& text, const CParaInfo& record);
 
+// Whether a raw value lies within the record's minimum and maximum: what hand entry accepts.
+bool Value_In_Range(std::uint16_t raw, const CParaInfo& record);
+
 // A firmware version text such as "1.012" in thousandths (1012); "." or "," as separator.
 std::optional<int> Parse_Version(const QString& text);
 
@@ -73,8 +76,9 @@ bool Read_Version_from_TextFile(const QString& path, std::int32_t& version, CFil
 bool Read_Version_from_WordFile(const QString& path, std::int32_t& version, CFileObj& header);
 bool Read_Version_from_ExcelFile(const QString& path, std::int32_t& version, CFileObj& header);
 
-// Stores a row's value in the workspace record of its group and number.
-enum class StoreResult { Stored, NotInWorkspace, BadValue };
+// Stores a row's value in the workspace record of its group and number; a value outside the
+// record's limits is not stored.
+enum class StoreResult { Stored, NotInWorkspace, BadValue, OutOfRange };
 struct Stored {
     StoreResult result = StoreResult::NotInWorkspace;
     int group = 0;

@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <variant>
 
 #include "para_workspace.h"
 
@@ -53,24 +56,52 @@ QString withoutPadding(const QString& text)
     return text.left(n);
 }
 
-std::uint16_t word(const QVariant& v) { return static_cast<std::uint16_t>(v.toLongLong() & 0xFFFF); }
-
-ParaCfgRow rowFrom(const QSqlQuery& q)
+// A column that must hold a whole number between lo and hi. A table made by another tool may have
+// loose column types: a text, a fraction or a number beyond the range is refused, never cut down.
+std::optional<long long> integerIn(const QVariant& v, long long lo, long long hi)
 {
+    const int type = v.typeId();
+    if (v.isNull() || (type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::ULongLong && type != QMetaType::UInt))
+        return std::nullopt;
+    bool ok = false;
+    const long long n = v.toLongLong(&ok);
+    if (!ok || n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+const char* const kColumns[] = {"VERSION", "PARA_GP", "PARA_NO", "MAX_V", "MIN_V", "DEF_V", "ATTR_708", "ATTR_709"};
+
+// The row, or the text naming the row and the column that does not hold a value in range. The five
+// words may be stored with or without their sign.
+std::variant<ParaCfgRow, QString> rowFrom(const QSqlQuery& q)
+{
+    struct Range {
+        long long lo, hi;
+    };
+    const Range ranges[] = {{INT32_MIN, INT32_MAX}, {0, kMaxParaGroups - 1}, {0, kMaxParasPerGroup - 1},
+                            {-32768, 65535},        {-32768, 65535},        {-32768, 65535},
+                            {-32768, 65535},        {-32768, 65535}};
+    long long n[8] = {};
+    for (int k = 0; k < 8; ++k) {
+        const auto v = integerIn(q.value(k), ranges[k].lo, ranges[k].hi);
+        if (!v)
+            return QStringLiteral("Para_Cfg row VERSION=%1, PARA_GP=%2, PARA_NO=%3: %4 '%5' is not an integer from %6 to %7")
+                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), QString::fromLatin1(kColumns[k]),
+                     q.value(k).toString())
+                .arg(ranges[k].lo)
+                .arg(ranges[k].hi);
+        n[k] = *v;
+    }
     ParaCfgRow r;
-    r.version = q.value(0).toInt();
-    r.group = q.value(1).toInt();
-    r.number = q.value(2).toInt();
+    r.version = int(n[0]);
+    r.group = int(n[1]);
+    r.number = int(n[2]);
     for (int k = 0; k < 5; ++k)
-        r.conf[k] = word(q.value(3 + k));
+        r.conf[std::size_t(k)] = static_cast<std::uint16_t>(n[3 + k] & 0xFFFF);
     Put_Conf_Text(r.conf, kConfCode, withoutPadding(q.value(8).toString()));
     Put_Conf_Text(r.conf, kConfUnit, withoutPadding(q.value(9).toString()));
     return r;
-}
-
-bool rowInBounds(const ParaCfgRow& r)
-{
-    return r.group >= 0 && r.group < kMaxParaGroups && r.number >= 0 && r.number < kMaxParasPerGroup;
 }
 
 } // namespace
@@ -190,13 +221,13 @@ std::optional<std::vector<ParaCfgRow>> ParaCfgTable::readVersion(int version)
     }
     std::vector<ParaCfgRow> rows;
     while (q.next()) {
-        rows.push_back(rowFrom(q));
         // A table written by another tool could hold rows no register can address.
-        if (!rowInBounds(rows.back())) {
-            fail(QStringLiteral("Para_Cfg row out of range: P%1-%2").arg(rows.back().group).arg(rows.back().number),
-                 q.lastQuery());
+        auto row = rowFrom(q);
+        if (const QString* why = std::get_if<QString>(&row)) {
+            fail(*why, q.lastQuery());
             return std::nullopt;
         }
+        rows.push_back(std::get<ParaCfgRow>(row));
     }
     if (q.lastError().isValid()) {
         fail(q.lastError().text(), q.lastQuery());
@@ -223,8 +254,14 @@ std::optional<std::vector<int>> ParaCfgTable::listVersions()
         return std::nullopt;
     }
     std::vector<int> versions;
-    while (q.next())
-        versions.push_back(q.value(0).toInt());
+    while (q.next()) {
+        const auto v = integerIn(q.value(0), INT32_MIN, INT32_MAX);
+        if (!v) {
+            fail(QStringLiteral("Para_Cfg: VERSION '%1' is not an integer").arg(q.value(0).toString()), q.lastQuery());
+            return std::nullopt;
+        }
+        versions.push_back(int(*v));
+    }
     return versions;
 }
 

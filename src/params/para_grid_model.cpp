@@ -55,6 +55,16 @@ void ParaGridModel::appendRow()
     endInsertRows();
 }
 
+void ParaGridModel::truncate(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows >= rowCount())
+        return;
+    beginRemoveRows({}, rows, rowCount() - 1);
+    cells_.resize(std::size_t(rows));
+    endRemoveRows();
+}
+
 ParaGridDelegate::ParaGridDelegate(const std::array<QImage, 4>& icons, QObject* parent)
     : QStyledItemDelegate(parent), icons_(icons)
 {

@@ -44,6 +44,8 @@ public:
     void setText(int row, int column, const QString& text);
     void setHeader(int column, const QString& text);
     void appendRow();
+    // Drops the rows from `rows` on; nothing when the model has no more than that.
+    void truncate(int rows);
 
 private:
     int group_;

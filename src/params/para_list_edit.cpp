@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <utility>
 
 #include "link_globals.h"
 #include "para_list_form.h"
@@ -66,7 +67,9 @@ void TParaList_F::placeEditor(int g, int row)
         ValueEdit->installEventFilter(this);
     }
     ValueEdit->setStyleSheet(kEditIdle);
-    ValueEdit->setText(pageModel(g)->text(row - 1, kColValue));
+    // Entries are raw integers, so the editor starts from the raw value even where the cell shows
+    // it scaled by its decimal position.
+    ValueEdit->setText(pParaInfo[g][std::size_t(row - 1)].Get_ValStr());
     ValueEdit->setGeometry(view->visualRect(pageModel(g)->index(row - 1, kColValue)));
     ValueEdit->setReadOnly(pParaInfo[g][std::size_t(row - 1)].Is_ReadOnly());
     editModified_ = false;
@@ -110,20 +113,32 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
+const CParaInfo* TParaList_F::selectedRecord() const
+{
+    return nSelGroup >= 0 && nSelGroup < kMaxParaGroups && nSelIndex >= 0 && nSelIndex < nGroupCap[nSelGroup]
+               && std::size_t(nSelIndex) < pParaInfo[nSelGroup].size()
+               ? &pParaInfo[nSelGroup][std::size_t(nSelIndex)]
+               : nullptr;
+}
+
+void TParaList_F::takeEntry(bool write, const QString& text)
+{
+    const CParaInfo* r = selectedRecord();
+    if (!r || r->Is_ReadOnly())
+        return;
+    // A refused entry leaves the workspace as it was; the editor shows the value kept again.
+    if (!SetParaValue(nSelGroup, nSelIndex, write, text) && ValueEdit)
+        ValueEdit->setText(r->Get_ValStr());
+}
+
 void TParaList_F::EditExit()
 {
     if (!ValueEdit)
         return;
     ValueEdit->setStyleSheet(kEditIdle);
-    if (ParaGridModel* m = groupModel(nSelGroup))
-        m->setText(nSelRow - 1, nSelCol, ValueEdit->text());
-    const CParaInfo* r = nSelGroup >= 0 && nSelGroup < kMaxParaGroups && nSelIndex >= 0 && nSelIndex < nGroupCap[nSelGroup]
-                             ? &pParaInfo[nSelGroup][std::size_t(nSelIndex)]
-                             : nullptr;
-    if (r && !r->Is_ReadOnly() && editModified_) {
-        editModified_ = false;
-        SetParaValue(nSelGroup, nSelIndex, false, ValueEdit->text());
-    }
+    // Cleared before the check: its message box takes the focus and brings this exit back.
+    if (std::exchange(editModified_, false))
+        takeEntry(false, ValueEdit->text());
 }
 
 void TParaList_F::EditKeyUp(int key)
@@ -131,12 +146,9 @@ void TParaList_F::EditKeyUp(int key)
     editModified_ = true;
     QTableView* view = pageView(nSelGroup);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const CParaInfo* r = nSelGroup >= 0 && nSelGroup < kMaxParaGroups && nSelIndex >= 0 && nSelIndex < nGroupCap[nSelGroup]
-                                 ? &pParaInfo[nSelGroup][std::size_t(nSelIndex)]
-                                 : nullptr;
-        if (r && !r->Is_ReadOnly())
-            SetParaValue(nSelGroup, nSelIndex, true, ValueEdit->text().trimmed());
+        // Cleared first, so the focus leaving for the message box or the grid takes nothing again.
         editModified_ = false;
+        takeEntry(true, ValueEdit->text().trimmed());
         if (view)
             view->setFocus();
     } else if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {

@@ -82,6 +82,8 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     bParaLoaded = false;
     kpdName_ = std::make_unique<TParaKpdInputFileName_F>();
     kpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *kpdName_);
+    // The window shows its own captions from the start, not only once it was first activated.
+    LoadCaptions(this);
     if (bParaFromMenu) {
         Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
         bParaFromMenu = false;
@@ -144,6 +146,8 @@ QWidget* TParaList_F::buildLegend()
         auto* text = new QLabel(QStringLiteral("_______"), panel);
         text->setObjectName(QStringLiteral("StaticText%1").arg(k + 1));
         text->setFrameShape(QFrame::Box);
+        // A long translated text is cut at the window's edge rather than widening the window.
+        text->setMinimumWidth(1);
         row->addWidget(image);
         row->addWidget(text);
     }
@@ -356,6 +360,15 @@ void TParaList_F::activateGroupPage(int g)
         pgctlPara->setCurrentIndex(g);
 }
 
+void TParaList_F::dropUnusedRows()
+{
+    for (const Page& p : pages_) {
+        const int g = p.model ? p.model->group() : -1;
+        if (g >= 0 && g < kMaxParaGroups)
+            p.model->truncate(nGroupCap[g]);
+    }
+}
+
 void TParaList_F::Show_Group_Page() { activateGroupPage(nShowGroupNo); }
 
 bool TParaList_F::Ask_Yes_No(const QString& title, const QString& text)
@@ -431,6 +444,9 @@ void TParaList_F::ParaRead_Fail(qintptr kind)
 
 void TParaList_F::ParaRead_OK()
 {
+    dropUnusedRows();
+    // A load ends on the first group, whichever group its last value belonged to.
+    activateGroupPage(0);
     SetEditable(true);
     if (QTableView* v = pageView(pgctlPara->currentIndex()))
         v->viewport()->update();
@@ -509,8 +525,8 @@ void TParaList_F::ParaRead_Get_Val(int g, int i)
     const QString text = Para_Value_Text(*r);
     m->setText(i, kColValue, text);
     r->Set_Modify(false);
-    if (ValueEdit)
-        ValueEdit->setText(text);
+    if (ValueEdit && g == nSelGroup && i == nSelIndex)
+        ValueEdit->setText(r->Get_ValStr());
     m->setText(i, kColMark, QString());
     nLastValGroup = r->Para_Gp;
     bSingleRead = false;
@@ -518,6 +534,7 @@ void TParaList_F::ParaRead_Get_Val(int g, int i)
 
 void TParaList_F::ParaRead_Drv_Config_OK()
 {
+    dropUnusedRows();
     torvel::ParaCfgTable table(torvel::resolveDbAlias(folder_, QStringLiteral("Torvel_B")));
     if (!table.open() || !table.storeWorkspace()) {
         showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():" + table.lastStatement());
@@ -531,6 +548,7 @@ void TParaList_F::ParaRead_Drv_Config_OK()
 
 void TParaList_F::ParaRead_DB_Config_OK()
 {
+    dropUnusedRows();
     try {
         if (nParaSource == kSourceDrive) {
             std::int32_t v = 0;

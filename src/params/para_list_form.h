@@ -145,6 +145,9 @@ private:
     void setStatus(int panel, const QString& text);
     void fillHeaders(ParaGridModel& m, bool isGroup);
     void activateGroupPage(int g);
+    // A group page is made with a row for every parameter of the group, hidden ones included;
+    // once the layout is in, only the rows of records in use remain.
+    void dropUnusedRows();
     void ack(quint64 sequence);
 
     // Worker codes.
@@ -193,6 +196,10 @@ private:
     void placeEditor(int g, int row);
     void EditExit();
     void EditKeyUp(int key);
+    // The record under the editor, or nullptr.
+    const CParaInfo* selectedRecord() const;
+    // Checks and stores the editor's text for the record under it, writing it when asked.
+    void takeEntry(bool write, const QString& text);
     void startReRead(int g, int i);
 
     CParaThread& worker_;

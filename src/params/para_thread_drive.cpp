@@ -1,6 +1,7 @@
 // The commands that read layouts and values from the drive and the description table, and the
 // compare with the drive.
 #include <QFile>
+#include <optional>
 
 #include "file_obj.h"
 #include "god_mode.h"
@@ -22,6 +23,16 @@ constexpr std::uint16_t paraAddress(const CParaInfo& r)
 }
 
 QString groupLimitText() { return ParaText::get(0, "Para Group No. > Limit !"); }
+
+// While a command holds P2-08 open the drive answers with the unlock code it was sent. An unlock
+// code is never shown, saved or logged, so P2-08 takes the closing code, which the command writes
+// when it is done with the hidden registers.
+std::uint16_t keptWord(const CParaInfo& r, std::uint16_t word, const std::optional<DriveCodes>& c)
+{
+    if (paraAddress(r) != kP208Register || !c)
+        return word;
+    return word == c->firstUnlock || word == c->secondUnlock ? c->closing : word;
+}
 
 } // namespace
 
@@ -85,7 +96,7 @@ void CParaThread::Read_Para_from_Drv()
                     CParaInfo& r = record(g, p);
                     if (!r.Is_Visible())
                         continue;
-                    r.Set_Val(readReg(paraAddress(r)));
+                    r.Set_Val(keptWord(r, readReg(paraAddress(r)), codes_));
                     postWait(kParaValueSet, Para_Msg_Pos(g, p));
                 }
             }
@@ -183,7 +194,7 @@ void CParaThread::Read_One_Para()
             LockHold lock(*this);
             requireDrive(ParaText::get(9, "Not Torv-B Driver ! Can't Read !"));
             CParaInfo& r = record(g, p);
-            r.Set_Val(readReg(paraAddress(r)));
+            r.Set_Val(keptWord(r, readReg(paraAddress(r)), codes_));
             postOnly(kParaValueSet, Para_Msg_Pos(g, p));
         },
         0, [](const QString& why) { return ParaText::get(19, "Read 1 Para Error !") + "\n\n" + why; });
@@ -203,7 +214,8 @@ void CParaThread::Compare_Para_with_Drv()
                     const CParaInfo& r = record(g, p);
                     if (!r.Is_Visible())
                         continue;
-                    const std::uint16_t word = readReg(paraAddress(r));
+                    const std::uint16_t word =
+                        keptWord(r, readReg(paraAddress(r)), codes_);
                     TmpParaInfo = r;
                     TmpParaInfo.Set_Val(word);
                     postWait(kParaCmpItem, Para_Msg_Pos(g, p));

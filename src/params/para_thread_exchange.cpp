@@ -1,7 +1,10 @@
 // The commands that load the values of a word-processor, spreadsheet or text exchange file into
 // the layout that command 4 loaded for the file's version.
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStringList>
+#include <cmath>
 
 #include "exchange_reading.h"
 #include "find_para_pos.h"
@@ -34,6 +37,49 @@ QString badValue(const exchange::Row& row)
         .arg(row.key.number, 2, 10, QChar(u'0'));
 }
 
+// A limit as the exchange files show values: scaled by the decimal position, like the value next
+// to it in the refusal.
+QString limitText(const CParaInfo& r, std::int32_t limit, const QString& plain)
+{
+    const int d = r.Get_Decimal();
+    return d > 0 ? QLocale::c().toString(limit / std::pow(10.0, d), 'g', 15) : plain;
+}
+
+QString outOfRange(const exchange::Row& row, const CParaInfo& r)
+{
+    return QStringLiteral("P%1-%2 = %3  (Min: %4, Max: %5)")
+        .arg(row.key.group)
+        .arg(row.key.number, 2, 10, QChar(u'0'))
+        .arg(row.value, limitText(r, r.Get_MinV(), r.Get_MinStr()), limitText(r, r.Get_MaxV(), r.Get_MaxStr()));
+}
+
+// Every value of the file that converts but lies outside its parameter's limits. Checked before
+// anything is stored: such a file is refused whole, as hand entry refuses each of these values.
+void refuseOutOfRange(const exchange::FileRows& file)
+{
+    constexpr int kListed = 20;  // the rest are counted, so the message box still fits the screen
+    QStringList refused;
+    int more = 0;
+    for (const exchange::Row& row : file.rows) {
+        int p = 0;
+        if (!Find_Para_Pos(row.key.group, row.key.number, p))
+            continue;
+        const CParaInfo& r = pParaInfo[std::size_t(row.key.group)][std::size_t(p)];
+        const auto value = exchange::Parse_Value(row.value, r);
+        if (!value || exchange::Value_In_Range(*value, r))
+            continue;
+        if (refused.size() < kListed)
+            refused << outOfRange(row, r);
+        else
+            ++more;
+    }
+    if (refused.isEmpty())
+        return;
+    if (more > 0)
+        refused << QStringLiteral("... and %1 more").arg(more);
+    throw ParaThreadError(QStringLiteral("Values outside their limits; no value was loaded:\n") + refused.join(u'\n'));
+}
+
 } // namespace
 
 void CParaThread::Load_Para_from_WordFile()
@@ -63,6 +109,7 @@ void CParaThread::loadExchange(const ExchangeForm& form)
             const exchange::FileRows file = form.read(FileName);
             if (!file.ok)
                 throw ParaThreadError(file.error);
+            refuseOutOfRange(file);
             // A record named twice in the file is counted once, so a duplicate row cannot hide a
             // missing one from the editor's completeness check.
             std::array<std::vector<bool>, kMaxParaGroups> counted;

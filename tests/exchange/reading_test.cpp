@@ -152,6 +152,31 @@ TEST_F(StoreTest, RowsFindTheirOwnRecord)
     EXPECT_EQ(store("P1 - 09", "1").result, exchange::StoreResult::NotInWorkspace);
     EXPECT_EQ(store("P1 - 02", "abc").result, exchange::StoreResult::BadValue);
     EXPECT_EQ(pParaInfo[1][2].Get_orgVal(), 21);
+    // Within 16 bits but above the maximum of 100: not stored.
+    EXPECT_EQ(store("P1 - 02", "101").result, exchange::StoreResult::OutOfRange);
+    EXPECT_EQ(pParaInfo[1][2].Get_orgVal(), 21);
+}
+
+// The limits are compared as hand entry compares them: after the record's sign rule.
+TEST(ValueInRange, FollowsTheSignRuleOfTheRecord)
+{
+    struct Case {
+        std::uint16_t min, max, attr708, raw;
+        bool in;
+    };
+    const Case cases[] = {
+        {0, 100, 0, 100, true},
+        {0, 100, 0, 101, false},
+        {0, 0xFFFF, 0, 0xFFFF, true},
+        {std::uint16_t(-50), 50, attr708::kSigned, std::uint16_t(-50), true},
+        {std::uint16_t(-50), 50, attr708::kSigned, std::uint16_t(-51), false},
+        {std::uint16_t(-50), 50, attr708::kSigned, 51, false},
+        {10, 20, 0, 9, false},
+    };
+    for (const Case& c : cases) {
+        const CParaInfo r = fixture::record(1, {0, "C", "u", 0, c.min, c.max, 0, c.attr708, 0});
+        EXPECT_EQ(exchange::Value_In_Range(c.raw, r), c.in) << c.min << ".." << c.max << " raw " << c.raw;
+    }
 }
 
 } // namespace

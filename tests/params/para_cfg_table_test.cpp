@@ -203,11 +203,64 @@ TEST_F(TableTest, RowsNoRegisterCanAddressAreRefused)
     ASSERT_TRUE(other.open());
     EXPECT_FALSE(other.readVersion(1012));
     EXPECT_FALSE(other.Chk_Version_Exist(1003));
-    // A value beyond 16 bits keeps its low 16 bits; a long text its first five characters.
-    const auto rows = other.readVersion(1009);
+    // A value beyond 16 bits is refused, never cut to its low 16 bits.
+    EXPECT_FALSE(other.readVersion(1009));
+    EXPECT_TRUE(other.lastError().contains("MAX_V '70000'")) << other.lastError().toStdString();
+}
+
+// A table with loose column types may hold texts, fractions, empty cells or numbers beyond any
+// register: each fails the load and the failure names the row and the column.
+TEST_F(TableTest, ValuesThatAreNotIntegersInRangeFailTheLoadNamingTheRow)
+{
+    struct Case {
+        int version;
+        const char* values;  // the row after VERSION
+        const char* named;
+    };
+    const Case cases[] = {
+        {2001, "4294967297, 0, 1, 0, 0, 0, 0, 0, 'A', 'B'", "PARA_GP '4294967297'"},
+        {2002, "'zz', 0, 1, 0, 0, 0, 0, 0, 'A', 'B'", "PARA_GP 'zz'"},
+        {2003, "1, 2.5, 1, 0, 0, 0, 0, 0, 'A', 'B'", "PARA_NO '2.5'"},
+        {2004, "1, 0, NULL, 0, 0, 0, 0, 0, 'A', 'B'", "MAX_V ''"},
+        {2005, "1, 0, 1, 0, -32769, 0, 0, 0, 'A', 'B'", "DEF_V '-32769'"},
+        {2006, "1, 0, 1, 0, 0, 0, '12', 0, 'A', 'B'", "ATTR_709 '12'"},
+    };
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "loose");
+        db.setDatabaseName(dir.filePath("loose.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE Para_Cfg (VERSION, PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, "
+                           "VAL, PADS, PAUN)"));
+        // Each case's row sits between two good rows of its version.
+        for (const Case& c : cases) {
+            ASSERT_TRUE(q.exec(QString("INSERT INTO Para_Cfg VALUES (%1, 0, 0, 1, 0, 0, 0, 0, 0, 'A', 'B')").arg(c.version)));
+            ASSERT_TRUE(q.exec(QString("INSERT INTO Para_Cfg VALUES (%1, %2)").arg(c.version).arg(c.values)))
+                << c.values;
+            ASSERT_TRUE(q.exec(QString("INSERT INTO Para_Cfg VALUES (%1, 2, 0, 1, 0, 0, 0, 0, 0, 'A', 'B')").arg(c.version)));
+        }
+        ASSERT_TRUE(q.exec("INSERT INTO Para_Cfg VALUES (2100, 1, 3, 65535, -32768, 7, 0, 0, 0, 'A', 'B')"));
+        ASSERT_TRUE(q.exec("INSERT INTO Para_Cfg VALUES ('v9', 1, 3, 1, 0, 0, 0, 0, 0, 'A', 'B')"));
+    }
+    QSqlDatabase::removeDatabase("loose");
+    ParaCfgTable loose(dir.filePath("loose.sqlite"));
+    ASSERT_TRUE(loose.open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        EXPECT_FALSE(loose.readVersion(c.version));
+        EXPECT_TRUE(loose.lastError().contains(QString("VERSION=%1").arg(c.version))) << loose.lastError().toStdString();
+        EXPECT_TRUE(loose.lastError().contains(c.named)) << loose.lastError().toStdString();
+        EXPECT_FALSE(loose.Chk_Version_Exist(c.version));
+    }
+    // Words stored with or without their sign both read.
+    const auto rows = loose.readVersion(2100);
     ASSERT_TRUE(rows);
-    EXPECT_EQ((*rows)[0].conf[kConfMax], 70000 & 0xFFFF);
-    EXPECT_EQ((*rows)[0].conf[kConfCode + 4], 'E');
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].conf[kConfMax], 0xFFFF);
+    EXPECT_EQ((*rows)[0].conf[kConfMin], 0x8000);
+    EXPECT_EQ((*rows)[0].conf[kConfDef], 7);
+    // The list of versions refuses a version that is no integer.
+    EXPECT_FALSE(loose.listVersions());
 }
 
 TEST_F(TableTest, AnotherThreadIsRefused)

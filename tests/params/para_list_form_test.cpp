@@ -2,12 +2,14 @@
 // editing, writing, comparing, resets and closing, with the prompter answering every box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include "demo_drive.h"
 #include "drive_codes.h"
 #include "god_mode.h"
+#include "ini_file.h"
+#include "ini_settings.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_kpd_dialogs.h"
@@ -168,9 +172,15 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
     EXPECT_EQ(editor->pageCount(), 5);
     EXPECT_EQ(editor->pages()->tabText(1), "  P 1 - XX  ");
     EXPECT_EQ(editor->groupModel(0)->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "V 1.012");
-    // Group 2 has one hidden parameter: its row stays empty.
-    EXPECT_EQ(editor->groupModel(2)->rowCount(), 11);
-    EXPECT_EQ(editor->groupModel(2)->text(10, kColKey), "");
+    // Hidden parameters get no row: every row of a page holds a parameter.
+    for (int g = 0; g < editor->pageCount(); ++g) {
+        EXPECT_EQ(editor->groupModel(g)->rowCount(), nGroupCap[g]) << "P" << g;
+        for (int i = 0; i < nGroupCap[g]; ++i)
+            EXPECT_FALSE(editor->groupModel(g)->text(i, kColKey).isEmpty()) << "P" << g << " row " << i;
+    }
+    EXPECT_EQ(editor->groupModel(2)->rowCount(), 10);
+    // The editor shows the first group once the read is done.
+    EXPECT_EQ(editor->pages()->currentIndex(), 0);
     struct Row {
         int g, no;
         const char* key;
@@ -315,6 +325,137 @@ TEST_F(EditorFx, EnterWritesOneValueAndReadOnlyParametersTakeNothing)
     EXPECT_EQ(pParaInfo[0][std::size_t(ro)].Get_Val(), 123);
     EXPECT_EQ(cell(0, 2, kColMark), "");
     EXPECT_EQ(driveValue(0, 2), 123);
+}
+
+// Like the program's message box: showing it takes the keyboard focus from the value editor.
+struct FocusTakingPrompter final : Prompter {
+    std::vector<QString> texts;
+    Prompter* before = nullptr;
+
+    explicit FocusTakingPrompter(Prompter* previous) : before(previous) { setPrompter(this); }
+    ~FocusTakingPrompter() override { setPrompter(before); }
+    int message(QWidget*, const QString&, const QString& text, Icon, int, int defaultButton) override
+    {
+        texts.push_back(text);
+        if (QWidget* w = QApplication::focusWidget())
+            w->clearFocus();
+        return defaultButton;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+TEST_F(EditorFx, TheEditorStartsFromTheRawValueSoEnterOnAScaledValueKeepsIt)
+{
+    readAll();
+    EXPECT_EQ(cell(2, 3, kColValue), "0.8");  // raw 80 with two decimals
+    editor->GridSelectCell(2, kColValue, rowOf(2, 3) + 1);
+    QLineEdit* edit = editor->valueEdit();
+    ASSERT_TRUE(edit && !edit->isHidden());
+    EXPECT_EQ(edit->text(), "80");
+    prompts.shown.clear();
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cell(2, 3, kColMark).isEmpty(); }));
+    settle();
+    EXPECT_EQ(pParaInfo[2][std::size_t(rowOf(2, 3))].Get_Val(), 80);
+    EXPECT_EQ(driveValue(2, 3), 80);
+
+    // A hexadecimal parameter starts from the text its entry takes.
+    editor->GridSelectCell(2, kColValue, rowOf(2, 6) + 1);
+    EXPECT_EQ(Parse_Para_Entry(editor->valueEdit()->text(), true), pParaInfo[2][std::size_t(rowOf(2, 6))].Get_Val());
+}
+
+// A refused entry, left by Enter or by an arrow key, is told once and leaves the value kept in the
+// workspace and the drive in the grid and in the editor.
+TEST_F(EditorFx, ARefusedEntryIsToldOnceAndTheKeptValueShowsAgain)
+{
+    readAll();
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow(); }));
+    struct Case {
+        const char* entry;
+        Qt::Key leaveBy;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"abc", Qt::Key_Return, "'abc' is not a valid integer value"},
+        {"abc", Qt::Key_Down, "'abc' is not a valid integer value"},
+        {"5000", Qt::Key_Return, "Value Exceeds Min or Max Limit !\n\nMax Value is : 4500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " left by key " + std::to_string(c.leaveBy));
+        FocusTakingPrompter boxes(&prompts);
+        editor->pages()->setCurrentIndex(1);  // the user edits on the page in view
+        editor->GridSelectCell(1, kColValue, rowOf(1, 2) + 1);
+        QLineEdit* edit = editor->valueEdit();
+        edit->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+        edit->setText(c.entry);
+        QKeyEvent typed(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        QCoreApplication::sendEvent(edit, &typed);
+        QKeyEvent leave(QEvent::KeyRelease, c.leaveBy, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &leave);
+        for (int i = 0; i < 20; ++i)
+            pump();
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromLatin1(c.told)});
+        EXPECT_EQ(cell(1, 2, kColValue), "2500");
+        EXPECT_EQ(cell(1, 2, kColMark), "");
+        EXPECT_EQ(edit->text(), "2500");
+        EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 2500);
+        settle();
+        EXPECT_EQ(driveValue(1, 2), 2500);
+    }
+}
+
+// The read opens P2-08 with the unlock codes; what it shows and saves is the closing code, never an
+// unlock code, with or without the hidden parameters.
+TEST_F(EditorFx, P208ShowsAndSavesTheClosingCodeNeverAnUnlockCode)
+{
+    const DriveCodes codes = *LoadDriveCodes(kBin);
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden parameters shown" : "hidden parameters not shown");
+        GodMode.Set_Hidden(hidden);
+        bLoadDone = false;
+        readAll();
+        const CParaInfo& r = pParaInfo[2][std::size_t(rowOf(2, 8))];
+        EXPECT_EQ(r.Get_orgVal(), codes.closing);
+        EXPECT_EQ(cell(2, 8, kColValue), QString::asprintf("0x%04X", codes.closing));
+        for (std::uint16_t unlock : {codes.firstUnlock, codes.secondUnlock})
+            for (const QString& text : {QString::asprintf("%04X", unlock), QString::number(unlock)})
+                for (int c = 0; c < kParaGridColumns; ++c)
+                    EXPECT_FALSE(cell(2, 8, c).contains(text, Qt::CaseInsensitive)) << c;
+    }
+    GodMode.Set_Hidden(false);
+
+    // The saved files hold the closing code as well.
+    const QString txt = folder.filePath("set.txt");
+    prompts.fileNames = {txt};
+    editor->tbSaveClick();
+    ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !");
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.toUpper().contains(QByteArray::number(codes.secondUnlock, 16).toUpper()));
+    EXPECT_FALSE(text.toUpper().contains(QByteArray::number(codes.firstUnlock, 16).toUpper()));
+
+    // A re-read of P2-08 alone and a compare with the drive show no unlock code either.
+    lines.clear();
+    compareKind = 1;
+    editor->tbCmpaParaClick();
+    ASSERT_TRUE(waitUntil([&] { return boxShown("Parameters Compare Finished !"); }));
+    settle();
+    for (const QString& l : lines)
+        for (std::uint16_t unlock : {codes.firstUnlock, codes.secondUnlock})
+            EXPECT_FALSE(l.contains(QString::asprintf("%04X", unlock)) || l.contains(QString::number(unlock)))
+                << l.toStdString();
+    drive.waitIdle(1000);
+    editor->GridSelectCell(2, kColCode, rowOf(2, 8) + 1);
+    ASSERT_TRUE(waitUntil([&] { return cell(2, 8, kColMark).isEmpty(); }));
+    settle();
+    EXPECT_EQ(pParaInfo[2][std::size_t(rowOf(2, 8))].Get_orgVal(), codes.closing);
 }
 
 TEST_F(EditorFx, WriteRequestedWhileTheWorkerIsBusyIsRefusedAndStaysMarked)
@@ -587,6 +728,86 @@ TEST_F(EditorFx, ExchangeFilesSavedAndOpenedAgainGiveTheValuesBack)
         EXPECT_EQ(prompts.lastText(), "Read from Para File OK !") << name;
         EXPECT_EQ(editor->pageCount(), 5) << name;
         EXPECT_EQ(cell(1, 3, kColValue), QString::number(value)) << name;
+    }
+}
+
+// Hand entry refuses a value outside the limits; an exchange file holding one is refused whole,
+// naming each such value with its limits in the form the file shows them, and nothing is stored.
+TEST_F(EditorFx, ExchangeFileValuesOutsideTheLimitsAreRefusedAndNamed)
+{
+    for (const char* name : {"far.txt", "far.docx", "far.xlsx"}) {
+        SCOPED_TRACE(name);
+        bLoadDone = false;
+        bLoadFail = false;
+        readAll();
+        pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(5000);  // maximum 4500
+        pParaInfo[2][std::size_t(rowOf(2, 3))].Set_Val(2600);  // maximum 25 with two decimals
+        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(321);   // within its limits
+        const QString path = folder.filePath(name);
+        prompts.fileNames = {path};
+        editor->tbSaveClick();
+        ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !");
+
+        prompts.fileNames = {path};
+        prompts.shown.clear();
+        bLoadDone = false;
+        bLoadFail = false;
+        editor->tbOpenClick();
+        ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+        settle();
+        EXPECT_TRUE(bLoadFail);
+        EXPECT_FALSE(boxShown("Read from Para File OK !"));
+        const QString told = prompts.shown.empty() ? QString() : prompts.shown.front().text;
+        EXPECT_TRUE(told.contains("P1-02 = 5000  (Min: 0, Max: 4500)")) << told.toStdString();
+        EXPECT_TRUE(told.contains("P2-03 = 26  (Min: 0, Max: 25)")) << told.toStdString();
+        EXPECT_FALSE(told.contains("P1-03")) << told.toStdString();
+        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 5000);
+        EXPECT_NE(pParaInfo[2][std::size_t(rowOf(2, 3))].Get_Val(), 2600);
+        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 3))].Get_Val(), 321);
+    }
+}
+
+// The shipped captions replace every placeholder of the editor and its option dialogs, in each
+// language.
+TEST_F(EditorFx, ShippedCaptionsNameTheEditorItsLegendAndItsDialogs)
+{
+    struct Restore {
+        torvel::IniFile* captions;
+        int lang;
+        ~Restore()
+        {
+            delete CaptionIni.exchange(captions);
+            nLangSW = lang;
+        }
+    } restore{CaptionIni.exchange(new torvel::IniFile(kBin + "/" + demo::kCaptionFile)), nLangSW.load()};
+    const char* titles[3] = {"Torvel-B Parameters List", "參數", "参数"};
+    for (int lang = 0; lang < 3; ++lang) {
+        SCOPED_TRACE(lang);
+        nLangSW = lang;
+        editor.reset();
+        editor = makeEditor();
+        EXPECT_TRUE(editor->windowTitle().contains(QString::fromUtf8(titles[lang]))) << editor->windowTitle().toStdString();
+        for (int k = 1; k <= 4; ++k) {
+            const auto* legend = editor->findChild<QLabel*>(QStringLiteral("StaticText%1").arg(k));
+            ASSERT_NE(legend, nullptr);
+            EXPECT_TRUE(legend->text().startsWith(QString(QChar::fromLatin1("RSPM"[k - 1])) + " : "))
+                << legend->text().toStdString();
+            EXPECT_GT(legend->text().size(), 5);
+        }
+        // The texts never widen the window beyond the size it opens at.
+        EXPECT_LE(editor->minimumSizeHint().width(), editor->sizeHint().width());
+        TParaCmpType_F compare;
+        TParaConfig_F config;
+        for (QDialog* d : {static_cast<QDialog*>(&compare), static_cast<QDialog*>(&config)}) {
+            d->show();
+            EXPECT_NE(d->windowTitle(), "Dialog") << d->objectName().toStdString();
+            EXPECT_FALSE(d->windowTitle().isEmpty());
+            d->hide();
+        }
+        if (lang == 0) {
+            EXPECT_EQ(compare.windowTitle(), "Compare Parameters");
+            EXPECT_EQ(config.windowTitle(), "Open Configurations");
+        }
     }
 }
 

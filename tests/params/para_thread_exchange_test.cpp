@@ -35,6 +35,10 @@ TEST_P(ExchangeRoundTrip, EveryValueOfTheLayoutComesBack)
 {
     const int command = GetParam();
     loadLayout(1012, ParaSource(command - kWord + kSourceWordFile));
+    // The layout comes without values; each parameter takes its default, which its limits hold.
+    for (int g = 0; g < nGroupNo; ++g)
+        for (int p = 0; p < nGroupCap[g]; ++p)
+            pParaInfo[g][std::size_t(p)].Set_Val(pParaInfo[g][std::size_t(p)].Get_DefS());
     const QString file = dir.filePath(command == kWord ? "set.docx" : command == kExcel ? "set.xlsx" : "set.txt");
     const bool saved = command == kWord    ? Save_Para_to_WordFile(file)
                        : command == kExcel ? Save_Para_to_ExcelFile(file)
@@ -111,7 +115,10 @@ struct ExchangeLoad : ::testing::Test {
         int at[3] = {0, 0, 0};
         for (const Rec& r : kSmallSet) {
             ConfBlock conf{};
-            conf[kConfMax] = 0xFFFF;
+            // A signed record takes the widest signed limits, an unsigned one the widest unsigned.
+            const bool sign = (r.attr708 & attr708::kSigned) != 0;
+            conf[kConfMax] = sign ? 0x7FFF : 0xFFFF;
+            conf[kConfMin] = sign ? 0x8000 : 0;
             conf[kConfAttr708] = r.attr708;
             conf[kConfAttr709] = r.attr709;
             conf[kConfVal] = r.value;
@@ -245,6 +252,56 @@ TEST_F(ExchangeLoad, TextValueThatDoesNotConvertEndsTheLoad)
         EXPECT_TRUE(text.startsWith(failedHead(kText))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.key).left(2))) << text.toStdString();
         EXPECT_EQ(rec(0, 1).Get_Val(), 8);
+        EXPECT_EQ(rec(1, 7).Get_Val(), 0);
+    }
+}
+
+// A value that converts but lies outside its parameter's limits refuses the whole file before any
+// value is stored, in every form; the refusal names each such value with the limits.
+TEST_F(ExchangeLoad, ValuesOutsideTheLimitsRefuseTheWholeFile)
+{
+    auto limit = [](int g, int n, std::uint16_t min, std::uint16_t max) {
+        int p = -1;
+        ASSERT_TRUE(Find_Para_Pos(g, n, p));
+        ConfBlock c = pParaInfo[g][std::size_t(p)].Conf;
+        c[kConfMin] = min;
+        c[kConfMax] = max;
+        pParaInfo[g][std::size_t(p)].Set_Config(c);
+    };
+    limit(1, 5, 0, 50);
+    limit(2, 10, std::uint16_t(-100), 100);  // -10.0 to 10.0
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"P0 - 01", "12"}, {"P1 - 05", "51"}, {"P2 - 10", "-10,5"}, {"P1 - 07", "0x1"}};
+    std::vector<QString> lines;
+    for (const auto& [key, value] : rows)
+        lines.push_back(line(key, value));
+    office::XlsxWriter book;
+    int sheet[3] = {};
+    for (int g = 0; g < 3; ++g)
+        sheet[g] = book.addSheet(QStringLiteral("P%1-XX").arg(g));
+    int at[3] = {2, 2, 2};
+    for (const auto& [key, value] : rows) {
+        const int g = key.mid(1, 1).toInt();
+        book.setText(sheet[g], at[g], 1, key);
+        book.setText(sheet[g], at[g]++, 3, value);
+    }
+    QString error;
+    ASSERT_TRUE(book.save(dir.filePath("far.xlsx"), &error)) << error.toStdString();
+    const std::pair<int, QString> files[] = {
+        {kText, textFile("far.txt", lines)}, {kWord, wordFile("far.docx", rows)}, {kExcel, dir.filePath("far.xlsx")}};
+    for (const auto& [command, file] : files) {
+        SCOPED_TRACE(file.toStdString());
+        pParaInfo[0][1].Set_Val(3);
+        run(command, file);
+        const QString text = failure();
+        EXPECT_EQ(text, failedHead(command) +
+                            "Values outside their limits; no value was loaded:\n"
+                            "P1-05 = 51  (Min: 0, Max: 50)\n"
+                            "P2-10 = -10,5  (Min: -10, Max: 10)");
+        EXPECT_EQ(sink.count(kParaValueSet), 0);
+        EXPECT_EQ(rec(0, 1).Get_Val(), 3);
+        EXPECT_EQ(rec(1, 5).Get_Val(), 7);
+        EXPECT_EQ(rec(2, 10).Get_Val(), 0);
         EXPECT_EQ(rec(1, 7).Get_Val(), 0);
     }
 }
