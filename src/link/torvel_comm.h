@@ -77,8 +77,13 @@ private:
 
     void send(const std::uint8_t* data, std::size_t n);
     void sendText(const std::string& text);
-    void receive(std::size_t expected);
-    void transact(const std::string& asciiRequest, std::size_t expected);
+    // Reads a reply of the expected length; a copy of `echo` that comes first is skipped.
+    void receive(std::size_t expected, std::string_view echo = {});
+    // Drops a whole copy of echo from the front of the reply; false when the reply does not begin so.
+    bool dropEcho(std::string_view echo);
+    // Length the reply is read to: the echo's, while what came so far may still be the echo.
+    std::size_t awaited(std::size_t expected, std::string_view echo) const;
+    void transact(const std::string& asciiRequest, std::size_t expected, bool echoCanPrecede = true);
     void transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected);
     std::string_view rxText() const;
     void purgeInput();
