@@ -67,6 +67,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         if (!SetupPort(baudCode, protocolCode))
             raise(".0051", sErrMsg.get());
         nReadTries = 3;
+        bLineEchoes = false;  // another port, another adapter
         return true;
     }
     catch (const LinkFailure& f) {
@@ -240,6 +241,7 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         ++calls;
         if (!echo.empty() && dropEcho(echo)) {
             echo = {};
+            bLineEchoes = true;
             calls = 0;  // the drive's reply still gets the whole wait
         }
         remaining = awaited(expected, echo) - std::min<std::size_t>(nRead, awaited(expected, echo));
@@ -394,8 +396,8 @@ bool CTorvel_COMM::asciiWriteReg(std::uint8_t station, std::uint16_t address, st
 {
     nExceptCode = 0;
     return guarded(kOpWriteReg[0], [&] {
-        // The reply repeats the request, so an adapter's echo of it is as good as the reply.
-        transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength, false);
+        // The reply repeats the request: only a line known to echo tells the echo from the reply.
+        transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength, bLineEchoes);
         check(frames::AsciiCheckWriteReg(rxText(), station, address, value, nExceptCode));
     });
 }

@@ -114,6 +114,8 @@ private:
     std::uint32_t nWritten = 0;
     std::uint32_t nRead = 0;
     int nReadTries = 3;
+    // An ASCII request came back ahead of its reply since the port was opened (a half-duplex adapter).
+    bool bLineEchoes = false;
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

@@ -140,17 +140,43 @@ TEST_F(LinkFixture, AsciiRequestEchoedByTheAdapterIsSkipped)
         many[i] = std::uint16_t(0x3000 + i);
     ASSERT_TRUE(comm.WriteRegs(kStation, 0x0600, many, 20)) << err();  // the longest request
     EXPECT_EQ(drive.image().read(0x0613), 0x3013);
-    // A one-register write's reply is its request: the echo confirms it as well as the reply.
+    // A refusal that follows the echo is still the drive's answer.
+    std::uint16_t w = 0;
+    drive.refuse(0x0501, 0x02);
+    EXPECT_FALSE(comm.ReadRegs(kStation, 0x0500, &w, 2));
+    EXPECT_EQ(code(), ".0009");
+}
+
+TEST_F(LinkFixture, OnceTheLineEchoesAWriteWaitsForTheDrivesOwnReply)
+{
+    connect(kBaud9600, kAscii7N2, kStation);
+    drive.setAdapterEcho(true);
+    // A one-register write's reply is its request: before the line is known to echo, the echo is
+    // taken for the reply.
     ASSERT_TRUE(comm.WriteReg(kStation, 0x0401, 0xBEEF)) << err();
     EXPECT_EQ(drive.image().read(0x0401), 0xBEEF);
     sent();  // the drive's own reply lands, to be purged by the next request
     std::uint16_t w = 0;
     ASSERT_TRUE(comm.ReadRegs(kStation, 0x0401, &w, 1)) << err();
     EXPECT_EQ(w, 0xBEEF);
-    // A refusal that follows the echo is still the drive's answer.
-    drive.refuse(0x0501, 0x02);
-    EXPECT_FALSE(comm.ReadRegs(kStation, 0x0500, &w, 2));
-    EXPECT_EQ(code(), ".0009");
+    // From the read on the echo is known, and a write is confirmed by the drive alone.
+    drive.refuse(0x0208, 0x28);
+    EXPECT_FALSE(comm.WriteReg(kStation, 0x0208, 0x1234));
+    EXPECT_EQ(err(), "#CErr311.0017\nPassword Err ! Parameter is write Protected !");
+    drive.injectFault(DriveFault::Silence);
+    EXPECT_FALSE(comm.WriteReg(kStation, 0x0401, 0x0001));
+    EXPECT_EQ(err(), "#CErr311.0007\nComm port no response !");
+    drive.clearFaults();
+    for (std::uint16_t v : {0x0002, 0x0003}) {
+        ASSERT_TRUE(comm.WriteReg(kStation, 0x0401, v)) << err();
+        ASSERT_TRUE(comm.ReadRegs(kStation, 0x0401, &w, 1)) << err();  // nothing of the write is left over
+        EXPECT_EQ(w, v);
+    }
+    // A port opened anew may have no adapter: the echo is learnt again.
+    comm.ClosePort();
+    drive.setAdapterEcho(false);
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    EXPECT_TRUE(comm.WriteReg(kStation, 0x0401, 0x0004)) << err();
 }
 
 TEST_F(LinkFixture, EchoWithoutAReplyIsNoAnswer)
