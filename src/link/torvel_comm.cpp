@@ -244,7 +244,8 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
             bLineEchoes = true;
             calls = 0;  // the drive's reply still gets the whole wait
         }
-        remaining = awaited(expected, echo) - std::min<std::size_t>(nRead, awaited(expected, echo));
+        const std::size_t target = awaited(expected, echo);
+        remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
     if (nRead == 0)
         raise(".0007", 7);
