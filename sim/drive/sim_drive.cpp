@@ -89,14 +89,18 @@ void SimDrive::clearFaults()
     refusals_.clear();
 }
 
-void SimDrive::onNoise(const std::uint8_t*, std::size_t)
+void SimDrive::onNoise(const std::uint8_t* data, std::size_t n)
 {
+    if (adapterEcho_)
+        send(Bytes(data, data + n));
     std::lock_guard lock(mutex_);
     receiver_.reset();
 }
 
 void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
 {
+    if (adapterEcho_)
+        send(Bytes(data, data + n));
     std::vector<Bytes> requests;
     {
         std::lock_guard lock(mutex_);
@@ -377,6 +381,20 @@ SimDrive::Bytes SimDrive::encode(Bytes reply, std::map<DriveFault, int>& faults)
     auto has = [&](DriveFault f) { return faults.count(f) > 0; };
     if (has(DriveFault::ByteCount) && reply[1] == 0x03)
         reply[2] = std::uint8_t(faults[DriveFault::ByteCount]);
+    if (has(DriveFault::OtherStation))
+        reply[0] = std::uint8_t(faults[DriveFault::OtherStation]);
+    if (has(DriveFault::OtherFunction))
+        reply[1] = std::uint8_t(faults[DriveFault::OtherFunction]);
+    if (reply.size() >= 6 && reply[1] == 0x06) {
+        if (has(DriveFault::EchoAddress)) {
+            reply[2] = std::uint8_t(faults[DriveFault::EchoAddress] >> 8);
+            reply[3] = std::uint8_t(faults[DriveFault::EchoAddress]);
+        }
+        if (has(DriveFault::EchoValue)) {
+            reply[4] = std::uint8_t(faults[DriveFault::EchoValue] >> 8);
+            reply[5] = std::uint8_t(faults[DriveFault::EchoValue]);
+        }
+    }
     Bytes wire;
     if (rtu_) {
         std::uint16_t crc = Crc16Modbus(reply.data(), reply.size());

@@ -28,6 +28,10 @@ enum class DriveFault {
     BadCheck,      // wrong LRC or CRC
     LowerCaseLrc,  // the LRC digits in lower case (ASCII)
     ByteCount,     // the byte-count field of a register read reply says param
+    OtherStation,  // the reply carries station param
+    OtherFunction, // the reply carries function code param
+    EchoAddress,   // a one-register write's reply echoes address param
+    EchoValue,     // a one-register write's reply echoes value param
 };
 
 // A drive of the series on a pseudo-terminal: Modbus ASCII or RTU at its own station and at 255,
@@ -59,6 +63,9 @@ public:
     void clearFaults();
     // Time between the end of a request and the start of its reply.
     void setTurnaround(int ms) { turnaroundMs_ = ms; }
+    // A half-duplex adapter on the line: every byte the program sends comes straight back to it,
+    // whatever the drive's own settings, ahead of any reply.
+    void setAdapterEcho(bool on) { adapterEcho_ = on; }
     // Sends bytes unasked, as the drive does while it streams scope samples.
     void sendRaw(std::vector<std::uint8_t> bytes) { send(std::move(bytes)); }
     // Requests addressed to this drive so far, answered or not.
@@ -123,6 +130,7 @@ private:
     std::atomic<bool> rtu_{false};
     std::atomic<std::uint32_t> deviceId_{0x00030002};
     std::atomic<int> turnaroundMs_{0};
+    std::atomic<bool> adapterEcho_{false};
     std::atomic<std::uint64_t> requestsSeen_{0};
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;

@@ -48,13 +48,48 @@ std::string frame(const std::string& body)
 bool startsWithColon(std::string_view r) { return !r.empty() && r[0] == ':'; }
 bool refused(std::string_view r) { return r[3] >= '8'; }
 
-// Start character, room for a function field, and no exception flag in it.
-FrameResult head(std::string_view r)
+// Value of the field's hexadecimal digits, -1 when one is missing or is no digit.
+int strictHex(std::string_view s, std::size_t pos, std::size_t len)
+{
+    if (pos + len > s.size())
+        return -1;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + len; ++i) {
+        int d = HexDigit(s[i]);
+        if (d < 0)
+            return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// Start character and room for the station and function fields.
+FrameResult start(std::string_view r)
 {
     if (!startsWithColon(r))
         return kFaultNoStx;
-    if (r.size() < 4)
+    if (r.size() < 5)
         return kFaultCount;
+    return {};
+}
+
+// The reply comes from the station asked; its function field is the one asked, bit 7 (the
+// exception flag) aside when `flagged` says the function has it free.
+bool answers(std::string_view r, unsigned station, unsigned function, bool flagged = true)
+{
+    const int st = strictHex(r, 1, 2), fn = strictHex(r, 3, 2);
+    if (st < 0 || fn < 0 || !StationAnswers(station, unsigned(st)))
+        return false;
+    return unsigned(flagged ? fn & 0x7F : fn) == function;
+}
+
+// Start character, the request's station and function, and no exception flag.
+FrameResult head(std::string_view r, unsigned station, unsigned function)
+{
+    if (auto fault = start(r))
+        return fault;
+    if (!answers(r, station, function))
+        return kFaultForeign;
     if (refused(r))
         return kFaultRefused;
     return {};
@@ -117,9 +152,9 @@ bool AsciiLrcMatches(std::string_view r)
     return r.substr(r.size() - 4, 2) == hex2(ModbusLrc(bytes.data(), n));
 }
 
-FrameResult AsciiCheckReadRegs(std::string_view r, int count, std::uint16_t* words)
+FrameResult AsciiCheckReadRegs(std::string_view r, std::uint8_t station, int count, std::uint16_t* words)
 {
-    if (auto fault = head(r))
+    if (auto fault = head(r, station, 0x03))
         return fault;
     if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != count)
         return kFaultCount;
@@ -131,9 +166,9 @@ FrameResult AsciiCheckReadRegs(std::string_view r, int count, std::uint16_t* wor
     return {};
 }
 
-FrameResult AsciiCheckDeviceId(std::string_view r, std::uint32_t& id)
+FrameResult AsciiCheckDeviceId(std::string_view r, std::uint8_t station, std::uint32_t& id)
 {
-    if (auto fault = head(r))
+    if (auto fault = head(r, station, 0x67))
         return fault;
     if (r.size() < 7 || hexField(r, 5, 2) != 6)
         return kFaultCount;
@@ -147,11 +182,13 @@ FrameResult AsciiCheckDeviceId(std::string_view r, std::uint32_t& id)
     return {};
 }
 
-FrameResult AsciiCheckCfgBlock(std::string_view r, std::uint16_t* words, int count)
+FrameResult AsciiCheckCfgBlock(std::string_view r, std::uint8_t station, std::uint16_t* words, int count)
 {
-    // The function field is not examined: the drive's own function answers this way.
-    if (!startsWithColon(r))
-        return kFaultNoStx;
+    // F0 has bit 7 set already, so a refusal looks like a reply and fails the byte count instead.
+    if (auto fault = start(r))
+        return fault;
+    if (!answers(r, station, 0xF0, false))
+        return kFaultForeign;
     if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != 16)
         return kFaultCount;
     if (!AsciiLrcMatches(r))
@@ -162,12 +199,13 @@ FrameResult AsciiCheckCfgBlock(std::string_view r, std::uint16_t* words, int cou
     return {};
 }
 
-FrameResult AsciiCheckWriteReg(std::string_view r, std::int16_t& exceptCode)
+FrameResult AsciiCheckWriteReg(std::string_view r, std::uint8_t station, std::uint16_t address, std::uint16_t value,
+                               std::int16_t& exceptCode)
 {
-    if (!startsWithColon(r))
-        return kFaultNoStx;
-    if (r.size() < 4)
-        return kFaultCount;
+    if (auto fault = start(r))
+        return fault;
+    if (!answers(r, station, 0x06))
+        return kFaultForeign;
     if (refused(r)) {
         if (r.size() < 7)
             return kFaultCount;
@@ -181,12 +219,17 @@ FrameResult AsciiCheckWriteReg(std::string_view r, std::int16_t& exceptCode)
     }
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
+    if (r.size() < kAsciiWriteReplyLength)
+        return kFaultCount;
+    // The drive confirms a write by echoing it; an echo of anything else confirms nothing.
+    if (strictHex(r, 5, 4) != address || strictHex(r, 9, 4) != value)
+        return kFaultForeign;
     return {};
 }
 
-FrameResult AsciiCheckWriteRegs(std::string_view r)
+FrameResult AsciiCheckWriteRegs(std::string_view r, std::uint8_t station)
 {
-    if (auto fault = head(r))
+    if (auto fault = head(r, station, 0x10))
         return fault;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;

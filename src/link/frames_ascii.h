@@ -8,8 +8,9 @@
 #include "frame_fault.h"
 
 // Modbus ASCII frames of the drive's register protocol: ":" + the bytes as upper-case hexadecimal
-// pairs + LRC + CR LF. Replies are checked for what the drive promises (start character, exception
-// flag, byte count, LRC) and never read past the characters received, so a short reply fails.
+// pairs + LRC + CR LF. Replies are checked for what the drive promises (start character, station and
+// function of the request, exception flag, byte count, LRC, the echo of a one-register write) and
+// never read past the characters received, so a short reply fails.
 namespace frames {
 
 std::string AsciiReadRegs(std::uint8_t station, std::uint16_t address, int count);
@@ -25,13 +26,17 @@ constexpr std::size_t kAsciiDeviceIdReplyLength = 23;
 constexpr std::size_t kAsciiCfgBlockReplyLength = 75;
 constexpr std::size_t kAsciiWriteReplyLength = 17;
 
-FrameResult AsciiCheckReadRegs(std::string_view reply, int count, std::uint16_t* words);
-FrameResult AsciiCheckDeviceId(std::string_view reply, std::uint32_t& id);
+// Each check takes the station the request went to: the reply must come from it (from any station
+// when it was 255) and carry the request's function, else it fails as a foreign frame.
+FrameResult AsciiCheckReadRegs(std::string_view reply, std::uint8_t station, int count, std::uint16_t* words);
+FrameResult AsciiCheckDeviceId(std::string_view reply, std::uint8_t station, std::uint32_t& id);
 // Takes the first count of the block's sixteen words.
-FrameResult AsciiCheckCfgBlock(std::string_view reply, std::uint16_t* words, int count);
-// exceptCode receives the drive's exception code of a refusal.
-FrameResult AsciiCheckWriteReg(std::string_view reply, std::int16_t& exceptCode);
-FrameResult AsciiCheckWriteRegs(std::string_view reply);
+FrameResult AsciiCheckCfgBlock(std::string_view reply, std::uint8_t station, std::uint16_t* words, int count);
+// The reply must echo the address and value written. exceptCode receives the drive's exception
+// code of a refusal.
+FrameResult AsciiCheckWriteReg(std::string_view reply, std::uint8_t station, std::uint16_t address,
+                               std::uint16_t value, std::int16_t& exceptCode);
+FrameResult AsciiCheckWriteRegs(std::string_view reply, std::uint8_t station);
 
 // Value of a hexadecimal digit of either case, -1 for any other character.
 int HexDigit(char c);

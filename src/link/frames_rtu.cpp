@@ -30,6 +30,25 @@ Bytes request(std::uint8_t station, std::uint8_t function, unsigned first, unsig
 }
 
 bool refused(const std::uint8_t* r) { return (r[1] & 0x80) != 0; }
+
+// The reply comes from the station asked; its function byte is the one asked, bit 7 (the exception
+// flag) aside when `flagged` says the function has it free. Needs the first two bytes.
+bool answers(const std::uint8_t* r, unsigned station, unsigned function, bool flagged = true)
+{
+    return StationAnswers(station, r[0]) && unsigned(flagged ? r[1] & 0x7F : r[1]) == function;
+}
+
+// Room for the station and function bytes, the request's station and function, no exception flag.
+FrameResult head(const std::uint8_t* r, std::size_t n, unsigned station, unsigned function)
+{
+    if (n < 2)
+        return kFaultCount;
+    if (!answers(r, station, function))
+        return kFaultForeign;
+    if (refused(r))
+        return kFaultRefused;
+    return {};
+}
 int signedCount(const std::uint8_t* r) { return std::int8_t(r[2]); }
 
 void readWords(const std::uint8_t* r, std::uint16_t* words, int count)
@@ -73,12 +92,11 @@ bool RtuCrcMatches(const std::uint8_t* r, std::size_t n, int covered)
     return crc == r[covered] + 256 * r[covered + 1];
 }
 
-FrameResult RtuCheckReadRegs(const std::uint8_t* r, std::size_t n, int count, std::uint16_t* words)
+FrameResult RtuCheckReadRegs(const std::uint8_t* r, std::size_t n, std::uint8_t station, int count,
+                             std::uint16_t* words)
 {
-    if (n < 2)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r, n, station, 0x03))
+        return fault;
     if (n < 3 || signedCount(r) / 2 != count)
         return kFaultCount;
     if (!RtuCrcMatches(r, n, signedCount(r) + 3))
@@ -87,12 +105,10 @@ FrameResult RtuCheckReadRegs(const std::uint8_t* r, std::size_t n, int count, st
     return {};
 }
 
-FrameResult RtuCheckDeviceId(const std::uint8_t* r, std::size_t n, std::uint32_t& id)
+FrameResult RtuCheckDeviceId(const std::uint8_t* r, std::size_t n, std::uint8_t station, std::uint32_t& id)
 {
-    if (n < 2)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r, n, station, 0x67))
+        return fault;
     if (n < 3 || r[2] != 6)
         return kFaultCount;
     if (!RtuCrcMatches(r, n, 9))
@@ -103,9 +119,12 @@ FrameResult RtuCheckDeviceId(const std::uint8_t* r, std::size_t n, std::uint32_t
     return {};
 }
 
-FrameResult RtuCheckCfgBlock(const std::uint8_t* r, std::size_t n, std::uint16_t* words, int count)
+FrameResult RtuCheckCfgBlock(const std::uint8_t* r, std::size_t n, std::uint8_t station, std::uint16_t* words,
+                             int count)
 {
-    // The exception flag is not examined: a refusal fails the byte count instead.
+    // F0 has bit 7 set already, so a refusal looks like a reply and fails the byte count instead.
+    if (n >= 2 && !answers(r, station, 0xF0, false))
+        return kFaultForeign;
     if (n < 3 || signedCount(r) / 2 != 16)
         return kFaultCount;
     if (!RtuCrcMatches(r, n, signedCount(r) + 3))
@@ -114,10 +133,13 @@ FrameResult RtuCheckCfgBlock(const std::uint8_t* r, std::size_t n, std::uint16_t
     return {};
 }
 
-FrameResult RtuCheckWriteReg(const std::uint8_t* r, std::size_t n, std::int16_t& exceptCode)
+FrameResult RtuCheckWriteReg(const std::uint8_t* r, std::size_t n, std::uint8_t station, std::uint16_t address,
+                             std::uint16_t value, std::int16_t& exceptCode)
 {
     if (n < 2)
         return kFaultCount;
+    if (!answers(r, station, 0x06))
+        return kFaultForeign;
     if (refused(r)) {
         if (n < 3)
             return kFaultCount;
@@ -126,15 +148,16 @@ FrameResult RtuCheckWriteReg(const std::uint8_t* r, std::size_t n, std::int16_t&
     }
     if (!RtuCrcMatches(r, n, 6))
         return kFaultCrc;
+    // The drive confirms a write by echoing it; an echo of anything else confirms nothing.
+    if (((r[2] << 8) | r[3]) != address || ((r[4] << 8) | r[5]) != value)
+        return kFaultForeign;
     return {};
 }
 
-FrameResult RtuCheckWriteRegs(const std::uint8_t* r, std::size_t n)
+FrameResult RtuCheckWriteRegs(const std::uint8_t* r, std::size_t n, std::uint8_t station)
 {
-    if (n < 2)
-        return kFaultCount;
-    if (refused(r))
-        return kFaultRefused;
+    if (auto fault = head(r, n, station, 0x10))
+        return fault;
     if (!RtuCrcMatches(r, n, 6))
         return kFaultCrc;
     return {};

@@ -8,8 +8,8 @@
 #include "frame_fault.h"
 
 // Modbus RTU frames of the drive's register protocol: the bytes as they are, then the CRC-16 low
-// byte first. Replies are checked for the exception flag, byte count and CRC, and never read past
-// the bytes received.
+// byte first. Replies are checked for the station and function of the request, the exception flag,
+// byte count, CRC and the echo of a one-register write, and never read past the bytes received.
 namespace frames {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,11 +26,17 @@ constexpr std::size_t kRtuDeviceIdReplyLength = 11;
 constexpr std::size_t kRtuCfgBlockReplyLength = 37;
 constexpr std::size_t kRtuWriteReplyLength = 8;
 
-FrameResult RtuCheckReadRegs(const std::uint8_t* reply, std::size_t n, int count, std::uint16_t* words);
-FrameResult RtuCheckDeviceId(const std::uint8_t* reply, std::size_t n, std::uint32_t& id);
-FrameResult RtuCheckCfgBlock(const std::uint8_t* reply, std::size_t n, std::uint16_t* words, int count);
-FrameResult RtuCheckWriteReg(const std::uint8_t* reply, std::size_t n, std::int16_t& exceptCode);
-FrameResult RtuCheckWriteRegs(const std::uint8_t* reply, std::size_t n);
+// Each check takes the station the request went to: the reply must come from it (from any station
+// when it was 255) and carry the request's function, else it fails as a foreign frame.
+FrameResult RtuCheckReadRegs(const std::uint8_t* reply, std::size_t n, std::uint8_t station, int count,
+                             std::uint16_t* words);
+FrameResult RtuCheckDeviceId(const std::uint8_t* reply, std::size_t n, std::uint8_t station, std::uint32_t& id);
+FrameResult RtuCheckCfgBlock(const std::uint8_t* reply, std::size_t n, std::uint8_t station, std::uint16_t* words,
+                             int count);
+// The reply must echo the address and value written.
+FrameResult RtuCheckWriteReg(const std::uint8_t* reply, std::size_t n, std::uint8_t station, std::uint16_t address,
+                             std::uint16_t value, std::int16_t& exceptCode);
+FrameResult RtuCheckWriteRegs(const std::uint8_t* reply, std::size_t n, std::uint8_t station);
 
 // The CRC over the first covered bytes equals the two bytes after them, which must have arrived.
 bool RtuCrcMatches(const std::uint8_t* reply, std::size_t n, int covered);

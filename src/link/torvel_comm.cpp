@@ -67,6 +67,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         if (!SetupPort(baudCode, protocolCode))
             raise(".0051", sErrMsg.get());
         nReadTries = 3;
+        bLineEchoes = false;  // another port, another adapter
         return true;
     }
     catch (const LinkFailure& f) {
@@ -226,9 +227,10 @@ void CTorvel_COMM::sendText(const std::string& text)
     send(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-void CTorvel_COMM::receive(std::size_t expected)
+void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
 {
-    std::size_t remaining = std::min(expected, RxBuf.size());
+    expected = std::min(expected, RxBuf.size());
+    std::size_t remaining = expected;
     nRead = 0;
     int calls = 0;
     do {
@@ -236,18 +238,45 @@ void CTorvel_COMM::receive(std::size_t expected)
         if (r < 0)
             raise(".0006", 6);
         nRead += std::uint32_t(r);
-        remaining -= std::size_t(r);
         ++calls;
+        if (!echo.empty() && dropEcho(echo)) {
+            echo = {};
+            bLineEchoes = true;
+            calls = 0;  // the drive's reply still gets the whole wait
+        }
+        const std::size_t target = awaited(expected, echo);
+        remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
     if (nRead == 0)
         raise(".0007", 7);
 }
 
-void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expected)
+bool CTorvel_COMM::dropEcho(std::string_view echo)
+{
+    const std::string_view got = rxText();
+    if (got.size() < echo.size() || got.substr(0, echo.size()) != echo)
+        return false;
+    nRead -= std::uint32_t(echo.size());
+    std::memmove(RxBuf.data(), RxBuf.data() + echo.size(), nRead);
+    return true;
+}
+
+std::size_t CTorvel_COMM::awaited(std::size_t expected, std::string_view echo) const
+{
+    // While what came could still be the start of the echo, the echo is awaited whole.
+    const std::string_view got = rxText();
+    if (!got.empty() && got.size() < echo.size() && echo.substr(0, got.size()) == got)
+        return std::min(std::max(expected, echo.size()), RxBuf.size());
+    return expected;
+}
+
+void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expected, bool echoCanPrecede)
 {
     purgeInput();
     sendText(asciiRequest);
-    receive(expected);
+    // A half-duplex adapter hands the request back before the reply. No reply but a one-register
+    // write's is ever the request itself, so what begins with the request is that echo.
+    receive(expected, echoCanPrecede ? std::string_view(asciiRequest) : std::string_view());
 }
 
 void CTorvel_COMM::transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected)
@@ -314,7 +343,7 @@ bool CTorvel_COMM::asciiReadRegs(std::uint8_t station, std::uint16_t address, st
         if (count < 0 || count > kMaxReadRegs)
             raise(nullptr, 4);
         transact(frames::AsciiReadRegs(station, address, count), frames::AsciiReadRegsReplyLength(count));
-        check(frames::AsciiCheckReadRegs(rxText(), count, words));
+        check(frames::AsciiCheckReadRegs(rxText(), station, count, words));
     });
 }
 
@@ -324,7 +353,7 @@ bool CTorvel_COMM::rtuReadRegs(std::uint8_t station, std::uint16_t address, std:
         if (count < 0 || count > kMaxReadRegs)
             raise(nullptr, 4);
         transact(frames::RtuReadRegs(station, address, count), frames::RtuReadRegsReplyLength(count));
-        check(frames::RtuCheckReadRegs(RxBuf.data(), nRead, count, words));
+        check(frames::RtuCheckReadRegs(RxBuf.data(), nRead, station, count, words));
     });
 }
 
@@ -332,7 +361,7 @@ bool CTorvel_COMM::asciiDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     return guarded(kOpDeviceId[0], [&] {
         transact(frames::AsciiDeviceId(station), frames::kAsciiDeviceIdReplyLength);
-        check(frames::AsciiCheckDeviceId(rxText(), id));
+        check(frames::AsciiCheckDeviceId(rxText(), station, id));
     });
 }
 
@@ -340,7 +369,7 @@ bool CTorvel_COMM::rtuDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     return guarded(kOpDeviceId[1], [&] {
         transact(frames::RtuDeviceId(station), frames::kRtuDeviceIdReplyLength);
-        check(frames::RtuCheckDeviceId(RxBuf.data(), nRead, id));
+        check(frames::RtuCheckDeviceId(RxBuf.data(), nRead, station, id));
     });
 }
 
@@ -350,7 +379,7 @@ bool CTorvel_COMM::asciiCfgBlock(std::uint8_t station, std::uint16_t address, st
         if (count < 0 || count > kMaxCfgWords)
             raise(nullptr, 14);
         transact(frames::AsciiCfgBlock(station, address), frames::kAsciiCfgBlockReplyLength);
-        check(frames::AsciiCheckCfgBlock(rxText(), words, count));
+        check(frames::AsciiCheckCfgBlock(rxText(), station, words, count));
     });
 }
 
@@ -360,7 +389,7 @@ bool CTorvel_COMM::rtuCfgBlock(std::uint8_t station, std::uint16_t address, std:
         if (count < 0 || count > kMaxCfgWords)
             raise(nullptr, 14);
         transact(frames::RtuCfgBlock(station, address), frames::kRtuCfgBlockReplyLength);
-        check(frames::RtuCheckCfgBlock(RxBuf.data(), nRead, words, count));
+        check(frames::RtuCheckCfgBlock(RxBuf.data(), nRead, station, words, count));
     });
 }
 
@@ -368,8 +397,9 @@ bool CTorvel_COMM::asciiWriteReg(std::uint8_t station, std::uint16_t address, st
 {
     nExceptCode = 0;
     return guarded(kOpWriteReg[0], [&] {
-        transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength);
-        check(frames::AsciiCheckWriteReg(rxText(), nExceptCode));
+        // The reply repeats the request: only a line known to echo tells the echo from the reply.
+        transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength, bLineEchoes);
+        check(frames::AsciiCheckWriteReg(rxText(), station, address, value, nExceptCode));
     });
 }
 
@@ -390,7 +420,7 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
         if (!waitReply)
             return;
         receive(frames::kRtuWriteReplyLength);
-        check(frames::RtuCheckWriteReg(RxBuf.data(), nRead, nExceptCode));
+        check(frames::RtuCheckWriteReg(RxBuf.data(), nRead, station, address, value, nExceptCode));
     });
 }
 
@@ -400,7 +430,7 @@ bool CTorvel_COMM::asciiWriteRegs(std::uint8_t station, std::uint16_t address, c
         if (count < 0 || count > kMaxWriteRegsAscii)
             raise(nullptr, 4);
         transact(frames::AsciiWriteRegs(station, address, values, count), frames::kAsciiWriteReplyLength);
-        check(frames::AsciiCheckWriteRegs(rxText()));
+        check(frames::AsciiCheckWriteRegs(rxText(), station));
     });
 }
 
@@ -412,7 +442,7 @@ bool CTorvel_COMM::rtuWriteRegs(std::uint8_t station, std::uint16_t address, con
             raise(nullptr, 4);
         }
         transact(frames::RtuWriteRegs(station, address, values, count), frames::kRtuWriteReplyLength);
-        check(frames::RtuCheckWriteRegs(RxBuf.data(), nRead));
+        check(frames::RtuCheckWriteRegs(RxBuf.data(), nRead, station));
     });
 }
 

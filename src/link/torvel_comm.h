@@ -77,8 +77,13 @@ private:
 
     void send(const std::uint8_t* data, std::size_t n);
     void sendText(const std::string& text);
-    void receive(std::size_t expected);
-    void transact(const std::string& asciiRequest, std::size_t expected);
+    // Reads a reply of the expected length; a copy of `echo` that comes first is skipped.
+    void receive(std::size_t expected, std::string_view echo = {});
+    // Drops a whole copy of echo from the front of the reply; false when the reply does not begin so.
+    bool dropEcho(std::string_view echo);
+    // Length the reply is read to: the echo's, while what came so far may still be the echo.
+    std::size_t awaited(std::size_t expected, std::string_view echo) const;
+    void transact(const std::string& asciiRequest, std::size_t expected, bool echoCanPrecede = true);
     void transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected);
     std::string_view rxText() const;
     void purgeInput();
@@ -109,6 +114,8 @@ private:
     std::uint32_t nWritten = 0;
     std::uint32_t nRead = 0;
     int nReadTries = 3;
+    // An ASCII request came back ahead of its reply since the port was opened (a half-duplex adapter).
+    bool bLineEchoes = false;
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

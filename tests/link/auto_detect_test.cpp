@@ -165,3 +165,18 @@ TEST_F(ScanFixture, OpenFailuresEndTheScan)
     EXPECT_EQ(err(), "#CErr102 .0000\nAuto Detection Baud/Protocol Failed !\n\n\n#CErr100 .0000\n"
                      "Com port open Failed !\n\nPlease check Comm Port or re-plug comm prot!");
 }
+
+TEST_F(ScanFixture, AdapterEchoIsNotTakenForTheDrive)
+{
+    // The adapter hands every request back at every combination; only the drive's settings answer.
+    drive.setAdapterEcho(true);
+    for (auto [driveStation, driveBaud] : {std::pair{5, 1}, std::pair{12, 3}}) {
+        SCOPED_TRACE(driveStation);
+        drive.setLink(driveStation, driveBaud, 0);
+        ASSERT_TRUE(scan()) << err();
+        EXPECT_EQ(station, driveStation);
+        EXPECT_EQ(baud, driveBaud);
+        EXPECT_EQ(protocol, 0);
+        EXPECT_FALSE(comm.IsOpen());
+    }
+}

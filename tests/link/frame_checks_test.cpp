@@ -1,0 +1,171 @@
+// The reply checks on replies the simulated drive never sends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frames_ascii.h"
+#include "frames_rtu.h"
+#include "lrc_crc.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class Fn { Read1, DeviceId, CfgBlock, WriteOne, WriteSeveral };
+
+constexpr std::uint16_t kAddress = 0x0401, kValue = 0x1234;
+
+std::string asciiFrame(Bytes b)
+{
+    b.push_back(ModbusLrc(b.data(), b.size()));
+    std::string s = ":";
+    char pair[3];
+    for (std::uint8_t x : b) {
+        std::snprintf(pair, sizeof pair, "%02X", x);
+        s += pair;
+    }
+    return s + "\r\n";
+}
+
+Bytes rtuFrame(Bytes b)
+{
+    const std::uint16_t crc = Crc16Modbus(b.data(), b.size());
+    b.push_back(std::uint8_t(crc));
+    b.push_back(std::uint8_t(crc >> 8));
+    return b;
+}
+
+Bytes cfgReply(std::uint8_t station, std::uint8_t function)
+{
+    Bytes b{station, function, 32};
+    b.resize(35, 0x11);
+    return b;
+}
+
+const char* codeOf(const FrameResult& r) { return r ? r->code : "ok"; }
+
+const char* asciiCheck(Fn fn, const std::string& reply, std::uint8_t station)
+{
+    std::uint16_t words[16];
+    std::uint32_t id;
+    std::int16_t except = 0;
+    switch (fn) {
+    case Fn::Read1: return codeOf(frames::AsciiCheckReadRegs(reply, station, 1, words));
+    case Fn::DeviceId: return codeOf(frames::AsciiCheckDeviceId(reply, station, id));
+    case Fn::CfgBlock: return codeOf(frames::AsciiCheckCfgBlock(reply, station, words, 16));
+    case Fn::WriteOne: return codeOf(frames::AsciiCheckWriteReg(reply, station, kAddress, kValue, except));
+    case Fn::WriteSeveral: return codeOf(frames::AsciiCheckWriteRegs(reply, station));
+    }
+    return "?";
+}
+
+const char* rtuCheck(Fn fn, const Bytes& reply, std::uint8_t station)
+{
+    std::uint16_t words[16];
+    std::uint32_t id;
+    std::int16_t except = 0;
+    switch (fn) {
+    case Fn::Read1: return codeOf(frames::RtuCheckReadRegs(reply.data(), reply.size(), station, 1, words));
+    case Fn::DeviceId: return codeOf(frames::RtuCheckDeviceId(reply.data(), reply.size(), station, id));
+    case Fn::CfgBlock: return codeOf(frames::RtuCheckCfgBlock(reply.data(), reply.size(), station, words, 16));
+    case Fn::WriteOne:
+        return codeOf(frames::RtuCheckWriteReg(reply.data(), reply.size(), station, kAddress, kValue, except));
+    case Fn::WriteSeveral: return codeOf(frames::RtuCheckWriteRegs(reply.data(), reply.size(), station));
+    }
+    return "?";
+}
+
+struct Case {
+    const char* name;
+    Fn fn;
+    std::uint8_t station;  // asked
+    Bytes reply;           // station, function and data, framed by each test
+    const char* code;      // "ok" when accepted
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"read", Fn::Read1, 3, {3, 0x03, 2, 0x12, 0x34}, "ok"},
+        {"read of another station", Fn::Read1, 3, {4, 0x03, 2, 0x12, 0x34}, ".0008"},
+        {"read asked of 255", Fn::Read1, 255, {4, 0x03, 2, 0x12, 0x34}, "ok"},
+        {"read answered as a write", Fn::Read1, 3, {3, 0x06, 2, 0x12, 0x34}, ".0008"},
+        {"read refused", Fn::Read1, 3, {3, 0x83, 2}, ".0009"},
+        {"read refused by another station", Fn::Read1, 3, {4, 0x83, 2}, ".0008"},
+        {"read refusal of another function", Fn::Read1, 3, {3, 0x86, 2}, ".0008"},
+        {"device id", Fn::DeviceId, 1, {1, 0x67, 6, 0, 3, 0, 2, 0, 0}, "ok"},
+        {"device id as a read", Fn::DeviceId, 1, {1, 0x03, 6, 0, 3, 0, 2, 0, 0}, ".0008"},
+        {"device id refused", Fn::DeviceId, 1, {1, 0xE7, 1}, ".0009"},
+        {"configuration block", Fn::CfgBlock, 2, cfgReply(2, 0xF0), "ok"},
+        {"configuration block of another station", Fn::CfgBlock, 2, cfgReply(5, 0xF0), ".0008"},
+        {"configuration block without bit 7", Fn::CfgBlock, 2, cfgReply(2, 0x70), ".0008"},
+        {"configuration block refused", Fn::CfgBlock, 2, {2, 0xF0, 2}, ".0010"},
+        {"write", Fn::WriteOne, 9, {9, 0x06, 0x04, 0x01, 0x12, 0x34}, "ok"},
+        {"write asked of 255", Fn::WriteOne, 255, {9, 0x06, 0x04, 0x01, 0x12, 0x34}, "ok"},
+        {"write echoing another address", Fn::WriteOne, 9, {9, 0x06, 0x04, 0x02, 0x12, 0x34}, ".0008"},
+        {"write echoing another value", Fn::WriteOne, 9, {9, 0x06, 0x04, 0x01, 0x12, 0x35}, ".0008"},
+        {"write of another station", Fn::WriteOne, 9, {8, 0x06, 0x04, 0x01, 0x12, 0x34}, ".0008"},
+        {"write answered as several", Fn::WriteOne, 9, {9, 0x10, 0x04, 0x01, 0x12, 0x34}, ".0008"},
+        {"write refused by another station", Fn::WriteOne, 9, {8, 0x86, 0x28}, ".0008"},
+        {"write several", Fn::WriteSeveral, 1, {1, 0x10, 0x04, 0x01, 0x00, 0x02}, "ok"},
+        {"write several answered as one", Fn::WriteSeveral, 1, {1, 0x06, 0x04, 0x01, 0x00, 0x02}, ".0008"},
+        {"write several of another station", Fn::WriteSeveral, 1, {2, 0x10, 0x04, 0x01, 0x00, 0x02}, ".0008"},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST(FrameChecks, AsciiRepliesMustAnswerTheRequest)
+{
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(asciiCheck(c.fn, asciiFrame(c.reply), c.station), c.code);
+    }
+}
+
+TEST(FrameChecks, RtuRepliesMustAnswerTheRequest)
+{
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(rtuCheck(c.fn, rtuFrame(c.reply), c.station), c.code);
+    }
+}
+
+TEST(FrameChecks, AsciiStationAndFunctionFieldsAreHexadecimal)
+{
+    struct Spoilt {
+        const char* reply;
+        const char* code;
+    } replies[] = {
+        {":0A03021234AB\r\n", "ok"},   // station 10
+        {":0a03021234AB\r\n", "ok"},   // in lower case
+        {":0G030212344F\r\n", ".0008"},
+        {": A030212344F\r\n", ".0008"},
+        {":0A0:0212344F\r\n", ".0008"},
+        {":0A0", ".0010"},
+        {":", ".0010"},
+        {"0A03021234AB\r\n", ".0008"},
+    };
+    std::uint16_t w[1];
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.reply);
+        EXPECT_STREQ(codeOf(frames::AsciiCheckReadRegs(r.reply, 10, 1, w)), r.code);
+    }
+}
+
+TEST(FrameChecks, ShortWriteRepliesFailTheirCount)
+{
+    // A reply whose LRC holds but which is too short to echo the register and value.
+    const std::string shortReply = asciiFrame({9, 0x06, 0x04, 0x01});
+    std::int16_t except = 0;
+    EXPECT_STREQ(codeOf(frames::AsciiCheckWriteReg(shortReply, 9, kAddress, kValue, except)), ".0010");
+    Bytes rtu = rtuFrame({9, 0x06, 0x04, 0x01});
+    EXPECT_STREQ(codeOf(frames::RtuCheckWriteReg(rtu.data(), rtu.size(), 9, kAddress, kValue, except)), ".0012");
+    // The ASCII refusal codes stay what they were.
+    const std::string refusal = asciiFrame({9, 0x86, 0x29});
+    EXPECT_EQ(frames::AsciiCheckWriteReg(refusal, 9, kAddress, kValue, except)->message, 29);
+    EXPECT_EQ(except, 0x29);
+}
