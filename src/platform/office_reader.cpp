@@ -16,9 +16,11 @@ namespace office {
 namespace {
 
 // Limits that keep a hostile or broken file from exhausting memory. The inflated limit is for all
-// parts of a file together: a small package can name one large part many times.
+// parts of a file together: a small package can name one large part many times. Parsed XML takes
+// many times its text (a tiny element costs a node of its own), so the limit stays well below what
+// memory could hold, yet far above the few megabytes of the largest exchange file.
 constexpr qint64 kMaxFileSize = 64LL << 20;
-constexpr zip_uint64_t kMaxInflatedSize = 128ULL << 20;
+constexpr zip_uint64_t kMaxInflatedSize = 32ULL << 20;
 
 // The largest sheet the spreadsheet format allows.
 constexpr int kMaxSheetRows = 1048576;

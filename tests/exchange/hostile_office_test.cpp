@@ -78,7 +78,7 @@ struct RefusedCase {
 TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
 {
     const std::vector<std::string> sameTarget(400, "worksheets/s.xml");
-    const QByteArray spaces(70 << 20, ' ');
+    const QByteArray spaces(20 << 20, ' ');
     const RefusedCase cases[] = {
         {"row after the largest int", oneSheet("<row r=\"2147483647\"/><row/>"), "bad row number 2147483647"},
         {"row past the last", oneSheet("<row r=\"1048577\"/>"), "bad row number 1048577"},
@@ -91,6 +91,7 @@ TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
          "more cells than"},
         {"many sheets on one part", workbook(sameTarget, {{"xl/worksheets/s.xml", sheetXml(keyRow("2", "P0 - 00", "1"))}}),
          "uses the part xl/worksheets/s.xml more than once"},
+        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(9 << 20)), "too large"},
         {"parts too large together",
          workbook({"worksheets/a.xml", "worksheets/b.xml"},
                   {{"xl/worksheets/a.xml", sheetXml(spaces)}, {"xl/worksheets/b.xml", sheetXml(spaces)}}),
