@@ -1,6 +1,5 @@
 #include "office_reader.h"
 
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
