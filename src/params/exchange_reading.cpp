@@ -1,6 +1,5 @@
 #include "exchange_reading.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,11 +9,15 @@
 #include "link_globals.h"
 #include "office_reader.h"
 #include "para_workspace.h"
+#include "regular_file.h"
 #include "text_codec.h"
 
 namespace exchange {
 
 namespace {
+
+// A text exchange file of every parameter is some tens of kilobytes; this is far above any real one.
+constexpr qint64 kMaxTextFileSize = 64LL << 20;
 
 // Digits are bounded so that no key can overflow; group and number are checked by the caller.
 const QRegularExpression& keyPattern()
@@ -235,12 +238,12 @@ std::optional<Row> Parse_Text_Line(const QString& line)
 FileRows Read_Text_File(const QString& path)
 {
     FileRows out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failWith(out, file.errorString());
+    const torvel::FileBytes file = torvel::readRegularFile(path, kMaxTextFileSize);
+    if (!file) {
+        failWith(out, file.reason());
         return out;
     }
-    const QStringList lines = torvel::decodeText(file.readAll(), torvel::legacyCodepageOf(nLangSW)).split(u'\n');
+    const QStringList lines = torvel::decodeText(file.bytes, torvel::legacyCodepageOf(nLangSW)).split(u'\n');
     bool headerTaken = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = cleaned(lines[i]);
@@ -299,9 +302,10 @@ FileRows Read_Excel_File(const QString& path)
             break;
         if (!groupSheetPattern().match(name).hasMatch())
             continue;
-        // Row 1 holds the labels.
-        for (int r = 2; r <= s.lastRow(); ++r)
-            if (const auto row = rowFrom(s.cell(r, 1), s.cell(r, 3))) {
+        // Row 1 holds the labels. Only the rows the sheet holds are visited: a lone cell far
+        // down must not cost a look at every row number above it.
+        for (auto r = s.rows.upper_bound(1); r != s.rows.end(); ++r)
+            if (const auto row = rowFrom(s.cell(r->first, 1), s.cell(r->first, 3))) {
                 addRow(out, *row);
             }
     }

@@ -5,10 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <mutex>
 
+#include "regular_file.h"
 #include "text_codec.h"
 
 namespace torvel {
@@ -45,29 +44,8 @@ bool parseDigits(const char* first, const char* last, T& out, int base)
     return ec == std::errc() && ptr == last;
 }
 
-// Returns 0 or the errno of the failed step.
-int readWholeFile(const QString& path, QByteArray& out)
-{
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int rc = 0;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            rc = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, n);
-    }
-    ::close(fd);
-    return rc;
-}
+// Far above any settings or text file we ship; a larger one is refused rather than held.
+constexpr qint64 kMaxIniSize = 16LL << 20;
 
 } // namespace
 
@@ -91,12 +69,12 @@ bool parseIniInteger(const QByteArray& text, int& value)
 
 IniFile::IniFile(QString path) : path_(std::move(path))
 {
-    QByteArray text;
-    loadErrno_ = readWholeFile(path_, text);
+    const FileBytes file = readRegularFile(path_, kMaxIniSize);
+    loadErrno_ = file.error;
     if (loadErrno_ == ENOENT)
         loadErrno_ = 0;  // a missing file is an empty one
     else if (loadErrno_ == 0)
-        parse(text);
+        parse(file.bytes);
 }
 
 void IniFile::parse(const QByteArray& input)

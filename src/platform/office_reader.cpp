@@ -1,20 +1,29 @@
 #include "office_reader.h"
 
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
+#include <set>
 #include <stdexcept>
 #include <zip.h>
+
+#include "regular_file.h"
 
 namespace office {
 
 namespace {
 
-// Limits that keep a hostile or broken file from exhausting memory.
+// Limits that keep a hostile or broken file from exhausting memory. The inflated limit is for all
+// parts of a file together: a small package can name one large part many times. Parsed XML takes
+// many times its text (a tiny element costs a node of its own), so the limit stays well below what
+// memory could hold, yet far above the few megabytes of the largest exchange file.
 constexpr qint64 kMaxFileSize = 64LL << 20;
-constexpr zip_uint64_t kMaxPartSize = 128ULL << 20;
+constexpr zip_uint64_t kMaxInflatedSize = 32ULL << 20;
+
+// The largest sheet the spreadsheet format allows.
+constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetColumns = 16384;
 
 const char kZipSig[] = "PK\x03\x04";
 const char kEmptyZipSig[] = "PK\x05\x06";
@@ -44,12 +53,10 @@ class Package {
 public:
     explicit Package(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ReadFailure(file.errorString().toStdString());
-        if (file.size() > kMaxFileSize)
-            throw ReadFailure("the file is too large");
-        bytes_ = file.readAll();
+        torvel::FileBytes file = torvel::readRegularFile(path, kMaxFileSize);
+        if (!file)
+            throw ReadFailure(file.reason().toStdString());
+        bytes_ = std::move(file.bytes);
         switch (kindOf(bytes_.left(8))) {
         case FileKind::Zip:
             break;
@@ -81,22 +88,38 @@ public:
 
     bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
+    // Each part is inflated at most once: a package that names one part twice is refused rather
+    // than read again, so its size counts once against the limit.
     QByteArray part(const std::string& name) const
     {
+        if (!read_.insert(name).second)
+            throw ReadFailure("the package uses the part " + name + " more than once");
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip_, name.c_str(), 0, &st) < 0)
             throw ReadFailure("the package has no part " + name);
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize)
-            throw ReadFailure("the part " + name + " is too large");
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxInflatedSize - inflated_)
+            throw ReadFailure("the content of the file is too large (part " + name + ")");
+        inflated_ += st.size;
         zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
         if (!f)
             throw ReadFailure("cannot open the part " + name + ": " + zip_strerror(zip_));
         QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         const zip_int64_t n = zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
-            throw ReadFailure("the part " + name + " is damaged");
+        // The check sum is compared when the part is read to its end, so read once more past the
+        // stated size: it must give nothing, and closing reports a check sum that did not match.
+        char extra = 0;
+        const zip_int64_t more = n >= 0 ? zip_fread(f, &extra, 1) : -1;
+        std::string why = more < 0 ? zip_file_strerror(f) : std::string();
+        const int closed = zip_fclose(f);
+        if (why.empty() && closed != 0) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, closed);
+            why = zip_error_strerror(&e);
+            zip_error_fini(&e);
+        }
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || more != 0 || closed != 0)
+            throw ReadFailure("the part " + name + " is damaged" + (why.empty() ? std::string() : " (" + why + ")"));
         return data;
     }
 
@@ -111,6 +134,8 @@ public:
 private:
     QByteArray bytes_;  // the archive reads from this buffer
     zip_t* zip_ = nullptr;
+    mutable std::set<std::string> read_;
+    mutable zip_uint64_t inflated_ = 0;
 };
 
 // Element and attribute names without their namespace prefix, so "x:row" and "row" both match.
@@ -165,21 +190,30 @@ std::vector<QString> sharedStrings(const Package& pkg, const std::string& name)
     return out;
 }
 
-// "C17" gives column 3 and row 17; false when the reference is malformed.
+// A decimal row number within the sheet's limits; false otherwise. The digits are bounded before
+// they are added up, so no text can overflow.
+bool parseRow(const char* p, int& row)
+{
+    if (*p < '1' || *p > '9')
+        return false;
+    long r = 0;
+    while (*p >= '0' && *p <= '9' && r <= kMaxSheetRows)
+        r = r * 10 + (*p++ - '0');
+    if (*p != '\0' || r > kMaxSheetRows)
+        return false;
+    row = static_cast<int>(r);
+    return true;
+}
+
+// "C17" gives column 3 and row 17; false when the reference is malformed or beyond the sheet.
 bool parseRef(const char* ref, int& row, int& column)
 {
     int c = 0;
     const char* p = ref;
-    while (*p >= 'A' && *p <= 'Z' && c < 20000)
+    while (*p >= 'A' && *p <= 'Z' && c <= kMaxSheetColumns)
         c = c * 26 + (*p++ - 'A' + 1);
-    if (c == 0 || *p < '1' || *p > '9')
+    if (c == 0 || c > kMaxSheetColumns || !parseRow(p, row))
         return false;
-    long r = 0;
-    while (*p >= '0' && *p <= '9' && r < 2000000)
-        r = r * 10 + (*p++ - '0');
-    if (*p != '\0')
-        return false;
-    row = static_cast<int>(r);
     column = c;
     return true;
 }
@@ -221,8 +255,12 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
         if (!is(r, "row"))
             continue;
         // Rows and cells may leave out their positions; they then follow the previous one.
-        const int given = attr(r, "r").as_int(0);
-        row = given > 0 ? given : row + 1;
+        if (pugi::xml_attribute given = attr(r, "r")) {
+            if (!parseRow(given.value(), row))
+                throw ReadFailure(std::string("bad row number ") + given.value());
+        } else if (++row > kMaxSheetRows) {
+            throw ReadFailure("the sheet has more rows than a spreadsheet can hold");
+        }
         int column = 0;
         for (pugi::xml_node c : r.children()) {
             if (!is(c, "c"))
@@ -230,6 +268,8 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
             int rr = row, cc = column + 1;
             if (pugi::xml_attribute ref = attr(c, "r"); ref && !parseRef(ref.value(), rr, cc))
                 throw ReadFailure(std::string("bad cell reference ") + ref.value());
+            if (cc > kMaxSheetColumns)
+                throw ReadFailure("a row has more cells than a spreadsheet can hold");
             column = cc;
             QString text = cellText(c, shared);
             if (!text.isEmpty())
@@ -279,32 +319,42 @@ XlsxBook readBook(const Package& pkg)
     return book;
 }
 
-void collectText(pugi::xml_node n, QString& out);
+// Text of the runs below a node, in document order; nested tables count as text of their cell.
+// The walk keeps its place in the tree itself rather than on the call stack, so however deep a
+// document nests its elements, reading it cannot overflow the stack.
+void collectText(pugi::xml_node root, QString& out)
+{
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        bool descend = false;
+        if (is(n, "t"))
+            out += utf8(n.text().get());
+        else if (is(n, "tab"))
+            out += u'\t';
+        else if (is(n, "br") || is(n, "cr"))
+            out += u'\n';
+        else {
+            if (is(n, "p") && !out.isEmpty())
+                out += u'\r';
+            descend = true;
+        }
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling())
+            n = n.parent();
+        if (n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
 
 QString paragraphText(pugi::xml_node p)
 {
     QString out;
     collectText(p, out);
     return out;
-}
-
-// Text of the runs below a node, in document order; nested tables count as text of their cell.
-void collectText(pugi::xml_node n, QString& out)
-{
-    for (pugi::xml_node c : n.children()) {
-        if (is(c, "t"))
-            out += utf8(c.text().get());
-        else if (is(c, "tab"))
-            out += u'\t';
-        else if (is(c, "br") || is(c, "cr"))
-            out += u'\n';
-        else if (is(c, "p")) {
-            if (!out.isEmpty())
-                out += u'\r';
-            collectText(c, out);
-        } else
-            collectText(c, out);
-    }
 }
 
 DocxTableText tableText(pugi::xml_node tbl)
@@ -364,10 +414,8 @@ ReadResult<T> readWith(const QString& path, Fn read)
 
 FileKind sniffFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileKind::Unreadable;
-    return kindOf(file.read(8));
+    const torvel::FileBytes head = torvel::readRegularFileStart(path, 8);
+    return head ? kindOf(head.bytes) : FileKind::Unreadable;
 }
 
 QString XlsxSheet::cell(int row, int column) const

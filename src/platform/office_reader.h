@@ -12,7 +12,7 @@ enum class FileKind {
     Zip,         // a ZIP package: .xlsx or .docx
     OldBinary,   // an OLE compound file: the old binary .xls or .doc
     Other,
-    Unreadable,  // missing or cannot be read
+    Unreadable,  // missing, cannot be read, or no regular file
 };
 FileKind sniffFile(const QString& path);
 

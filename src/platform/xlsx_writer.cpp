@@ -1,8 +1,12 @@
 #include "xlsx_writer.h"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include "atomic_save.h"
@@ -33,6 +37,50 @@ public:
 
 private:
     lxw_workbook* book_;
+};
+
+std::runtime_error systemError(const char* what)
+{
+    return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// A file that lives in memory only, for the library that writes to named files alone: nothing of
+// it stays on disk when the program is killed while saving.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("workbook.xlsx", MFD_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw systemError("cannot create the workbook in memory");
+    }
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    QByteArray name() const { return "/proc/self/fd/" + QByteArray::number(fd_); }
+
+    QByteArray bytes() const
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            throw systemError("cannot read the workbook");
+        QByteArray out(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(out.size() - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw systemError("cannot read the workbook");
+            if (n == 0)
+                throw std::runtime_error("cannot read the workbook: it ended early");
+            done += n;
+        }
+        return out;
+    }
+
+private:
+    int fd_;
 };
 
 void check(lxw_error e, const char* what)
@@ -95,14 +143,11 @@ void XlsxWriter::setColumnWidth(int s, int column, double width)
 
 bool XlsxWriter::save(const QString& path, QString* error) const
 {
-    // libxlsxwriter only writes to a named file, so the workbook goes to a private folder first
-    // and reaches `path` through the same atomic replacement as every other save.
-    QTemporaryDir dir;
+    // libxlsxwriter only writes to a named file, so the workbook is built in a file in memory and
+    // reaches `path` through the same atomic replacement as every other save.
     try {
-        if (!dir.isValid())
-            throw std::runtime_error("cannot create a temporary folder: " + dir.errorString().toStdString());
-        const QString tmp = dir.filePath(QStringLiteral("book.xlsx"));
-        LxwBook book(QFile::encodeName(tmp));
+        const MemoryFile memory;
+        LxwBook book(memory.name());
         if (!book.get())
             throw std::runtime_error("cannot create the workbook");
         const std::vector<lxw_format*> formats = makeFormats(book.get(), styles_);
@@ -123,10 +168,7 @@ bool XlsxWriter::save(const QString& path, QString* error) const
             }
         }
         check(book.close(), "workbook");
-        QFile written(tmp);
-        if (!written.open(QIODevice::ReadOnly))
-            throw std::runtime_error(written.errorString().toStdString());
-        return saveFileAtomically(path, written.readAll(), error);
+        return saveFileAtomically(path, memory.bytes(), error);
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromStdString(e.what());

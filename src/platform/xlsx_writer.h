@@ -34,7 +34,8 @@ public:
     // Width in characters of the default font, as the spreadsheet program counts it.
     void setColumnWidth(int sheet, int column, double width);
 
-    // Writes the workbook to `path` through a temporary file; the old file stays when this fails.
+    // Writes the workbook to `path` through a temporary file beside it; the old file stays when this
+    // fails.
     bool save(const QString& path, QString* error) const;
 
 private:

@@ -1,7 +1,10 @@
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core_fixture.h"
 #include "ini_file.h"
@@ -125,6 +128,33 @@ TEST_F(IniFileTest, UnreadableFileIsReported)
     IniFile ini(dir.filePath("adir.ini"));
     EXPECT_TRUE(ini.loadFailed());
     EXPECT_EQ(ini.loadErrno(), EISDIR);
+}
+
+// Only regular files are read: a FIFO would block the open, a device would read without end.
+TEST_F(IniFileTest, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeros = dir.filePath("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zeros).constData()), 0);
+    const QString huge = file("[S]\nk=v\n", "huge.ini");
+    ASSERT_TRUE(QFile::resize(huge, (16 << 20) + 1));  // sparse: no disk space taken
+
+    struct Case {
+        QString path;
+        int error;
+    } cases[] = {{fifo, EINVAL}, {zeros, EINVAL}, {"/dev/null", EINVAL}, {huge, EFBIG}};
+    for (const auto& c : cases) {
+        IniFile ini(c.path);
+        EXPECT_TRUE(ini.loadFailed()) << c.path.toStdString();
+        EXPECT_EQ(ini.loadErrno(), c.error) << c.path.toStdString();
+        EXPECT_FALSE(ini.sectionExists("S"));
+    }
+    // A file just within the limit still reads.
+    ASSERT_TRUE(QFile::resize(huge, 16 << 20));
+    IniFile within(huge);
+    EXPECT_FALSE(within.loadFailed());
+    EXPECT_EQ(within.readString("S", "k", {}), "v");
 }
 
 TEST_F(IniFileTest, FailedFlushKeepsTheOldFileWhole)

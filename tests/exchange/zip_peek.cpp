@@ -25,7 +25,7 @@ QByteArray part(const QString& package, const char* name)
     return out;
 }
 
-bool write(const QString& package, const std::map<std::string, QByteArray>& parts)
+bool write(const QString& package, const std::map<std::string, QByteArray>& parts, Packing packing)
 {
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(package).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -33,10 +33,19 @@ bool write(const QString& package, const std::map<std::string, QByteArray>& part
         return false;
     for (const auto& [name, data] : parts) {
         zip_source_t* s = zip_source_buffer(z, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        if (!s || zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index = s ? zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             zip_source_free(s);
             zip_discard(z);
             return false;
+        }
+        if (packing != Packing::Deflate) {
+            const bool store = packing == Packing::Store;
+            if (zip_set_file_compression(z, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                         store ? 0 : 1) < 0) {
+                zip_discard(z);
+                return false;
+            }
         }
     }
     return zip_close(z) == 0;

@@ -11,7 +11,11 @@ namespace zip_peek {
 // The uncompressed part, or an empty array when the package or the part is missing.
 QByteArray part(const QString& package, const char* name);
 
+// How the parts are packed: deflated at the library's default level, deflated at the fastest level
+// (large test parts), or stored as they are.
+enum class Packing { Deflate, Fast, Store };
+
 // Writes a package of the given parts (name to content).
-bool write(const QString& package, const std::map<std::string, QByteArray>& parts);
+bool write(const QString& package, const std::map<std::string, QByteArray>& parts, Packing packing = Packing::Deflate);
 
 } // namespace zip_peek

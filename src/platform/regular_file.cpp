@@ -1,0 +1,134 @@
+#include "regular_file.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvel {
+
+namespace {
+
+// Closes the descriptor on every way out.
+class Fd {
+public:
+    Fd() = default;
+    ~Fd() { reset(-1); }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+int readAll(int fd, qint64 maxSize, QByteArray& out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (out.size() + n > maxSize)
+            return EFBIG;
+        out.append(buffer, n);
+    }
+}
+
+} // namespace
+
+QString FileBytes::reason() const
+{
+    switch (error) {
+    case 0:
+        return {};
+    case EINVAL:
+        return QStringLiteral("the file is not a regular file");
+    case EFBIG:
+        return QStringLiteral("the file is too large");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+namespace {
+
+// Opens a regular file for reading; 0, or the errno that tells why not. `size` is its size now.
+int openRegular(const QString& path, Fd& fd, qint64& size)
+{
+    fd.reset(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    size = st.st_size;
+    return 0;
+}
+
+} // namespace
+
+FileBytes readRegularFile(const QString& path, qint64 maxSize)
+{
+    FileBytes result;
+    Fd fd;
+    qint64 size = 0;
+    result.error = openRegular(path, fd, size);
+    if (result.error == 0 && size > maxSize)
+        result.error = EFBIG;
+    if (result.error)
+        return result;
+    result.bytes.reserve(static_cast<qsizetype>(size));
+    result.error = readAll(fd.get(), maxSize, result.bytes);
+    if (result.error)
+        result.bytes.clear();
+    return result;
+}
+
+FileBytes readRegularFileStart(const QString& path, qint64 count)
+{
+    FileBytes result;
+    Fd fd;
+    qint64 size = 0;
+    result.error = openRegular(path, fd, size);
+    if (result.error)
+        return result;
+    result.bytes.resize(static_cast<qsizetype>(count));
+    qsizetype done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd.get(), result.bytes.data() + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = errno;
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    result.bytes.truncate(done);
+    return result;
+}
+
+} // namespace torvel

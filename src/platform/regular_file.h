@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace torvel {
+
+// A whole file read into memory, or why it was not.
+struct FileBytes {
+    QByteArray bytes;
+    int error = 0;  // 0, or the errno that tells why (EINVAL: not a regular file, EFBIG: too large)
+    explicit operator bool() const { return error == 0; }
+    // The reason as a sentence for the user.
+    QString reason() const;
+};
+
+// Reads a regular file of at most `maxSize` bytes. Devices, FIFOs and sockets are refused without
+// reading from them (a FIFO is opened non-blocking, so not even the open can wait for a writer),
+// and the size is checked while reading, so a file that grows, or a file in /proc that tells no
+// size, cannot make the read endless.
+FileBytes readRegularFile(const QString& path, qint64 maxSize);
+
+// The first `count` bytes of a regular file (fewer when it is shorter), with the same refusals.
+FileBytes readRegularFileStart(const QString& path, qint64 count);
+
+} // namespace torvel

@@ -1,0 +1,206 @@
+// Hostile and damaged office files: each is refused with its reason, or read, without crashing,
+// hanging or taking memory without bound.
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "exchange_reading.h"
+#include "office_reader.h"
+#include "workspace_fixture.h"
+#include "zip_peek.h"
+
+namespace {
+
+using Parts = std::map<std::string, QByteArray>;
+
+const char kSheetNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A workbook of sheets "P0-XX", "P1-XX"… whose relationships point at the given parts; parts
+// that are not given are left out of the package.
+Parts workbook(const std::vector<std::string>& targets, const Parts& sheetParts)
+{
+    QByteArray rels = "<Relationships>";
+    QByteArray sheets;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const QByteArray id = "rId" + QByteArray::number(qulonglong(k + 1));
+        rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/worksheet\" Target=\"" + QByteArray::fromStdString(targets[k]) + "\"/>";
+        sheets += "<sheet name=\"P" + QByteArray::number(qulonglong(k)) + "-XX\" r:id=\"" + id + "\"/>";
+    }
+    rels += "</Relationships>";
+    Parts parts = sheetParts;
+    parts["xl/_rels/workbook.xml.rels"] = rels;
+    parts["xl/workbook.xml"] = QByteArray("<workbook xmlns=\"") + kSheetNs
+        + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" + sheets
+        + "</sheets></workbook>";
+    return parts;
+}
+
+QByteArray sheetXml(const QByteArray& rows)
+{
+    return QByteArray("<worksheet xmlns=\"") + kSheetNs + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// One sheet holding the given rows.
+Parts oneSheet(const QByteArray& rows)
+{
+    return workbook({"worksheets/s.xml"}, {{"xl/worksheets/s.xml", sheetXml(rows)}});
+}
+
+QByteArray keyRow(const QByteArray& row, const QByteArray& key, const QByteArray& value)
+{
+    return "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"inlineStr\"><is><t>" + key + "</t></is></c><c r=\"C"
+        + row + "\"><v>" + value + "</v></c></row>";
+}
+
+QByteArray documentXml(const QByteArray& body)
+{
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body
+        + "</w:body></w:document>";
+}
+
+// A table with the version row, as the word-processor exchange file holds it.
+QByteArray versionTable(const QByteArray& version)
+{
+    return "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>P0 - 00</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc><w:tc><w:p><w:r>"
+           "<w:t>" + version + "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+}
+
+using HostileOfficeTest = fixture::WorkspaceTest;
+
+struct RefusedCase {
+    const char* name;
+    Parts parts;
+    const char* reason;  // a part of the error text
+};
+
+TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
+{
+    const std::vector<std::string> sameTarget(400, "worksheets/s.xml");
+    const QByteArray spaces(20 << 20, ' ');
+    const RefusedCase cases[] = {
+        {"row after the largest int", oneSheet("<row r=\"2147483647\"/><row/>"), "bad row number 2147483647"},
+        {"row past the last", oneSheet("<row r=\"1048577\"/>"), "bad row number 1048577"},
+        {"row numbered on past the last", oneSheet("<row r=\"1048576\"/><row/>"), "more rows than"},
+        {"row of a huge number", oneSheet("<row r=\"99999999999999999999\"/>"), "bad row number"},
+        {"row number not a number", oneSheet("<row r=\"-3\"/>"), "bad row number -3"},
+        {"cell row past the last", oneSheet("<row><c r=\"A1048577\"><v>1</v></c></row>"), "bad cell reference A1048577"},
+        {"cell column past the last", oneSheet("<row><c r=\"XFE1\"><v>1</v></c></row>"), "bad cell reference XFE1"},
+        {"cells counted on past the last column", oneSheet("<row><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>"),
+         "more cells than"},
+        {"many sheets on one part", workbook(sameTarget, {{"xl/worksheets/s.xml", sheetXml(keyRow("2", "P0 - 00", "1"))}}),
+         "uses the part xl/worksheets/s.xml more than once"},
+        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(9 << 20)), "too large"},
+        {"parts too large together",
+         workbook({"worksheets/a.xml", "worksheets/b.xml"},
+                  {{"xl/worksheets/a.xml", sheetXml(spaces)}, {"xl/worksheets/b.xml", sheetXml(spaces)}}),
+         "too large"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zip_peek::write(path("h.xlsx"), c.parts, zip_peek::Packing::Fast));
+        const exchange::FileRows rows = exchange::Read_Excel_File(path("h.xlsx"));
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
+        EXPECT_TRUE(rows.rows.empty());
+    }
+}
+
+// The last row and column a spreadsheet can hold still read, and rows far apart cost only
+// themselves.
+TEST_F(HostileOfficeTest, SheetEdgesAndFarApartRowsRead)
+{
+    const QByteArray rows = keyRow("2", "P0 - 00", "1.012") + "<row r=\"3\"><c r=\"XFD3\"><v>7</v></c></row>"
+        + keyRow("1048576", "P0 - 05", "9");
+    ASSERT_TRUE(zip_peek::write(path("edge.xlsx"), oneSheet(rows)));
+    const auto book = office::readXlsx(path("edge.xlsx"));
+    ASSERT_TRUE(book) << book.error.toStdString();
+    EXPECT_EQ(book.content->sheets.at(0).cell(3, 16384), QStringLiteral("7"));
+    EXPECT_EQ(book.content->sheets.at(0).lastRow(), 1048576);
+
+    const exchange::FileRows read = exchange::Read_Excel_File(path("edge.xlsx"));
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[1].key.number, 5);
+    EXPECT_EQ(read.rows[1].value, QStringLiteral("9"));
+    EXPECT_EQ(read.header.version, 1012);
+}
+
+// Runs nested far deeper than any document: read without using the call stack for the depth.
+TEST_F(HostileOfficeTest, DeeplyNestedDocumentReads)
+{
+    constexpr int kDepth = 100000;
+    QByteArray cell = "<w:p>";
+    for (int k = 0; k < kDepth; ++k)
+        cell += "<w:r>";
+    cell += "<w:t>1.013</w:t>";
+    for (int k = 0; k < kDepth; ++k)
+        cell += "</w:r>";
+    cell += "</w:p>";
+    const QByteArray table = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>P0 - 00</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc><w:tc>"
+        + cell + "</w:tc></w:tr></w:tbl>";
+    ASSERT_TRUE(zip_peek::write(path("deep.docx"), {{"word/document.xml", documentXml(cell + table)}}));
+
+    const auto doc = office::readDocx(path("deep.docx"));
+    ASSERT_TRUE(doc) << doc.error.toStdString();
+    EXPECT_EQ(doc.content->paragraphs.at(0), QStringLiteral("1.013"));
+    const exchange::FileRows rows = exchange::Read_Word_File(path("deep.docx"));
+    ASSERT_TRUE(rows.ok) << rows.error.toStdString();
+    EXPECT_EQ(rows.header.version, 1013);
+}
+
+// One changed digit in a stored part: its check sum no longer matches, so the file is damaged.
+TEST_F(HostileOfficeTest, PartWithWrongCheckSumIsRefused)
+{
+    const Parts parts = {{"word/document.xml", documentXml(versionTable("1.013"))}};
+    ASSERT_TRUE(zip_peek::write(path("good.docx"), parts, zip_peek::Packing::Store));
+    ASSERT_TRUE(exchange::Read_Word_File(path("good.docx")).ok);
+
+    QFile file(path("good.docx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("1.013");
+    ASSERT_GE(at, 0);
+    bytes[at + 4] = '4';
+    QFile bad(path("bad.docx"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    ASSERT_EQ(bad.write(bytes), bytes.size());
+    bad.close();
+
+    const exchange::FileRows rows = exchange::Read_Word_File(path("bad.docx"));
+    EXPECT_FALSE(rows.ok);
+    EXPECT_TRUE(rows.error.contains(QLatin1String("the part word/document.xml is damaged"))) << rows.error.toStdString();
+    EXPECT_FALSE(rows.header.version);
+}
+
+// A FIFO would block the open and a device would read without end: neither is opened as a file.
+TEST_F(HostileOfficeTest, OnlyRegularFilesAreRead)
+{
+    const QString fifo = path("fifo.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeros = path("zero.docx");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zeros).constData()), 0);
+    const QString huge = path("huge.txt");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("      Torvel-B Parameter \r\n");
+    }
+    ASSERT_TRUE(QFile::resize(huge, (64 << 20) + 1));  // sparse: no disk space taken
+
+    for (const QString& p : {fifo, zeros}) {
+        SCOPED_TRACE(p.toStdString());
+        EXPECT_EQ(office::sniffFile(p), office::FileKind::Unreadable);
+        for (const auto& rows : {exchange::Read_Excel_File(p), exchange::Read_Word_File(p), exchange::Read_Text_File(p)}) {
+            EXPECT_FALSE(rows.ok);
+            EXPECT_EQ(rows.error, QStringLiteral("the file is not a regular file"));
+        }
+    }
+    const exchange::FileRows text = exchange::Read_Text_File(huge);
+    EXPECT_FALSE(text.ok);
+    EXPECT_EQ(text.error, QStringLiteral("the file is too large"));
+    EXPECT_EQ(office::readXlsx(huge).error, QStringLiteral("the file is too large"));
+}
+
+} // namespace
