@@ -180,6 +180,7 @@ void TSetting_F::buildCommPage()
     page->addWidget(gpbxComPort);
     page->addWidget(gpbxSetting);
     page->addWidget(gbModel);
+    page->addStretch();
 }
 
 void TSetting_F::buildLanguagePage()
