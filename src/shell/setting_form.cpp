@@ -445,6 +445,7 @@ void TSetting_F::bbOKClick()
 void TSetting_F::bbCancelClick()
 {
     restoreLinkState();
+    showLinkState();
     QDialog::reject();
 }
 

@@ -378,6 +378,7 @@ TEST_F(DriveFixture, WriteToDriveThenCancelLeavesTheLinkStateTheDialogOpenedWith
 
         dlg.bbCancelClick();
         EXPECT_EQ(bool(bOnLine), c.onLineBefore);
+        EXPECT_EQ(status[3], c.onLineBefore ? "ON Line" : "OFF Line");
         // Off-line, as before, with nothing left holding the port.
         EXPECT_EQ(comm.IsOpen(), c.onLineBefore);
         EXPECT_EQ(nComLockCount, 0);
