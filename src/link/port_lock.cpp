@@ -120,6 +120,18 @@ bool get_mutex(int ownerId)
     return true;
 }
 
+bool take_port_lock(int ownerId, int timeoutMs)
+{
+    if (!portLock().acquire(timeoutMs)) {
+        nComWaitResult = kComWaitTimeout;
+        return false;
+    }
+    nComWaitResult = kComWaitAcquired;
+    ++nComLockCount;
+    nComOwner = ownerId;
+    return true;
+}
+
 void release_mutex()
 {
     const int holdsLeft = portLock().release();

@@ -57,6 +57,8 @@ void CParaThread::Stop()
 void CParaThread::runCommand(int command)
 {
     BusyCmd = command;
+    // A failure reports the link's text of its own command only, never one left by an earlier run.
+    linkErr_.clear();
     switch (command) {
     case 1: Read_Config_from_Drv(); break;
     case 2: Read_Para_from_Drv(); break;

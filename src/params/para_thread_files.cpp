@@ -96,12 +96,9 @@ void CParaThread::Load_Config_from_ParFile()
                                      + ParaText::get(97, "Still Open it?");
                 if (view_)
                     onGui([&open, view = view_, text] { open = view->Ask_Yes_No(QStringLiteral("Torvle-A Softwwre"), text); });
-                if (!open) {
-                    // The editor is told the load ended, so it never waits for ever.
-                    sErrMsg.clear();
-                    postOnly(kParaFailed, kParaFailedNoText);
+                // The user chose not to load it: that is no failure, so nothing is reported.
+                if (!open)
                     return;
-                }
             }
             const int visible = par.head.VisibleGroupNo;
             const int groups = visible + (GodMode.Is_Hidden() ? par.head.HiddenGroupNo : 0);

@@ -36,7 +36,8 @@ TTorvelB_B_About_F::TTorvelB_B_About_F(const std::function<void()>& showSettings
 {
     setObjectName(QStringLiteral("TorvelB_B_About_F"));
     setWindowTitle(QStringLiteral("Marvek Torvel Qeltro Series - Torvel-B Series"));
-    setFixedSize(438, 455);
+    // The designed size to start with; the layout keeps everything whole when the box is enlarged.
+    resize(438, 455);
     buildPanel();
     buildVersionTable();
     OKButton = new QPushButton(QStringLiteral("OK"), this);

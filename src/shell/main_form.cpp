@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,12 +12,12 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
@@ -47,7 +48,6 @@ torvel::WorkerThread* MonThd = nullptr;
 
 namespace {
 
-constexpr char kSupportBrowser[] = "xdg-open";
 constexpr char kSupportPageTraditional[] = "https://www.marvek.example/tw/support";
 constexpr char kSupportPageOther[] = "https://www.marvek.example/en/support";
 
@@ -607,9 +607,14 @@ void TMain_F::muBurnKeyPadClick() { LaunchFlasher(Flasher::Keypad, this); }
 
 void TMain_F::muSupportClick()
 {
-    const char* page = nLangSW == 1 ? kSupportPageTraditional : kSupportPageOther;
-    if (!QProcess::startDetached(QString::fromLatin1(kSupportBrowser), {QString::fromLatin1(page)}))
-        prompter().error(this, QStringLiteral("CreateProcess failed."));
+    const QString page = QString::fromLatin1(nLangSW == 1 ? kSupportPageTraditional : kSupportPageOther);
+    // The desktop's own browser (xdg-open under X11 and Wayland desktops).
+    if (QDesktopServices::openUrl(QUrl(page)))
+        return;
+    prompter().warn(this, GetFormMsg(this, 130, QStringLiteral("The support page could not be opened because no "
+                                                               "web browser was found. Please open this address "
+                                                               "in a browser:"))
+                              + "\n" + page);
 }
 
 void TMain_F::resizeEvent(QResizeEvent* e)

@@ -37,6 +37,7 @@ constexpr std::uint16_t kStationRegister = 0x0300;   // P3-00
 constexpr std::uint16_t kBaudRegister = 0x0301;      // P3-01
 constexpr std::uint16_t kProtocolRegister = 0x0302;  // P3-02
 constexpr int kProgressSwingTop = 60;
+constexpr int kSettingFormOwner = 0x102;
 
 QString twoBlanks(const QString& text) { return QStringLiteral("  ") + text; }
 
@@ -90,7 +91,7 @@ TSetting_F::TSetting_F(CTorvel_COMM& comm, QWidget* parent) : QDialog(parent), c
         connect(rb, &QRadioButton::clicked, this, &TSetting_F::rdgpLangClick);
 }
 
-TSetting_F::~TSetting_F() = default;
+TSetting_F::~TSetting_F() { givePortBack(); }
 
 void TSetting_F::buildCommPage()
 {
@@ -179,6 +180,7 @@ void TSetting_F::buildCommPage()
     page->addWidget(gpbxComPort);
     page->addWidget(gpbxSetting);
     page->addWidget(gbModel);
+    page->addStretch();
 }
 
 void TSetting_F::buildLanguagePage()
@@ -241,6 +243,7 @@ void TSetting_F::reject()
     // While a detection runs the dialog stays: Cancel is disabled and so is its key.
     if (!bbCancel->isEnabled())
         return;
+    restoreLinkState();
     showLinkState();
     QDialog::reject();
 }
@@ -266,6 +269,8 @@ void TSetting_F::selectLanguage(int lang)
 
 void TSetting_F::FormActivate()
 {
+    onLineAtShow_ = bOnLine;
+    linkWritten_ = false;
     LoadCaptions(this);
     cbxPort->setCurrentIndex(nPort < cbxPort->count() ? int(nPort) : -1);
     cbxBaud->setCurrentIndex(nBaud < cbxBaud->count() ? int(nBaud) : -1);
@@ -357,14 +362,61 @@ bool TSetting_F::connectOnLine(QString& failure)
         return false;
     }
     nDeviceId = id;
+    givePortBack();
     bOnLine = true;
     release_mutex();
     return true;
 }
 
+bool TSetting_F::claimPort()
+{
+    if (portClaimed_)
+        return true;
+    if (!take_port_lock(kSettingFormOwner, ComLockWaitMs())) {
+        prompter().warn(this, GetFormMsg(this, 20, QStringLiteral("The connection to the drive is still busy with "
+                                                                  "another window's work. Nothing was changed; "
+                                                                  "please try again in a moment.")));
+        return false;
+    }
+    portClaimed_ = true;
+    return true;
+}
+
+void TSetting_F::givePortBack()
+{
+    if (!portClaimed_)
+        return;
+    portClaimed_ = false;
+    release_mutex();
+}
+
+void TSetting_F::restoreLinkState()
+{
+    if (!linkWritten_)
+        return;
+    linkWritten_ = false;
+    if (onLineAtShow_) {
+        bOnLine = true;
+        return;
+    }
+    // Off-line, as before the dialog, means nothing is left holding the port.
+    bOnLine = false;
+    if (comm_.IsOpen() && claimPort()) {
+        comm_.ClosePort();
+        givePortBack();
+    }
+}
+
 void TSetting_F::bbOKClick()
 {
+    const bool wasOnLine = bOnLine;
+    // Off-line from here: workers are refused while the port is closed and reopened.
     bOnLine = false;
+    if (!claimPort()) {
+        bOnLine = wasOnLine;
+        return;
+    }
+    linkWritten_ = false;
     nLangSW = selectedLanguage();
     WriteLangSW(nLangSW);
     if (rbOnLine->isChecked()) {
@@ -372,6 +424,7 @@ void TSetting_F::bbOKClick()
         if (!connectOnLine(failure)) {
             // Off-line means the port is closed: nothing is left holding it.
             comm_.ClosePort();
+            givePortBack();
             prompter().error(this, failure + "\n" + sErrMsg.get());
             return;
         }
@@ -382,13 +435,19 @@ void TSetting_F::bbOKClick()
         stDrv->clear();
         stMotor->clear();
         bOnLine = false;
+        givePortBack();
     }
     ApplyLanguageToForms();
     showLinkState();
     accept();
 }
 
-void TSetting_F::bbCancelClick() { QDialog::reject(); }
+void TSetting_F::bbCancelClick()
+{
+    restoreLinkState();
+    showLinkState();
+    QDialog::reject();
+}
 
 bool TSetting_F::reopen(int baud, int protocol, QString& failure)
 {
@@ -437,8 +496,14 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
         return false;
     }
     nProtocol = protocol;
-    // On-line again only when the drive answers with all three new settings.
-    if (!reopen(nBaud, nProtocol, failure) || !comm_.ReadDeviceId(std::uint8_t(station), id)) {
+    return true;
+}
+
+// On-line again only when the drive answers with all three new settings.
+bool TSetting_F::answersAtNewLink(QString& failure)
+{
+    std::uint32_t id = 0;
+    if (!reopen(nBaud, nProtocol, failure) || !comm_.ReadDeviceId(std::uint8_t(nSta.load()), id)) {
         failure = sErrMsg.get();
         return false;
     }
@@ -453,14 +518,28 @@ void TSetting_F::bbWriteComClick()
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         return;
     }
+    const bool wasOnLine = bOnLine;
     // Other users are refused while the port is reopened under them.
     bOnLine = false;
+    if (!claimPort()) {
+        bOnLine = wasOnLine;
+        return;
+    }
+    linkWritten_ = true;
     QString failure;
     const bool written = writeLinkToDrive(failure);
+    const bool answered = written && answersAtNewLink(failure);
+    givePortBack();
     release_mutex();
     showLinkState();
     if (!written) {
         prompter().error(this, QStringLiteral("Write Error!\n") + failure);
+        return;
+    }
+    if (!answered) {
+        prompter().warn(this, GetFormMsg(this, 21, QStringLiteral("The new settings were written to the drive, "
+                                                                  "but the drive did not answer at them."))
+                                  + "\n" + failure);
         return;
     }
     prompter().inform(this, GetFormMsg(this, 3, QStringLiteral("Set Com Port Satation, Baud Rate, Protocol Successfully!")));
@@ -484,6 +563,9 @@ void TSetting_F::bbAutoDetcClick()
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         return;
     }
+    // The scan has the port to itself until its last report.
+    if (!claimPort())
+        return;
     if (comm_.IsOpen())
         comm_.ClosePort();
     pbAuto->setValue(0);
@@ -533,6 +615,7 @@ void TSetting_F::OnDetectMessage(int code, qintptr value)
         pbAuto->setValue(100);
         Timer1->stop();
         ShowDriveTypes();
+        givePortBack();
         prompter().inform(this, GetFormMsg(this, 0, QStringLiteral("Auto Detection Success !")));
         SetDetectButton(true);
         break;
@@ -541,6 +624,7 @@ void TSetting_F::OnDetectMessage(int code, qintptr value)
         Timer1->stop();
         stDrv->clear();
         stMotor->clear();
+        givePortBack();
         prompter().warn(this, sErrMsg.get());
         SetDetectButton(true);
         break;

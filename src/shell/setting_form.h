@@ -93,12 +93,23 @@ private:
     int chosenProtocol(int current) const;
     bool connectOnLine(QString& failure);
     bool writeLinkToDrive(QString& failure);
+    bool answersAtNewLink(QString& failure);
+    // Takes the port lock before this dialog closes or reopens the port, so that no worker is in
+    // the middle of a register operation then; false, with the user told, when the worker does
+    // not finish in time. Nothing may be changed after a false.
+    bool claimPort();
+    void givePortBack();
+    // Cancel after Write to Drive: back to the on-line state the dialog was opened with.
+    void restoreLinkState();
     bool reopen(int baud, int protocol, QString& failure);
     void showLinkState();
     TAppBackgroundThread* detectThread() const;
 
     CTorvel_COMM& comm_;
     TAppBackgroundThread* detect_ = nullptr;
+    bool portClaimed_ = false;
+    bool onLineAtShow_ = false;
+    bool linkWritten_ = false;
 };
 
 extern TSetting_F* Setting_F;

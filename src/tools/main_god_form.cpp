@@ -37,6 +37,7 @@ TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     for (QCheckBox* b : {ckHidden, ckDbgScope, ckBurn, ckParTool, cbTorvelToolSet})
         layout->addWidget(b);
+    layout->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bbOK);

@@ -151,6 +151,33 @@ TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
     EXPECT_EQ(err(), "Can't connect Device!");
 }
 
+// The settings window closes and reopens the port itself: it only waits for the holder.
+TEST_F(LockFixture, TakingThePortWaitsOnlyForTheHolder)
+{
+    bOnLine = false;
+    ScopeRunning = 1;
+    DriveComm.ClosePort();
+    ASSERT_TRUE(take_port_lock(0x102, 50));
+    EXPECT_FALSE(DriveComm.IsOpen());  // no repair: the taker is about to set the port up itself
+    EXPECT_EQ(nComOwner, 0x102);
+    EXPECT_EQ(nComLockCount, 1);
+    ScopeRunning = 0;
+
+    // While it is held, another thread's take ends at its time-out and changes nothing.
+    std::thread([] { EXPECT_FALSE(take_port_lock(0x414, 50)); }).join();
+    EXPECT_EQ(nComWaitResult, kComWaitTimeout);
+    EXPECT_EQ(nComOwner, 0x102);
+    EXPECT_EQ(nComLockCount, 1);
+    release_mutex();
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_EQ(nComOwner, 0);
+    std::thread([] {
+        EXPECT_TRUE(take_port_lock(0x414, 50));
+        release_mutex();
+    }).join();
+    EXPECT_EQ(nComLockCount, 0);
+}
+
 TEST(ComOwnerNames, ByOwnerId)
 {
     struct Case {

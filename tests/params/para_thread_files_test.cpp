@@ -114,13 +114,14 @@ TEST_F(FileFx, WrittenFilesReadBackInBothLayouts)
     }
 }
 
-TEST_F(FileFx, ForeignDeviceIdAsksAndNoStillEndsTheLoad)
+TEST_F(FileFx, ForeignDeviceIdAsksAndNoEndsTheLoadQuietly)
 {
     const QString foreign = patched(sample(), "foreign.par", 4, QByteArray("\x01\x00\x03\x00", 4));
     sink.answerYes = false;
     loadConfig(foreign);
-    ASSERT_EQ(sink.codes(), std::vector<int>{kParaFailed});
-    EXPECT_EQ(sink.msgs[0].lParam, kParaFailedNoText);
+    // No is the user's choice, not a failure: nothing for the editor to report.
+    EXPECT_TRUE(sink.msgs.empty()) << sink.codes().size();
+    EXPECT_FALSE(thread.isBusy());
     ASSERT_EQ(sink.asked.size(), 1u);
     EXPECT_EQ(sink.asked[0].toStdString(), "This is not an Torvel-B parameter file!\nStill Open it?");
     sink.answerYes = true;

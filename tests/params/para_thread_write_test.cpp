@@ -103,7 +103,9 @@ TEST_F(WriteFx, WriteOneFailures)
     choose(1, 2, 77);
     run(8);
     ASSERT_EQ(sink.codes(), std::vector<int>{kParaFailed});
-    EXPECT_EQ(errorOf().rfind("Write 1 Para Error !\n\nNot Torv-B Driver ! Can't W !", 0), 0u) << errorOf();
+    // The keypad answered: there is no link error in this run, and the refusal above is not
+    // carried over.
+    EXPECT_EQ(errorOf(), "Write 1 Para Error !\n\nNot Torv-B Driver ! Can't W !\n\n");
     drive.waitIdle(1000);
     const auto got = drive.received();
     EXPECT_EQ(std::string(got.begin(), got.end()).find(":0106"), std::string::npos);

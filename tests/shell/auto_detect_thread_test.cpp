@@ -216,6 +216,24 @@ TEST_F(DetectFixture, ASecondClickStopsTheScan)
     EXPECT_TRUE(bOnLine);
 }
 
+// No worker gets at the port between the dialog closing it and the scan's last report.
+TEST_F(DetectFixture, TheScanKeepsThePortLockUntilItsLastReport)
+{
+    drive.setLink(1, 1, 0);
+    gate.arm();
+    dlg->bbAutoDetcClick();
+    ASSERT_TRUE(gate.waitReached());
+    std::thread([] { EXPECT_FALSE(take_port_lock(0x414, 20)); }).join();
+    EXPECT_EQ(ComOwnerName(), "SettingForm");
+    gate.release();
+    ASSERT_TRUE(spinUntil([this] { return reports.finished(); }, 30000));
+    EXPECT_EQ(nComLockCount, 0);
+    std::thread([] {
+        EXPECT_TRUE(take_port_lock(0x414, 20));
+        release_mutex();
+    }).join();
+}
+
 TEST_F(DetectFixture, NoScanWhileTheScopeStreams)
 {
     ScopeRunning = 1;

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <stdexcept>
 
 #include "app_background_thread.h"
@@ -470,6 +472,38 @@ TEST_F(MainFixture, DebugPagesShowTheStateAndDumpOneRecord)
     QTest::keyClick(d.Edit3, Qt::Key_5);
     EXPECT_TRUE(spinUntil([&] { return d.Memo1->toPlainText().contains("  iG is modified"); }));
     EXPECT_TRUE(d.Memo1->toPlainText().startsWith("iG is NOT modified"));
+}
+
+// What the desktop hands to its browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toString()); }
+    QStringList opened;
+};
+
+TEST_F(MainFixture, SupportOpensThePageOfTheLanguageInTheDesktopBrowser)
+{
+    TMain_F& m = make();
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    nLangSW = 1;
+    m.muSupportClick();
+    nLangSW = 0;
+    m.muSupportClick();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(browser.opened, QStringList({"https://www.marvek.example/tw/support", "https://www.marvek.example/en/support"}));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(MainFixture, SupportWithoutABrowserSaysSoAndGivesTheAddress)
+{
+    // The offscreen desktop has no browser to hand the page to.
+    TMain_F& m = make();
+    m.muSupportClick();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.lastText(), "The support page could not be opened because no web browser was found. Please "
+                                  "open this address in a browser:\nhttps://www.marvek.example/en/support");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QTabWidget>
 
+#include "app_background_thread.h"
 #include "help_window.h"
 #include "setting_form.h"
 #include "shell_fixture.h"
@@ -165,6 +166,90 @@ TEST_F(SettingFixture, ABaudCodeTheListLacksIsKept)
     EXPECT_EQ(nBaud, 6);
 }
 
+// On-line at 1/1/0 with the port open, as after an earlier OK.
+struct BusyPortFixture : SettingFixture {
+    TAppBackgroundThread detector{comm, clock};
+    PortLockHolder worker;
+
+    void SetUp() override
+    {
+        SettingFixture::SetUp();
+        dlg->setDetectThread(&detector);
+        drive.setLink(1, 1, 0);
+        ASSERT_TRUE(comm.OpenPort(0, 1, 0));
+        bOnLine = true;
+        choose(true, "1");
+        drive.waitIdle(1000);
+        drive.clearReceived();
+    }
+    void TearDown() override
+    {
+        worker.finish();
+        bStopAutoDetect = true;
+        detector.waitIdle(30000);
+        SetComLockWaitMs(kComLockWaitMs);
+        SettingFixture::TearDown();
+    }
+};
+
+TEST_F(BusyPortFixture, AWorkerThatKeepsThePortStopsEveryPortChange)
+{
+    const QString busy = "The connection to the drive is still busy with another window's work. Nothing was "
+                         "changed; please try again in a moment.";
+    struct Case {
+        const char* name;
+        void (TSetting_F::*click)();
+    } cases[] = {
+        {"OK", &TSetting_F::bbOKClick},
+        {"Write to Drive", &TSetting_F::bbWriteComClick},
+        {"Auto Detect", &TSetting_F::bbAutoDetcClick},
+    };
+    SetComLockWaitMs(50);
+    worker.letGo = [] { return false; };
+    ASSERT_TRUE(worker.start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        dlg->cbxStation->setCurrentText("7");
+        (dlg.get()->*c.click)();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.lastText(), busy);
+        // The worker's port as it had it: open, untouched, still on-line and still its own.
+        EXPECT_TRUE(comm.IsOpen());
+        EXPECT_TRUE(bOnLine);
+        EXPECT_EQ(nSta, 1);
+        EXPECT_EQ(nComOwner, 0x414);
+        EXPECT_EQ(nComLockCount, 1);
+        EXPECT_EQ(detector.GetState(), TAppBackgroundThread::kIdle);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->bbOK->isEnabled());
+        drive.waitIdle(1000);
+        EXPECT_TRUE(drive.received().empty());
+    }
+    worker.finish();
+    EXPECT_EQ(nComLockCount, 0);
+}
+
+TEST_F(BusyPortFixture, OkWaitsForTheWorkerToFinishItsCommand)
+{
+    std::atomic<bool> workerRead{false};
+    // The worker ends its command only once OK has begun, with one more request on the port.
+    worker.letGo = [] { return !bOnLine; };
+    worker.lastUse = [&] {
+        std::uint32_t id = 0;
+        workerRead = comm.ReadDeviceId(1, id);
+    };
+    ASSERT_TRUE(worker.start());
+    dlg->bbOKClick();
+    worker.finish();
+    EXPECT_TRUE(workerRead);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+    EXPECT_TRUE(bOnLine);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_EQ(nComOwner, 0);
+}
+
 TEST_F(SettingFixture, CancelKeepsTheChosenLanguageWithoutWritingIt)
 {
     dlg->show();
@@ -190,6 +275,9 @@ TEST_F(SettingFixture, HelpOpensThePageOfTheShownTab)
 // switches the simulated drive over once the program has the reply.
 class FollowingClock final : public torvel::Clock {
 public:
+    // False: the drive keeps protocol code 0, so it no longer answers once the program uses another.
+    bool followProtocol = true;
+
     FollowingClock(torvel::sim::ManualClock& inner, torvel::sim::SimDrive& drive) : inner_(inner), drive_(drive) {}
     std::int64_t nowMs() override { return inner_.nowMs(); }
     void sleepMs(int ms) override { inner_.sleepMs(ms); }
@@ -199,7 +287,7 @@ public:
     {
         inner_.noteConsumed(n);
         auto& image = drive_.image();
-        drive_.setLink(image.read(0x0300), image.read(0x0301), image.read(0x0302));
+        drive_.setLink(image.read(0x0300), image.read(0x0301), followProtocol ? image.read(0x0302) : 0);
     }
 
 private:
@@ -248,6 +336,53 @@ TEST_F(DriveFixture, WriteToDriveMovesTheDriveToTheNewSettingsOneByOne)
     EXPECT_EQ(comm.Line().baud, 19200);
     EXPECT_TRUE(bOnLine);
     EXPECT_TRUE(comm.IsOpen());
+}
+
+TEST_F(DriveFixture, WriteToDriveThenCancelLeavesTheLinkStateTheDialogOpenedWith)
+{
+    struct Case {
+        const char* name;
+        bool onLineBefore;
+        bool driveFollows;
+        const char* shown;
+        bool onLineAfterWrite;
+    } cases[] = {
+        {"written, no answer at the new settings", true, false,
+         "The new settings were written to the drive, but the drive did not answer at them.\n#CErr", false},
+        {"written and confirmed", false, true, "Set Com Port Satation, Baud Rate, Protocol Successfully!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowingClock following(clock, drive);
+        following.followProtocol = c.driveFollows;
+        CTorvel_COMM comm(following);
+        TSetting_F dlg(comm);
+        nSta = 1;
+        nBaud = 1;
+        nProtocol = 0;
+        drive.setLink(1, 1, 0);
+        drive.image().write(0x0301, 1);
+        drive.image().write(0x0302, 0);
+        bOnLine = c.onLineBefore;
+        if (c.onLineBefore) {
+            ASSERT_TRUE(comm.OpenPort(0, 1, 0));
+        }
+        dlg.show();
+        dlg.rbOnLine->setChecked(true);
+        dlg.cbxStation->setCurrentText("5");
+        dlg.cbxProtocol->setCurrentIndex(7);
+        dlg.bbWriteComClick();
+        EXPECT_TRUE(prompts.lastText().startsWith(c.shown)) << prompts.lastText().toStdString();
+        EXPECT_EQ(bool(bOnLine), c.onLineAfterWrite);
+        EXPECT_EQ(nProtocol, 7);
+
+        dlg.bbCancelClick();
+        EXPECT_EQ(bool(bOnLine), c.onLineBefore);
+        EXPECT_EQ(status[3], c.onLineBefore ? "ON Line" : "OFF Line");
+        // Off-line, as before, with nothing left holding the port.
+        EXPECT_EQ(comm.IsOpen(), c.onLineBefore);
+        EXPECT_EQ(nComLockCount, 0);
+    }
 }
 
 TEST_F(SettingFixture, WriteToDriveRefusesAnotherDeviceAndStaysOffLine)

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com_port_mutex.h"
@@ -89,6 +92,43 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
     }
     return done();
 }
+
+// Another thread in the middle of its command on the port (the parameter worker, say): it takes
+// the port lock at start() and keeps it until letGo() is true, then runs lastUse() and gives the
+// lock back.
+struct PortLockHolder {
+    std::function<bool()> letGo;
+    std::function<void()> lastUse;
+    std::atomic<bool> quit{false};
+    std::thread thread;
+
+    // False when the lock could not be taken.
+    bool start()
+    {
+        std::atomic<int> taken{0};
+        thread = std::thread([this, &taken] {
+            const bool ok = take_port_lock(0x414, 5000);
+            taken = ok ? 1 : -1;
+            if (!ok)
+                return;
+            while (!quit && !letGo())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (lastUse)
+                lastUse();
+            release_mutex();
+        });
+        while (taken == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return taken == 1;
+    }
+    void finish()
+    {
+        quit = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    ~PortLockHolder() { finish(); }
+};
 
 // One register protocol request as the drive received it (ASCII or RTU).
 struct Request {
