@@ -170,6 +170,23 @@ TEST_F(Window, FailedRunShowsOneBoxAndLogsTheCounter)
     EXPECT_TRUE(button("bbFlash")->isEnabled());
 }
 
+TEST_F(Window, AnEmptyImageIsRefusedBeforeTheKeypadIsTouched)
+{
+    // An empty image would erase the keypad and leave it without firmware, yet verify clean.
+    for (int deviceCode : {0, 1}) {
+        loader.setDeviceCode(deviceCode);
+        prompter.shown.clear();
+        chooseImage(deviceCode == 0 ? "Vorak01A_empty.bin" : "Vorak01B_empty.bin", 0);
+        EXPECT_FALSE(runToEnd());
+        EXPECT_EQ(messages(), QStringList{"Open Bin File Failed!\nThe BIN File is Empty!"});
+        EXPECT_TRUE(loader.commands().empty());
+        EXPECT_EQ(lamp("ShapeErase"), int(LampColor::White));
+        EXPECT_TRUE(button("bbFlash")->isEnabled());
+        const QString log = get<QPlainTextEdit>("Memo2")->toPlainText();
+        EXPECT_TRUE(log.contains("--Step0. OpenBinFile()--> Error")) << log.toStdString();
+    }
+}
+
 TEST_F(Window, SettingsThatCannotRunAreRefusedFirst)
 {
     chooseImage("Vorak01B_r.bin", 300);
