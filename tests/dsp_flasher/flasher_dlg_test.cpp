@@ -199,6 +199,22 @@ TEST_F(FlasherDlgTest, ARunHoldsTheDialogAndReportsItsOutcome)
     EXPECT_FALSE(dlg->isVisible());
 }
 
+TEST_F(FlasherDlgTest, ACompleteFlashLeavesBothBarsFull)
+{
+    choose(imagePath);
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    button("btnFlash")->click();
+    waitForRun();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Flash is complete !");
+    EXPECT_EQ(peer.flash(), words);
+    for (const char* name : {"pbFlash", "pbVerify"}) {
+        auto* bar = child<QProgressBar>(name);
+        EXPECT_GT(bar->maximum(), 2) << name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << name;
+    }
+}
+
 TEST_F(FlasherDlgTest, AChangedImageIsAskedAboutOnTheWindowsThread)
 {
     sim::DspLoaderFaults f;
