@@ -4,9 +4,10 @@
 
 namespace torvel::bench {
 
-// "--short" asks a benchmark to run each of its steps once on a small load and without the line's
-// real pace: the test run uses it to see that every benchmark still completes, while the figures
-// come from full runs. Removes the flag from the arguments and tells whether it was there.
+// "--short" asks a benchmark for a short run: each step once or a few times, on a small load,
+// skipping the waits that only the figures need. The test run uses it to see that every benchmark
+// still completes; the figures come from full runs. Removes the flag from the arguments and tells
+// whether it was there.
 inline bool takeShortFlag(int& argc, char** argv)
 {
     bool found = false;
