@@ -76,9 +76,7 @@ public:
         // The run waits until the user has read the message, as it did before.
         QMetaObject::invokeMethod(
             dlg_,
-            [d = dlg_, c] {
-                prompter().warn(nullptr, QString("The flash file has been changed\nNew checksum is %1").arg(hex(c)));
-            },
+            [c] { prompter().warn(nullptr, QString("The flash file has been changed\nNew checksum is %1").arg(hex(c))); },
             Qt::BlockingQueuedConnection);
     }
 
