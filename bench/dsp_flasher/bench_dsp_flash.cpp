@@ -9,8 +9,10 @@
 #include <random>
 #include <unistd.h>
 
+#include "bench_mode.h"
 #include "dsp_loader_peer.h"
 #include "flash_worker.h"
+#include "manual_clock.h"
 
 using namespace torvel;
 using namespace torvel::dsp;
@@ -48,8 +50,12 @@ std::string imageText(const std::vector<std::uint16_t>& words)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The short run skips the line's pace and the loader's silent waits.
+    const bool quick = torvel::bench::takeShortFlag(argc, argv);
+    sim::ManualClock manualClock;
+    Clock& clock = quick ? static_cast<Clock&>(manualClock) : steadyClock();
     DspConstants constants;
     std::string error;
     if (!loadDspConstants(ZEPHIN_CONSTANTS_FILE, constants, error)) {
@@ -68,14 +74,16 @@ int main()
     const auto imagePath = dir / "bench.dsp";
     std::ofstream(imagePath) << imageText(words);
 
-    sim::DspLoaderPeer peer(constants);
-    peer.setPacing(true);
+    sim::DspLoaderPeer peer(constants, clock);
+    if (quick)
+        manualClock.attach(&peer);
+    peer.setPacing(!quick);
     if (!peer.start()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 1;
     }
     QuietReporter reporter;
-    FlashWorker worker(constants, reporter);
+    FlashWorker worker(constants, reporter, clock);
     FlashRequest request;
     request.device = peer.devicePath();
     request.imagePath = imagePath.string();
@@ -88,6 +96,10 @@ int main()
     if (result.code != 0 || peer.flash() != words) {
         std::fprintf(stderr, "run failed with code %u\n", result.code);
         return 1;
+    }
+    if (quick) {
+        std::printf("full flash + read-back completed (short run, no figures)\n");
+        return 0;
     }
 
     // At 38400 Bd: the wake-up probe, its answer and the echo of the boot program (4 + 2 * 237

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_mode.h"
 #include "flash_sequence.h"
 #include "keypad_loader_peer.h"
+#include "manual_clock.h"
 
 using namespace torvel;
 using namespace torvel::keypad;
@@ -34,9 +36,10 @@ double wireMs(const PackagePlan& plan, ImageType type)
     return bytes * kByteMs;
 }
 
-bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir)
+// The short run flashes a few packages without the line's pace, on a clock that skips the waits.
+bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir, bool quick)
 {
-    std::vector<std::uint8_t> image(63749);
+    std::vector<std::uint8_t> image(quick ? 3000 : 63749);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = std::uint8_t(i * 13 + 7);
     const QString path = dir.filePath(QString::fromLatin1(tag) + QStringLiteral("_bench.bin"));
@@ -46,13 +49,17 @@ bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir)
     f.write(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
     f.close();
 
-    sim::KeypadLoaderPeer loader;
+    sim::ManualClock manualClock;
+    Clock& clock = quick ? static_cast<Clock&>(manualClock) : steadyClock();
+    sim::KeypadLoaderPeer loader(clock);
+    if (quick)
+        manualClock.attach(&loader);
     loader.setDeviceCode(deviceCode);
-    loader.setPacing(true);
+    loader.setPacing(!quick);
     loader.setExpectedImage(image);
     if (!loader.start())
         return false;
-    FlashSequence seq;
+    FlashSequence seq(clock);
     FlashSettings settings;
     settings.fileName = path;
     settings.device = loader.devicePath();
@@ -64,8 +71,12 @@ bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir)
         std::printf("%s: run failed: %s\n", tag, qPrintable(out.message));
         return false;
     }
-    const ImageType type = deviceCode == 0 ? ImageType::A : ImageType::B;
     const PackagePlan& plan = seq.plan();
+    if (quick) {
+        std::printf("%s: %d packages of %d bytes: completed (short run, no figures)\n", tag, plan.count(), plan.size);
+        return true;
+    }
+    const ImageType type = deviceCode == 0 ? ImageType::A : ImageType::B;
     const double waits = fixedWaitsMs(plan, type, settings.packDelayMs);
     const double wire = wireMs(plan, type);
     std::printf("%s: %d packages of %d bytes: %.0f ms; fixed waits %.0f ms + wire %.0f ms = %.0f ms; "
@@ -78,9 +89,10 @@ bool benchOne(const char* tag, int deviceCode, const QTemporaryDir& dir)
 
 int main(int argc, char** argv)
 {
+    const bool quick = torvel::bench::takeShortFlag(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const bool a = benchOne("Vorak01A", 0, dir);
-    const bool b = benchOne("Vorak01B", 1, dir);
+    const bool a = benchOne("Vorak01A", 0, dir, quick);
+    const bool b = benchOne("Vorak01B", 1, dir, quick);
     return a && b ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "bench_mode.h"
 #include "link_globals.h"
+#include "manual_clock.h"
 #include "port_map.h"
 #include "sim_drive.h"
 #include "torvel_comm.h"
@@ -14,6 +16,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool gQuick = false;  // the short run: a few round trips, and scans on a clock that skips time-outs
+int gFailures = 0;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -24,6 +29,7 @@ double medianMs(int runs, const std::function<bool()>& op)
         auto t0 = Clock::now();
         if (!op()) {
             std::fprintf(stderr, "failed: %s\n", sErrMsg.get().toUtf8().constData());
+            ++gFailures;
             return -1;
         }
         t.push_back(ms(Clock::now() - t0));
@@ -63,10 +69,11 @@ void roundTrips(bool paced, int baudCode, int baud)
         Setup s(baudCode, f.protocol, paced);
         if (!s.ok) {
             std::fprintf(stderr, "open failed: %s\n", sErrMsg.get().toUtf8().constData());
+            ++gFailures;
             return;
         }
         std::uint16_t w[10];
-        const int runs = paced ? 50 : 500;
+        const int runs = gQuick ? 2 : paced ? 50 : 500;
         double read = medianMs(runs, [&] { return s.comm.ReadRegs(1, 0x0300, w, 10); });
         double write = medianMs(runs, [&] { return s.comm.WriteReg(1, 0x0400, 0x1234); });
         if (!paced) {
@@ -85,28 +92,36 @@ void roundTrips(bool paced, int baudCode, int baud)
 
 void scan(const char* name, int baudCode, int protocol)
 {
-    torvel::sim::SimDrive drive;
+    torvel::sim::ManualClock manualClock;
+    torvel::Clock& clock = gQuick ? static_cast<torvel::Clock&>(manualClock) : torvel::steadyClock();
+    torvel::sim::SimDrive drive(clock);
+    if (gQuick)
+        manualClock.attach(&drive);
     drive.setLink(5, baudCode, protocol);
     drive.setPacing(true);
-    if (!drive.start())
+    if (!drive.start()) {
+        ++gFailures;
         return;
+    }
     SetComDevice(1, QString::fromStdString(drive.devicePath()));
-    CTorvel_COMM comm;
+    CTorvel_COMM comm(clock);
     int station = 0, baud = 0, proto = 0;
     auto t0 = Clock::now();
     bool found = comm.AutoDetect(0, station, baud, proto);
+    gFailures += found ? 0 : 1;
     std::printf("scan %-28s %s station %d baud code %d protocol code %d in %.1f ms\n", name,
                 found ? "found" : "NOT found", station, baud, proto, ms(Clock::now() - t0));
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    gQuick = torvel::bench::takeShortFlag(argc, argv);
     roundTrips(false, 5, 115200);
     roundTrips(true, 3, 38400);
     roundTrips(true, 5, 115200);
     scan("at the first combination", 0, 0);
     scan("at protocol 6, baud 1", 1, 6);
-    return 0;
+    return gFailures == 0 ? 0 : 1;
 }

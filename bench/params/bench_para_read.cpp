@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "bench_mode.h"
 #include "demo_drive.h"
 #include "drive_codes.h"
 #include "god_mode.h"
@@ -27,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBaudCode = 3;  // 38400
 constexpr int kBaud = 38400;
-constexpr int kRuns = 5;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -40,8 +41,9 @@ public:
         if (e->type() != QEvent::Type(WM_PARA_THREAD))
             return QObject::event(e);
         auto* w = static_cast<torvel::WorkerEvent*>(e);
+        // The worker names the group beside its record count, as the editor reads them.
         if (w->wParam == kParaGroupBegins)
-            Alloc_Para_Group(nextGroup_++, w->lParam);
+            Alloc_Para_Group((w->lParam >> 16) & 0xFFFF, w->lParam & 0xFFFF);
         if (w->sequence)
             thread_.acknowledge(w->sequence);
         const int code = int(w->wParam);
@@ -54,20 +56,16 @@ public:
     bool run(int command)
     {
         done_ = failed_ = false;
-        nextGroup_ = 0;
         thread_.SetCmd(command);
         thread_.Start();
         while (!done_)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         thread_.waitIdle(5000);
-        if (failed_)
-            std::fprintf(stderr, "command %d failed: %s\n", command, sErrMsg.get().toUtf8().constData());
         return !failed_;
     }
 
 private:
     CParaThread& thread_;
-    int nextGroup_ = 0;
     bool done_ = false;
     bool failed_ = false;
 };
@@ -80,17 +78,18 @@ struct Figure {
     double replyWireMs = 0;
 };
 
-// Median run time and the wire time of the bytes one run moved in both directions.
-Figure measure(torvel::sim::SimDrive& drive, const std::function<bool()>& op)
+// Median run time and the wire time of the bytes one run moved in both directions; nothing when
+// a run failed.
+std::optional<Figure> measure(torvel::sim::SimDrive& drive, int runs, const std::function<bool()>& op)
 {
     std::vector<double> times;
     double wire = 0, replyWire = 0;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto sent0 = drive.sentCount();
         const auto bytes0 = drive.receivedCount() + sent0;
         const auto t0 = Clock::now();
         if (!op())
-            return {};
+            return std::nullopt;
         times.push_back(ms(Clock::now() - t0));
         drive.waitIdle(1000);
         const auto bytes = drive.receivedCount() + drive.sentCount() - bytes0;
@@ -98,7 +97,7 @@ Figure measure(torvel::sim::SimDrive& drive, const std::function<bool()>& op)
         replyWire = 1000.0 * double(drive.sentCount() - sent0) * drive.bitsPerChar() / kBaud;
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], wire, replyWire};
+    return Figure{times[times.size() / 2], wire, replyWire};
 }
 
 void print(const char* what, const Figure& f)
@@ -141,16 +140,28 @@ bool directLayout()
     return DriveComm.ReadDeviceId(1, id) && unlock() && DriveComm.ReadRegs(1, 0x0701, &w, 1) && relock();
 }
 
-bool directValues()
+// The records that the layout command left in the workspace; none when it failed.
+std::vector<std::uint16_t> workspaceRegisters()
+{
+    std::vector<std::uint16_t> out;
+    for (int g = 0; g < std::min<int>(nGroupNo, kMaxParaGroups); ++g) {
+        const auto& records = pParaInfo[std::size_t(g)];
+        const std::size_t n = std::min<std::size_t>(std::size_t(std::max(nGroupCap[std::size_t(g)], 0)), records.size());
+        for (std::size_t p = 0; p < n; ++p)
+            out.push_back(std::uint16_t((g << 8) + records[p].Para_No));
+    }
+    return out;
+}
+
+bool directValues(const std::vector<std::uint16_t>& registers)
 {
     std::uint16_t w[2];
     std::uint32_t id = 0;
-    if (!DriveComm.ReadDeviceId(1, id) || !unlock() || !DriveComm.ReadRegs(1, 0x0500, w, 2))
+    if (registers.empty() || !DriveComm.ReadDeviceId(1, id) || !unlock() || !DriveComm.ReadRegs(1, 0x0500, w, 2))
         return false;
-    for (int g = 0; g < nGroupNo; ++g)
-        for (int p = 0; p < nGroupCap[g]; ++p)
-            if (!DriveComm.ReadRegs(1, std::uint16_t((g << 8) + pParaInfo[g][p].Para_No), w, 1))
-                return false;
+    for (std::uint16_t reg : registers)
+        if (!DriveComm.ReadRegs(1, reg, w, 1))
+            return false;
     return relock();
 }
 
@@ -158,6 +169,9 @@ bool directValues()
 
 int main(int argc, char** argv)
 {
+    const bool quick = torvel::bench::takeShortFlag(argc, argv);
+    const int runs = quick ? 1 : 5;
+    const bool paced = !quick;
     QCoreApplication app(argc, argv);
     const QString bin = QStringLiteral(TORVEL_BIN_DIR);
     const auto codes = LoadDriveCodes(bin);
@@ -173,7 +187,7 @@ int main(int argc, char** argv)
         return 1;
     }
     drive.setLink(1, kBaudCode, 0);
-    drive.setPacing(true);
+    drive.setPacing(paced);
     SetComDevice(1, QString::fromStdString(drive.devicePath()));
     nPort = 0;
     nSta = 1;
@@ -195,30 +209,43 @@ int main(int argc, char** argv)
     thread.SetTarget(&editor, nullptr);
     thread.SetQuery(table.checkedRows());
 
-    const Figure config = measure(drive, [&] { Clear_Para_Workspace(); return editor.run(1); });
-    const Figure configDirect = measure(drive, directConfig);
+    // A failed command leaves nothing worth timing, nor a workspace the direct reads could use.
+    auto figure = [&](const char* what, const std::function<bool()>& op) {
+        std::optional<Figure> f = measure(drive, runs, op);
+        if (!f)
+            std::fprintf(stderr, "bench_para_read: %s failed: %s\n", what, sErrMsg.get().toUtf8().constData());
+        return f;
+    };
+    const auto config = figure("command 1", [&] { Clear_Para_Workspace(); return editor.run(1); });
+    const auto configDirect = config ? figure("direct configuration read", directConfig) : std::nullopt;
     nParaSource = kSourceDrive;
-    const Figure layout = measure(drive, [&] { Clear_Para_Workspace(); return editor.run(4); });
-    const Figure layoutDirect = measure(drive, directLayout);
-    const Figure values = measure(drive, [&] { return editor.run(2); });
-    const Figure valuesDirect = measure(drive, directValues);
-
-    std::printf("bench_para_read: version 1012, 38400 baud, ASCII 7N2, paced replies, median of %d\n", kRuns);
-    print("configuration from the drive (command 1)", config);
-    print("  same traffic straight on the link", configDirect);
-    print("layout from the table (command 4)", layout);
-    print("  its drive traffic straight on the link", layoutDirect);
-    print("all values from the drive (command 2)", values);
-    print("  same traffic straight on the link", valuesDirect);
-    const Figure whole{layout.totalMs + values.totalMs, layout.wireMs + values.wireMs,
-                       layout.replyWireMs + values.replyWireMs};
-    print("usual read: command 4 then command 2", whole);
-    const double bare = layoutDirect.totalMs + valuesDirect.totalMs;
-    const double extra = (layout.totalMs + values.totalMs - bare) / bare;
-    std::printf("hand-shake and table over the bare link traffic of commands 4 and 2: %+.1f %%\n", 100.0 * extra);
-    const double cfgExtra = (config.totalMs - configDirect.totalMs) / configDirect.totalMs;
-    std::printf("worker over the bare link traffic, configuration read: %+.1f %%\n", 100.0 * cfgExtra);
+    const auto layout = configDirect ? figure("command 4", [&] { Clear_Para_Workspace(); return editor.run(4); })
+                                     : std::nullopt;
+    const auto layoutDirect = layout ? figure("direct layout read", directLayout) : std::nullopt;
+    const auto values = layoutDirect ? figure("command 2", [&] { return editor.run(2); }) : std::nullopt;
+    const std::vector<std::uint16_t> registers = workspaceRegisters();
+    const auto valuesDirect = values ? figure("direct value read", [&] { return directValues(registers); })
+                                     : std::nullopt;
     thread.shutdown(5000);
     DriveComm.ClosePort();
+    if (!valuesDirect)
+        return 1;
+
+    std::printf("bench_para_read: version 1012, 38400 baud, ASCII 7N2, %s replies, median of %d\n",
+                paced ? "paced" : "unpaced", runs);
+    print("configuration from the drive (command 1)", *config);
+    print("  same traffic straight on the link", *configDirect);
+    print("layout from the table (command 4)", *layout);
+    print("  its drive traffic straight on the link", *layoutDirect);
+    print("all values from the drive (command 2)", *values);
+    print("  same traffic straight on the link", *valuesDirect);
+    const Figure whole{layout->totalMs + values->totalMs, layout->wireMs + values->wireMs,
+                       layout->replyWireMs + values->replyWireMs};
+    print("usual read: command 4 then command 2", whole);
+    const double bare = layoutDirect->totalMs + valuesDirect->totalMs;
+    const double extra = (layout->totalMs + values->totalMs - bare) / bare;
+    std::printf("hand-shake and table over the bare link traffic of commands 4 and 2: %+.1f %%\n", 100.0 * extra);
+    const double cfgExtra = (config->totalMs - configDirect->totalMs) / configDirect->totalMs;
+    std::printf("worker over the bare link traffic, configuration read: %+.1f %%\n", 100.0 * cfgExtra);
     return 0;
 }

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <vector>
+
+#include "bench_mode.h"
 #include "demo_drive.h"
 #include "para_cfg_table.h"
 
@@ -63,6 +66,16 @@ BENCHMARK(BM_Store250Parameters)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // The short run: one brief measurement of each.
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=0.001";
+    if (torvel::bench::takeShortFlag(argc, argv)) {
+        args.assign(argv, argv + argc);
+        args.push_back(minTime);
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     QCoreApplication app(argc, argv);  // the SQL driver plugins need it
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "prompter.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <atomic>
@@ -16,6 +17,8 @@ Prompter& prompter()
 }
 
 void setPrompter(Prompter* p) { installed = p; }
+
+int Prompter::showModal(QDialog& dialog) { return dialog.exec(); }
 
 void Prompter::inform(QWidget* parent, const QString& text, const QString& title)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Every modal question, message and file dialog of the windows goes through a Prompter. The
@@ -21,6 +22,8 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
+    // Runs a window's own modal dialog (an about box) to its end; returns its result code.
+    virtual int showModal(QDialog& dialog);
 
     // Shorthands for the usual boxes.
     void inform(QWidget* parent, const QString& text, const QString& title = {});

@@ -319,6 +319,8 @@ unsigned FlashWorker::readBack(FlashMode mode, bool& differs)
         }
         reporter_.verifyPosition(int(group));
     }
+    // Each group reports the address of its first word, so the bar would stop one group short.
+    reporter_.verifyPosition(int(CFlashImageFile::kWords - 1));
     const std::uint8_t end[4] = {0, 0, 0, 0};
     port_.Write(end, 4);
     return 0;

@@ -4,8 +4,8 @@ namespace torvel::dsp {
 
 QString CFlasherApp::serverName() { return instanceServerName("#32770", kFlasherCaption); }
 
-CFlasherApp::CFlasherApp(Prompter& prompter, const QString& serverName)
-    : name_(serverName), instance_(serverName), dialog_(prompter)
+CFlasherApp::CFlasherApp(const QString& serverName)
+    : name_(serverName), instance_(serverName)
 {
     QObject::connect(&instance_, &SingleInstance::raiseRequested, &dialog_, [this] {
         dialog_.showNormal();

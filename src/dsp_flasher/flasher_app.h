@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "flasher_dlg.h"
-#include "flasher_prompter.h"
 #include "single_instance.h"
 
 namespace torvel::dsp {
@@ -15,7 +14,7 @@ public:
     // The name the main program knocks on: the dialog's window class and its caption.
     static QString serverName();
 
-    explicit CFlasherApp(Prompter& prompter, const QString& serverName = CFlasherApp::serverName());
+    explicit CFlasherApp(const QString& serverName = CFlasherApp::serverName());
 
     // True when this is the first copy; false after the running copy was asked to come forward.
     bool claim();

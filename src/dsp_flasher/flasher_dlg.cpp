@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include <cstdio>
 
 #include "about_dlg.h"
+#include "prompter.h"
 #include "serial_port.h"
 
 namespace torvel::dsp {
@@ -74,11 +76,7 @@ public:
         // The run waits until the user has read the message, as it did before.
         QMetaObject::invokeMethod(
             dlg_,
-            [d = dlg_, c] {
-                d->prompter_.message(nullptr, QString(),
-                                     QString("The flash file has been changed\nNew checksum is %1").arg(hex(c)),
-                                     Prompter::Icon::Warning);
-            },
+            [c] { prompter().warn(nullptr, QString("The flash file has been changed\nNew checksum is %1").arg(hex(c))); },
             Qt::BlockingQueuedConnection);
     }
 
@@ -91,8 +89,8 @@ private:
     CFlasherDlg* dlg_;
 };
 
-CFlasherDlg::CFlasherDlg(Prompter& prompter, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), reporter_(std::make_unique<Reporter>(this))
+CFlasherDlg::CFlasherDlg(QWidget* parent)
+    : QDialog(parent), reporter_(std::make_unique<Reporter>(this))
 {
     constantsPath_ = QCoreApplication::applicationDirPath() + "/" + kConstantsFileName;
     logPath_ = QString::fromStdString(zephinLogPath());
@@ -215,7 +213,7 @@ void CFlasherDlg::OnIconClicked()
 void CFlasherDlg::OnAbout()
 {
     CAboutDlg about(icon_, this);
-    prompter_.showModal(about);
+    prompter().showModal(about);
 }
 
 void CFlasherDlg::setImageControls(bool valid)
@@ -230,13 +228,13 @@ void CFlasherDlg::setImageControls(bool valid)
 
 void CFlasherDlg::OnBrowse()
 {
-    const QString chosen = prompter_.openFileName(this, "Flash File (*.dsp);;All Files (*)");
+    const QString chosen = prompter().openFileName(this, QString(), QString(), "Flash File (*.dsp);;All Files (*)");
     if (chosen.isEmpty())
         return;
     imagePath_ = chosen;
     std::FILE* file = std::fopen(QFile::encodeName(chosen).constData(), "rb");
     if (!file) {
-        prompter_.message(this, kProgramName, "File not found !!", Prompter::Icon::Warning);
+        prompter().warn(this, "File not found !!", kProgramName);
         return setImageControls(false);
     }
     CFlashImageFile image;
@@ -244,7 +242,7 @@ void CFlasherDlg::OnBrowse()
     const bool valid = image.Check() == CFlashImageFile::kWords;
     std::fclose(file);
     if (!valid) {
-        prompter_.message(this, kProgramName, "Uncorrect flash file format", Prompter::Icon::Warning);
+        prompter().warn(this, "Uncorrect flash file format", kProgramName);
         return setImageControls(false);
     }
     storedChecksum_ = image.GetChecksum();
@@ -278,11 +276,11 @@ void CFlasherDlg::startRun(FlashMode mode)
     // The keys and programs come from the maker's file; without it no run can start.
     std::string error;
     if (!loadDspConstants(QFile::encodeName(constantsPath_).toStdString(), constants_, error)) {
-        prompter_.message(this, kProgramName,
-                          QString("The boot-loader settings file %1 is missing or damaged (%2).\n"
-                                  "Nothing was sent to the drive.")
-                              .arg(constantsPath_, QString::fromStdString(error)),
-                          Prompter::Icon::Warning);
+        prompter().warn(this,
+                        QString("The boot-loader settings file %1 is missing or damaged (%2).\n"
+                                "Nothing was sent to the drive.")
+                            .arg(constantsPath_, QString::fromStdString(error)),
+                        kProgramName);
         return;
     }
     busy_ = 1;
@@ -322,7 +320,8 @@ void CFlasherDlg::showOutcome(int outcome, unsigned code)
         return;
     const OutcomeText& o = kOutcomes[outcome];
     QString text = o.withCode ? QString(o.text).arg(code) : QString(o.text);
-    prompter_.message(this, kProgramName, text, o.warning ? Prompter::Icon::Warning : Prompter::Icon::None);
+    prompter().message(this, kProgramName, text, o.warning ? Prompter::Icon::Warning : Prompter::Icon::None,
+                       QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void CFlasherDlg::reject()

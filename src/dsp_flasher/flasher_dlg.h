@@ -10,7 +10,6 @@
 #include "clock.h"
 #include "dsp_constants.h"
 #include "flash_worker.h"
-#include "flasher_prompter.h"
 
 class QComboBox;
 class QLabel;
@@ -29,7 +28,7 @@ inline constexpr const char* kFlasherCaption = "Marvek Torv DSP Firmware Update 
 class CFlasherDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CFlasherDlg(Prompter& prompter, QWidget* parent = nullptr);
+    explicit CFlasherDlg(QWidget* parent = nullptr);
     ~CFlasherDlg() override;
 
     void setConstantsPath(const QString& path) { constantsPath_ = path; }
@@ -67,7 +66,6 @@ private:
     void setImageControls(bool valid);
     void showOutcome(int outcome, unsigned code);
 
-    Prompter& prompter_;
     Clock* clock_ = &steadyClock();
     QString constantsPath_;
     QString logPath_;

@@ -36,8 +36,14 @@ bool loadKeypadImage(const QString& fileName, KeypadImage& image, QString& error
         error = QStringLiteral("The BIN File Size is Too Large!\nFile Size=") + QString::number(size);
         return false;
     }
+    // Flashing nothing would erase the keypad's firmware and then verify clean against it.
+    if (size == 0) {
+        image.bytes.clear();
+        error = QStringLiteral("The BIN File is Empty!");
+        return false;
+    }
     image.bytes.resize(std::size_t(size));
-    const qint64 got = size == 0 ? 0 : file.read(reinterpret_cast<char*>(image.bytes.data()), size);
+    const qint64 got = file.read(reinterpret_cast<char*>(image.bytes.data()), size);
     if (got != size) {
         image.bytes.clear();
         error = QStringLiteral("Open File Error!");

@@ -18,8 +18,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    Prompter prompter;
-    TMainF window(prompter);
+    TMainF window;
     QObject::connect(&instance, &torvel::SingleInstance::raiseRequested, &window, [&window] {
         window.showNormal();
         window.raise();

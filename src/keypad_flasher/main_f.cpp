@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "kpd_about_f.h"
+#include "prompter.h"
 #include "serial_port.h"
 
 namespace torvel::keypad {
@@ -54,8 +55,8 @@ QString notAnInteger(const QString& text)
 
 } // namespace
 
-TMainF::TMainF(Prompter& prompter, Clock& clock, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), exit_([] { QCoreApplication::exit(0); })
+TMainF::TMainF(Clock& clock, QWidget* parent)
+    : QMainWindow(parent), exit_([] { QCoreApplication::exit(0); })
 {
     setObjectName(QStringLiteral("MainF"));
     setWindowTitle(kMainCaption);
@@ -284,12 +285,12 @@ bool TMainF::readSettings(FlashSettings& settings)
 {
     int bufferSize = 0;
     if (!parseInt(EditBuff->text(), bufferSize) || bufferSize < kMinBufferSize || bufferSize > kMaxBufferSize) {
-        prompter_.message(this, QStringLiteral("Buffer Size must be %1 to %2!").arg(kMinBufferSize).arg(kMaxBufferSize));
+        showMessage(QStringLiteral("Buffer Size must be %1 to %2!").arg(kMinBufferSize).arg(kMaxBufferSize));
         return false;
     }
     int packDelay = 0;
     if (!parseInt(EditPackDelay->text(), packDelay)) {
-        prompter_.message(this, notAnInteger(EditPackDelay->text()));
+        showMessage(notAnInteger(EditPackDelay->text()));
         return false;
     }
     settings.fileName = fileName_;
@@ -350,13 +351,13 @@ void TMainF::onFinished(bool ok, const QString& headline, const QString& stepErr
                    .arg(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), headline,
                         stepError));
     }
-    prompter_.message(this, message);
+    showMessage(message);
     emit runFinished(ok);
 }
 
 void TMainF::bbOpenBinClick()
 {
-    const QString chosen = prompter_.openFile(this, kFileFilter, fileName_);
+    const QString chosen = prompter().openFileName(this, QString(), fileName_, kFileFilter);
     if (!chosen.isEmpty())
         fileName_ = chosen;
     Edit2->setText(fileName_);
@@ -402,7 +403,7 @@ void TMainF::Edit1Change()
 {
     int width = 0;
     if (!parseInt(Edit1->text(), width)) {
-        prompter_.message(this, notAnInteger(Edit1->text()));
+        showMessage(notAnInteger(Edit1->text()));
         return;
     }
     if (width > 0)
@@ -444,6 +445,9 @@ void TMainF::setLamp(int lamp, int color)
 }
 
 void TMainF::AddLog(const QString& text) { Memo2->appendPlainText(text); }
+
+// Every box of the flasher is the same information box, titled with the program's name.
+void TMainF::showMessage(const QString& text) { prompter().inform(this, text, QCoreApplication::applicationName()); }
 
 void TMainF::closeEvent(QCloseEvent* event)
 {

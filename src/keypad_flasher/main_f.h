@@ -9,7 +9,6 @@
 #include "clock.h"
 #include "flash_sequence.h"
 #include "frame_grid_model.h"
-#include "prompter.h"
 
 class QAction;
 class QCheckBox;
@@ -36,7 +35,7 @@ inline const QString kApplicationTitle = QStringLiteral("Keypad Flahser");
 class TMainF : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainF(Prompter& prompter, Clock& clock = steadyClock(), QWidget* parent = nullptr);
+    explicit TMainF(Clock& clock = steadyClock(), QWidget* parent = nullptr);
     ~TMainF() override;
 
     bool running() const { return running_; }
@@ -81,8 +80,8 @@ private:
     void onGridReset(int rows, int columns, int imageType, int packageSize);
     void applyColumnWidths(int width);
     void AddLog(const QString& text);
+    void showMessage(const QString& text);
 
-    Prompter& prompter_;
     QThread worker_;
     FlashSequence* engine_ = nullptr;  // lives on worker_
     FrameGridModel grid_;

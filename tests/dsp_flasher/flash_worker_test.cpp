@@ -63,7 +63,7 @@ TEST_F(FlashWorkerRun, FlashWritesTheImageAndReadsItBack)
     EXPECT_EQ(reporter.flashMax, 38768);
     EXPECT_EQ(reporter.flashPos, 38768);
     EXPECT_EQ(reporter.verifyMax, 0x7FFF);
-    EXPECT_EQ(reporter.verifyPos, 32736);
+    EXPECT_EQ(reporter.verifyPos, 0x7FFF);  // both bars end full
     EXPECT_EQ(reporter.shownChecksum, sumOf(words));
     EXPECT_TRUE(reporter.changed.empty());
     // The FLASH bar only moves forward.
@@ -99,6 +99,7 @@ TEST_F(FlashWorkerRun, VerifyComparesEveryGroup)
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.outcome, 8);
     EXPECT_EQ(countBlocks(DspBlock::Data), 0);  // nothing written
+    EXPECT_EQ(reporter.verifyPos, reporter.verifyMax);
     ASSERT_TRUE(eventually([&] { return peer.readEnded(); }));
 
     // A difference in group 0 does not stop the comparison.

@@ -15,6 +15,7 @@
 #include "dsp_run_fixture.h"
 #include "flasher_app.h"
 #include "flasher_dlg.h"
+#include "prompter.h"
 
 using namespace torvel;
 using namespace torvel::dsp;
@@ -22,8 +23,9 @@ using namespace torvel::dsp::test;
 
 namespace {
 
-// Answers the dialog's questions from a script and keeps every message it was shown.
-struct ScriptPrompter : Prompter {
+// Answers the dialog's questions from a script and keeps every message it was shown, with the
+// thread that showed it: a box shown from the run's thread would have no event loop to live in.
+struct ScriptPrompter final : Prompter {
     struct Shown {
         QString title, text;
         Icon icon;
@@ -33,18 +35,27 @@ struct ScriptPrompter : Prompter {
     std::deque<QString> files;  // answers to the file dialog; empty text = cancel
     std::vector<QString> modals;
 
-    void message(QWidget*, const QString& title, const QString& text, Icon icon) override
+    ScriptPrompter() { setPrompter(this); }
+    ~ScriptPrompter() override { setPrompter(nullptr); }
+
+    int message(QWidget*, const QString& title, const QString& text, Icon icon, int, int defaultButton) override
     {
         messages.push_back({title, text, icon, QThread::currentThread() == qApp->thread()});
+        return defaultButton;
     }
-    QString openFileName(QWidget*, const QString&) override
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
     {
         QString f = files.empty() ? QString() : files.front();
         if (!files.empty())
             files.pop_front();
         return f;
     }
-    void showModal(QDialog& dialog) override { modals.push_back(dialog.windowTitle()); }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    int showModal(QDialog& dialog) override
+    {
+        modals.push_back(dialog.windowTitle());
+        return QDialog::Accepted;
+    }
 };
 
 struct FlasherDlgTest : DspRunFixture {
@@ -54,7 +65,7 @@ struct FlasherDlgTest : DspRunFixture {
     void SetUp() override
     {
         DspRunFixture::SetUp();
-        dlg = std::make_unique<CFlasherDlg>(prompter);
+        dlg = std::make_unique<CFlasherDlg>();
         dlg->setConstantsPath(ZEPHIN_CONSTANTS_FILE);
         dlg->setLogPath(QString::fromStdString(logPath.string()));
         dlg->setClock(clock);
@@ -188,6 +199,22 @@ TEST_F(FlasherDlgTest, ARunHoldsTheDialogAndReportsItsOutcome)
     EXPECT_FALSE(dlg->isVisible());
 }
 
+TEST_F(FlasherDlgTest, ACompleteFlashLeavesBothBarsFull)
+{
+    choose(imagePath);
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    button("btnFlash")->click();
+    waitForRun();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Flash is complete !");
+    EXPECT_EQ(peer.flash(), words);
+    for (const char* name : {"pbFlash", "pbVerify"}) {
+        auto* bar = child<QProgressBar>(name);
+        EXPECT_GT(bar->maximum(), 2) << name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << name;
+    }
+}
+
 TEST_F(FlasherDlgTest, AChangedImageIsAskedAboutOnTheWindowsThread)
 {
     sim::DspLoaderFaults f;
@@ -235,12 +262,12 @@ TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
     EXPECT_EQ(CFlasherApp::serverName(),
               instanceServerName("#32770", "Marvek Torv DSP Firmware Update Tool   v3.00(Customer Version)"));
     const QString name = QString("zephin-test-%1").arg(::getpid());
-    CFlasherApp first(prompter, name);
+    CFlasherApp first(name);
     ASSERT_TRUE(first.claim());
     first.dialog().hide();
 
     // The second copy starts elsewhere (here: another thread) while the first serves its events.
-    CFlasherApp second(prompter, name);
+    CFlasherApp second(name);
     std::atomic<int> claimed{-1};
     std::thread start([&] { claimed = second.claim() ? 1 : 0; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return claimed.load() >= 0; }, 10000));

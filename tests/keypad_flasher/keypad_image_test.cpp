@@ -67,9 +67,13 @@ TEST_F(ImageFiles, EmptyFileAndFailures)
 {
     KeypadImage image;
     QString error;
-    EXPECT_TRUE(loadKeypadImage(write("Vorak01B.bin", {}), image, error));
+    EXPECT_FALSE(loadKeypadImage(write("Vorak01B.bin", {}), image, error));
+    EXPECT_EQ(error, "The BIN File is Empty!");
     EXPECT_TRUE(image.bytes.empty());
-    EXPECT_EQ(image.checksum, 0);
+
+    EXPECT_TRUE(loadKeypadImage(write("Vorak01A_1.bin", QByteArray("\x05", 1)), image, error));
+    EXPECT_EQ(image.bytes, std::vector<std::uint8_t>{0x05});
+    EXPECT_EQ(image.checksum, 0xFFFB);
 
     EXPECT_TRUE(loadKeypadImage(write("Vorak01B_3.bin", QByteArray("\x01\x02\x03", 3)), image, error));
     EXPECT_EQ(image.checksum, 0xFFFA);

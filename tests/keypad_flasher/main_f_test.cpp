@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "flash_fixture.h"
+#include "scripted_prompter.h"
 #include "serial_port.h"
 
 using namespace torvel;
@@ -21,22 +22,10 @@ using Fault = torvel::sim::KeypadLoaderPeer::Fault;
 
 namespace {
 
-// Records every message and answers the file dialog from a list.
-class ScriptPrompter final : public Prompter {
-public:
-    QStringList messages;
-    QStringList files;
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFile(QWidget*, const QString&, const QString&) override
-    {
-        return files.isEmpty() ? QString() : files.takeFirst();
-    }
-};
-
 struct Window : ::testing::Test {
     sim::ManualClock clock;
     sim::KeypadLoaderPeer loader{clock};
-    ScriptPrompter prompter;
+    ScriptedPrompter prompter;
     QTemporaryDir dir;
     std::unique_ptr<TMainF> window;
 
@@ -44,7 +33,7 @@ struct Window : ::testing::Test {
     {
         clock.attach(&loader);
         ASSERT_TRUE(loader.start());
-        window = std::make_unique<TMainF>(prompter, clock);
+        window = std::make_unique<TMainF>(clock);
         combo()->setEditText(QString::fromStdString(loader.devicePath()));
     }
     void TearDown() override { window.reset(); }
@@ -58,7 +47,7 @@ struct Window : ::testing::Test {
     std::vector<std::uint8_t> chooseImage(const QString& name, std::size_t size)
     {
         auto bytes = patternImage(size);
-        prompter.files << writeImage(dir, name, bytes);
+        prompter.fileNames.push_back(writeImage(dir, name, bytes));
         button("bbOpenBin")->click();
         loader.setExpectedImage(bytes);
         return bytes;
@@ -69,6 +58,14 @@ struct Window : ::testing::Test {
         QSignalSpy done(window.get(), &TMainF::runFinished);
         button("bbFlash")->click();
         return done.wait(20000) && done.first().first().toBool();
+    }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto& shown : prompter.shown)
+            texts << shown.text;
+        return texts;
     }
 
     int lamp(const char* name) { return get<QLabel>(name)->property("lampColor").toInt(); }
@@ -104,9 +101,11 @@ TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
     EXPECT_FALSE(button("btClear")->isEnabled());
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(done.wait(20000));
-    ASSERT_TRUE(done.first().first().toBool()) << prompter.messages.join("|").toStdString();
+    ASSERT_TRUE(done.first().first().toBool()) << messages().join("|").toStdString();
 
-    EXPECT_EQ(prompter.messages, QStringList{"Keypad Flash Completed!\nVerify Result=0x0000"});
+    EXPECT_EQ(messages(), QStringList{"Keypad Flash Completed!\nVerify Result=0x0000"});
+    EXPECT_EQ(prompter.shown.back().title, QCoreApplication::applicationName());
+    EXPECT_EQ(prompter.shown.back().icon, Prompter::Icon::Information);
     EXPECT_EQ(loader.image(), image);
     EXPECT_TRUE(button("bbFlash")->isEnabled());
     EXPECT_EQ(get<QLabel>("Label10")->text(), "1");
@@ -138,7 +137,7 @@ TEST_F(Window, TypeBGridSizeAndPackageHints)
 {
     loader.setDeviceCode(1);
     const auto image = chooseImage("Vorak01B_w.bin", 1000);
-    ASSERT_TRUE(runToEnd()) << prompter.messages.join("|").toStdString();
+    ASSERT_TRUE(runToEnd()) << messages().join("|").toStdString();
     FrameGridModel& grid = window->gridModel();
     EXPECT_EQ(grid.gridColumns(), 263);
     EXPECT_EQ(grid.gridRows(), 2 * 4 + 20);
@@ -162,13 +161,30 @@ TEST_F(Window, FailedRunShowsOneBoxAndLogsTheCounter)
     chooseImage("Vorak01A_f.bin", 1500);
     loader.setFault(Fault::BadCrc, 2);
     EXPECT_FALSE(runToEnd());
-    EXPECT_EQ(prompter.messages, QStringList{"Erase fail!\nErase Step Failed!\nCRC check Error!"});
+    EXPECT_EQ(messages(), QStringList{"Erase fail!\nErase Step Failed!\nCRC check Error!"});
     EXPECT_EQ(lamp("ShapeErase"), int(LampColor::Red));
     const QString log = get<QPlainTextEdit>("Memo2")->toPlainText();
     EXPECT_TRUE(log.startsWith("                 [Error Log]\n--Step0. OpenBinFile()--> Start"));
     EXPECT_TRUE(log.contains("Flash Counter=1 at ")) << log.toStdString();
     EXPECT_TRUE(log.contains("=>Erase fail!, Erase Step Failed!\nCRC check Error!")) << log.toStdString();
     EXPECT_TRUE(button("bbFlash")->isEnabled());
+}
+
+TEST_F(Window, AnEmptyImageIsRefusedBeforeTheKeypadIsTouched)
+{
+    // An empty image would erase the keypad and leave it without firmware, yet verify clean.
+    for (int deviceCode : {0, 1}) {
+        loader.setDeviceCode(deviceCode);
+        prompter.shown.clear();
+        chooseImage(deviceCode == 0 ? "Vorak01A_empty.bin" : "Vorak01B_empty.bin", 0);
+        EXPECT_FALSE(runToEnd());
+        EXPECT_EQ(messages(), QStringList{"Open Bin File Failed!\nThe BIN File is Empty!"});
+        EXPECT_TRUE(loader.commands().empty());
+        EXPECT_EQ(lamp("ShapeErase"), int(LampColor::White));
+        EXPECT_TRUE(button("bbFlash")->isEnabled());
+        const QString log = get<QPlainTextEdit>("Memo2")->toPlainText();
+        EXPECT_TRUE(log.contains("--Step0. OpenBinFile()--> Error")) << log.toStdString();
+    }
 }
 
 TEST_F(Window, SettingsThatCannotRunAreRefusedFirst)
@@ -178,11 +194,11 @@ TEST_F(Window, SettingsThatCannotRunAreRefusedFirst)
         edit("EditBuff")->setText(QString::fromLatin1(size));
         button("bbFlash")->click();
     }
-    EXPECT_EQ(prompter.messages, QStringList(3, "Buffer Size must be 1 to 1032!"));
+    EXPECT_EQ(messages(), QStringList(3, "Buffer Size must be 1 to 1032!"));
     edit("EditBuff")->setText("248");
     edit("EditPackDelay")->setText("5o");
     button("bbFlash")->click();
-    EXPECT_EQ(prompter.messages.last(), "'5o' is not a valid integer value");
+    EXPECT_EQ(messages().last(), "'5o' is not a valid integer value");
     EXPECT_FALSE(window->running());
     EXPECT_EQ(get<QLabel>("Label10")->text(), "0");
     EXPECT_TRUE(loader.commands().empty());
@@ -197,10 +213,10 @@ TEST_F(Window, ByteColumnWidthFromEdit1)
         window->Edit1Change();
     }
     EXPECT_EQ(view->columnWidth(5), 60);
-    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     width->setText("abc");
     window->Edit1Change();
-    EXPECT_EQ(prompter.messages, QStringList{"'abc' is not a valid integer value"});
+    EXPECT_EQ(messages(), QStringList{"'abc' is not a valid integer value"});
     width->setText("80");
     window->Edit1Change();
     EXPECT_EQ(view->columnWidth(5), 80);
@@ -239,7 +255,7 @@ TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
     button("Button3")->click();
     EXPECT_EQ(exits, 0);  // not while the run still holds the port
     QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 20000);
-    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(window->running());
     SerialPort port;
     EXPECT_TRUE(port.open(loader.devicePath())) << port.lastErrorText();
