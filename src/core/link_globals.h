@@ -16,6 +16,7 @@ extern std::atomic<int> nProtocol;  // protocol code 0-8
 extern std::atomic<int> nSta;       // station 1..254
 extern std::atomic<bool> bOnLine;
 extern std::atomic<int> ScopeRunning;
+extern std::atomic<bool> AutoTuning;  // an auto-tuning run is in the drive: the scope refuses Run
 extern std::atomic<int> nLangSW;    // 0 English, 1 traditional Chinese, 2 simplified Chinese
 extern std::atomic<std::uint32_t> nDeviceId;
 extern std::atomic<bool> bStopAutoDetect;
