@@ -144,6 +144,7 @@ private:
     void showBox(const QString& text);
     void setStatus(int panel, const QString& text);
     void fillHeaders(ParaGridModel& m, bool isGroup);
+    void removePages();
     void activateGroupPage(int g);
     // A group page is made with a row for every parameter of the group, hidden ones included;
     // once the layout is in, only the rows of records in use remain.
@@ -213,6 +214,8 @@ private:
     std::vector<Page> pages_;
     ParaGridModel* cmpModel_ = nullptr;
     bool bCmpPageShown = false;
+    // The configuration now loading is shown only: its version's stored rows are kept.
+    bool keepStoredConfig_ = false;
     std::array<QImage, 4> icons_;
     int nCaptionLang = 0;
     bool closing_ = false;
