@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "para_grid_model.h"
+#include "para_report.h"
 #include "para_thread.h"
 
 class CFileObj;
@@ -89,8 +90,10 @@ public:
     void tbParaDifClick();
     using PrintOutput = std::function<bool(const torvel::ParaReport&, const std::vector<torvel::ParaListRow>&,
                                            const QString& setupTitle, const QString& previewTitle)>;
-    // Where the print buttons send the report; the print dialog unless set.
+    // Where the print buttons send the report; the report's set-up and preview windows unless set.
     void setPrintOutput(PrintOutput output);
+    // The windows of that default output; Qt's print and preview dialogs unless set.
+    void setReportWindows(torvel::ReportWindows windows);
 
     // Pages.
     void BuildGroupPage(int k, int rows, bool isGroup);
@@ -220,6 +223,7 @@ private:
     int nCaptionLang = 0;
     bool closing_ = false;
     PrintOutput printOutput_;
+    torvel::ReportWindows reportWindows_;
     std::unique_ptr<torvel::ParaListTable> listTable_;
     std::unique_ptr<torvel::ParaPrint> printer_;
     std::unique_ptr<TParaKpdInputFileName_F> kpdName_;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -957,6 +958,40 @@ TEST_F(EditorFx, PrintButtonsHandTheStagedRowsToTheOutput)
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_GT(printed[0], printed[1]);
     EXPECT_GT(printed[1], 0u);
+}
+
+TEST_F(EditorFx, PrintOffersTheSetUpThenThePreviewFromWhichThePagesPrint)
+{
+    readAll();
+    prompts.shown.clear();
+    std::vector<QString> steps;
+    const QString pdf = folder.filePath("list.pdf");
+    bool setupAccepted = true;
+    torvel::ReportWindows windows;
+    windows.setup = [&](QWidget*, QPrinter& printer, const QString& title) {
+        steps.push_back("set-up " + title);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return setupAccepted;
+    };
+    windows.preview = [&](QWidget*, QPrinter& printer, const QString& title, const std::function<void(QPrinter&)>& paint) {
+        steps.push_back("preview " + title);
+        paint(printer);  // the user prints from the preview
+    };
+    editor->setReportWindows(windows);
+    editor->tbParaPrintClick();
+    EXPECT_EQ(steps, (std::vector<QString>{"set-up Parameter Print", "preview Parameter Print Preview"}));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+
+    // A cancelled set-up shows no preview, prints nothing and is no failure.
+    steps.clear();
+    ASSERT_TRUE(QFile::remove(pdf));
+    setupAccepted = false;
+    editor->tbParaDifClick();
+    EXPECT_EQ(steps, (std::vector<QString>{"set-up Parameter Print"}));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
 }
 
 TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
