@@ -81,14 +81,25 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     worker_.SetTarget(this, this);
     nCaptionLang = nLangSW;
     bParaLoaded = false;
-    kpdName_ = std::make_unique<TParaKpdInputFileName_F>();
-    kpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *kpdName_);
+    useKeypadDialogs();
     // The window shows its own captions from the start, not only once it was first activated.
     LoadCaptions(this);
     if (bParaFromMenu) {
         Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
         bParaFromMenu = false;
     }
+}
+
+void TParaList_F::useKeypadDialogs()
+{
+    kpdName_ = gHooks.kpdName ? gHooks.kpdName() : nullptr;
+    kpdFiles_ = gHooks.kpdFiles ? gHooks.kpdFiles() : nullptr;
+    if (kpdName_ && kpdFiles_)
+        return;
+    ownKpdName_ = std::make_unique<TParaKpdInputFileName_F>();
+    ownKpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *ownKpdName_);
+    kpdName_ = ownKpdName_.get();
+    kpdFiles_ = ownKpdFiles_.get();
 }
 
 TParaList_F::~TParaList_F()

@@ -55,6 +55,10 @@ struct ParaEditorHooks {
     std::function<QString(const ModelInfo& model, bool old)> modelText;
     // The keypad list's short watt text of an inertia type and watt code.
     std::function<QString(int jType, int wattCode)> shortWatt;
+    // The keypad dialogs the program made once, so their last choice stays from one editor to
+    // the next; without them an editor makes its own.
+    std::function<TParaKpdFiles_F*()> kpdFiles;
+    std::function<TParaKpdInputFileName_F*()> kpdName;
 };
 void SetParaEditorHooks(ParaEditorHooks hooks);
 
@@ -112,9 +116,9 @@ public:
     bool SetParaValue(int g, int i, bool write, const QString& text);
     QLineEdit* valueEdit() const { return ValueEdit; }
 
-    // The keypad dialogs, made with the window.
-    TParaKpdFiles_F* kpdFiles() const { return kpdFiles_.get(); }
-    TParaKpdInputFileName_F* kpdName() const { return kpdName_.get(); }
+    // The keypad dialogs: the program's, or the window's own.
+    TParaKpdFiles_F* kpdFiles() const { return kpdFiles_; }
+    TParaKpdInputFileName_F* kpdName() const { return kpdName_; }
 
     // The handler of WM_PARA_THREAD; `sequence` is acknowledged after codes the worker waits for.
     void OnParaThreadMsg(int code, qintptr lParam, quint64 sequence = 0);
@@ -139,6 +143,7 @@ private:
     };
 
     void buildToolBar();
+    void useKeypadDialogs();
     QWidget* buildLegend();
     // Cursor and hint by the pointer's x position over a group grid.
     void GridMouseMove(QWidget* viewport, int x);
@@ -226,8 +231,10 @@ private:
     torvel::ReportWindows reportWindows_;
     std::unique_ptr<torvel::ParaListTable> listTable_;
     std::unique_ptr<torvel::ParaPrint> printer_;
-    std::unique_ptr<TParaKpdInputFileName_F> kpdName_;
-    std::unique_ptr<TParaKpdFiles_F> kpdFiles_;
+    std::unique_ptr<TParaKpdInputFileName_F> ownKpdName_;
+    std::unique_ptr<TParaKpdFiles_F> ownKpdFiles_;
+    TParaKpdInputFileName_F* kpdName_ = nullptr;
+    TParaKpdFiles_F* kpdFiles_ = nullptr;
 
     int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
     bool editModified_ = false;
