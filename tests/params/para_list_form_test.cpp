@@ -994,6 +994,35 @@ TEST_F(EditorFx, PrintOffersTheSetUpThenThePreviewFromWhichThePagesPrint)
     EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
 }
 
+TEST_F(EditorFx, TheProgramsPreviewWindowDrawsTheReport)
+{
+    readAll();
+    prompts.shown.clear();
+    torvel::ReportWindows windows = torvel::Default_Report_Windows();
+    windows.setup = [](QWidget*, QPrinter&, const QString&) { return true; };
+    QString title;
+    int painted = 0;
+    const auto preview = windows.preview;
+    windows.preview = [&](QWidget* parent, QPrinter& printer, const QString& t, const std::function<void(QPrinter&)>& paint) {
+        // The user looks at the pages and closes the preview.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                static_cast<QDialog*>(w)->reject();
+            }
+        });
+        preview(parent, printer, t, [&](QPrinter& p) {
+            ++painted;
+            paint(p);
+        });
+    };
+    editor->setReportWindows(windows);
+    editor->tbParaPrintClick();
+    EXPECT_EQ(title, "Parameter Print Preview");
+    EXPECT_GT(painted, 0);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+}
+
 TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
 {
     drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1009);
