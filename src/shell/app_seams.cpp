@@ -53,7 +53,9 @@ void installEditorHooks()
     };
     hooks.shortWatt = [](int jType, int wattCode) { return ShortWattText(jType, wattCode); };
     hooks.kpdFiles = [] { return dynamic_cast<TParaKpdFiles_F*>(HiddenDialog(DialogKind::ParaKpdFiles)); };
-    hooks.kpdName = [] { return dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName)); };
+    hooks.kpdName = [] {
+        return dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName));
+    };
     SetParaEditorHooks(std::move(hooks));
 }
 

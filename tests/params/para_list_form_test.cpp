@@ -974,7 +974,8 @@ TEST_F(EditorFx, PrintOffersTheSetUpThenThePreviewFromWhichThePagesPrint)
         printer.setOutputFileName(pdf);
         return setupAccepted;
     };
-    windows.preview = [&](QWidget*, QPrinter& printer, const QString& title, const std::function<void(QPrinter&)>& paint) {
+    windows.preview = [&](QWidget*, QPrinter& printer, const QString& title,
+                          const std::function<void(QPrinter&)>& paint) {
         steps.push_back("preview " + title);
         paint(printer);  // the user prints from the preview
     };
@@ -1003,7 +1004,8 @@ TEST_F(EditorFx, TheProgramsPreviewWindowDrawsTheReport)
     QString title;
     int painted = 0;
     const auto preview = windows.preview;
-    windows.preview = [&](QWidget* parent, QPrinter& printer, const QString& t, const std::function<void(QPrinter&)>& paint) {
+    windows.preview = [&](QWidget* parent, QPrinter& printer, const QString& t,
+                          const std::function<void(QPrinter&)>& paint) {
         // The user looks at the pages and closes the preview.
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
