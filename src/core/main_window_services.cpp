@@ -38,6 +38,18 @@ void ClearMainMsg()
         h->clearMessages();
 }
 
+void ShowMainMsgPanel(bool checkMenuItem)
+{
+    if (auto* h = installed(); h && h->showPanel)
+        h->showPanel(checkMenuItem);
+}
+
+void SetMainMsgLook(int panelWidth, const QColor& textColour)
+{
+    if (auto* h = installed(); h && h->panelLook)
+        h->panelLook(panelWidth, textColour);
+}
+
 void EnableReOpenScope()
 {
     if (auto* h = installed(); h && h->reopenScope)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -30,6 +31,10 @@ extern std::atomic<bool> bParaFromMenu;
 void AddMainMsg(const QString& text);
 // Empties the message page.
 void ClearMainMsg();
+// Shows the left panel that holds the message page; checks its "Project" menu item when asked.
+void ShowMainMsgPanel(bool checkMenuItem);
+// The panel's width and the colour of the message text.
+void SetMainMsgLook(int panelWidth, const QColor& textColour);
 // Starts the main window's timer that reopens the scope window with the other buffer length once
 // the current scope window has closed.
 void EnableReOpenScope();
@@ -38,6 +43,8 @@ struct MainWindowHooks {
     std::function<void(const QString&)> addMessage;
     std::function<void()> clearMessages;
     std::function<void()> reopenScope;
+    std::function<void(bool checkMenuItem)> showPanel;
+    std::function<void(int panelWidth, const QColor& textColour)> panelLook;
 };
 // Installs the main window's hooks; they are dropped when owner is destroyed.
 void SetMainWindowHooks(QObject* owner, MainWindowHooks hooks);

@@ -77,7 +77,12 @@ void TParaKpdInputFileName_F::OKBtnClick()
 }
 
 TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, TParaKpdInputFileName_F& nameDialog)
-    : worker_(worker), wattText_(std::move(wattText)), nameDialog_(nameDialog)
+    : TParaKpdFiles_F(worker, std::move(wattText), [&nameDialog] { return &nameDialog; })
+{
+}
+
+TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, NameDialogLookup nameDialog)
+    : worker_(worker), wattText_(std::move(wattText)), nameDialog_(std::move(nameDialog))
 {
     setObjectName(QStringLiteral("ParaKpdFiles_F"));
     auto* layout = new QVBoxLayout(this);
@@ -241,13 +246,16 @@ void TParaKpdFiles_F::muRenameClick()
     const int row = GetSelBlock() + 1;
     QTableWidgetItem* item = strgdFileInfo->item(row, 4);
     const QString text = item ? item->text() : QString();
-    nameDialog_.Label1->setText(text);
-    nameDialog_.Label2->setText(text.left(text.size() - 2));
-    nameDialog_.Edit1->setText(text.right(2));
-    if (nameDialog_.exec() != QDialog::Accepted)
+    TParaKpdInputFileName_F* nameDialog = nameDialog_ ? nameDialog_() : nullptr;
+    if (!nameDialog)
         return;
-    const QString name = nameDialog_.Edit1->text().trimmed();
-    strgdFileInfo->setItem(row, 4, new QTableWidgetItem(nameDialog_.Label2->text() + name));
+    nameDialog->Label1->setText(text);
+    nameDialog->Label2->setText(text.left(text.size() - 2));
+    nameDialog->Edit1->setText(text.right(2));
+    if (nameDialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = nameDialog->Edit1->text().trimmed();
+    strgdFileInfo->setItem(row, 4, new QTableWidgetItem(nameDialog->Label2->text() + name));
     const int block = GetSelBlock();
     worker_.SetKpdBlock(std::uint16_t(block));
     if (!worker_.Rename_KeyPad_File(block, name.at(0).toLatin1(), name.at(1).toLatin1()))

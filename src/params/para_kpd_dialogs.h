@@ -39,6 +39,9 @@ class TParaKpdFiles_F final : public QDialog {
 public:
     static constexpr int kMaxBlocks = 100;
 
+    // The name dialog is found when a rename needs it: the program makes it after this one.
+    using NameDialogLookup = std::function<TParaKpdInputFileName_F*()>;
+    TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, NameDialogLookup nameDialog);
     TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, TParaKpdInputFileName_F& nameDialog);
 
     void Set_Read_Mode();
@@ -64,7 +67,7 @@ private:
 
     CParaThread& worker_;
     ShortWattLookup wattText_;
-    TParaKpdInputFileName_F& nameDialog_;
+    NameDialogLookup nameDialog_;
     std::array<bool, kMaxBlocks + 1> KpdBlockUsed{};
     int SelRow = 0;
     int SelCol = 0;

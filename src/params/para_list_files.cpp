@@ -196,6 +196,7 @@ bool TParaList_F::Dump_Excel_File(const QString& path)
 }
 
 void TParaList_F::setPrintOutput(PrintOutput output) { printOutput_ = std::move(output); }
+void TParaList_F::setReportWindows(torvel::ReportWindows windows) { reportWindows_ = std::move(windows); }
 
 void TParaList_F::print(bool onlyDifferent)
 {
@@ -213,7 +214,11 @@ void TParaList_F::print(bool onlyDifferent)
     PrintOutput out = printOutput_;
     if (!out)
         out = [this](const torvel::ParaReport& report, const std::vector<torvel::ParaListRow>& rows, const QString& setup,
-                     const QString&) { return torvel::Print_With_Dialog(this, report, rows, setup); };
+                     const QString& preview) {
+            if (!reportWindows_.setup)
+                reportWindows_ = torvel::Default_Report_Windows();
+            return torvel::Run_Report(this, report, rows, setup, preview, reportWindows_);
+        };
     if (onlyDifferent)
         printer_->tbParaDifClick(this, out);
     else

@@ -27,6 +27,11 @@ QString joined(const QString& a, const QString& b) { return a + "\n\n" + b; }
 // The shortest decimal form of a version in thousandths: 1012 gives 1.012, 1100 gives 1.1.
 QString versionText(int version) { return QString::number(version * 0.001, 'g', 15); }
 
+// The message page is widened for the result lines, maroon for a compare, navy for a conversion.
+constexpr int kMsgPanelWidth = 300;
+const QColor kCompareTextColour(0x80, 0x00, 0x00);
+const QColor kConversionTextColour(0x00, 0x00, 0x80);
+
 bool isKeypad(std::uint32_t id) { return id == CParaThread::kKeypadNamedId || id == CParaThread::kKeypadId; }
 
 } // namespace
@@ -290,7 +295,9 @@ void TParaList_F::tbCmpaParaClick()
             if (r.Is_Visible())
                 markRow(g, i, QStringLiteral("C"));
         });
+        ShowMainMsgPanel(false);
         ClearMainMsg();
+        SetMainMsgLook(kMsgPanelWidth, kCompareTextColour);
         AddMainMsg(msg(50, "Start Parameter Comparing ..."));
         AddMainMsg(msg(51, "Version is : V") + versionText(nParaVer));
         AddMainMsg(msg(90 + compareKind_, ""));
@@ -322,6 +329,8 @@ void TParaList_F::tbCverParaClick()
         const std::optional<int> target = choices_.convertTarget ? choices_.convertTarget(this) : std::nullopt;
         if (!target)
             return;
+        // The conversion reports every value it could not carry over on the message page.
+        ShowMainMsgPanel(true);
         if (*target == 0) {
             if (deviceIdOrThrow() != CParaThread::kDriveId)
                 throw ParaThreadError(msg(20, "The Driver Connected is not Torv-B Series !"));
@@ -347,6 +356,7 @@ void TParaList_F::tbCverParaClick()
         SetEditable(false);
         Delete_All_Para_Tab();
         ClearMainMsg();
+        SetMainMsgLook(kMsgPanelWidth, kConversionTextColour);
         AddMainMsg(msg(40, "Start Version Conversion ..."));
         AddMainMsg("V" + versionText(nOldParaVer) + " ---->>> V" + versionText(nNewParaVer));
         AddMainMsg(QStringLiteral(" "));
@@ -402,6 +412,7 @@ void TParaList_F::tbConfigClick()
     bParaLoaded = false;
     Delete_All_Para_Tab();
     SetEditable(false);
+    keepStoredConfig_ = false;
     if (*source == 1)
         worker_.SetFileName(file);
     startWorker(*source == 1 ? 5 : 1);
@@ -413,14 +424,13 @@ void TParaList_F::Load_Sample_Config(const QString& fileName)
         setStatus(3, QStringLiteral("Sameple Configure File Not Exist!"));
         return;
     }
-    // The delivered rows of a version stay as they are: the sample only fills a version the
-    // table does not know yet.
-    CFileObj header(fileName);
-    bool exists = false;
-    if (header.bInitOk && Chk_Version_Exist(std::int16_t(header.DrvVer), exists) && exists)
-        return;
     if (!workerIdle(false))
         return;
+    // The editor always shows the sample's layout, but the delivered rows of a version stay as
+    // they are: the sample only fills a version the table does not know yet.
+    CFileObj header(fileName);
+    bool exists = false;
+    keepStoredConfig_ = header.bInitOk && Chk_Version_Exist(std::int16_t(header.DrvVer), exists) && exists;
     worker_.SetFileName(fileName);
     startWorker(5);
 }

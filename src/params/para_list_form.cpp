@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -80,14 +81,25 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     worker_.SetTarget(this, this);
     nCaptionLang = nLangSW;
     bParaLoaded = false;
-    kpdName_ = std::make_unique<TParaKpdInputFileName_F>();
-    kpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *kpdName_);
+    useKeypadDialogs();
     // The window shows its own captions from the start, not only once it was first activated.
     LoadCaptions(this);
     if (bParaFromMenu) {
         Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
         bParaFromMenu = false;
     }
+}
+
+void TParaList_F::useKeypadDialogs()
+{
+    kpdName_ = gHooks.kpdName ? gHooks.kpdName() : nullptr;
+    kpdFiles_ = gHooks.kpdFiles ? gHooks.kpdFiles() : nullptr;
+    if (kpdName_ && kpdFiles_)
+        return;
+    ownKpdName_ = std::make_unique<TParaKpdInputFileName_F>();
+    ownKpdFiles_ = std::make_unique<TParaKpdFiles_F>(worker_, gHooks.shortWatt, *ownKpdName_);
+    kpdName_ = ownKpdName_.get();
+    kpdFiles_ = ownKpdFiles_.get();
 }
 
 TParaList_F::~TParaList_F()
@@ -237,7 +249,8 @@ void TParaList_F::closeEvent(QCloseEvent* e)
     worker_.Stop();
     // Bounded: the worker ends its command at its next register operation or wait.
     worker_.waitIdle(3000);
-    Delete_All_Para_Tab();
+    // The workspace outlives the window; only its pages go.
+    removePages();
     bParaFromMenu = false;
     bParaOpen = false;
     bParaListActive = false;
@@ -249,6 +262,10 @@ void TParaList_F::FormActivate()
     LoadCaptions(this);
     bParaListActive = true;
     if (nCaptionLang == nLangSW)
+        return;
+    // A running command writes the records and the group counts: the texts are renewed at an
+    // activation once it is idle (commands start only from this thread, so none starts meanwhile).
+    if (worker_.isBusy())
         return;
     for (const Page& p : pages_) {
         const int g = p.model->group();
@@ -343,6 +360,13 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
 
 void TParaList_F::Delete_All_Para_Tab()
 {
+    removePages();
+    // The records go with their pages: nothing may be read from a set that is being replaced.
+    Clear_Para_Workspace();
+}
+
+void TParaList_F::removePages()
+{
     if (ValueEdit)
         ValueEdit->hide();
     for (int k = int(pages_.size()) - 1; k >= 0; --k) {
@@ -434,6 +458,7 @@ CParaInfo* recordAt(int g, int i)
 void TParaList_F::ParaRead_Fail(qintptr kind)
 {
     bLoadFail = true;
+    keepStoredConfig_ = false;
     setWindowTitle(msg(81, "Torvel-B Parameters List"));
     showBox(sErrMsg.get());
     bSingleRead = false;
@@ -535,6 +560,10 @@ void TParaList_F::ParaRead_Get_Val(int g, int i)
 void TParaList_F::ParaRead_Drv_Config_OK()
 {
     dropUnusedRows();
+    if (std::exchange(keepStoredConfig_, false)) {
+        SetEditable(true);
+        return;
+    }
     torvel::ParaCfgTable table(torvel::resolveDbAlias(folder_, QStringLiteral("Torvel_B")));
     if (!table.open() || !table.storeWorkspace()) {
         showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():" + table.lastStatement());
@@ -608,18 +637,18 @@ void TParaList_F::ParaWrite_Comm_Changed(qintptr lParam)
 
 void TParaList_F::ParaReset_OK()
 {
+    // The drive has reset whatever happens next: the user learns that first, then whether the PC
+    // found it again at the settings a reset leaves.
+    showBox(msg(58, "All Parameters of Drive have been Reset !") + "\n\n" +
+            msg(59, "Match PC's Comm setting to Drv automatically !"));
     nSta = 1;
     nBaud = 3;
     nProtocol = 0;
-    // The reset is reported as done only once the PC talks to the drive at its new settings.
     try {
         reconnect();
     } catch (const ParaThreadError& e) {
         prompter().error(this, msg(203, "Reset Parameters Of Drive Failed!") + "\n" + e.text());
-        return;
     }
-    showBox(msg(58, "All Parameters of Drive have been Reset !") + "\n\n" +
-            msg(59, "Match PC's Comm setting to Drv automatically !"));
 }
 
 void TParaList_F::reconnect()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "para_grid_model.h"
+#include "para_report.h"
 #include "para_thread.h"
 
 class CFileObj;
@@ -54,6 +55,10 @@ struct ParaEditorHooks {
     std::function<QString(const ModelInfo& model, bool old)> modelText;
     // The keypad list's short watt text of an inertia type and watt code.
     std::function<QString(int jType, int wattCode)> shortWatt;
+    // The keypad dialogs the program made once, so their last choice stays from one editor to
+    // the next; without them an editor makes its own.
+    std::function<TParaKpdFiles_F*()> kpdFiles;
+    std::function<TParaKpdInputFileName_F*()> kpdName;
 };
 void SetParaEditorHooks(ParaEditorHooks hooks);
 
@@ -89,8 +94,10 @@ public:
     void tbParaDifClick();
     using PrintOutput = std::function<bool(const torvel::ParaReport&, const std::vector<torvel::ParaListRow>&,
                                            const QString& setupTitle, const QString& previewTitle)>;
-    // Where the print buttons send the report; the print dialog unless set.
+    // Where the print buttons send the report; the report's set-up and preview windows unless set.
     void setPrintOutput(PrintOutput output);
+    // The windows of that default output; Qt's print and preview dialogs unless set.
+    void setReportWindows(torvel::ReportWindows windows);
 
     // Pages.
     void BuildGroupPage(int k, int rows, bool isGroup);
@@ -109,9 +116,9 @@ public:
     bool SetParaValue(int g, int i, bool write, const QString& text);
     QLineEdit* valueEdit() const { return ValueEdit; }
 
-    // The keypad dialogs, made with the window.
-    TParaKpdFiles_F* kpdFiles() const { return kpdFiles_.get(); }
-    TParaKpdInputFileName_F* kpdName() const { return kpdName_.get(); }
+    // The keypad dialogs: the program's, or the window's own.
+    TParaKpdFiles_F* kpdFiles() const { return kpdFiles_; }
+    TParaKpdInputFileName_F* kpdName() const { return kpdName_; }
 
     // The handler of WM_PARA_THREAD; `sequence` is acknowledged after codes the worker waits for.
     void OnParaThreadMsg(int code, qintptr lParam, quint64 sequence = 0);
@@ -136,6 +143,7 @@ private:
     };
 
     void buildToolBar();
+    void useKeypadDialogs();
     QWidget* buildLegend();
     // Cursor and hint by the pointer's x position over a group grid.
     void GridMouseMove(QWidget* viewport, int x);
@@ -144,6 +152,7 @@ private:
     void showBox(const QString& text);
     void setStatus(int panel, const QString& text);
     void fillHeaders(ParaGridModel& m, bool isGroup);
+    void removePages();
     void activateGroupPage(int g);
     // A group page is made with a row for every parameter of the group, hidden ones included;
     // once the layout is in, only the rows of records in use remain.
@@ -213,14 +222,19 @@ private:
     std::vector<Page> pages_;
     ParaGridModel* cmpModel_ = nullptr;
     bool bCmpPageShown = false;
+    // The configuration now loading is shown only: its version's stored rows are kept.
+    bool keepStoredConfig_ = false;
     std::array<QImage, 4> icons_;
     int nCaptionLang = 0;
     bool closing_ = false;
     PrintOutput printOutput_;
+    torvel::ReportWindows reportWindows_;
     std::unique_ptr<torvel::ParaListTable> listTable_;
     std::unique_ptr<torvel::ParaPrint> printer_;
-    std::unique_ptr<TParaKpdInputFileName_F> kpdName_;
-    std::unique_ptr<TParaKpdFiles_F> kpdFiles_;
+    std::unique_ptr<TParaKpdInputFileName_F> ownKpdName_;
+    std::unique_ptr<TParaKpdFiles_F> ownKpdFiles_;
+    TParaKpdInputFileName_F* kpdName_ = nullptr;
+    TParaKpdFiles_F* kpdFiles_ = nullptr;
 
     int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
     bool editModified_ = false;

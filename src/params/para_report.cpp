@@ -165,29 +165,37 @@ bool ParaPrint::tbParaPrintClick(QWidget* parent, const Output& output) { return
 
 bool ParaPrint::tbParaDifClick(QWidget* parent, const Output& output) { return run(parent, true, output); }
 
-bool Print_With_Dialog(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
-                       const QString& setupTitle)
+ReportWindows Default_Report_Windows()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(setupTitle);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies
-                      | QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
-        return true;  // cancelled by the user: nothing failed
-    return report.paint(printer, rows) > 0;
+    ReportWindows w;
+    w.setup = [](QWidget* parent, QPrinter& printer, const QString& title) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies
+                          | QAbstractPrintDialog::PrintShowPageSize);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    w.preview = [](QWidget* parent, QPrinter& printer, const QString& title,
+                   const std::function<void(QPrinter&)>& paint) {
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) { paint(*p); });
+        dialog.exec();
+    };
+    return w;
 }
 
-bool Print_Preview(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
-                   const QString& previewTitle)
+bool Run_Report(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
+                const QString& setupTitle, const QString& previewTitle, const ReportWindows& windows)
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(previewTitle);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter* p) { report.paint(*p, rows); });
-    dialog.exec();
-    return true;
+    if (!windows.setup || !windows.setup(parent, printer, setupTitle))
+        return true;  // cancelled by the user: nothing failed
+    bool painted = true;
+    if (windows.preview)
+        windows.preview(parent, printer, previewTitle,
+                        [&](QPrinter& p) { painted = report.paint(p, rows) > 0; });
+    return painted;
 }
 
 bool Print_To_Pdf(const QString& fileName, const ParaReport& report, const std::vector<ParaListRow>& rows)

@@ -65,11 +65,24 @@ private:
     ParaReport report_;
 };
 
-// Outputs: the print set-up dialog, the preview window, and a PDF file (print to file).
-bool Print_With_Dialog(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
-                       const QString& setupTitle);
-bool Print_Preview(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
-                   const QString& previewTitle);
+// The report engine's two windows: the set-up (printer, copies, print to file) and the preview,
+// from which the pages are printed. The program shows Qt's dialogs; tests answer from a script.
+struct ReportWindows {
+    // False when the user cancelled.
+    std::function<bool(QWidget* parent, QPrinter& printer, const QString& title)> setup;
+    // Shows the pages; `paint` draws them on the printer it is given, the preview's or, when the
+    // user prints from the preview, the set-up printer.
+    std::function<void(QWidget* parent, QPrinter& printer, const QString& title,
+                       const std::function<void(QPrinter&)>& paint)>
+        preview;
+};
+ReportWindows Default_Report_Windows();
+
+// Runs the report as the engine does: set-up, then preview, then printing from the preview.
+// False only when painting failed; a cancelled window is no failure.
+bool Run_Report(QWidget* parent, const ParaReport& report, const std::vector<ParaListRow>& rows,
+                const QString& setupTitle, const QString& previewTitle, const ReportWindows& windows);
+// Output to a PDF file (print to file).
 bool Print_To_Pdf(const QString& fileName, const ParaReport& report, const std::vector<ParaListRow>& rows);
 
 } // namespace torvel

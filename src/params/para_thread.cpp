@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "god_mode.h"
 #include "link_globals.h"
 #include "para_thread_holds.h"
 #include "para_thread_texts.h"
@@ -56,6 +57,9 @@ void CParaThread::Stop()
 
 void CParaThread::runCommand(int command)
 {
+    // The engineering flag may be switched while a command runs; every step of one command must
+    // agree on the groups it takes and on whether P2-08 is shut at its end.
+    hiddenParams_ = GodMode.Is_Hidden();
     BusyCmd = command;
     // A failure reports the link's text of its own command only, never one left by an earlier run.
     linkErr_.clear();

@@ -195,6 +195,7 @@ private:
     ParaEditorView* view_ = nullptr;
     std::vector<torvel::ParaCfgRow> rows_;
     std::atomic<int> BusyCmd{0};
+    bool hiddenParams_ = false;  // the engineering flag as the running command found it
     std::atomic<int> Grp{0};
     std::atomic<int> Idx{0};
     std::atomic<std::uint16_t> KpdBlock{0};

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "file_obj.h"
-#include "god_mode.h"
 #include "link_globals.h"
 #include "para_thread.h"
 #include "para_thread_holds.h"
@@ -52,11 +51,11 @@ void CParaThread::Read_Config_from_Drv()
         [this] {
             LockHold lock(*this);
             requireDrive(ParaText::get(9, "Not Torvel-B Driver ! Can't Read !"), false);
-            UnlockHold unlock(*this, GodMode.Is_Hidden());
+            UnlockHold unlock(*this, hiddenParams_);
             nParaVer = std::int16_t(readReg(0x0000));
             const std::uint16_t counts = readReg(kGroupCountRegister);
             const int visible = counts & 0xFF;
-            const int groups = visible + (GodMode.Is_Hidden() ? counts >> 8 : 0);
+            const int groups = visible + (hiddenParams_ ? counts >> 8 : 0);
             if (!Set_Group_Counts(visible, groups))
                 throw ParaThreadError(groupLimitText());
             for (int g = 0; g < nGroupNo; ++g) {
@@ -89,7 +88,7 @@ void CParaThread::Read_Para_from_Drv()
             LockHold lock(*this);
             // Only a drive of this series is ever sent the unlock codes.
             requireDrive(ParaText::get(9, "Not Torv-B Driver ! Can't Read !"));
-            UnlockHold unlock(*this, GodMode.Is_Hidden());
+            UnlockHold unlock(*this, hiddenParams_);
             readDriveModel(ParaText::get(10, "Load from Torv-B Drv"));
             for (int g = 0; g < nGroupNo; ++g) {
                 for (int p = 0; p < nGroupCap[g]; ++p) {
@@ -136,7 +135,7 @@ void CParaThread::Load_Config_from_DB()
             default: visible = 5; hidden = 3; break;
             }
             int lastGroup = visible - 1;
-            if (GodMode.Is_Hidden() && nParaSource != kSourceKeypad)
+            if (hiddenParams_ && nParaSource != kSourceKeypad)
                 lastGroup += hidden;
             if (lastGroup >= kMaxParaGroups || visible > kMaxParaGroups)
                 throw ParaThreadError(groupLimitText());
@@ -206,7 +205,7 @@ void CParaThread::Compare_Para_with_Drv()
         [this] {
             LockHold lock(*this);
             requireDrive(ParaText::get(9, "Not Torv-B Driver ! Can't Read !"));
-            UnlockHold unlock(*this, GodMode.Is_Hidden());
+            UnlockHold unlock(*this, hiddenParams_);
             readDriveModel(ParaText::get(10, "Load from Torv-B Drv"));
             postWait(kParaCmpBegins, 0);
             for (int g = 0; g < nGroupNo; ++g) {

@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "file_obj.h"
-#include "god_mode.h"
 #include "link_globals.h"
 #include "par_file_layout.h"
 #include "para_thread.h"
@@ -101,7 +100,7 @@ void CParaThread::Load_Config_from_ParFile()
                     return;
             }
             const int visible = par.head.VisibleGroupNo;
-            const int groups = visible + (GodMode.Is_Hidden() ? par.head.HiddenGroupNo : 0);
+            const int groups = visible + (hiddenParams_ ? par.head.HiddenGroupNo : 0);
             if (!Group_Count_Valid(visible + par.head.HiddenGroupNo) || !Set_Group_Counts(visible, groups))
                 throw ParaThreadError(ParaText::get(0, "Para Group No. > Limit !"));
             nParaVer = std::int16_t(par.head.DrvVer);

@@ -61,6 +61,14 @@ void Clear_Para_Workspace()
     nHiddenGroupNo = 0;
 }
 
+std::optional<CParaInfo> Para_Record_Copy(int g, int i, bool workerBusy)
+{
+    if (workerBusy || g < 0 || g >= nGroupNo || g >= kMaxParaGroups || i < 0 || i >= nGroupCap[g] ||
+        std::size_t(i) >= pParaInfo[g].size())
+        return std::nullopt;
+    return pParaInfo[g][std::size_t(i)];
+}
+
 ModelInfo Empty_ModelInfo()
 {
     ModelInfo m;

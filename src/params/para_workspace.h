@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "para_info.h"
@@ -77,6 +78,11 @@ bool Alloc_Para_Group(long long g, long long count);
 
 // Empties the workspace: releases every record array and zeroes the counts.
 void Clear_Para_Workspace();
+
+// A copy of record i of group g for a reader outside the editor's message handlers; nullopt when
+// it is not loaded, or when a worker command runs (workerBusy) and may be rewriting the records
+// and counts. Call it from the GUI thread, which alone starts commands.
+std::optional<CParaInfo> Para_Record_Copy(int g, int i, bool workerBusy);
 
 // A model record with every byte zero.
 ModelInfo Empty_ModelInfo();

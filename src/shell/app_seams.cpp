@@ -3,6 +3,7 @@
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "main_form.h"
+#include "para_kpd_dialogs.h"
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "rating_texts.h"
@@ -25,6 +26,16 @@ void installWindowSeams()
             return new TParaList_F(*worker, ProgramFolder());
         return nullptr;
     };
+    seams.createDialog = [](DialogKind kind) -> QDialog* {
+        if (kind == DialogKind::ParaKpdInputFileName)
+            return new TParaKpdInputFileName_F;
+        auto* worker = dynamic_cast<CParaThread*>(ParaThd);
+        if (kind == DialogKind::ParaKpdFiles && worker)
+            return new TParaKpdFiles_F(
+                *worker, [](int jType, int wattCode) { return ShortWattText(jType, wattCode); },
+                [] { return dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName)); });
+        return nullptr;
+    };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
             e->OpenParaFile(path);
@@ -41,6 +52,10 @@ void installEditorHooks()
         return old ? OldModelText(m.WattCode, m.JType) : DriveTypeText(m.JType, m.WattCode);
     };
     hooks.shortWatt = [](int jType, int wattCode) { return ShortWattText(jType, wattCode); };
+    hooks.kpdFiles = [] { return dynamic_cast<TParaKpdFiles_F*>(HiddenDialog(DialogKind::ParaKpdFiles)); };
+    hooks.kpdName = [] {
+        return dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName));
+    };
     SetParaEditorHooks(std::move(hooks));
 }
 

@@ -269,12 +269,12 @@ void TDebugPages::Button4Click()
 
 void TDebugPages::dumpRecord(int iG, int iD)
 {
-    if (iG < 0 || iG >= nGroupNo || iG >= kMaxParaGroups || iD < 0 || iD >= nGroupCap[iG] ||
-        iD >= int(pParaInfo[iG].size())) {
+    const std::optional<CParaInfo> copy = Para_Record_Copy(iG, iD, workers_.parameter && workers_.parameter());
+    if (!copy) {
         Add2Inf(QStringLiteral("pParaInfo[%1][%2] is not loaded").arg(iG).arg(iD));
         return;
     }
-    const CParaInfo& p = pParaInfo[iG][iD];
+    const CParaInfo& p = *copy;
     const QString org = QString::number(std::int16_t(p.Get_orgVal()));
     Add2Inf(QStringLiteral("pParaInfo[%1][%2]=P%3-%4").arg(iG).arg(iD).arg(p.Para_Gp).arg(p.Para_No));
     Add2Inf("pParaInfo[iG][iD].Get_orgVal()=" + org);

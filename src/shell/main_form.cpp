@@ -161,7 +161,18 @@ void TMain_F::construct()
             statusPanels[panel]->setText(text);
     });
     SetMainWindowHooks(this, {[this](const QString& t) { AddMainMsg(t); }, [this] { ClearMainMsg(); },
-                              [this] { Timer_ReOpenScope->start(); }});
+                              [this] { Timer_ReOpenScope->start(); },
+                              [this](bool check) {
+                                  PanelPrj->show();
+                                  if (check)
+                                      actions["muProject"]->setChecked(true);
+                              },
+                              [this](int width, const QColor& colour) {
+                                  PanelPrj->setFixedWidth(width);
+                                  QPalette p = MemoMSG->palette();
+                                  p.setColor(QPalette::Text, colour);
+                                  MemoMSG->setPalette(p);
+                              }});
 
     hide();
     if (!Init_INI_File()) {

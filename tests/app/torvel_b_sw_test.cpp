@@ -239,7 +239,9 @@ void ProgramRun::closeAndReopen()
     EXPECT_EQ(Main_F->child(ChildKind::Para), nullptr);
     openEditor();
     ASSERT_NE(editor(), nullptr);
-    EXPECT_EQ(editor()->pageCount(), 0);  // pages come with the next load
+    // From the menu the editor shows the sample file's layout, without values until a load.
+    EXPECT_EQ(editor()->pageCount(), demo::kVisibleGroups);
+    EXPECT_FALSE(bParaLoaded);
 }
 
 void ProgramRun::script()

@@ -200,4 +200,23 @@ TEST(ParaWorkspace, CountsAreBoundedBeforeAllocation)
     EXPECT_EQ(nGroupNo, 0);
 }
 
+TEST(ParaWorkspace, ARecordIsCopiedOnlyWhileLoadedAndNoCommandRuns)
+{
+    Clear_Para_Workspace();
+    ASSERT_TRUE(Set_Group_Counts(2, 2));
+    ASSERT_TRUE(Alloc_Para_Group(1, 3));
+    pParaInfo[1][2].Set_Idx(1, 7);
+    const auto copy = Para_Record_Copy(1, 2, false);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->Para_No, 7);
+    struct Case {
+        int g, i;
+        bool busy;
+    };
+    // A running command, a record beyond the group, an empty group, a group beyond the count.
+    for (const Case c : {Case{1, 2, true}, Case{1, 3, false}, Case{0, 0, false}, Case{2, 0, false}, Case{-1, 0, false}})
+        EXPECT_FALSE(Para_Record_Copy(c.g, c.i, c.busy).has_value()) << c.g << "/" << c.i << "/" << c.busy;
+    Clear_Para_Workspace();
+}
+
 } // namespace

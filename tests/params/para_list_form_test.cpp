@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -28,6 +29,8 @@
 #include "ini_settings.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "db_alias.h"
+#include "para_cfg_table.h"
 #include "para_kpd_dialogs.h"
 #include "para_list_form.h"
 #include "para_option_dialogs.h"
@@ -38,6 +41,7 @@
 #include "port_map.h"
 #include "scripted_prompter.h"
 #include "sim_drive.h"
+#include "text_services.h"
 #include "torvel_comm.h"
 
 namespace {
@@ -51,6 +55,10 @@ struct EditorFx : ::testing::Test {
     QTemporaryDir folder;
     QObject hookOwner;
     QStringList lines;
+    // Stands in for the main window's left panel that holds the message page.
+    QWidget msgPanel;
+    bool projectChecked = false;
+    QColor msgColour;
     std::optional<int> writeMode = 0;
     std::optional<int> compareKind = 1;
     std::optional<int> convertTarget;
@@ -84,7 +92,15 @@ struct EditorFx : ::testing::Test {
         bQuietLoad = false;
         bLoadDone = false;
         bLoadFail = false;
-        SetMainWindowHooks(&hookOwner, {[this](const QString& l) { lines << l; }, [this] { lines.clear(); }, {}});
+        SetMainWindowHooks(&hookOwner, {[this](const QString& l) { lines << l; }, [this] { lines.clear(); }, {},
+                                        [this](bool check) {
+                                            msgPanel.show();
+                                            projectChecked = projectChecked || check;
+                                        },
+                                        [this](int width, const QColor& colour) {
+                                            msgPanel.setFixedWidth(width);
+                                            msgColour = colour;
+                                        }});
         editor = makeEditor();
     }
 
@@ -527,6 +543,10 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     EXPECT_TRUE(lines.contains("P1 - 02 =     2000 <==>     2500"));
     EXPECT_FALSE(lines.contains("All Parameters are Equal !"));
     EXPECT_EQ(lines.at(1), "Version is : V1.012");
+    // The result is on the message page, so the page is shown, maroon and wide enough.
+    EXPECT_TRUE(msgPanel.isVisible());
+    EXPECT_EQ(msgPanel.width(), 300);
+    EXPECT_EQ(msgColour, QColor(0x80, 0, 0));
 
     // Against the defaults: every value that differs from its default, marked "#".
     compareKind = 0;
@@ -539,21 +559,24 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     EXPECT_TRUE(lines.contains("P1 - 03 =      150 <==>      100"));
 }
 
-TEST_F(EditorFx, ResetIsReportedOnlyAfterTheReconnectionSucceeded)
+TEST_F(EditorFx, ResetIsAlwaysToldThenTheReconnectionsOwnResult)
 {
+    const QString reset = "All Parameters of Drive have been Reset !\n\nMatch PC's Comm setting to Drv automatically !";
     drive.setLink(1, 3, 0);  // the drive's settings after a reset
     editor->OnParaThreadMsg(kParaDriveReset, 0);
     EXPECT_TRUE(bOnLine);
     EXPECT_EQ(nBaud, 3);
-    EXPECT_EQ(prompts.lastText(), "All Parameters of Drive have been Reset !\n\nMatch PC's Comm setting to Drv automatically !");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.lastText(), reset);
 
     drive.setLink(1, 1, 0);  // no answer at the reset settings
     prompts.shown.clear();
     editor->OnParaThreadMsg(kParaDriveReset, 0);
     EXPECT_FALSE(bOnLine);
     EXPECT_FALSE(DriveComm.IsOpen());
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_TRUE(prompts.lastText().startsWith("Reset Parameters Of Drive Failed!\n"));
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, reset);
+    EXPECT_TRUE(prompts.shown[1].text.startsWith("Reset Parameters Of Drive Failed!\n"));
 }
 
 TEST_F(EditorFx, CommChangeAnsweredNoKeepsThePortAndYesReconnects)
@@ -616,6 +639,65 @@ TEST_F(EditorFx, ClosingDuringALoadStopsTheWorkerAndDropsItsMessages)
     EXPECT_EQ(editor->pageCount(), 5);
 }
 
+TEST_F(EditorFx, RemovingThePagesReleasesTheRecordsButClosingKeepsThem)
+{
+    readAll();
+    ASSERT_EQ(nGroupNo, 5);
+    editor->close();
+    EXPECT_EQ(nGroupNo, 5);  // the workspace outlives the window
+    EXPECT_FALSE(pParaInfo[1].empty());
+
+    editor.reset();
+    editor = makeEditor();
+    bLoadDone = false;
+    readAll();
+    // A version the table does not know: the read empties the workspace before it refuses.
+    drive.image().write(0x0000, 999);
+    editor->tbReadParaClick();
+    EXPECT_TRUE(boxShown("Config of this Version is NOT Existed ! Read Abort !\n\nPress Config to Load ..."));
+    EXPECT_EQ(editor->pageCount(), 0);
+    EXPECT_EQ(nGroupNo, 0);
+    EXPECT_EQ(nVisibleGroupNo, 0);
+    for (int g = 0; g < kMaxParaGroups; ++g) {
+        EXPECT_TRUE(pParaInfo[g].empty()) << "P" << g;
+        EXPECT_EQ(nGroupCap[g], 0) << "P" << g;
+    }
+}
+
+TEST_F(EditorFx, ALanguageChangeRenewsTheDescriptionsOnlyOnceTheWorkerIsIdle)
+{
+    struct Restore {
+        torvel::IniFile* captions;
+        int lang;
+        ~Restore()
+        {
+            delete CaptionIni.exchange(captions);
+            nLangSW = lang;
+        }
+    } restore{CaptionIni.exchange(new torvel::IniFile(kBin + "/" + demo::kCaptionFile)), nLangSW.load()};
+    nLangSW = 0;
+    readAll();
+    ASSERT_FALSE(cell(1, 2, kColDesc).isEmpty());
+    auto activate = [&] {
+        QEvent e(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(editor.get(), &e);
+    };
+    // A new read: once its second group is announced the worker waits for the editor, mid-load.
+    bLoadDone = false;
+    editor->tbReadParaClick();
+    ASSERT_TRUE(waitUntil([&] { return editor->pageCount() >= 2; }));
+    ASSERT_TRUE(thread.isBusy());
+    editor->groupModel(0)->setText(0, kColDesc, QStringLiteral("old language"));
+    nLangSW = 1;
+    activate();
+    EXPECT_EQ(editor->groupModel(0)->text(0, kColDesc), "old language");  // records untouched
+    ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+    settle();
+    activate();
+    EXPECT_EQ(editor->groupModel(0)->text(0, kColDesc), GetParaCaption(0, pParaInfo[0][0].Para_No, QString()));
+    EXPECT_EQ(cell(1, 2, kColDesc), GetParaCaption(1, 2, QString()));
+}
+
 TEST_F(EditorFx, SampleConfigurationFromTheMenu)
 {
     editor.reset();
@@ -623,15 +705,66 @@ TEST_F(EditorFx, SampleConfigurationFromTheMenu)
     editor = makeEditor();
     EXPECT_EQ(editor->statusText(3), "Sameple Configure File Not Exist!");
     EXPECT_FALSE(bParaFromMenu);
-
-    // The delivered table already holds 1012: the sample does not replace its rows.
-    ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kSampleFile, folder.filePath(demo::kSampleFile)));
-    editor.reset();
-    bParaFromMenu = true;
-    editor = makeEditor();
-    EXPECT_EQ(editor->statusText(3), "");
-    EXPECT_FALSE(thread.isBusy());
     EXPECT_EQ(editor->pageCount(), 0);
+}
+
+TEST_F(EditorFx, SampleLayoutIsShownAndStoredOnlyForAVersionTheTableLacks)
+{
+    ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kSampleFile, folder.filePath(demo::kSampleFile)));
+    const QString db = torvel::resolveDbAlias(folder.path(), QStringLiteral("Torvel_B"));
+    auto storeRows = [&](const std::vector<torvel::ParaCfgRow>& rows, int changedMax) {
+        std::vector<CParaInfo> records;
+        for (const auto& r : rows) {
+            CParaInfo p;
+            ConfBlock conf = r.conf;
+            if (r.group == 1 && r.number == 2)
+                conf[kConfMax] = std::uint16_t(changedMax);
+            p.Set_Config(conf);
+            p.Set_Idx(r.group, r.number);
+            records.push_back(p);
+        }
+        torvel::ParaCfgTable t(db);
+        return t.open() && t.storeVersion(1012, records);
+    };
+    auto storedMax = [&]() -> int {
+        torvel::ParaCfgTable t(db);
+        if (!t.open())
+            return -1;
+        const auto rows = t.readVersion(1012);
+        for (const auto& r : rows.value_or(std::vector<torvel::ParaCfgRow>{}))
+            if (r.group == 1 && r.number == 2)
+                return r.conf[kConfMax];
+        return -2;
+    };
+    std::vector<torvel::ParaCfgRow> delivered;
+    {
+        torvel::ParaCfgTable t(db);
+        ASSERT_TRUE(t.open());
+        delivered = t.readVersion(1012).value();
+        ASSERT_FALSE(delivered.empty());
+    }
+    const int sampleMax = storedMax();
+    // The table's own rows for the version differ from the sample's: they must stay.
+    ASSERT_TRUE(storeRows(delivered, sampleMax - 1));
+    auto open = [&] {
+        editor.reset();
+        bParaFromMenu = true;
+        editor = makeEditor();
+        settle();
+    };
+    open();
+    EXPECT_EQ(editor->statusText(3), "");
+    EXPECT_EQ(editor->pageCount(), 5);  // the sample's layout is in the editor
+    EXPECT_EQ(cell(1, 2, kColKey), "P1 - 02");
+    EXPECT_EQ(storedMax(), sampleMax - 1);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+
+    // Without the version in the table, the sample's rows are stored.
+    ASSERT_TRUE(storeRows({}, 0));
+    ASSERT_EQ(storedMax(), -2);
+    open();
+    EXPECT_EQ(editor->pageCount(), 5);
+    EXPECT_EQ(storedMax(), sampleMax);
 }
 
 TEST_F(EditorFx, SaveAndOpenAParameterFileGivesTheValuesBack)
@@ -827,6 +960,71 @@ TEST_F(EditorFx, PrintButtonsHandTheStagedRowsToTheOutput)
     EXPECT_GT(printed[1], 0u);
 }
 
+TEST_F(EditorFx, PrintOffersTheSetUpThenThePreviewFromWhichThePagesPrint)
+{
+    readAll();
+    prompts.shown.clear();
+    std::vector<QString> steps;
+    const QString pdf = folder.filePath("list.pdf");
+    bool setupAccepted = true;
+    torvel::ReportWindows windows;
+    windows.setup = [&](QWidget*, QPrinter& printer, const QString& title) {
+        steps.push_back("set-up " + title);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return setupAccepted;
+    };
+    windows.preview = [&](QWidget*, QPrinter& printer, const QString& title,
+                          const std::function<void(QPrinter&)>& paint) {
+        steps.push_back("preview " + title);
+        paint(printer);  // the user prints from the preview
+    };
+    editor->setReportWindows(windows);
+    editor->tbParaPrintClick();
+    EXPECT_EQ(steps, (std::vector<QString>{"set-up Parameter Print", "preview Parameter Print Preview"}));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+
+    // A cancelled set-up shows no preview, prints nothing and is no failure.
+    steps.clear();
+    ASSERT_TRUE(QFile::remove(pdf));
+    setupAccepted = false;
+    editor->tbParaDifClick();
+    EXPECT_EQ(steps, (std::vector<QString>{"set-up Parameter Print"}));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+}
+
+TEST_F(EditorFx, TheProgramsPreviewWindowDrawsTheReport)
+{
+    readAll();
+    prompts.shown.clear();
+    torvel::ReportWindows windows = torvel::Default_Report_Windows();
+    windows.setup = [](QWidget*, QPrinter&, const QString&) { return true; };
+    QString title;
+    int painted = 0;
+    const auto preview = windows.preview;
+    windows.preview = [&](QWidget* parent, QPrinter& printer, const QString& t,
+                          const std::function<void(QPrinter&)>& paint) {
+        // The user looks at the pages and closes the preview.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                static_cast<QDialog*>(w)->reject();
+            }
+        });
+        preview(parent, printer, t, [&](QPrinter& p) {
+            ++painted;
+            paint(p);
+        });
+    };
+    editor->setReportWindows(windows);
+    editor->tbParaPrintClick();
+    EXPECT_EQ(title, "Parameter Print Preview");
+    EXPECT_GT(painted, 0);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+}
+
 TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
 {
     drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1009);
@@ -850,6 +1048,10 @@ TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
     EXPECT_TRUE(lines.contains("       A New Value Entered !"));
     EXPECT_TRUE(lines.contains("       Use Default Value !"));
     EXPECT_EQ(lines.last(), "Version Conversion OK !");
+    EXPECT_TRUE(msgPanel.isVisible());
+    EXPECT_TRUE(projectChecked);
+    EXPECT_EQ(msgPanel.width(), 300);
+    EXPECT_EQ(msgColour, QColor(0, 0, 0x80));
 
     // The same version again is refused before anything changes.
     prompts.shown.clear();

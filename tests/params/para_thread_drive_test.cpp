@@ -51,6 +51,26 @@ TEST_F(Fx, ConfigFromDriveShowsVisibleGroupsUnlessHiddenParamsAndClosesTheUnlock
     EXPECT_TRUE(drive.unlocked());  // the engineering flag keeps it open on purpose
 }
 
+TEST_F(Fx, TheEngineeringFlagIsTakenOnceWhenTheCommandStarts)
+{
+    // The command waits for the port while the flag is switched on: it keeps the flag it started
+    // with for every step, so it takes the visible groups and shuts P2-08 at its end.
+    ASSERT_TRUE(get_mutex(0x123));
+    sink.reset();
+    thread.SetCmd(1);
+    thread.Start();
+    for (int i = 0; i < 100000 && thread.GetBusyCmd() != 1; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(thread.GetBusyCmd(), 1);
+    GodMode.Set_Hidden(true);
+    release_mutex();
+    waitIdle();
+    ASSERT_EQ(sink.count(kParaConfigRead), 1) << err();
+    EXPECT_EQ(nGroupNo, 5);
+    EXPECT_EQ(nHiddenGroupNo, 0);
+    EXPECT_FALSE(drive.unlocked());
+}
+
 TEST_F(Fx, DriveCountsAreBoundedBeforeAnythingIsMadeRoomFor)
 {
     drive_image::Version tooMany;  // a group of 300 parameters

@@ -331,6 +331,23 @@ TEST_F(MainFixture, TheMessagePageTakesLinesFromOtherWindows)
     EXPECT_EQ(m.MemoMSG->toPlainText(), "");
 }
 
+TEST_F(MainFixture, OtherWindowsShowTheMessagePanelWithTheirWidthAndColour)
+{
+    TMain_F& m = make();
+    m.show();
+    ASSERT_FALSE(m.PanelPrj->isVisible());
+    ShowMainMsgPanel(false);
+    EXPECT_TRUE(m.PanelPrj->isVisible());
+    EXPECT_FALSE(m.actions["muProject"]->isChecked());
+    m.PanelPrj->hide();
+    ShowMainMsgPanel(true);
+    EXPECT_TRUE(m.PanelPrj->isVisible());
+    EXPECT_TRUE(m.actions["muProject"]->isChecked());
+    SetMainMsgLook(300, QColor(0x80, 0, 0));
+    EXPECT_EQ(m.PanelPrj->width(), 300);
+    EXPECT_EQ(m.MemoMSG->palette().color(QPalette::Text), QColor(0x80, 0, 0));
+}
+
 TEST_F(MainFixture, ProjectPanelHeaderCollapsesAndCloses)
 {
     TMain_F& m = make();

@@ -2,14 +2,19 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "about_form.h"
+#include "app_seams.h"
 #include "app_background_thread.h"
 #include "main_form.h"
 #include "main_god_form.h"
+#include "para_kpd_dialogs.h"
+#include "para_list_form.h"
 #include "setting_form.h"
 #include "shell_fixture.h"
 #include "start_up.h"
@@ -111,6 +116,41 @@ TEST_F(StartUpFixture, CancellingTheSettingsStillStartsOffLine)
     QTimer::singleShot(0, TorvelB_B_About_F, [] { TorvelB_B_About_F->OKButton->click(); });
     Main_F->HelpAbout1Execute();
     EXPECT_EQ(order, expectedOrder("settings"));
+}
+
+TEST_F(StartUpFixture, TheKeypadDialogsAreMadeOnceAndServeEveryEditor)
+{
+    InstallTorvelBSeams();
+    answerSettings([](TSetting_F& s) { s.bbOK->click(); });
+    ASSERT_TRUE(StartUp(clock));
+    auto* files = dynamic_cast<TParaKpdFiles_F*>(HiddenDialog(DialogKind::ParaKpdFiles));
+    auto* name = dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName));
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(name, nullptr);
+    auto openEditor = [] {
+        Main_F->muParaClick();
+        return dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para));
+    };
+    QPointer<TParaList_F> first = openEditor();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->kpdFiles(), files);
+    EXPECT_EQ(first->kpdName(), name);
+    files->strgdFileInfo->setRowCount(4);
+    files->strgdFileInfo->selectRow(3);
+
+    first->parentWidget()->close();
+    for (int i = 0; i < 1000 && !first.isNull(); ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(first.isNull());
+    TParaList_F* second = openEditor();
+    ASSERT_NE(second, nullptr);
+    // The same dialog, with the block the user chose last time.
+    EXPECT_EQ(second->kpdFiles(), files);
+    EXPECT_EQ(second->kpdName(), name);
+    EXPECT_EQ(files->GetSelBlock(), 2);
+    SetParaEditorHooks({});
 }
 
 TEST_F(StartUpFixture, UnreadableSettingsEndTheProgramBeforeTheSettingsDialog)
