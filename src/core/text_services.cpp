@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -88,6 +89,31 @@ void applyCaption(QObject* o, const QString& section, int lang)
     }
 }
 
+// An MDI child or a window of its own inside the one being translated is a form with its own
+// section, and it applies its own captions; pop-ups such as menus still belong to the window.
+bool isOwnForm(const QObject* o)
+{
+    if (!o->isWidgetType())
+        return false;
+    const auto* w = static_cast<const QWidget*>(o);
+    if (qobject_cast<const QMdiSubWindow*>(w))
+        return true;
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
+void applyCaptionsBelow(QObject* parent, const QString& section, int lang)
+{
+    const QObjectList below = parent->children();  // a caption may add children (a rich-text label)
+    for (QObject* o : below) {
+        if (isOwnForm(o))
+            continue;
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")))
+            applyCaption(o, section, lang);
+        applyCaptionsBelow(o, section, lang);
+    }
+}
+
 } // namespace
 
 QString GetFormMsg(const QObject* component, int number, const QString& def)
@@ -139,10 +165,7 @@ void LoadCaptions(QWidget* window)
         window->setWindowTitle(
             lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle(), lang));
         SetStatusText(1, window->windowTitle());
-        for (QObject* o : window->findChildren<QObject*>()) {
-            if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")))
-                applyCaption(o, section, lang);
-        }
+        applyCaptionsBelow(window, section, lang);
     } catch (const std::exception& e) {
         Add2Inf(QString::fromUtf8(e.what()));
     }

@@ -1,13 +1,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -159,6 +164,57 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     EXPECT_EQ(baud->text(), "Baud 1");
     SetStatusTextHook(nullptr, {});
     SetStatusText(3, "no main window: nothing happens");
+}
+
+TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
+{
+    put("Caption.ini",
+        "[Main_F]\nCap.0=Main 0\nLabel1.Cap.0=main label\nckOnline.Cap.0=main online\n"
+        "muTools.Cap.0=Tools 0\nmuScope.Cap.0=Scope 0\nlbAfter.Cap.0=after 0\n"
+        "[ParaList_F]\nCap.0=Parameters 0\nLabel1.Cap.0=para label\n"
+        "[Setting_F]\nckOnline.Cap.0=settings online\n");
+    ASSERT_TRUE(Init_INI_File());
+    auto named = [](auto* o, const char* name) {
+        o->setObjectName(name);
+        return o;
+    };
+    QMainWindow main;
+    main.setObjectName("Main_F");
+    main.setWindowTitle("Main");
+    auto* label = named(new QLabel("Label1"), "Label1");
+    main.statusBar()->addWidget(label);
+    auto* tools = named(main.menuBar()->addMenu("Tools"), "muTools");
+    auto* scope = named(tools->addAction("Scope"), "muScope");
+    auto* mdi = new QMdiArea;
+    main.setCentralWidget(mdi);
+    // A working window with a control of the same name as one of the main window's.
+    auto* form = named(new QWidget, "ParaList_F");
+    form->setWindowTitle("Parameters");
+    auto* formLabel = named(new QLabel("Label1", form), "Label1");
+    mdi->addSubWindow(form);
+    // A dialog that the main window owns, with a name the main window's section also knows.
+    auto* dialog = named(new QDialog(&main), "Setting_F");
+    auto* online = named(new QCheckBox("Online", dialog), "ckOnline");
+    // A control that the walk reaches after the child windows.
+    auto* after = named(new QLabel("after", &main), "lbAfter");
+
+    LoadCaptions(&main);
+
+    EXPECT_EQ(main.windowTitle(), "Main 0");
+    EXPECT_EQ(label->text(), "main label");
+    EXPECT_EQ(tools->title(), "Tools 0");  // a menu is a pop-up of the window, not a form
+    EXPECT_EQ(scope->text(), "Scope 0");
+    EXPECT_EQ(after->text(), "after 0");
+    EXPECT_EQ(formLabel->text(), "Label1");
+    EXPECT_EQ(form->windowTitle(), "Parameters");
+    EXPECT_EQ(online->text(), "Online");
+
+    LoadCaptions(form);
+    LoadCaptions(dialog);
+    EXPECT_EQ(formLabel->text(), "para label");
+    EXPECT_EQ(form->windowTitle(), "Parameters 0");
+    EXPECT_EQ(online->text(), "settings online");
+    EXPECT_EQ(label->text(), "main label");
 }
 
 #include "text_services_test.moc"
