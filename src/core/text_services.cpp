@@ -38,13 +38,14 @@ std::function<void(int, const QString&)> statusWrite;
 
 bool isClass(const QObject* o, const char* name) { return std::strcmp(o->metaObject()->className(), name) == 0; }
 
-// A QTabWidget's page is a plain QWidget inside the tab widget's stack.
+// A QTabWidget's page is a plain QWidget inside the tab widget's stack. Only the page's class
+// decides: the page control holding it may be a window's own subclass.
 QTabWidget* tabOfPage(QObject* o)
 {
     if (!isClass(o, "QWidget") || !o->parent() || !isClass(o->parent(), "QStackedWidget"))
         return nullptr;
-    QObject* tabs = o->parent()->parent();
-    return tabs && isClass(tabs, "QTabWidget") ? static_cast<QTabWidget*>(tabs) : nullptr;
+    auto* tabs = qobject_cast<QTabWidget*>(o->parent()->parent());
+    return tabs && tabs->indexOf(static_cast<QWidget*>(o)) >= 0 ? tabs : nullptr;
 }
 
 bool onToolBar(const QAction* action)

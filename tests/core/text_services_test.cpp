@@ -31,6 +31,12 @@ public:
     using QLabel::QLabel;
 };
 
+class DerivedTabs : public QTabWidget {
+    Q_OBJECT
+public:
+    using QTabWidget::QTabWidget;
+};
+
 } // namespace
 
 TEST_F(TextServicesTest, KeyFormsAndDefaults)
@@ -94,7 +100,7 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
         "[Setting_F]\nCap.1=Settings 1\nlbBaud.Cap.1=Baud 1\nlbDerived.Cap.1=derived 1\n"
         "bbOk.Cap.1=OK 1\nckOnline.Cap.1=Online 1\nrbRtu.Cap.1=RTU 1\ngbLink.Cap.1=Link 1\n"
         "tbRead.Cap.1=Read 1\nmuComm.Cap.1=Comm 1\nmuFile.Cap.1=File 1\ntsDebug.Cap.1=Debug 1\n"
-        "tbWrite.Cap.1=\nedStation.Cap.1=never\nactTool.Cap.1=Tool 1\n");
+        "tsLog.Cap.1=Log 1\ntbWrite.Cap.1=\nedStation.Cap.1=never\nactTool.Cap.1=Tool 1\n");
     ASSERT_TRUE(Init_INI_File());
     nLangSW = 1;
     std::vector<std::pair<int, QString>> status;
@@ -133,6 +139,9 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     auto* tabs = new QTabWidget(&form);
     auto* page = named(new QWidget, "tsDebug");
     tabs->addTab(static_cast<QWidget*>(page), "Debug");
+    auto* ownTabs = new DerivedTabs(&form);
+    auto* ownPage = named(new QWidget, "tsLog");
+    ownTabs->addTab(static_cast<QWidget*>(ownPage), "Log");
 
     LoadCaptions(&form);
 
@@ -155,6 +164,7 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     EXPECT_EQ(tool->text(), "Tool 1");
     EXPECT_EQ(tool->toolTip(), "Tool 1");
     EXPECT_EQ(tabs->tabText(0), "Debug 1");
+    EXPECT_EQ(ownTabs->tabText(0), "Log 1");  // the page decides, not the page control's class
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0], std::make_pair(1, QString("Settings 1")));
 
