@@ -91,7 +91,8 @@ void applyCaption(QObject* o, const QString& section, int lang)
 }
 
 // An MDI child or a window of its own inside the one being translated is a form with its own
-// section, and it applies its own captions; pop-ups such as menus still belong to the window.
+// section, and it applies its own captions. Menus and other pop-ups, tool tips and floating tool
+// bars are windows too, yet they belong to the window being translated.
 bool isOwnForm(const QObject* o)
 {
     if (!o->isWidgetType())
@@ -100,7 +101,7 @@ bool isOwnForm(const QObject* o)
     if (qobject_cast<const QMdiSubWindow*>(w))
         return true;
     const Qt::WindowType type = w->windowType();
-    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+    return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool;
 }
 
 void applyCaptionsBelow(QObject* parent, const QString& section, int lang)

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,7 +181,7 @@ TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
 {
     put("Caption.ini",
         "[Main_F]\nCap.0=Main 0\nLabel1.Cap.0=main label\nckOnline.Cap.0=main online\n"
-        "muTools.Cap.0=Tools 0\nmuScope.Cap.0=Scope 0\nlbAfter.Cap.0=after 0\n"
+        "muTools.Cap.0=Tools 0\nlbFloating.Cap.0=floating 0\nmuScope.Cap.0=Scope 0\nlbAfter.Cap.0=after 0\n"
         "[ParaList_F]\nCap.0=Parameters 0\nLabel1.Cap.0=para label\n"
         "[Setting_F]\nckOnline.Cap.0=settings online\n");
     ASSERT_TRUE(Init_INI_File());
@@ -205,6 +206,15 @@ TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
     // A dialog that the main window owns, with a name the main window's section also knows.
     auto* dialog = named(new QDialog(&main), "Setting_F");
     auto* online = named(new QCheckBox("Online", dialog), "ckOnline");
+    // A splash window that the main window owns, and a panel floating in a window of its own.
+    auto* splash = new QWidget(&main, Qt::SplashScreen);
+    splash->setObjectName("Welcome_F");
+    auto* splashLabel = named(new QLabel("Label1", splash), "Label1");
+    auto* floating = new QDockWidget(&main);
+    main.addDockWidget(Qt::LeftDockWidgetArea, floating);
+    floating->setFloating(true);
+    auto* floatingLabel = named(new QLabel("lbFloating"), "lbFloating");
+    floating->setWidget(floatingLabel);
     // A control that the walk reaches after the child windows.
     auto* after = named(new QLabel("after", &main), "lbAfter");
 
@@ -218,6 +228,8 @@ TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
     EXPECT_EQ(formLabel->text(), "Label1");
     EXPECT_EQ(form->windowTitle(), "Parameters");
     EXPECT_EQ(online->text(), "Online");
+    EXPECT_EQ(splashLabel->text(), "Label1");
+    EXPECT_EQ(floatingLabel->text(), "floating 0");
 
     LoadCaptions(form);
     LoadCaptions(dialog);
