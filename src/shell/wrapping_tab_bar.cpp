@@ -106,8 +106,11 @@ void TWrappingTabBar::tabLayoutChange()
 void TWrappingTabBar::syncButtons()
 {
     while (int(buttons_.size()) > count()) {
-        delete buttons_.back();
+        // Later: a tab may be removed by a handler of the very click that its button is sending.
+        QToolButton* gone = buttons_.back();
         buttons_.pop_back();
+        gone->hide();
+        gone->deleteLater();
     }
     while (int(buttons_.size()) < count()) {
         auto* b = new QToolButton(this);

@@ -11,6 +11,7 @@
 #include "main_form.h"
 #include "main_window_services.h"
 #include "shell_fixture.h"
+#include "wrapping_tab_bar.h"
 
 namespace {
 
@@ -75,6 +76,29 @@ TEST_F(DebugPagesFixture, EveryTabShowsItsWholeNameAtAnyWidth)
     ASSERT_TRUE(tabFor(pages, 0) && tabFor(pages, 5));
     EXPECT_GT(tabFor(pages, 5)->y(), tabFor(pages, 0)->y());
     EXPECT_GE(pages.currentWidget()->mapTo(&pages, QPoint(0, 0)).y(), pages.tabBar()->geometry().bottom());
+}
+
+TEST(WrappingTabBar, ButtonsFollowTheTabsEvenWhenAClickRemovesOne)
+{
+    TWrappingTabBar bar;
+    for (const char* name : {"one", "two", "three"})
+        bar.addTab(name);
+    bar.resize(300, 60);
+    bar.show();
+    // Choosing the last tab drops it, from within the click of its own button.
+    QObject::connect(&bar, &QTabBar::currentChanged, &bar, [&bar](int index) {
+        if (index == 2)
+            bar.removeTab(2);
+    });
+    QTest::mouseClick(bar.tabButtonAt(2), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar.count(), 2);
+    EXPECT_EQ(bar.tabButtonAt(2), nullptr);
+    const QList<QToolButton*> buttons = bar.findChildren<QToolButton*>();
+    EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(), [](QToolButton* b) { return b->isVisible(); }), 2);
+    bar.setTabText(0, "first");
+    EXPECT_EQ(bar.tabButtonAt(0)->text(), "first");
+    EXPECT_EQ(bar.tabButtonAt(bar.currentIndex())->isChecked(), true);
 }
 
 TEST_F(DebugPagesFixture, ClickingATabChoosesItsPageAndNamesItInTheHeader)
