@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -37,13 +38,14 @@ std::function<void(int, const QString&)> statusWrite;
 
 bool isClass(const QObject* o, const char* name) { return std::strcmp(o->metaObject()->className(), name) == 0; }
 
-// A QTabWidget's page is a plain QWidget inside the tab widget's stack.
+// A QTabWidget's page is a plain QWidget inside the tab widget's stack. Only the page's class
+// decides: the page control holding it may be a window's own subclass.
 QTabWidget* tabOfPage(QObject* o)
 {
     if (!isClass(o, "QWidget") || !o->parent() || !isClass(o->parent(), "QStackedWidget"))
         return nullptr;
-    QObject* tabs = o->parent()->parent();
-    return tabs && isClass(tabs, "QTabWidget") ? static_cast<QTabWidget*>(tabs) : nullptr;
+    auto* tabs = qobject_cast<QTabWidget*>(o->parent()->parent());
+    return tabs && tabs->indexOf(static_cast<QWidget*>(o)) >= 0 ? tabs : nullptr;
 }
 
 bool onToolBar(const QAction* action)
@@ -85,6 +87,32 @@ void applyCaption(QObject* o, const QString& section, int lang)
     } else if (QTabWidget* tabs = tabOfPage(o)) {
         int index = tabs->indexOf(static_cast<QWidget*>(o));
         tabs->setTabText(index, caption(tabs->tabText(index)));
+    }
+}
+
+// An MDI child or a window of its own inside the one being translated is a form with its own
+// section, and it applies its own captions. Menus and other pop-ups, tool tips and floating tool
+// bars are windows too, yet they belong to the window being translated.
+bool isOwnForm(const QObject* o)
+{
+    if (!o->isWidgetType())
+        return false;
+    const auto* w = static_cast<const QWidget*>(o);
+    if (qobject_cast<const QMdiSubWindow*>(w))
+        return true;
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool;
+}
+
+void applyCaptionsBelow(QObject* parent, const QString& section, int lang)
+{
+    const QObjectList below = parent->children();  // a caption may add children (a rich-text label)
+    for (QObject* o : below) {
+        if (isOwnForm(o))
+            continue;
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")))
+            applyCaption(o, section, lang);
+        applyCaptionsBelow(o, section, lang);
     }
 }
 
@@ -139,10 +167,7 @@ void LoadCaptions(QWidget* window)
         window->setWindowTitle(
             lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle(), lang));
         SetStatusText(1, window->windowTitle());
-        for (QObject* o : window->findChildren<QObject*>()) {
-            if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_")))
-                applyCaption(o, section, lang);
-        }
+        applyCaptionsBelow(window, section, lang);
     } catch (const std::exception& e) {
         Add2Inf(QString::fromUtf8(e.what()));
     }

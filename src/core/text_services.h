@@ -29,7 +29,8 @@ QString GetParaCaption(int group, int number, const QString& def);
 // QPushButton, QGroupBox, QCheckBox, QRadioButton, QToolButton, QAction, QMenu or a QTabWidget
 // page, its text from "<objectName>.Cap.<language>". Tool buttons (and actions shown on a tool
 // bar) take the same text as their tool tip. Subclasses are skipped; a missing key keeps the
-// designed text. GUI thread only.
+// designed text. MDI children and windows of their own inside it are forms with their own
+// sections and are left out. GUI thread only.
 void LoadCaptions(QWidget* window);
 
 // Writes a panel of the main window's status bar; nothing while no main window is set.

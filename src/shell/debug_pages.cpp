@@ -18,6 +18,7 @@
 #include "para_workspace.h"
 #include "port_lock.h"
 #include "prompter.h"
+#include "wrapping_tab_bar.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ bool toInt(const QLineEdit* edit, int& value)
 TDebugPages::TDebugPages(WorkerStates workers, QWidget* parent) : QTabWidget(parent), workers_(std::move(workers))
 {
     setObjectName(QStringLiteral("PageControlPrj"));
+    // The panel is narrow: the page names wrap onto rows rather than scroll out of sight.
+    setTabBar(new TWrappingTabBar);
     buildProjectPage();
     buildSettingPage();
     buildInfPage();
@@ -223,6 +226,19 @@ void TDebugPages::Button3Click()
     // Frees a hold the GUI thread still has; a thread holding nothing changes nothing.
     release_mutex();
     nComWaitResult = 123;
+}
+
+// Shown: the display timer is off until asked for, yet the pages show the state of now rather
+// than the designed placeholders. Put away: the panel shows the message memo again, and the
+// message page becomes current so that the panel's header names what it shows.
+void TDebugPages::setVisible(bool visible)
+{
+    const bool wasHidden = isHidden();
+    QTabWidget::setVisible(visible);
+    if (visible)
+        Timer1Timer();
+    else if (!wasHidden)
+        setCurrentWidget(TabSheetMsg);
 }
 
 bool TDebugPages::eventFilter(QObject* watched, QEvent* e)

@@ -24,6 +24,8 @@ public:
     };
     explicit TDebugPages(WorkerStates workers, QWidget* parent = nullptr);
 
+    void setVisible(bool visible) override;
+
     void Timer1Timer();
     void CheckBox1Click();
     void BitBtn1Click();

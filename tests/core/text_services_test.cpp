@@ -1,13 +1,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +30,12 @@ class DerivedLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+};
+
+class DerivedTabs : public QTabWidget {
+    Q_OBJECT
+public:
+    using QTabWidget::QTabWidget;
 };
 
 } // namespace
@@ -89,7 +101,7 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
         "[Setting_F]\nCap.1=Settings 1\nlbBaud.Cap.1=Baud 1\nlbDerived.Cap.1=derived 1\n"
         "bbOk.Cap.1=OK 1\nckOnline.Cap.1=Online 1\nrbRtu.Cap.1=RTU 1\ngbLink.Cap.1=Link 1\n"
         "tbRead.Cap.1=Read 1\nmuComm.Cap.1=Comm 1\nmuFile.Cap.1=File 1\ntsDebug.Cap.1=Debug 1\n"
-        "tbWrite.Cap.1=\nedStation.Cap.1=never\nactTool.Cap.1=Tool 1\n");
+        "tsLog.Cap.1=Log 1\ntbWrite.Cap.1=\nedStation.Cap.1=never\nactTool.Cap.1=Tool 1\n");
     ASSERT_TRUE(Init_INI_File());
     nLangSW = 1;
     std::vector<std::pair<int, QString>> status;
@@ -128,6 +140,9 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     auto* tabs = new QTabWidget(&form);
     auto* page = named(new QWidget, "tsDebug");
     tabs->addTab(static_cast<QWidget*>(page), "Debug");
+    auto* ownTabs = new DerivedTabs(&form);
+    auto* ownPage = named(new QWidget, "tsLog");
+    ownTabs->addTab(static_cast<QWidget*>(ownPage), "Log");
 
     LoadCaptions(&form);
 
@@ -150,6 +165,7 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     EXPECT_EQ(tool->text(), "Tool 1");
     EXPECT_EQ(tool->toolTip(), "Tool 1");
     EXPECT_EQ(tabs->tabText(0), "Debug 1");
+    EXPECT_EQ(ownTabs->tabText(0), "Log 1");  // the page decides, not the page control's class
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0], std::make_pair(1, QString("Settings 1")));
 
@@ -159,6 +175,68 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     EXPECT_EQ(baud->text(), "Baud 1");
     SetStatusTextHook(nullptr, {});
     SetStatusText(3, "no main window: nothing happens");
+}
+
+TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
+{
+    put("Caption.ini",
+        "[Main_F]\nCap.0=Main 0\nLabel1.Cap.0=main label\nckOnline.Cap.0=main online\n"
+        "muTools.Cap.0=Tools 0\nlbFloating.Cap.0=floating 0\nmuScope.Cap.0=Scope 0\nlbAfter.Cap.0=after 0\n"
+        "[ParaList_F]\nCap.0=Parameters 0\nLabel1.Cap.0=para label\n"
+        "[Setting_F]\nckOnline.Cap.0=settings online\n");
+    ASSERT_TRUE(Init_INI_File());
+    auto named = [](auto* o, const char* name) {
+        o->setObjectName(name);
+        return o;
+    };
+    QMainWindow main;
+    main.setObjectName("Main_F");
+    main.setWindowTitle("Main");
+    auto* label = named(new QLabel("Label1"), "Label1");
+    main.statusBar()->addWidget(label);
+    auto* tools = named(main.menuBar()->addMenu("Tools"), "muTools");
+    auto* scope = named(tools->addAction("Scope"), "muScope");
+    auto* mdi = new QMdiArea;
+    main.setCentralWidget(mdi);
+    // A working window with a control of the same name as one of the main window's.
+    auto* form = named(new QWidget, "ParaList_F");
+    form->setWindowTitle("Parameters");
+    auto* formLabel = named(new QLabel("Label1", form), "Label1");
+    mdi->addSubWindow(form);
+    // A dialog that the main window owns, with a name the main window's section also knows.
+    auto* dialog = named(new QDialog(&main), "Setting_F");
+    auto* online = named(new QCheckBox("Online", dialog), "ckOnline");
+    // A splash window that the main window owns, and a panel floating in a window of its own.
+    auto* splash = new QWidget(&main, Qt::SplashScreen);
+    splash->setObjectName("Welcome_F");
+    auto* splashLabel = named(new QLabel("Label1", splash), "Label1");
+    auto* floating = new QDockWidget(&main);
+    main.addDockWidget(Qt::LeftDockWidgetArea, floating);
+    floating->setFloating(true);
+    auto* floatingLabel = named(new QLabel("lbFloating"), "lbFloating");
+    floating->setWidget(floatingLabel);
+    // A control that the walk reaches after the child windows.
+    auto* after = named(new QLabel("after", &main), "lbAfter");
+
+    LoadCaptions(&main);
+
+    EXPECT_EQ(main.windowTitle(), "Main 0");
+    EXPECT_EQ(label->text(), "main label");
+    EXPECT_EQ(tools->title(), "Tools 0");  // a menu is a pop-up of the window, not a form
+    EXPECT_EQ(scope->text(), "Scope 0");
+    EXPECT_EQ(after->text(), "after 0");
+    EXPECT_EQ(formLabel->text(), "Label1");
+    EXPECT_EQ(form->windowTitle(), "Parameters");
+    EXPECT_EQ(online->text(), "Online");
+    EXPECT_EQ(splashLabel->text(), "Label1");
+    EXPECT_EQ(floatingLabel->text(), "floating 0");
+
+    LoadCaptions(form);
+    LoadCaptions(dialog);
+    EXPECT_EQ(formLabel->text(), "para label");
+    EXPECT_EQ(form->windowTitle(), "Parameters 0");
+    EXPECT_EQ(online->text(), "settings online");
+    EXPECT_EQ(label->text(), "main label");
 }
 
 #include "text_services_test.moc"
