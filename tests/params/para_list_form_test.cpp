@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -226,6 +228,49 @@ TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensTh
     EXPECT_EQ(page, "p2-05.htm");
     SetParaEditorHooks({});
     EXPECT_EQ(Get_KpdFileText(ModelInfo{{}, {'A', '7', 0}, 1, 3}), "BL03 - A7");
+}
+
+TEST_F(EditorFx, HintAndCursorFollowTheColumnsWhereverTheyLie)
+{
+    readAll();
+    editor->show();
+    editor->pages()->setCurrentIndex(1);
+    QTableView* view = editor->pageView(1);
+    QWidget* port = view->viewport();
+    auto hover = [&](int x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), port->mapToGlobal(QPointF(x, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &move);
+        return std::make_pair(port->cursor().shape(), port->toolTip());
+    };
+    struct Zone {
+        int column;
+        Qt::CursorShape cursor;
+        const char* hint;
+    };
+    const Zone zones[] = {{kColKey, Qt::ArrowCursor, ""},          {kColReadOnly, Qt::ArrowCursor, ""},
+                          {kColCode, Qt::SizeAllCursor, "Re-read paramete"}, {kColValue, Qt::IBeamCursor, "Edit Parameter"},
+                          {kColMark, Qt::ArrowCursor, ""},         {kColDef, Qt::ArrowCursor, ""},
+                          {kColDesc, Qt::WhatsThisCursor, "Get Help"}};
+    // Wide enough for every column, then so narrow that the description is reached by scrolling.
+    for (int width : {900, 300}) {
+        editor->resize(width, 400);
+        QCoreApplication::processEvents();
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        for (const Zone& z : zones) {
+            const int left = view->columnViewportPosition(z.column);
+            const int right = left + view->columnWidth(z.column) - 1;
+            if (right < 0 || left >= port->width())
+                continue;
+            SCOPED_TRACE(testing::Message() << "width " << width << " column " << z.column);
+            for (int x : {std::max(left, 0), std::min(right, port->width() - 1)}) {
+                const auto [cursor, hint] = hover(x);
+                EXPECT_EQ(cursor, z.cursor) << x;
+                EXPECT_EQ(hint, z.hint) << x;
+            }
+        }
+    }
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(EditorFx, ConfigurationFromTheDriveIsStoredAndFilesMustBeParameterFiles)
@@ -527,6 +572,16 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     EXPECT_TRUE(lines.contains("P1 - 02 =     2000 <==>     2500"));
     EXPECT_FALSE(lines.contains("All Parameters are Equal !"));
     EXPECT_EQ(lines.at(1), "Version is : V1.012");
+    // Each difference gets its framed value; the empty row kept for the next one has no frame.
+    QTableView* cmpView = editor->pageView(5);
+    cmpView->resize(800, 200);
+    const QImage shot = cmpView->viewport()->grab().toImage();
+    auto frameLeft = [&](int row) {
+        const QRect r = cmpView->visualRect(cmp->index(row, kColValue));
+        return shot.pixelColor(r.left(), r.center().y());
+    };
+    EXPECT_EQ(frameLeft(0), QColor(0, 0, 255));
+    EXPECT_NE(frameLeft(1), QColor(0, 0, 255));
 
     // Against the defaults: every value that differs from its default, marked "#".
     compareKind = 0;
