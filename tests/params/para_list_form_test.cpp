@@ -1002,6 +1002,8 @@ TEST_F(EditorFx, KeypadBlockListCountsScanAndRename)
 
     drive.keypad().setCount(0);
     list.show();
+    EXPECT_TRUE(prompts.shown.empty());  // told once the list is on the screen
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompts.lastText(), "Reading KeyPad Information Error !\n\nGet Rom Block Size out of Range !");
     EXPECT_FALSE(list.bbReadWrite->isEnabled());
     list.hide();
