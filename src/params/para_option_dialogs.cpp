@@ -17,6 +17,7 @@
 #include "para_workspace.h"
 #include "prompter.h"
 #include "text_services.h"
+#include "window_title_fit.h"
 
 ParaRadioDialog::ParaRadioDialog(const QString& formName, const QString& caption, const QString& groupCaption,
                                  const QString& okText, std::vector<std::pair<int, QString>> items)
@@ -62,6 +63,8 @@ void ParaRadioDialog::FormActivate()
     LoadCaptions(this);
     for (std::size_t k = 0; k < items_.size(); ++k)
         buttons_[k]->setText(GetFormMsg(this, items_[k].first, items_[k].second));
+    // The captions of this language decide how wide the dialog must be for its whole title.
+    Fit_Window_Title(this);
 }
 
 TParaWriteDlg_F::TParaWriteDlg_F()

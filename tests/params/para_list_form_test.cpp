@@ -41,6 +41,7 @@
 #include "scripted_prompter.h"
 #include "sim_drive.h"
 #include "torvel_comm.h"
+#include "window_title_fit.h"
 
 namespace {
 
@@ -917,6 +918,8 @@ TEST(ParaDialogs, OptionDialogsKeepOrResetTheirChoiceAndListVersions)
     TParaWriteDlg_F write;
     write.show();
     EXPECT_EQ(write.choice(), 0);
+    EXPECT_EQ(write.windowTitle(), "Write Parameters to Driver");
+    EXPECT_GE(write.width(), Window_Title_Width(&write));
     write.select(1);
     write.hide();
     write.show();
@@ -931,6 +934,7 @@ TEST(ParaDialogs, OptionDialogsKeepOrResetTheirChoiceAndListVersions)
 
     TParaChgVer_F versions(kBin + "/" + demo::kDatabaseFile);
     versions.show();
+    EXPECT_GE(versions.width(), Window_Title_Width(&versions));
     ASSERT_GE(versions.versions()->count(), 2);
     EXPECT_EQ(versions.versions()->itemText(0), "  0.005");
     EXPECT_EQ(versions.versions()->itemText(1), "  1.003");
