@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -992,6 +993,87 @@ TEST(ParaDialogs, ConversionPromptChecksTheTargetLimitsAndTakesItsOwnHexDefault)
         EXPECT_TRUE(prompt.bbOKClick());
         EXPECT_EQ(TmpParaInfo.Get_Val(), 0x1F);
     }
+}
+
+TEST(ParaDialogs, ConversionPromptSetsTheSourceBesideTheTarget)
+{
+    ScriptedPrompter prompts;
+    auto record = [](int group, int number, std::int16_t min, std::int16_t max, std::uint16_t attr708) {
+        ConfBlock conf{};
+        conf[kConfMax] = std::uint16_t(max);
+        conf[kConfMin] = std::uint16_t(min);
+        conf[kConfDef] = 10;
+        conf[kConfAttr708] = attr708;
+        const char code[] = "SPD1 ";
+        const char unit[] = "rpm  ";
+        for (int k = 0; k < kConfTextLen; ++k) {
+            conf[std::size_t(kConfCode + k)] = std::uint8_t(code[k]);
+            conf[std::size_t(kConfUnit + k)] = std::uint8_t(unit[k]);
+        }
+        CParaInfo r;
+        r.Set_Config(conf);
+        r.Set_Idx(group, number);
+        return r;
+    };
+    OldTmpParaInfo = record(1, 5, -5000, 5000, attr708::kSigned);
+    OldTmpParaInfo.Set_Val(std::uint16_t(-300));
+    TmpParaInfo = record(1, 5, 0, 3000, 0);
+    nOldParaVer = 1009;
+    nNewParaVer = 1012;
+    sCvtReason = QStringLiteral("The lower limit went up");
+    TParaCVTUser_F prompt;
+    prompt.show();
+    QCoreApplication::processEvents();
+
+    auto box = [&](const char* name) { return prompt.findChild<QGroupBox*>(name); };
+    auto label = [&](const char* name) { return prompt.findChild<QLabel*>(name); };
+    ASSERT_TRUE(box("grpbxOld") && box("grpbxNew"));
+    EXPECT_EQ(box("grpbxOld")->title(), "Source : V1.009");
+    EXPECT_EQ(box("grpbxNew")->title(), "Target : V1.012");
+    // Source on the left, target on the right, side by side.
+    EXPECT_LT(box("grpbxOld")->geometry().right(), box("grpbxNew")->geometry().left());
+    EXPECT_EQ(box("grpbxOld")->geometry().top(), box("grpbxNew")->geometry().top());
+    EXPECT_EQ(label("reMsg")->text(), "The lower limit went up\nPlease Input the Correct Value !");
+
+    struct Field {
+        const char* name;
+        const char* text;
+        QWidget* parent;
+        bool marked;
+    };
+    const Field fields[] = {
+        {"stOldName", "P1 - 05", box("grpbxOld"), false}, {"stOldCode", "SPD1", box("grpbxOld"), false},
+        {"stOldVal", "-300", box("grpbxOld"), false},     {"stOldUnit", "rpm", box("grpbxOld"), false},
+        {"stOldRange", " ( -5000 ~ 5000 )", box("grpbxOld"), true},
+        {"stOldSign", "Signed", box("grpbxOld"), true},   {"stOldHex", "decimal", box("grpbxOld"), true},
+        {"stName", "P1 - 05", box("grpbxNew"), false},    {"stCode", "SPD1", box("grpbxNew"), false},
+        {"stVal", "10", box("grpbxNew"), false},          {"stUnit", "rpm", box("grpbxNew"), false},
+        {"stRange", " ( 0 ~ 3000 )", box("grpbxNew"), true},
+        {"stSign", "Unsigned", box("grpbxNew"), true},    {"stHex", "decimal", box("grpbxNew"), true},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        QLabel* l = label(f.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text().trimmed(), QString::fromLatin1(f.text).trimmed());
+        EXPECT_EQ(l->parentWidget(), f.parent);
+        EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()));
+        const QColor inside = l->grab().toImage().pixelColor(1, 1);
+        if (f.marked)
+            EXPECT_EQ(inside, QColor(0x0F, 0x9C, 0xF0));
+        else
+            EXPECT_NE(inside, QColor(0x0F, 0x9C, 0xF0));
+    }
+    // "New Value :" stands on the left of its edit box, on the same line.
+    QLabel* stNew = label("stNew");
+    ASSERT_NE(stNew, nullptr);
+    EXPECT_EQ(stNew->text(), "New Value :");
+    EXPECT_LT(stNew->geometry().right(), prompt.edit()->geometry().left());
+    EXPECT_LE(std::abs(stNew->geometry().center().y() - prompt.edit()->geometry().center().y()), 2);
+    EXPECT_GE(prompt.width(), 472);
+    EXPECT_GE(prompt.height(), 340);
+    EXPECT_GE(prompt.width(), Window_Title_Width(&prompt));
+    EXPECT_EQ(prompt.edit()->text(), "10");
 }
 
 // Answers the next modal dialog once it runs.
