@@ -99,7 +99,13 @@ TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, 
     strgdFileInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int c = 0; c < 5; ++c)
         strgdFileInfo->setColumnWidth(c, kColumnWidths[c]);
-    boxLayout->addWidget(strgdFileInfo);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    strgdFileInfo->setFont(font);
+    QPalette navy = strgdFileInfo->palette();
+    navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    strgdFileInfo->setPalette(navy);
+    boxLayout->addWidget(strgdFileInfo, 0, Qt::AlignHCenter);
     fitGrid();
     auto* rename = new QAction(QStringLiteral("Rename"), strgdFileInfo);
     rename->setObjectName(QStringLiteral("muRename"));
