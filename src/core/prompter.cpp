@@ -2,11 +2,46 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <atomic>
 
 namespace {
+
 std::atomic<Prompter*> installed{nullptr};
+
+// The window a box is raised from as the user sees it: a child window of the MDI area, otherwise
+// the top-level window.
+QWidget* ownWindow(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+// Qt centres a box on the top-level window, and before it knows its own final size; this one is
+// centred on its own window once it has that size.
+class CentredBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        QWidget* anchor = ownWindow(parentWidget());
+        if (!anchor || !anchor->isVisible())
+            return;
+        const QRect free = anchor->screen()->availableGeometry();
+        const QPoint centre = anchor->mapToGlobal(anchor->rect().center());
+        move(std::clamp(centre.x() - width() / 2, free.left(), std::max(free.left(), free.right() - width())),
+             std::clamp(centre.y() - height() / 2, free.top(), std::max(free.top(), free.bottom() - height())));
+    }
+};
+
 } // namespace
 
 Prompter& prompter()
@@ -53,7 +88,7 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
     static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
                                                    QMessageBox::Warning, QMessageBox::Critical,
                                                    QMessageBox::Question};
-    QMessageBox box(kIcons[int(icon)], title, text, QMessageBox::StandardButtons(buttons), parent);
+    CentredBox box(kIcons[int(icon)], title, text, QMessageBox::StandardButtons(buttons), parent);
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     return box.exec();
 }

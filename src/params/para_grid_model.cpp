@@ -90,7 +90,10 @@ void ParaGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyledItemDelegate::paint(painter, option, index);
     const QRect c = option.rect;
     const int col = index.column();
-    if (col == kColValue) {
+    const auto* model = dynamic_cast<const ParaGridModel*>(index.model());
+    // The compare page keeps an empty last row for the next difference; it has no value to frame.
+    const bool compareTail = model && model->group() < 0 && index.row() == model->rowCount() - 1;
+    if (col == kColValue && !compareTail) {
         painter->save();
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 255));
@@ -103,7 +106,6 @@ void ParaGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     if (col < kColReadOnly || col > kColRam || !bParaEditable)
         return;
-    const auto* model = dynamic_cast<const ParaGridModel*>(index.model());
     if (!model || model->group() < 0 || model->group() >= kMaxParaGroups)
         return;
     const int g = model->group();

@@ -2,12 +2,14 @@
 #include "para_kpd_dialogs.h"
 
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@
 #include "para_thread.h"
 #include "prompter.h"
 #include "text_services.h"
+#include "window_title_fit.h"
 
 namespace {
 
@@ -86,8 +89,11 @@ TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, 
 {
     setObjectName(QStringLiteral("ParaKpdFiles_F"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("KeyPad File List :  "), this));
-    strgdFileInfo = new QTableWidget(1, 5, this);
+    auto* gpbxFileList = new QGroupBox(QStringLiteral("KeyPad File List :  "), this);
+    gpbxFileList->setObjectName(QStringLiteral("gpbxFileList"));
+    auto* boxLayout = new QVBoxLayout(gpbxFileList);
+    layout->addWidget(gpbxFileList);
+    strgdFileInfo = new QTableWidget(1, 5, gpbxFileList);
     strgdFileInfo->setObjectName(QStringLiteral("strgdFileInfo"));
     strgdFileInfo->verticalHeader()->hide();
     strgdFileInfo->horizontalHeader()->hide();
@@ -95,9 +101,17 @@ TParaKpdFiles_F::TParaKpdFiles_F(CParaThread& worker, ShortWattLookup wattText, 
     strgdFileInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     strgdFileInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     strgdFileInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strgdFileInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int c = 0; c < 5; ++c)
         strgdFileInfo->setColumnWidth(c, kColumnWidths[c]);
-    layout->addWidget(strgdFileInfo);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    strgdFileInfo->setFont(font);
+    QPalette navy = strgdFileInfo->palette();
+    navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    strgdFileInfo->setPalette(navy);
+    boxLayout->addWidget(strgdFileInfo, 0, Qt::AlignHCenter);
+    fitGrid();
     auto* rename = new QAction(QStringLiteral("Rename"), strgdFileInfo);
     rename->setObjectName(QStringLiteral("muRename"));
     connect(rename, &QAction::triggered, this, &TParaKpdFiles_F::muRenameClick);
@@ -134,18 +148,36 @@ QString TParaKpdFiles_F::msg(int number, const char* def) const
     return GetFormMsg(this, number, QString::fromLatin1(def));
 }
 
+// The mode colour is the window's palette, not a style sheet: a palette stays with this window,
+// while a style sheet would reach the message boxes raised over it.
+void TParaKpdFiles_F::setFormColour(const QColor& colour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+}
+
 void TParaKpdFiles_F::Set_Read_Mode()
 {
-    setStyleSheet(QStringLiteral("QDialog { background: #00FFFF; }"));
+    setFormColour(QColor(0x00, 0xFF, 0xFF));
     setWindowTitle(msg(0, "Select Keypad File to Read from"));
     bbReadWrite->setText(msg(1, "Read KeyPad"));
 }
 
 void TParaKpdFiles_F::Set_Write_Mode()
 {
-    setStyleSheet(QStringLiteral("QDialog { background: #808000; }"));
+    setFormColour(QColor(0x80, 0x80, 0x00));
     setWindowTitle(msg(2, "Select Keypad File to Write to"));
     bbReadWrite->setText(msg(3, "Write KeyPad"));
+}
+
+void TParaKpdFiles_F::fitGrid()
+{
+    // Every column in view, with room kept for the scroll bar that a long list brings.
+    int width = 2 * strgdFileInfo->frameWidth() + strgdFileInfo->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < strgdFileInfo->columnCount(); ++c)
+        width += strgdFileInfo->columnWidth(c);
+    strgdFileInfo->setFixedWidth(width);
 }
 
 int TParaKpdFiles_F::GetSelBlock() const
@@ -171,7 +203,22 @@ bool TParaKpdFiles_F::renameOffered() const
 void TParaKpdFiles_F::showEvent(QShowEvent* e)
 {
     FormActivate();
+    // Placed once its size for this showing is known, so it is centred as it will be seen.
+    layout()->activate();
+    adjustSize();
     QDialog::showEvent(e);
+    // The scan of the activation runs before the list is on the screen; a failure is shown once
+    // it is, over the list.
+    const QString failure = scan(false);
+    if (!failure.isEmpty())
+        QMetaObject::invokeMethod(this, [this, failure] { prompter().error(this, failure); }, Qt::QueuedConnection);
+}
+
+void TParaKpdFiles_F::bbScanClick()
+{
+    const QString failure = scan(true);
+    if (!failure.isEmpty())
+        prompter().error(this, failure);
 }
 
 void TParaKpdFiles_F::FormActivate()
@@ -181,6 +228,10 @@ void TParaKpdFiles_F::FormActivate()
         strgdFileInfo->setColumnCount(5);
     else if (DeviceId == CParaThread::kKeypadId)
         strgdFileInfo->setColumnCount(4);
+    for (int c = 0; c < strgdFileInfo->columnCount(); ++c)
+        strgdFileInfo->setColumnWidth(c, kColumnWidths[c]);
+    fitGrid();
+    Fit_Window_Title(this);
     const char* heads[] = {"Idx", "Drv Type", "J Type", "  Watt", "    File Name "};
     for (int c = 0; c < strgdFileInfo->columnCount(); ++c)
         strgdFileInfo->setItem(0, c, new QTableWidgetItem(msg(11 + c, heads[c])));
@@ -188,10 +239,9 @@ void TParaKpdFiles_F::FormActivate()
         for (int c = 1; c < strgdFileInfo->columnCount(); ++c)
             strgdFileInfo->setItem(r, c, new QTableWidgetItem(QString()));
     KpdBlockUsed.fill(false);
-    scan(false);
 }
 
-void TParaKpdFiles_F::scan(bool details)
+QString TParaKpdFiles_F::scan(bool details)
 {
     bbReadWrite->setEnabled(true);
     try {
@@ -204,7 +254,7 @@ void TParaKpdFiles_F::scan(bool details)
         for (int i = 0; i < n; ++i)
             strgdFileInfo->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i)));
         if (!details)
-            return;
+            return {};
         for (int i = 0; i < n; ++i) {
             std::uint16_t info[5] = {};
             char name[3] = {};
@@ -234,9 +284,10 @@ void TParaKpdFiles_F::scan(bool details)
         }
     } catch (const ParaThreadError& e) {
         sErrMsg = msg(9, "Reading KeyPad Information Error !") + "\n\n" + e.text();
-        prompter().error(this, sErrMsg.get());
         bbReadWrite->setEnabled(false);
+        return sErrMsg.get();
     }
+    return {};
 }
 
 void TParaKpdFiles_F::muRenameClick()

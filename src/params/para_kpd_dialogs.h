@@ -7,6 +7,7 @@
 #include <functional>
 
 class CParaThread;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,7 +48,8 @@ public:
     void Set_Read_Mode();
     void Set_Write_Mode();
     int GetSelBlock() const;
-    void bbScanClick() { scan(true); }
+    // Scan with the block details; a failure is shown at once.
+    void bbScanClick();
     // Renames the block of the selected row (column 4 chosen, device 0x30800).
     void muRenameClick();
     bool renameOffered() const;
@@ -62,7 +64,11 @@ protected:
 
 private:
     void FormActivate();
-    void scan(bool details);
+    // Reads the block count (and with details each block's header); the failure text, empty when
+    // the keypad answered.
+    QString scan(bool details);
+    void fitGrid();
+    void setFormColour(const QColor& colour);
     QString msg(int number, const char* def) const;
 
     CParaThread& worker_;

@@ -169,17 +169,21 @@ QWidget* TParaList_F::buildLegend()
 
 void TParaList_F::GridMouseMove(QWidget* viewport, int x)
 {
+    // The zones are the columns as they lie now: their widths follow the font and the grid may be
+    // scrolled sideways, so no fixed pixel range would stay on them.
     struct Zone {
-        int from, to;
+        int column;
         Qt::CursorShape cursor;
         int msgNo;
         const char* hint;
     };
-    static const Zone zones[] = {{498, 698, Qt::WhatsThisCursor, 72, "Get Help"},
-                                 {176, 236, Qt::IBeamCursor, 73, "Edit Parameter"},
-                                 {116, 175, Qt::SizeAllCursor, 74, "Re-read paramete"}};
+    static const Zone zones[] = {{kColDesc, Qt::WhatsThisCursor, 72, "Get Help"},
+                                 {kColValue, Qt::IBeamCursor, 73, "Edit Parameter"},
+                                 {kColCode, Qt::SizeAllCursor, 74, "Re-read paramete"}};
+    const auto* view = qobject_cast<const QTableView*>(viewport->parentWidget());
+    const int column = view ? view->columnAt(x) : -1;
     for (const Zone& z : zones) {
-        if (x >= z.from && x <= z.to) {
+        if (column == z.column) {
             viewport->setCursor(z.cursor);
             viewport->setToolTip(msg(z.msgNo, z.hint));
             return;

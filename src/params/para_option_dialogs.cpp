@@ -4,11 +4,14 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "db_alias.h"
@@ -17,6 +20,7 @@
 #include "para_workspace.h"
 #include "prompter.h"
 #include "text_services.h"
+#include "window_title_fit.h"
 
 ParaRadioDialog::ParaRadioDialog(const QString& formName, const QString& caption, const QString& groupCaption,
                                  const QString& okText, std::vector<std::pair<int, QString>> items)
@@ -62,6 +66,8 @@ void ParaRadioDialog::FormActivate()
     LoadCaptions(this);
     for (std::size_t k = 0; k < items_.size(); ++k)
         buttons_[k]->setText(GetFormMsg(this, items_[k].first, items_[k].second));
+    // The captions of this language decide how wide the dialog must be for its whole title.
+    Fit_Window_Title(this);
 }
 
 TParaWriteDlg_F::TParaWriteDlg_F()
@@ -143,13 +149,28 @@ namespace {
 
 const char* const kForm = "ParaCVTUser_F";
 
-QString recordText(const CParaInfo& r, const QString& value, const QString& sign, const QString& base)
+QString versionText(int v) { return QString::number(v * 0.001, 'g', 15); }
+
+// Range, sign and base stand out in yellow on blue, as the target's limits the entry must keep.
+QLabel* markedLabel(const QString& name, QWidget* parent)
 {
-    return QString::asprintf("P%d - %02d", r.Para_Gp, r.Para_No) + "   " + r.Get_Code() + "   " + value + " " +
-           r.Get_Unit() + "   ( " + r.Get_MinStr() + " ~ " + r.Get_MaxStr() + " )   " + sign + "   " + base;
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, QColor(0x0F, 0x9C, 0xF0));
+    p.setColor(QPalette::WindowText, Qt::yellow);
+    l->setPalette(p);
+    l->setMargin(2);
+    return l;
 }
 
-QString versionText(int v) { return QString::number(v * 0.001, 'g', 15); }
+QLabel* plainLabel(const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    return l;
+}
 
 } // namespace
 
@@ -157,34 +178,82 @@ TParaCVTUser_F::TParaCVTUser_F()
 {
     setObjectName(QString::fromLatin1(kForm));
     setWindowTitle(QStringLiteral("Version Conversion Needs User  Input Para. Value "));
-    resize(472, 340);
     auto* layout = new QVBoxLayout(this);
+
     reMsg = new QLabel(this);
     reMsg->setObjectName(QStringLiteral("reMsg"));
-    reMsg->setStyleSheet(QStringLiteral("background: red; color: yellow; font: bold 16px Arial;"));
-    oldBox = new QLabel(this);
-    oldBox->setObjectName(QStringLiteral("grpbxOld"));
-    newBox = new QLabel(this);
-    newBox->setObjectName(QStringLiteral("grpbxNew"));
+    reMsg->setAutoFillBackground(true);
+    QPalette alarm = reMsg->palette();
+    alarm.setColor(QPalette::Window, Qt::red);
+    alarm.setColor(QPalette::WindowText, Qt::yellow);
+    reMsg->setPalette(alarm);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    reMsg->setFont(bold);
+    reMsg->setWordWrap(true);
+    reMsg->setMargin(4);
+    layout->addWidget(reMsg);
+
+    auto* boxes = new QHBoxLayout;
+    grpbxOld = recordBox(QStringLiteral("grpbxOld"), QStringLiteral("stOld"), oldFields_);
+    grpbxNew = recordBox(QStringLiteral("grpbxNew"), QStringLiteral("st"), newFields_);
+    // The target's caption is red: that is the definition the value must fit.
+    grpbxNew->setStyleSheet(QStringLiteral("QGroupBox::title { color: red; }"));
+    auto* arrow = new QLabel(this);
+    arrow->setObjectName(QStringLiteral("Image1"));
+    arrow->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(24, 24));
+    boxes->addWidget(grpbxOld, 1);
+    boxes->addWidget(arrow);
+    boxes->addWidget(grpbxNew, 1);
+    layout->addLayout(boxes, 1);
+
+    auto* entry = new QHBoxLayout;
+    auto* stNew = new QLabel(QStringLiteral("New Value :"), this);
+    stNew->setObjectName(QStringLiteral("stNew"));
     edVal = new QLineEdit(this);
     edVal->setObjectName(QStringLiteral("edVal"));
+    stNew->setBuddy(edVal);
     auto* enter = new QPushButton(QStringLiteral("Enter"), this);
     enter->setObjectName(QStringLiteral("bbOK"));
     enter->setDefault(true);
     auto* def = new QPushButton(QStringLiteral("Default"), this);
     def->setObjectName(QStringLiteral("bbDefault"));
-    layout->addWidget(reMsg);
-    layout->addWidget(oldBox);
-    layout->addWidget(newBox);
-    layout->addWidget(new QLabel(QStringLiteral("New Value :"), this));
-    layout->addWidget(edVal);
-    layout->addWidget(enter);
-    layout->addWidget(def);
+    entry->addWidget(stNew);
+    entry->addWidget(edVal, 1);
+    entry->addSpacing(16);
+    entry->addWidget(enter);
+    entry->addWidget(def);
+    layout->addLayout(entry);
+
     connect(enter, &QPushButton::clicked, this, [this] {
         if (bbOKClick())
             accept();
     });
     connect(def, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QGroupBox* TParaCVTUser_F::recordBox(const QString& name, const QString& prefix, RecordFields& f)
+{
+    auto* box = new QGroupBox(this);
+    box->setObjectName(name);
+    f.name = plainLabel(prefix + "Name", box);
+    f.code = plainLabel(prefix + "Code", box);
+    f.val = plainLabel(prefix + "Val", box);
+    f.unit = plainLabel(prefix + "Unit", box);
+    f.range = markedLabel(prefix + "Range", box);
+    f.sign = markedLabel(prefix + "Sign", box);
+    f.hex = markedLabel(prefix + "Hex", box);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(f.name, 0, 0, 1, 2);
+    grid->addWidget(f.code, 1, 0, 1, 2);
+    grid->addWidget(f.val, 2, 0);
+    grid->addWidget(f.unit, 2, 1);
+    grid->addWidget(f.range, 3, 0, 1, 2);
+    grid->addWidget(f.sign, 4, 0);
+    grid->addWidget(f.hex, 4, 1);
+    grid->setRowStretch(5, 1);
+    return box;
 }
 
 QString TParaCVTUser_F::msg(int number, const char* def) const
@@ -198,21 +267,34 @@ void TParaCVTUser_F::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
+void TParaCVTUser_F::fill(QGroupBox* box, const QString& title, const RecordFields& f, const CParaInfo& r,
+                          const QString& value)
+{
+    box->setTitle(title);
+    f.name->setText(QString::asprintf("P%d - %02d", r.Para_Gp, r.Para_No));
+    f.code->setText(r.Get_Code());
+    f.val->setText(value);
+    f.unit->setText(r.Get_Unit());
+    f.range->setText(" ( " + r.Get_MinStr() + " ~ " + r.Get_MaxStr() + " )");
+    f.sign->setText(r.Is_Unsigned() ? msg(7, "Unsigned") : msg(8, "Signed"));
+    f.hex->setText(r.Is_Hex() ? msg(9, "hexadecimal") : msg(10, "decimal"));
+}
+
 void TParaCVTUser_F::FormActivate()
 {
     LoadCaptions(this);
     reMsg->setText(sCvtReason.get() + "\n" + msg(4, "Please Input the Correct Value !"));
     nMinV = TmpParaInfo.Get_MinV();
     nMaxV = TmpParaInfo.Get_MaxV();
-    auto sign = [this](const CParaInfo& r) { return r.Is_Unsigned() ? msg(7, "Unsigned") : msg(8, "Signed"); };
-    auto base = [this](const CParaInfo& r) { return r.Is_Hex() ? msg(9, "hexadecimal") : msg(10, "decimal"); };
-    newBox->setText(msg(5, "Target : V") + versionText(nNewParaVer) + "\n" +
-                    recordText(TmpParaInfo, TmpParaInfo.Get_DefStr(), sign(TmpParaInfo), base(TmpParaInfo)));
+    fill(grpbxNew, msg(5, "Target : V") + versionText(nNewParaVer), newFields_, TmpParaInfo, TmpParaInfo.Get_DefStr());
     const QString oldValue = OldTmpParaInfo.Is_Hex() ? QString::asprintf("0x%04X", OldTmpParaInfo.Get_orgVal())
                                                      : QString::number(OldTmpParaInfo.Get_Val());
-    oldBox->setText(msg(6, "Source : V") + versionText(nOldParaVer) + "\n" +
-                    recordText(OldTmpParaInfo, oldValue, sign(OldTmpParaInfo), base(OldTmpParaInfo)));
+    fill(grpbxOld, msg(6, "Source : V") + versionText(nOldParaVer), oldFields_, OldTmpParaInfo, oldValue);
     edVal->setText(TmpParaInfo.Get_DefStr());
+    // A fixed dialog of its designed size, larger only where the texts of this language need it.
+    layout()->activate();
+    const QSize need = layout()->sizeHint().expandedTo(QSize(std::max(472, Window_Title_Width(this)), 340));
+    setFixedSize(need);
 }
 
 bool TParaCVTUser_F::bbOKClick()

@@ -5,8 +5,10 @@
 #include <optional>
 #include <vector>
 
+class CParaInfo;
 class QButtonGroup;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -84,12 +86,28 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The seven texts of one record's box: name, code, value, unit, range, sign and base.
+    struct RecordFields {
+        QLabel* name = nullptr;
+        QLabel* code = nullptr;
+        QLabel* val = nullptr;
+        QLabel* unit = nullptr;
+        QLabel* range = nullptr;
+        QLabel* sign = nullptr;
+        QLabel* hex = nullptr;
+    };
+
+    QGroupBox* recordBox(const QString& name, const QString& prefix, RecordFields& fields);
+    void fill(QGroupBox* box, const QString& title, const RecordFields& fields, const CParaInfo& r,
+              const QString& value);
     void FormActivate();
     QString msg(int number, const char* def) const;
 
     QLabel* reMsg = nullptr;
-    QLabel* oldBox = nullptr;
-    QLabel* newBox = nullptr;
+    QGroupBox* grpbxOld = nullptr;
+    QGroupBox* grpbxNew = nullptr;
+    RecordFields oldFields_;
+    RecordFields newFields_;
     QLineEdit* edVal = nullptr;
     std::int32_t nMinV = 0;
     std::int32_t nMaxV = 0;

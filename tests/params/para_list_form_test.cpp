@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -43,6 +46,7 @@
 #include "sim_drive.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "window_title_fit.h"
 
 namespace {
 
@@ -242,6 +246,49 @@ TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensTh
     EXPECT_EQ(page, "p2-05.htm");
     SetParaEditorHooks({});
     EXPECT_EQ(Get_KpdFileText(ModelInfo{{}, {'A', '7', 0}, 1, 3}), "BL03 - A7");
+}
+
+TEST_F(EditorFx, HintAndCursorFollowTheColumnsWhereverTheyLie)
+{
+    readAll();
+    editor->show();
+    editor->pages()->setCurrentIndex(1);
+    QTableView* view = editor->pageView(1);
+    QWidget* port = view->viewport();
+    auto hover = [&](int x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), port->mapToGlobal(QPointF(x, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &move);
+        return std::make_pair(port->cursor().shape(), port->toolTip());
+    };
+    struct Zone {
+        int column;
+        Qt::CursorShape cursor;
+        const char* hint;
+    };
+    const Zone zones[] = {{kColKey, Qt::ArrowCursor, ""},          {kColReadOnly, Qt::ArrowCursor, ""},
+                          {kColCode, Qt::SizeAllCursor, "Re-read paramete"}, {kColValue, Qt::IBeamCursor, "Edit Parameter"},
+                          {kColMark, Qt::ArrowCursor, ""},         {kColDef, Qt::ArrowCursor, ""},
+                          {kColDesc, Qt::WhatsThisCursor, "Get Help"}};
+    // Wide enough for every column, then so narrow that the description is reached by scrolling.
+    for (int width : {900, 300}) {
+        editor->resize(width, 400);
+        QCoreApplication::processEvents();
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        for (const Zone& z : zones) {
+            const int left = view->columnViewportPosition(z.column);
+            const int right = left + view->columnWidth(z.column) - 1;
+            if (right < 0 || left >= port->width())
+                continue;
+            SCOPED_TRACE(testing::Message() << "width " << width << " column " << z.column);
+            for (int x : {std::max(left, 0), std::min(right, port->width() - 1)}) {
+                const auto [cursor, hint] = hover(x);
+                EXPECT_EQ(cursor, z.cursor) << x;
+                EXPECT_EQ(hint, z.hint) << x;
+            }
+        }
+    }
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(EditorFx, ConfigurationFromTheDriveIsStoredAndFilesMustBeParameterFiles)
@@ -547,6 +594,16 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     EXPECT_TRUE(msgPanel.isVisible());
     EXPECT_EQ(msgPanel.width(), 300);
     EXPECT_EQ(msgColour, QColor(0x80, 0, 0));
+    // Each difference gets its framed value; the empty row kept for the next one has no frame.
+    QTableView* cmpView = editor->pageView(5);
+    cmpView->resize(800, 200);
+    const QImage shot = cmpView->viewport()->grab().toImage();
+    auto frameLeft = [&](int row) {
+        const QRect r = cmpView->visualRect(cmp->index(row, kColValue));
+        return shot.pixelColor(r.left(), r.center().y());
+    };
+    EXPECT_EQ(frameLeft(0), QColor(0, 0, 255));
+    EXPECT_NE(frameLeft(1), QColor(0, 0, 255));
 
     // Against the defaults: every value that differs from its default, marked "#".
     compareKind = 0;
@@ -1064,6 +1121,8 @@ TEST(ParaDialogs, OptionDialogsKeepOrResetTheirChoiceAndListVersions)
     TParaWriteDlg_F write;
     write.show();
     EXPECT_EQ(write.choice(), 0);
+    EXPECT_EQ(write.windowTitle(), "Write Parameters to Driver");
+    EXPECT_GE(write.width(), Window_Title_Width(&write));
     write.select(1);
     write.hide();
     write.show();
@@ -1078,6 +1137,7 @@ TEST(ParaDialogs, OptionDialogsKeepOrResetTheirChoiceAndListVersions)
 
     TParaChgVer_F versions(kBin + "/" + demo::kDatabaseFile);
     versions.show();
+    EXPECT_GE(versions.width(), Window_Title_Width(&versions));
     ASSERT_GE(versions.versions()->count(), 2);
     EXPECT_EQ(versions.versions()->itemText(0), "  0.005");
     EXPECT_EQ(versions.versions()->itemText(1), "  1.003");
@@ -1137,6 +1197,87 @@ TEST(ParaDialogs, ConversionPromptChecksTheTargetLimitsAndTakesItsOwnHexDefault)
     }
 }
 
+TEST(ParaDialogs, ConversionPromptSetsTheSourceBesideTheTarget)
+{
+    ScriptedPrompter prompts;
+    auto record = [](int group, int number, std::int16_t min, std::int16_t max, std::uint16_t attr708) {
+        ConfBlock conf{};
+        conf[kConfMax] = std::uint16_t(max);
+        conf[kConfMin] = std::uint16_t(min);
+        conf[kConfDef] = 10;
+        conf[kConfAttr708] = attr708;
+        const char code[] = "SPD1 ";
+        const char unit[] = "rpm  ";
+        for (int k = 0; k < kConfTextLen; ++k) {
+            conf[std::size_t(kConfCode + k)] = std::uint8_t(code[k]);
+            conf[std::size_t(kConfUnit + k)] = std::uint8_t(unit[k]);
+        }
+        CParaInfo r;
+        r.Set_Config(conf);
+        r.Set_Idx(group, number);
+        return r;
+    };
+    OldTmpParaInfo = record(1, 5, -5000, 5000, attr708::kSigned);
+    OldTmpParaInfo.Set_Val(std::uint16_t(-300));
+    TmpParaInfo = record(1, 5, 0, 3000, 0);
+    nOldParaVer = 1009;
+    nNewParaVer = 1012;
+    sCvtReason = QStringLiteral("The lower limit went up");
+    TParaCVTUser_F prompt;
+    prompt.show();
+    QCoreApplication::processEvents();
+
+    auto box = [&](const char* name) { return prompt.findChild<QGroupBox*>(name); };
+    auto label = [&](const char* name) { return prompt.findChild<QLabel*>(name); };
+    ASSERT_TRUE(box("grpbxOld") && box("grpbxNew"));
+    EXPECT_EQ(box("grpbxOld")->title(), "Source : V1.009");
+    EXPECT_EQ(box("grpbxNew")->title(), "Target : V1.012");
+    // Source on the left, target on the right, side by side.
+    EXPECT_LT(box("grpbxOld")->geometry().right(), box("grpbxNew")->geometry().left());
+    EXPECT_EQ(box("grpbxOld")->geometry().top(), box("grpbxNew")->geometry().top());
+    EXPECT_EQ(label("reMsg")->text(), "The lower limit went up\nPlease Input the Correct Value !");
+
+    struct Field {
+        const char* name;
+        const char* text;
+        QWidget* parent;
+        bool marked;
+    };
+    const Field fields[] = {
+        {"stOldName", "P1 - 05", box("grpbxOld"), false}, {"stOldCode", "SPD1", box("grpbxOld"), false},
+        {"stOldVal", "-300", box("grpbxOld"), false},     {"stOldUnit", "rpm", box("grpbxOld"), false},
+        {"stOldRange", " ( -5000 ~ 5000 )", box("grpbxOld"), true},
+        {"stOldSign", "Signed", box("grpbxOld"), true},   {"stOldHex", "decimal", box("grpbxOld"), true},
+        {"stName", "P1 - 05", box("grpbxNew"), false},    {"stCode", "SPD1", box("grpbxNew"), false},
+        {"stVal", "10", box("grpbxNew"), false},          {"stUnit", "rpm", box("grpbxNew"), false},
+        {"stRange", " ( 0 ~ 3000 )", box("grpbxNew"), true},
+        {"stSign", "Unsigned", box("grpbxNew"), true},    {"stHex", "decimal", box("grpbxNew"), true},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        QLabel* l = label(f.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text().trimmed(), QString::fromLatin1(f.text).trimmed());
+        EXPECT_EQ(l->parentWidget(), f.parent);
+        EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()));
+        const QColor inside = l->grab().toImage().pixelColor(1, 1);
+        if (f.marked)
+            EXPECT_EQ(inside, QColor(0x0F, 0x9C, 0xF0));
+        else
+            EXPECT_NE(inside, QColor(0x0F, 0x9C, 0xF0));
+    }
+    // "New Value :" stands on the left of its edit box, on the same line.
+    QLabel* stNew = label("stNew");
+    ASSERT_NE(stNew, nullptr);
+    EXPECT_EQ(stNew->text(), "New Value :");
+    EXPECT_LT(stNew->geometry().right(), prompt.edit()->geometry().left());
+    EXPECT_LE(std::abs(stNew->geometry().center().y() - prompt.edit()->geometry().center().y()), 2);
+    EXPECT_GE(prompt.width(), 472);
+    EXPECT_GE(prompt.height(), 340);
+    EXPECT_GE(prompt.width(), Window_Title_Width(&prompt));
+    EXPECT_EQ(prompt.edit()->text(), "10");
+}
+
 // Answers the next modal dialog once it runs.
 void whenModal(std::function<void()> answer) { QTimer::singleShot(0, std::move(answer)); }
 
@@ -1149,6 +1290,8 @@ TEST_F(EditorFx, KeypadBlockListCountsScanAndRename)
 
     drive.keypad().setCount(0);
     list.show();
+    EXPECT_TRUE(prompts.shown.empty());  // told once the list is on the screen
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompts.lastText(), "Reading KeyPad Information Error !\n\nGet Rom Block Size out of Range !");
     EXPECT_FALSE(list.bbReadWrite->isEnabled());
     list.hide();

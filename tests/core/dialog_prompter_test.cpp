@@ -1,0 +1,85 @@
+// The real message boxes on the offscreen platform: where they stand and how they look.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "prompter.h"
+
+namespace {
+
+struct BoxSeen {
+    bool seen = false;
+    QPoint centre;
+    QColor background;
+};
+
+// Looks at the next message box once it runs and closes it; gives up after `tries` turns of the
+// event loop without one.
+void inspectNextBox(BoxSeen& out, int tries = 1000)
+{
+    QTimer::singleShot(0, [&out, tries] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries > 0)
+                inspectNextBox(out, tries - 1);
+            return;
+        }
+        out.seen = true;
+        out.centre = box->frameGeometry().center();
+        out.background = box->grab().toImage().pixelColor(2, 2);
+        box->done(QMessageBox::Ok);
+    });
+}
+
+BoxSeen informOver(QWidget* parent)
+{
+    setPrompter(nullptr);
+    BoxSeen seen;
+    inspectNextBox(seen);
+    prompter().inform(parent, QStringLiteral("Parameters Compare Finished !"));
+    return seen;
+}
+
+QPoint centreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+TEST(DialogPrompter, ABoxOverAChildWindowOfTheMdiAreaIsCentredOnThatChild)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(0, 0, 800, 600);
+    auto* editor = new QWidget;
+    QMdiSubWindow* child = area->addSubWindow(editor);
+    main.show();
+    child->setGeometry(450, 300, 320, 220);
+    child->show();
+    QCoreApplication::processEvents();
+
+    const BoxSeen box = informOver(editor);
+    ASSERT_TRUE(box.seen);
+    EXPECT_LE((box.centre - centreOf(child)).manhattanLength(), 2);
+}
+
+TEST(DialogPrompter, ABoxOverADialogIsCentredOnItAndKeepsTheStandardColours)
+{
+    QDialog dialog;
+    QPalette olive = dialog.palette();
+    olive.setColor(QPalette::Window, QColor(0x80, 0x80, 0x00));
+    dialog.setPalette(olive);
+    dialog.setGeometry(350, 150, 400, 300);  // within the offscreen screen of 800 x 600
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    const BoxSeen box = informOver(&dialog);
+    ASSERT_TRUE(box.seen);
+    EXPECT_LE((box.centre - centreOf(&dialog)).manhattanLength(), 2);
+    EXPECT_EQ(box.background, QApplication::palette().color(QPalette::Window));
+}
+
+} // namespace
