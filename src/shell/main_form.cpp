@@ -159,6 +159,8 @@ void TMain_F::construct()
     SetStatusTextHook(this, [this](int panel, const QString& text) {
         if (panel >= 0 && panel < 4)
             statusPanels[panel]->setText(text);
+        if (panel == 1)
+            FormResize();  // a long window title widens its panel
     });
     SetMainWindowHooks(this, {[this](const QString& t) { AddMainMsg(t); }, [this] { ClearMainMsg(); },
                               [this] { Timer_ReOpenScope->start(); },
@@ -398,7 +400,8 @@ void TMain_F::buildLeftPanel()
     bold.setPixelSize(12);
     bold.setBold(true);
     MemoMSG->setFont(bold);
-    MemoMSG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Result lines are often wider than the narrow panel: wrapped, they are read without scrolling.
+    MemoMSG->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     PageControlPrj = new TDebugPages({[this] { return bgThread && bgThread->isBusy(); },
                                       [this] { return monThread && monThread->isBusy(); },
                                       [this] { return paraThread && paraThread->isBusy(); }});
@@ -640,8 +643,13 @@ void TMain_F::FormResize()
         return;
     const int w = StatusBarApp->width();
     statusPanels[0]->setFixedWidth(std::max(250, int(std::lround(0.2 * w))));
-    statusPanels[1]->setFixedWidth(150);
-    statusPanels[2]->setFixedWidth(std::max(0, w - 480));
+    // Panel 1 names the active window: it grows past its 150 pixels rather than cut the name, and
+    // the free panel 2 gives up the room.
+    QLabel* title = statusPanels[1];
+    const int margins = title->contentsMargins().left() + title->contentsMargins().right() + 8;
+    const int titleWidth = std::max(150, title->fontMetrics().horizontalAdvance(title->text()) + margins);
+    title->setFixedWidth(titleWidth);
+    statusPanels[2]->setFixedWidth(std::max(0, w - 330 - titleWidth));
     statusPanels[3]->setFixedWidth(80);
 }
 

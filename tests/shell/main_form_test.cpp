@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -290,6 +292,7 @@ TEST_F(MainFixture, StatusBarPanelsFollowTheWidth)
     TMain_F& m = make();
     m.resize(1600, 900);
     m.show();
+    SetStatusText(1, "Scope");
     m.FormResize();
     const int w = m.StatusBarApp->width();
     EXPECT_EQ(m.statusPanels[0]->width(), std::max(250, int(std::lround(0.2 * w))));
@@ -298,6 +301,14 @@ TEST_F(MainFixture, StatusBarPanelsFollowTheWidth)
     EXPECT_EQ(m.statusPanels[3]->width(), 80);
     SetStatusText(3, "ON Line");
     EXPECT_EQ(m.statusPanels[3]->text(), "ON Line");
+    // A window title longer than the panel widens it; the free panel gives up the room.
+    const QString title = "Write Parameters to Driver : a long window title";
+    SetStatusText(1, title);
+    const int needed = m.statusPanels[1]->fontMetrics().horizontalAdvance(title);
+    EXPECT_GE(m.statusPanels[1]->contentsRect().width(), needed);
+    EXPECT_EQ(m.statusPanels[2]->width(), w - 330 - m.statusPanels[1]->width());
+    SetStatusText(1, "Scope");
+    EXPECT_EQ(m.statusPanels[1]->width(), 150);
     EXPECT_EQ(m.actions["tbScope"]->toolTip(), "Scope");
     EXPECT_EQ(m.actions["tbAbout"]->statusTip(), "About Torv-B SW");
 }
@@ -346,6 +357,10 @@ TEST_F(MainFixture, OtherWindowsShowTheMessagePanelWithTheirWidthAndColour)
     SetMainMsgLook(300, QColor(0x80, 0, 0));
     EXPECT_EQ(m.PanelPrj->width(), 300);
     EXPECT_EQ(m.MemoMSG->palette().color(QPalette::Text), QColor(0x80, 0, 0));
+    // A result line wider than the panel wraps: nothing of it lies past the panel's edge.
+    AddMainMsg("Current Model : a long model text of the drive is the Same as the file's model");
+    QApplication::processEvents();
+    EXPECT_EQ(m.MemoMSG->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainFixture, ProjectPanelHeaderCollapsesAndCloses)
