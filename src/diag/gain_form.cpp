@@ -82,7 +82,6 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
     try {
         setObjectName(QStringLiteral("Gain_F"));
         setWindowTitle(QStringLiteral("Auto Controller Computation  for Torv-B "));
-        setAttribute(Qt::WA_DeleteOnClose);
         auto* top = new QVBoxLayout(this);
         pgctlMethod = new QTabWidget(this);
         pgctlMethod->setObjectName(QStringLiteral("pgctlMethod"));

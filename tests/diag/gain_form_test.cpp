@@ -59,7 +59,6 @@ struct GainFx : ::testing::Test {
         c.codes = codes;
         c.clock = &clock;
         form = std::make_unique<TGain_F>(c);
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
     void TearDown() override
