@@ -256,17 +256,11 @@ QString TGain_F::msg(int number, const char* def) const { return GetFormMsg(this
 
 torvel::Clock& TGain_F::clock() const { return choices_.clock ? *choices_.clock : torvel::steadyClock(); }
 
-void TGain_F::showEvent(QShowEvent* e)
+bool TGain_F::event(QEvent* e)
 {
-    QWidget::showEvent(e);
-    FormActivate();
-}
-
-void TGain_F::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    return QWidget::event(e);
 }
 
 void TGain_F::FormActivate()

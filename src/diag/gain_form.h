@@ -57,18 +57,17 @@ public:
     void bbWriteNowClick();
     void tmrWaitTuneOKTimer();
     void pgctlMethodChange(int page);
+    void FormActivate();
     int nGainPage = 0;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildOffLinePage(QWidget* page);
     void buildOnLinePage(QWidget* page);
     void buildResultBox(QWidget* box);
-    void FormActivate();
     QString msg(int number, const char* def) const;
     void fail(const QString& text);
     void switchCalColour();

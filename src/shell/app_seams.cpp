@@ -1,5 +1,6 @@
 #include "app_seams.h"
 
+#include "dio_form.h"
 #include "drive_codes.h"
 #include "gain_form.h"
 #include "gain_msg_dialog.h"
@@ -37,6 +38,8 @@ void installWindowSeams()
             return new TParaList_F(*worker, ProgramFolder());
         if (kind == ChildKind::Gain)
             return makeGainWindow();
+        if (kind == ChildKind::DIO)
+            return new TDIO_F([](int id) { ShowHelpPage(id); });
         return nullptr;
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {

@@ -426,3 +426,18 @@ TEST_F(GainFx, CloseDuringARunKeepsTheFlag)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GainFx, ActivationOffLineReturnsToTheOffLinePage)
+{
+    onLinePage();
+    ASSERT_EQ(form->nGainPage, 1);
+    bOnLine = false;
+    form->FormActivate();
+    EXPECT_EQ(form->nGainPage, 0);
+    EXPECT_EQ(child<QTabWidget>("pgctlMethod")->currentIndex(), 0);
+    EXPECT_EQ(child<QPushButton>("bbCompute")->text(), "Compute");
+}
+
+} // namespace
