@@ -34,6 +34,11 @@ bool TuningIo::write(std::uint16_t address, std::uint16_t value, std::uint16_t p
         image_.write(address, value);
         return true;
     }
+    if (address == kP306) {
+        image_.write(address, value);
+        showTerminals();
+        return true;
+    }
     if (address == kP405) {
         if (value == kJogStop)
             motorSpeed_ = 0;
@@ -60,16 +65,6 @@ bool TuningIo::read(std::uint16_t address, std::uint16_t& value)
         value = image_.read(address);
         return true;
     }
-    if (address == kP407) {
-        // A software-controlled input follows P4-07, the others their terminals.
-        const std::uint16_t mask = image_.read(kP306);
-        value = std::uint16_t((image_.read(kP407) & mask) | (terminals_ & ~mask & 0x3F));
-        return true;
-    }
-    if (address == kP409) {
-        value = outputs_;
-        return true;
-    }
     return false;
 }
 
@@ -80,11 +75,27 @@ void TuningIo::seedDefaults()
         {0x020B, 102}, {0x020C, 103}, {0x020D, 4}, {0x020E, 121}, {0x020F, 122},  // P2-11..P2-15
         {0x0212, 101}, {0x0213, 103}, {0x0214, 7},                      // P2-18..P2-20
         {0x0217, 1000}, {0x0218, 0}, {0x0219, 16}, {0x021A, 100},       // P2-23..P2-26
-        {kP231, 10}, {0x0220, 0},                                       // P2-31, P2-32
+        {kP231, 10}, {0x0220, 0}, {kP409, 0x0001},                                       // P2-31, P2-32
         {0x022C, 2}, {0x022D, 30}, {0x022E, 10}, {kP247, 0},            // P2-44..P2-47
     };
     for (const auto& [address, value] : defaults)
         image_.write(address, value);
+}
+
+void TuningIo::setTerminals(std::uint16_t bits)
+{
+    std::lock_guard lock(mutex_);
+    terminals_ = bits;
+    showTerminals();
+}
+
+void TuningIo::setOutputs(std::uint16_t bits) { image_.write(kP409, bits); }
+
+void TuningIo::showTerminals()
+{
+    // A software-controlled input keeps the state P4-07 gave it; the others follow their terminals.
+    const std::uint16_t mask = image_.read(kP306);
+    image_.write(kP407, std::uint16_t((image_.read(kP407) & mask) | (terminals_ & ~mask & 0x3F)));
 }
 
 void TuningIo::finishRun()

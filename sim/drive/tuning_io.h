@@ -50,18 +50,20 @@ public:
     int runsStarted() const { return runsStarted_; }
 
     // Input terminals (bit i = DI i+1) as wired; the drive's own output states.
-    void setTerminals(std::uint16_t bits) { terminals_ = bits; }
-    void setOutputs(std::uint16_t bits) { outputs_ = bits; }
+    void setTerminals(std::uint16_t bits);
+    void setOutputs(std::uint16_t bits);
     // Motor speed in rpm made by the jog command (negative in reverse).
     int motorSpeed() const { return motorSpeed_; }
 
-    // True when this side owns the register; then `exception` is 0 or the refusal code.
+    // One-register writes and reads of the registers this side gives a behaviour: true when it
+    // took the request; then `exception` is 0 or the refusal code.
     bool write(std::uint16_t address, std::uint16_t value, std::uint16_t p208, std::uint8_t& exception);
     bool read(std::uint16_t address, std::uint16_t& value);
 
 private:
     void settle();  // ends a run whose time has passed
     void endRun();
+    void showTerminals();
 
     RegisterImage& image_;
     std::mutex mutex_;
@@ -72,8 +74,7 @@ private:
     bool running_ = false;
     std::int64_t endsAtMs_ = 0;
     std::atomic<int> runsStarted_{0};
-    std::atomic<std::uint16_t> terminals_{0};
-    std::atomic<std::uint16_t> outputs_{0x0001};
+    std::uint16_t terminals_ = 0;
     std::atomic<int> motorSpeed_{0};
     std::uint16_t jogSpeed_ = 100;
 };

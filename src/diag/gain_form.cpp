@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "gain_calc.h"
 #include "link_globals.h"
@@ -68,7 +69,7 @@ QLabel* driveText(QWidget* parent, const char* name)
 {
     auto* l = label(parent, name, QString());
     l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(60);
+    l->setMinimumWidth(70);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -205,22 +206,37 @@ void TGain_F::buildResultBox(QWidget* box)
         {"P2-23", &edP2_23, "edP2_23", &stC2_23, "stC2_23", "Hz ( 0 ~ 1000 )", true},
         {"P2-24", &edP2_24, "edP2_24", &stC2_24, "stC2_24", "dB ( 0 ~ 32    )", true},
     };
+    // Every column has the same rows, so each row's name, edit, drive value and note line up.
+    const int rowHeight = QLineEdit().sizeHint().height();
+    constexpr int kSpacing = 6;
+    for (auto* l : {calc, calcNotch, drv, drvNotch, names, notes})
+        l->setSpacing(kSpacing);
     for (const Row& r : rows) {
         QWidget* calcPanel = r.isNotch ? notch : pnlCompute;
         QWidget* drvPanel = r.isNotch ? pnlUpload2 : pnlUpload;
         *r.ed = edit(calcPanel, r.edName);
         *r.st = driveText(drvPanel, r.stName);
+        auto* name = new QLabel(QString::fromLatin1(r.name), box);
+        auto* note = new QLabel(QString::fromLatin1(r.note), box);
+        for (QWidget* w : std::initializer_list<QWidget*>{*r.ed, *r.st, name, note})
+            w->setFixedHeight(rowHeight);
         (r.isNotch ? calcNotch : calc)->addWidget(*r.ed);
         (r.isNotch ? drvNotch : drv)->addWidget(*r.st);
-        names->addWidget(new QLabel(QString::fromLatin1(r.name), box));
-        notes->addWidget(new QLabel(QString::fromLatin1(r.note), box));
+        names->addWidget(name);
+        notes->addWidget(note);
+        if (std::string_view(r.name) == "P2-26") {
+            names->addSpacing(kSpacing);
+            notes->addSpacing(kSpacing);
+        }
     }
     edP2_23->setText(QStringLiteral("1000"));
     edP2_24->setText(QStringLiteral("0"));
     auto* calcCol = new QVBoxLayout;
+    calcCol->setSpacing(kSpacing);
     calcCol->addWidget(pnlCompute);
     calcCol->addWidget(notch);
     auto* drvCol = new QVBoxLayout;
+    drvCol->setSpacing(kSpacing);
     drvCol->addWidget(pnlUpload);
     drvCol->addWidget(pnlUpload2);
     auto* mid = new QVBoxLayout;
@@ -235,11 +251,11 @@ void TGain_F::buildResultBox(QWidget* box)
     mid->addWidget(bbDownload);
     mid->addWidget(bbUpload);
     mid->addStretch();
-    g->addLayout(names, 1, 0);
-    g->addLayout(calcCol, 1, 1);
+    g->addLayout(names, 1, 0, Qt::AlignTop);
+    g->addLayout(calcCol, 1, 1, Qt::AlignTop);
     g->addLayout(mid, 1, 2);
-    g->addLayout(drvCol, 1, 3);
-    g->addLayout(notes, 1, 4);
+    g->addLayout(drvCol, 1, 3, Qt::AlignTop);
+    g->addLayout(notes, 1, 4, Qt::AlignTop);
     auto* bwRow = new QHBoxLayout;
     bwRow->addWidget(label(box, "lbBWDrv", QStringLiteral("B.W.")));
     stBW = driveText(box, "stBW");

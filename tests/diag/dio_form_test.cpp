@@ -101,9 +101,9 @@ TEST_F(DioFx, ActivationShowsFunctionsAndStartsThePoll)
 TEST_F(DioFx, PollShowsStatesAndTheOutputRule)
 {
     drive.tuningIo().setOutputs(5);
-    drive.tuningIo().setTerminals(0x02);  // DI2 on at its terminal
     drive.image().write(0x0306, 0x0005);
     drive.image().write(0x0407, 0x0004);  // DI3 on by software
+    drive.tuningIo().setTerminals(0x03);  // DI1 is software-controlled: its terminal does not count
     activate();
     EXPECT_EQ(text("stDI1"), "Off");
     EXPECT_EQ(text("stDI2"), "ON");
@@ -170,8 +170,9 @@ TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
     drive.image().write(0x0407, 0x0002);
     form->tmr1Timer();
     prompts.answers = {QMessageBox::No};
+    const auto before = drive.requestsSeen();
     child<QCheckBox>("ckDI2")->setChecked(false);
-    EXPECT_EQ(reg(0x0407), 2);
+    EXPECT_EQ(drive.requestsSeen() - before, 1u);
     EXPECT_EQ(reg(0x0306), 0);
 }
 
