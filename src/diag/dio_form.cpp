@@ -104,7 +104,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
             sbDO[i]->setChecked(true);  // down until the first poll says otherwise
             h->addWidget(lbDO[i], i, 1);
             h->addWidget(stDO[i], i, 2);
-            h->addWidget(sbDO[i], i, 4);
+            h->addWidget(sbDO[i], i, 3);
             connect(sbDO[i], &QPushButton::clicked, this, [this, i] { sbDOClick(i); });
         }
         top->addWidget(dout);
