@@ -321,7 +321,7 @@ void TGain_F::endRun(Outcome outcome)
         stopped = sendStop();
         break;
     }
-    if (!stopped)
+    if (!stopped && sErrMsg.get() != text)
         text += QStringLiteral("\n\n") + sErrMsg.get();
     // Without a confirmed stop the run may still be in the drive: the flag stays set and the
     // button offers Stop.

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QFile>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 
 #include "diag_log.h"
 #include "dio_form.h"
@@ -230,6 +233,27 @@ TEST_F(DioFx, JogWhileHeld)
         EXPECT_FALSE(form->jogging());
     }
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(DioFx, JogButtonsActWhileHeldWithAnyMouseButtonAndStopOnFocusLoss)
+{
+    activate();
+    auto* plus = child<QPushButton>("bbJogP");
+    auto press = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(5, 5), plus->mapToGlobal(QPointF(5, 5)), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plus, &e);
+    };
+    press(QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 100);
+    press(QEvent::MouseButtonRelease, Qt::RightButton);
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
+    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 100);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(plus, &out);
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
+    EXPECT_FALSE(form->jogging());
 }
 
 TEST_F(DioFx, JogStopsOnDeactivationAndClose)
