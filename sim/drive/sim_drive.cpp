@@ -206,7 +206,8 @@ SimDrive::Bytes SimDrive::writeRegisters(const Bytes& r)
     if (refused(first, count, code))
         return exceptionReply(r, code);
     for (int i = 0; i < count && 7 + 2 * std::size_t(i) + 1 < r.size(); ++i)
-        image_.write(std::uint16_t(first + i), word(r, 7 + 2 * std::size_t(i)));
+        if (!tuningIo_.keeps(std::uint16_t(first + i)))
+            image_.write(std::uint16_t(first + i), word(r, 7 + 2 * std::size_t(i)));
     return Bytes(r.begin(), r.begin() + 6);
 }
 

@@ -17,6 +17,8 @@ bool TuningIo::write(std::uint16_t address, std::uint16_t value, std::uint16_t p
 {
     exception = 0;
     std::lock_guard lock(mutex_);
+    if (kept_.count(address))
+        return true;
     if (address == kP247) {
         settle();
         const bool start = value % 10 == 1;
@@ -87,6 +89,18 @@ void TuningIo::setTerminals(std::uint16_t bits)
     std::lock_guard lock(mutex_);
     terminals_ = bits;
     showTerminals();
+}
+
+void TuningIo::keepValue(std::uint16_t address)
+{
+    std::lock_guard lock(mutex_);
+    kept_.insert(address);
+}
+
+bool TuningIo::keeps(std::uint16_t address)
+{
+    std::lock_guard lock(mutex_);
+    return kept_.count(address) > 0;
 }
 
 void TuningIo::setOutputs(std::uint16_t bits) { image_.write(kP409, bits); }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 #include "clock.h"
 #include "register_image.h"
@@ -52,6 +53,11 @@ public:
     // Input terminals (bit i = DI i+1) as wired; the drive's own output states.
     void setTerminals(std::uint16_t bits);
     void setOutputs(std::uint16_t bits);
+    // A register that acknowledges every write and keeps its value, as a drive does with a value
+    // it cannot take in its present state (for the programs' read-back checks).
+    void keepValue(std::uint16_t address);
+    bool keeps(std::uint16_t address);
+
     // Motor speed in rpm made by the jog command (negative in reverse).
     int motorSpeed() const { return motorSpeed_; }
 
@@ -75,6 +81,7 @@ private:
     std::int64_t endsAtMs_ = 0;
     std::atomic<int> runsStarted_{0};
     std::uint16_t terminals_ = 0;
+    std::set<std::uint16_t> kept_;
     std::atomic<int> motorSpeed_{0};
     std::uint16_t jogSpeed_ = 100;
 };

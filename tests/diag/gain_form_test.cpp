@@ -179,6 +179,20 @@ TEST_F(GainFx, DownloadStopsAtTheFirstRefusedWriteInOrder)
     EXPECT_EQ(sErrMsg.get(), prompts.lastText());
 }
 
+TEST_F(GainFx, VerificationNamesTheFirstParameterThatDiffers)
+{
+    drive.tuningIo().keepValue(0x0218);  // P2-24
+    drive.tuningIo().keepValue(0x021A);  // P2-26 differs too, later in the order
+    form->bbComputeClick();
+    setText("edP2_24", "5");
+    setText("edP2_26", "7");
+    setText("edP2_25", "17");
+    form->bbDownloadClick();
+    EXPECT_EQ(prompts.lastText(), "Download Abort !\n\nP2-24 Data Verify Error !");
+    EXPECT_EQ(text("stC2_24"), "0");  // the drive's real value is shown
+    EXPECT_EQ(reg(0x0219), 17);       // written with the same block
+}
+
 TEST_F(GainFx, DownloadAnsweredNoWritesNothing)
 {
     form->bbComputeClick();
