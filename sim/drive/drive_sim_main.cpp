@@ -1,11 +1,13 @@
 // drive_sim: a simulated drive on a pseudo-terminal. Prints the device to open, then answers until
 // it is killed (SIGINT or SIGTERM).
 //   drive_sim [--station N] [--baud CODE] [--protocol CODE] [--device-id ID | --keypad] [--pace]
-//             [--image FILE] [--version P0-00]
+//             [--image FILE] [--version P0-00] [--tune-speedup N | --tune-never] [--di BITS]
 // The parameter image (default: demo_drive_image.txt beside the program, version 1012) and the
 // P2-08 codes (DriveCodes.ini beside the program) are the ones the main program ships with.
 // --keypad answers as the keypad with file names (device id 0x30800). With a keypad's device id
 // the blocks hold the demo drive's stored sets.
+// An auto-tuning run lasts P2-46 seconds, divided by --tune-speedup; with --tune-never it runs until
+// the program stops it. --di sets the input terminals that are on (bit 0 = DI1).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,9 @@ struct Options {
     bool pace = false;
     std::string image;
     int version = 1012;
+    int tuneSpeedUp = 1;
+    bool tuneNever = false;
+    long terminals = 0;
 };
 
 std::string folderOf(const char* self)
@@ -51,7 +56,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--tune-speedup N | --tune-never] [--di BITS]\n", self);
     return 2;
 }
 
@@ -65,6 +70,10 @@ int main(int argc, char** argv)
         long v = 0;
         if (arg == "--pace") {
             o.pace = true;
+            continue;
+        }
+        if (arg == "--tune-never") {
+            o.tuneNever = true;
             continue;
         }
         if (arg == "--keypad") {
@@ -86,6 +95,10 @@ int main(int argc, char** argv)
             o.image = value;
         else if (arg == "--version" && number(value, 0, 0xFFFF, v))
             o.version = int(v);
+        else if (arg == "--tune-speedup" && number(value, 1, 1000, v))
+            o.tuneSpeedUp = int(v);
+        else if (arg == "--di" && number(value, 0, 0x3F, v))
+            o.terminals = v;
         else
             return usage(argv[0]);
     }
@@ -110,6 +123,9 @@ int main(int argc, char** argv)
     const std::string image = o.image.empty() ? folder + "/demo_drive_image.txt" : o.image;
     if (!drive.loadParameters(image, o.version))
         std::fprintf(stderr, "drive_sim: no version %d in %s; no parameter table\n", o.version, image.c_str());
+    drive.tuningIo().setSpeedUp(o.tuneSpeedUp);
+    drive.tuningIo().setRunEnd(o.tuneNever ? torvel::sim::TuningIo::RunEnd::Never : torvel::sim::TuningIo::RunEnd::AfterTime);
+    drive.tuningIo().setTerminals(std::uint16_t(o.terminals));
     if (!drive.start()) {
         std::fprintf(stderr, "drive_sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;

@@ -51,7 +51,11 @@ std::vector<std::uint8_t> exceptionReply(const std::vector<std::uint8_t>& reques
 
 } // namespace
 
-SimDrive::SimDrive(Clock& clock) : PtyPeer(clock) { setLink(1, 1, 0); }
+SimDrive::SimDrive(Clock& clock) : PtyPeer(clock)
+{
+    setLink(1, 1, 0);
+    tuningIo_.seedDefaults();
+}
 
 SimDrive::~SimDrive() { stop(); }
 
@@ -187,6 +191,8 @@ SimDrive::Bytes SimDrive::writeRegister(const Bytes& r)
         return writeP208(r, value);
     if (address == kStationRegister || address == kBaudRegister || address == kProtocolRegister)
         return writeLinkSetting(r, address, value);
+    if (std::uint8_t refusal = 0; tuningIo_.write(address, value, guard_.value(), refusal))
+        return refusal ? exceptionReply(r, refusal) : r;
     image_.write(address, value);
     return r;  // the reply echoes the request
 }
@@ -200,7 +206,8 @@ SimDrive::Bytes SimDrive::writeRegisters(const Bytes& r)
     if (refused(first, count, code))
         return exceptionReply(r, code);
     for (int i = 0; i < count && 7 + 2 * std::size_t(i) + 1 < r.size(); ++i)
-        image_.write(std::uint16_t(first + i), word(r, 7 + 2 * std::size_t(i)));
+        if (!tuningIo_.keeps(std::uint16_t(first + i)))
+            image_.write(std::uint16_t(first + i), word(r, 7 + 2 * std::size_t(i)));
     return Bytes(r.begin(), r.begin() + 6);
 }
 
@@ -308,6 +315,8 @@ std::uint16_t SimDrive::readWord(std::uint16_t address)
         if (tableLoaded_)
             return g < int(groupCounts_.size()) ? std::uint16_t(groupCounts_[std::size_t(g)]) : 0;
     }
+    if (std::uint16_t v = 0; tuningIo_.read(address, v))
+        return v;
     return image_.read(address);
 }
 

@@ -16,6 +16,7 @@
 #include "pty_peer.h"
 #include "register_image.h"
 #include "request_receiver.h"
+#include "tuning_io.h"
 
 namespace torvel::sim {
 
@@ -79,7 +80,11 @@ public:
     // Reads the image file and loads one of its versions; false when either is missing.
     bool loadParameters(const std::string& imagePath, int version);
     // The P2-08 codes (DriveCodes.ini); until they are set every code is 0.
-    void setDriveCodes(const DriveCodes& codes) { guard_.setCodes(codes); }
+    void setDriveCodes(const DriveCodes& codes)
+    {
+        guard_.setCodes(codes);
+        tuningIo_.setUnlockCode(codes.firstUnlock);
+    }
     bool unlocked() const { return guard_.unlocked(); }
     // Servo state register 0x0009, bit 1: a parameter reset is refused with exception 0x29.
     void setServoOn(bool on);
@@ -89,6 +94,8 @@ public:
     // select, addresses below 0x0300 the selected block's words.
     KeypadBlocks& keypad() { return keypad_; }
     bool isKeypad() const;
+    // Auto-tuning runs, digital inputs and outputs, jog.
+    TuningIo& tuningIo() { return tuningIo_; }
 
     static constexpr std::uint8_t kServoOnException = 0x29;
     static constexpr std::uint8_t kLockedException = 0x02;
@@ -125,6 +132,7 @@ private:
     std::map<DriveFault, int> takeFaults();
 
     RegisterImage image_;
+    TuningIo tuningIo_{image_};
     RequestReceiver receiver_;
     std::atomic<int> station_{1};
     std::atomic<bool> rtu_{false};

@@ -1,5 +1,9 @@
 #include "app_seams.h"
 
+#include "dio_form.h"
+#include "drive_codes.h"
+#include "gain_form.h"
+#include "gain_msg_dialog.h"
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "main_form.h"
@@ -11,6 +15,15 @@
 #include "window_seams.h"
 
 namespace {
+
+QWidget* makeGainWindow()
+{
+    GainChoices c;
+    c.askManualMode = [](QWidget* parent) { return AskManualTuningMode(parent, HiddenDialog(DialogKind::GainMsg)); };
+    c.showHelp = [](int id) { ShowHelpPage(id); };
+    c.codes = LoadDriveCodes(ProgramFolder());
+    return new TGain_F(std::move(c));
+}
 
 void installWindowSeams()
 {
@@ -24,6 +37,15 @@ void installWindowSeams()
         auto* worker = dynamic_cast<CParaThread*>(ParaThd);
         if (kind == ChildKind::Para && worker)
             return new TParaList_F(*worker, ProgramFolder());
+        if (kind == ChildKind::Gain)
+            return makeGainWindow();
+        if (kind == ChildKind::DIO)
+            return new TDIO_F([](int id) { ShowHelpPage(id); });
+        return nullptr;
+    };
+    seams.createDialog = [](DialogKind kind) -> QDialog* {
+        if (kind == DialogKind::GainMsg)
+            return new TGainMsg_F;
         return nullptr;
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {

@@ -1,0 +1,478 @@
+#include "dio_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+
+#include "diag_log.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "number_text.h"
+#include "port_hold.h"
+#include "prompter.h"
+#include "text_services.h"
+
+std::array<std::uint16_t, kDiCount> nDICode{};
+std::array<std::uint16_t, kDoCount> nDOCode{};
+std::uint16_t nDISwMask = 0;
+std::uint16_t nDIState = 0;
+std::uint16_t nDOForce = 0;
+std::uint16_t nDOStatus = 0;
+int nJogSpeed = 100;
+bool bJogInvert = false;
+
+namespace {
+
+constexpr int kDioOwner = 0x203;
+constexpr int kHelpId = 0x203;
+constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
+                        kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
+constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
+
+QString colours(const QColor& back, const QColor& fore)
+{
+    return QStringLiteral("background-color: %1; color: %2;").arg(back.name(), fore.name());
+}
+
+} // namespace
+
+TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(parent), showHelp_(std::move(showHelp))
+{
+    try {
+        setObjectName(QStringLiteral("DIO_F"));
+        setWindowTitle(QStringLiteral("DI/O Diagnostic / Jog "));
+        auto* top = new QVBoxLayout(this);
+        auto* di = new QGroupBox(QStringLiteral("DI"), this);
+        di->setObjectName(QStringLiteral("gbDI"));
+        auto* g = new QGridLayout(di);
+        g->addWidget(new QLabel(QStringLiteral("        Function                "), di), 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("   Status   "), di), 0, 2);
+        g->addWidget(new QLabel(QStringLiteral("  Enable Control     "), di), 0, 3);
+        for (int i = 0; i < kDiCount; ++i) {
+            const QString n = QString::number(i + 1);
+            g->addWidget(new QLabel(QStringLiteral("DI") + n, di), i + 1, 0);
+            lbDI[i] = new QLabel(di);
+            lbDI[i]->setObjectName(QStringLiteral("lbDI") + n);
+            lbDI[i]->setMinimumWidth(160);
+            stDI[i] = new QLabel(QStringLiteral("Off"), di);
+            stDI[i]->setObjectName(QStringLiteral("stDI") + n);
+            stDI[i]->setAlignment(Qt::AlignCenter);
+            stDI[i]->setMinimumWidth(70);
+            ckDI[i] = new QCheckBox(di);
+            ckDI[i]->setObjectName(QStringLiteral("ckDI") + n);
+            bbDI[i] = new QPushButton(QStringLiteral("On / Off"), di);
+            bbDI[i]->setObjectName(QStringLiteral("bbDI") + n);
+            bbDI[i]->setEnabled(false);
+            g->addWidget(lbDI[i], i + 1, 1);
+            g->addWidget(stDI[i], i + 1, 2);
+            g->addWidget(ckDI[i], i + 1, 3, Qt::AlignCenter);
+            g->addWidget(bbDI[i], i + 1, 4);
+            connect(ckDI[i], &QCheckBox::toggled, this, [this, i] { ckDIClick(i); });
+            connect(bbDI[i], &QPushButton::clicked, this, [this, i] { bbDIClick(i); });
+        }
+        top->addWidget(di);
+        auto* dout = new QGroupBox(QStringLiteral("DO"), this);
+        dout->setObjectName(QStringLiteral("gbDO"));
+        auto* h = new QGridLayout(dout);
+        for (int i = 0; i < kDoCount; ++i) {
+            const QString n = QString::number(i + 1);
+            h->addWidget(new QLabel(QStringLiteral("DO") + n, dout), i, 0);
+            lbDO[i] = new QLabel(dout);
+            lbDO[i]->setObjectName(QStringLiteral("lbDO") + n);
+            lbDO[i]->setMinimumWidth(160);
+            stDO[i] = new QLabel(QStringLiteral("Off"), dout);
+            stDO[i]->setObjectName(QStringLiteral("stDO") + n);
+            stDO[i]->setAlignment(Qt::AlignCenter);
+            stDO[i]->setMinimumWidth(70);
+            sbDO[i] = new QPushButton(QStringLiteral("On / Off"), dout);
+            sbDO[i]->setObjectName(QStringLiteral("sbDO") + n);
+            sbDO[i]->setCheckable(true);
+            sbDO[i]->setChecked(true);  // down until the first poll says otherwise
+            h->addWidget(lbDO[i], i, 1);
+            h->addWidget(stDO[i], i, 2);
+            h->addWidget(sbDO[i], i, 3);
+            connect(sbDO[i], &QPushButton::clicked, this, [this, i] { sbDOClick(i); });
+        }
+        top->addWidget(dout);
+        auto* jog = new QHBoxLayout;
+        auto* lbJog = new QLabel(QStringLiteral("Jog Speed : "), this);
+        lbJog->setObjectName(QStringLiteral("lbJogSpd"));
+        edJogSpd = new QLineEdit(this);
+        edJogSpd->setObjectName(QStringLiteral("edJogSpd"));
+        edJogSpd->setMaximumWidth(70);
+        bbJogN = new QPushButton(style()->standardIcon(QStyle::SP_MediaSeekBackward), QString(), this);
+        bbJogN->setObjectName(QStringLiteral("bbJogN"));
+        bbJogP = new QPushButton(style()->standardIcon(QStyle::SP_MediaSeekForward), QString(), this);
+        bbJogP->setObjectName(QStringLiteral("bbJogP"));
+        ckJogINV = new QCheckBox(QStringLiteral("Dir. Invert"), this);
+        ckJogINV->setObjectName(QStringLiteral("ckJogINV"));
+        ckForceSvOn = new QCheckBox(QStringLiteral("Forced Srv ON"), this);
+        ckForceSvOn->setObjectName(QStringLiteral("ckForceSvOn"));
+        jog->addWidget(lbJog);
+        jog->addWidget(edJogSpd);
+        jog->addWidget(new QLabel(QStringLiteral("rpm"), this));
+        jog->addWidget(bbJogN);
+        jog->addWidget(bbJogP);
+        jog->addWidget(ckJogINV);
+        jog->addStretch();
+        jog->addWidget(ckForceSvOn);
+        top->addLayout(jog);
+        auto* bottom = new QHBoxLayout;
+        BitBtn1 = new QPushButton(QStringLiteral("Help"), this);
+        BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+        bbOK = new QPushButton(QStringLiteral("OK"), this);
+        bbOK->setObjectName(QStringLiteral("bbOK"));
+        bbOK->hide();
+        bottom->addStretch();
+        bottom->addWidget(BitBtn1);
+        bottom->addWidget(bbOK);
+        top->addLayout(bottom);
+        tmr1 = new QTimer(this);
+        tmr1->setObjectName(QStringLiteral("tmr1"));
+        tmr1->setInterval(250);
+
+        for (QPushButton* b : {bbJogP, bbJogN})
+            b->installEventFilter(this);
+        connect(tmr1, &QTimer::timeout, this, &TDIO_F::tmr1Timer);
+        connect(edJogSpd, &QLineEdit::editingFinished, this, [this] { edJogSpdExit(); });
+        connect(ckJogINV, &QCheckBox::toggled, this, [](bool on) { bJogInvert = on; });
+        connect(ckForceSvOn, &QCheckBox::toggled, this, &TDIO_F::ckForceSvOnClick);
+        connect(BitBtn1, &QPushButton::clicked, this, [this] {
+            if (showHelp_)
+                showHelp_(kHelpId);
+        });
+        connect(bbOK, &QPushButton::clicked, this, &TDIO_F::closeWindow);
+        ckJogINV->setChecked(bJogInvert);
+        move(10, 10);
+        bDIOPolled = false;
+    } catch (const std::exception&) {
+        const int e = errno;
+        prompter().error(this, QStringLiteral("DIO form init fail!\nGetLastError()=") + QString::number(e) + ':'
+                                   + QString::fromLocal8Bit(std::strerror(e)));
+    }
+}
+
+TDIO_F::~TDIO_F() = default;
+
+QString TDIO_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
+
+bool TDIO_F::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !closing_)
+        FormActivate();
+    else if (e->type() == QEvent::WindowDeactivate && !closing_)
+        FormDeactivate();
+    return QWidget::event(e);
+}
+
+void TDIO_F::closeWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void TDIO_F::FormActivate()
+{
+    LoadCaptions(this);
+    bDIOPause = false;
+    edJogSpd->setText(QString::number(nJogSpeed));
+    try {
+        PortHold hold(kDioOwner);
+        CheckTorvBDrive(msg(54, "Not Torv-B Drv, Can't Read !"));
+        ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
+        ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
+    } catch (const TextError& e) {
+        // Nothing was handed to software control: the close that follows must not write.
+        activationFailed_ = true;
+        bDIOOpen = false;
+        prompter().error(this, e.text());
+        closeWindow();
+        return;
+    }
+    activated_ = true;
+    fillFunctions();
+    tmr1->start();
+}
+
+void TDIO_F::fillFunctions()
+{
+    for (int i = 0; i < kDiCount; ++i) {
+        lbDI[i]->setText(DiFunctionText(nDICode[i]));
+        lbDI[i]->setStyleSheet(colours(FunctionBackground(nDICode[i]), FunctionTextColour(nDICode[i])));
+    }
+    for (int i = 0; i < kDoCount; ++i) {
+        lbDO[i]->setText(DoFunctionText(nDOCode[i]));
+        lbDO[i]->setStyleSheet(colours(FunctionBackground(nDOCode[i]), FunctionTextColour(nDOCode[i])));
+    }
+}
+
+void TDIO_F::showState(QLabel* st, IoLook look)
+{
+    st->setText(IoLookText(look));
+    st->setStyleSheet(colours(IoLookBackground(look), IoLookTextColour(look)));
+}
+
+void TDIO_F::showLooks(IoLook look)
+{
+    for (QLabel* st : stDI)
+        showState(st, look);
+    for (QLabel* st : stDO)
+        showState(st, look);
+}
+
+void TDIO_F::tmr1Timer()
+{
+    if (bDIOTimerBusy || bDIOPause)
+        return;
+    bDIOTimerBusy = true;
+    if (jogging_)
+        stopJog();  // a stop that failed earlier is tried again
+    try {
+        std::uint16_t w[2] = {};
+        PortHold hold(kDioOwner);
+        ReadDriveRegs(kP4_06, w, 2);
+        const std::uint16_t status = ReadDriveReg(kP4_09);
+        const std::uint16_t mask = ReadDriveReg(kP3_06);
+        nDOForce = w[0];
+        nDIState = w[1];
+        nDOStatus = status;
+        nDISwMask = mask;
+    } catch (const TextError& e) {
+        Add2Inf(e.text());
+        showLooks(IoLook::PollFailed);
+        bDIOTimerBusy = false;
+        return;
+    }
+    showPoll();
+    bDIOPolled = true;
+    bDIOTimerBusy = false;
+}
+
+void TDIO_F::showPoll()
+{
+    for (int i = 0; i < kDiCount; ++i)
+        showState(stDI[i], (nDIState >> i) & 1 ? IoLook::On : IoLook::Off);
+    for (int i = 0; i < kDoCount; ++i) {
+        showState(stDO[i], DoShownOn(nDOForce, nDOStatus, i) ? IoLook::On : IoLook::Off);
+        sbDO[i]->setChecked((nDOForce >> i) & 1);
+    }
+    for (int i = 0; i < kDiCount; ++i) {
+        const bool sw = (nDISwMask >> i) & 1;
+        bbDI[i]->setEnabled(sw);
+        // The poll only shows the drive's mask: no write and no question from a timer.
+        const QSignalBlocker quiet(ckDI[i]);
+        ckDI[i]->setChecked(sw);
+    }
+}
+
+void TDIO_F::ckDIClick(int row)
+{
+    if (row < 0 || row >= kDiCount)
+        return;
+    bDIOPause = true;
+    const std::uint16_t bit = std::uint16_t(1u << row);
+    const bool checked = ckDI[row]->isChecked();
+    nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
+    bool clear = false;
+    if ((nDIState & bit) && bDIOPolled) {
+        clear = prompter().askYesNo(this, QStringLiteral("DI") + QString::number(row + 1) + msg(100, " is ON. Turn off?"));
+        if (clear)
+            nDIState = std::uint16_t(nDIState & ~bit);
+    }
+    try {
+        PortHold hold(kDioOwner);
+        if (clear)
+            WriteDriveReg(kP4_07, nDIState);
+        WriteDriveReg(kP3_06, nDISwMask);
+    } catch (const TextError& e) {
+        Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
+    }
+    bbDI[row]->setEnabled(checked);
+    bDIOPause = false;
+}
+
+void TDIO_F::bbDIClick(int row)
+{
+    if (row < 0 || row >= kDiCount)
+        return;
+    nDIState = std::uint16_t(nDIState ^ (1u << row));
+    try {
+        PortHold hold(kDioOwner);
+        WriteDriveReg(kP4_07, nDIState);
+    } catch (const TextError& e) {
+        Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
+    }
+}
+
+void TDIO_F::sbDOClick(int row)
+{
+    if (row < 0 || row >= kDoCount)
+        return;
+    const std::uint16_t bit = std::uint16_t(1u << row);
+    nDOForce = sbDO[row]->isChecked() ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
+    try {
+        PortHold hold(kDioOwner);
+        WriteDriveReg(kP4_06, nDOForce);
+    } catch (const TextError& e) {
+        Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
+    }
+}
+
+bool TDIO_F::edJogSpdExit()
+{
+    const QString t = edJogSpd->text();
+    int v = 0;
+    try {
+        v = StrToIntRange(t, 2147483647, -2147483647 - 1);
+    } catch (const TextError&) {
+        prompter().error(this, t + msg(50, " is Not a Correct Speed !"));
+        edJogSpd->setFocus();
+        return false;
+    }
+    if (v < 1 || v > 3000) {
+        prompter().error(this, msg(49, "寸動速度超出極限 ! ( 1 ~ 3000 )"));
+        edJogSpd->setFocus();
+        return false;
+    }
+    nJogSpeed = v;
+    return true;
+}
+
+void TDIO_F::jogDown(bool positive)
+{
+    const bool forward = positive != bJogInvert;
+    try {
+        PortHold hold(kDioOwner);
+        WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
+        jogging_ = true;  // from here the drive may move: every way out sends the stop
+        WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
+    } catch (const TextError& e) {
+        prompter().error(this, e.text());
+    }
+}
+
+bool TDIO_F::stopJog()
+{
+    // One retry at once: a lost reply must not leave the motor turning.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            PortHold hold(kDioOwner);
+            WriteDriveReg(kP4_05, kJogStop);
+            jogging_ = false;
+            return true;
+        } catch (const TextError&) {
+        }
+    }
+    return false;
+}
+
+void TDIO_F::jogUp()
+{
+    if (!stopJog())
+        prompter().error(this, sErrMsg.get());
+}
+
+bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == bbJogP || watched == bbJogN) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            jogDown(watched == bbJogP);
+            break;
+        case QEvent::MouseButtonRelease:
+            jogUp();
+            break;
+        case QEvent::FocusOut:
+            if (jogging_)
+                jogUp();
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TDIO_F::ckForceSvOnClick(bool checked)
+{
+    try {
+        PortHold hold(kDioOwner);
+        WriteDriveReg(kP2_30, checked ? 1 : 0);
+    } catch (const TextError& e) {
+        // The box shows what the drive holds.
+        const QSignalBlocker quiet(ckForceSvOn);
+        ckForceSvOn->setChecked(!checked);
+        prompter().error(this, e.text());
+    }
+}
+
+void TDIO_F::releaseForcing()
+{
+    if (nDOForce != 0) {
+        try {
+            PortHold hold(kDioOwner);
+            WriteDriveReg(kP4_06, 0);
+            nDOForce = 0;
+            for (QPushButton* b : sbDO)
+                b->setChecked(false);
+        } catch (const TextError& e) {
+            for (int i = 0; i < kDoCount; ++i) {
+                sbDO[i]->setChecked((nDOForce >> i) & 1);
+                showState(stDO[i], (nDOForce >> i) & 1 ? IoLook::On : IoLook::Off);
+            }
+            prompter().warn(this, e.text());
+        }
+    }
+    ckForceSvOn->setChecked(false);  // its own handling writes P2-30 and warns on a failure
+}
+
+void TDIO_F::FormDeactivate()
+{
+    tmr1->stop();
+    if (!activated_)
+        return;
+    if (jogging_)
+        jogUp();
+    releaseForcing();
+    if (!ScopeRunning)
+        showLooks(IoLook::NotPolled);
+    // The forcing the drive still holds after a failed release stays in sight.
+    for (int i = 0; i < kDoCount; ++i)
+        if ((nDOForce >> i) & 1)
+            showState(stDO[i], IoLook::On);
+}
+
+void TDIO_F::closeEvent(QCloseEvent* e)
+{
+    closing_ = true;
+    tmr1->stop();
+    if (activated_ && !activationFailed_) {
+        if (jogging_)
+            jogUp();
+        releaseForcing();
+        try {
+            PortHold hold(kDioOwner);
+            WriteDriveReg(kP4_07, 0);
+            WriteDriveReg(kP3_06, 0);
+        } catch (const TextError& ex) {
+            prompter().error(this, ex.text());
+        }
+    }
+    bDIOOpen = false;
+    e->accept();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "dio_rows.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// Shadow words of the digital I/O window, kept for the program run.
+extern std::array<std::uint16_t, kDiCount> nDICode;
+extern std::array<std::uint16_t, kDoCount> nDOCode;
+extern std::uint16_t nDISwMask;  // P3-06
+extern std::uint16_t nDIState;   // P4-07
+extern std::uint16_t nDOForce;   // P4-06
+extern std::uint16_t nDOStatus;  // P4-09
+extern int nJogSpeed;
+extern bool bJogInvert;
+
+// The digital I/O window: the inputs' and outputs' functions and live states, software control of
+// the inputs, forcing of the outputs, jog and forced servo-on. While active it polls every 250 ms;
+// whatever it switched on in the drive it switches off again when it loses the user.
+class TDIO_F final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDIO_F(std::function<void(int)> showHelp = {}, QWidget* parent = nullptr);
+    ~TDIO_F() override;
+
+    // Handlers, public so that the tests reach them as the main window and the user would.
+    void FormActivate();
+    void FormDeactivate();
+    void tmr1Timer();
+    void ckDIClick(int row);
+    void bbDIClick(int row);
+    void sbDOClick(int row);
+    bool edJogSpdExit();
+    void jogDown(bool positive);
+    void jogUp();
+    // A jog command is in the drive and its stop has not yet been taken.
+    bool jogging() const { return jogging_; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString msg(int number, const char* def) const;
+    void showLooks(IoLook look);
+    void showState(QLabel* st, IoLook look);
+    void showPoll();
+    void fillFunctions();
+    bool stopJog();
+    void ckForceSvOnClick(bool checked);
+    // Gives back the forced outputs and the forced servo-on; on a failure the window shows what the
+    // drive still holds and warns.
+    void releaseForcing();
+    void closeWindow();
+
+    std::function<void(int)> showHelp_;
+    std::array<QLabel*, kDiCount> lbDI{};
+    std::array<QLabel*, kDiCount> stDI{};
+    std::array<QCheckBox*, kDiCount> ckDI{};
+    std::array<QPushButton*, kDiCount> bbDI{};
+    std::array<QLabel*, kDoCount> lbDO{};
+    std::array<QLabel*, kDoCount> stDO{};
+    std::array<QPushButton*, kDoCount> sbDO{};
+    QLineEdit* edJogSpd = nullptr;
+    QPushButton* bbJogP = nullptr;
+    QPushButton* bbJogN = nullptr;
+    QCheckBox* ckJogINV = nullptr;
+    QCheckBox* ckForceSvOn = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* bbOK = nullptr;
+    QTimer* tmr1 = nullptr;
+    bool bDIOPause = false;
+    bool bDIOPolled = false;
+    bool bDIOTimerBusy = false;
+    bool activated_ = false;      // the last activation read the drive's functions
+    bool activationFailed_ = false;
+    bool jogging_ = false;
+    bool closing_ = false;
+};

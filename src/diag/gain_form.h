@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "clock.h"
+#include "drive_codes.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+// Gains last read from the drive and last computed or taken for a download, by the index
+// P2-00..P2-06, P2-23..P2-26, P1-37. They live for the program run; each new window zeroes them.
+extern std::array<std::uint16_t, 12> nDrvGain;
+extern std::array<std::uint16_t, 12> nCalGain;
+// The value last written to P2-47 by a start or a stop of auto-tuning (kept between windows).
+extern std::uint16_t nTuneCtrl;
+
+// What the tuning window needs from outside: the manual-mode question, help, the drive's codes,
+// and the clock its time-outs run on.
+struct GainChoices {
+    // Shows the warning dialog; true when the user agrees to switch to manual tuning mode.
+    std::function<bool(QWidget*)> askManualMode;
+    std::function<void(int helpId)> showHelp;
+    std::optional<DriveCodes> codes;
+    torvel::Clock* clock = nullptr;  // the steady clock when null
+};
+
+// The tuning window: off-line gain computation, upload, copy and download with read-back, and the
+// drive's on-line auto-tuning with its poll.
+class TGain_F final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGain_F(GainChoices choices = {}, QWidget* parent = nullptr);
+    ~TGain_F() override;
+
+    void ComputeGains();
+    void UpdateComputeButton();
+    void StartStopTuning();
+
+    // Handlers, public so that the shell's menu and the tests reach them as the user would.
+    void bbComputeClick();
+    void bbUploadClick();
+    void bbImportClick();
+    void bbDownloadClick();
+    void bbWriteNowClick();
+    void tmrWaitTuneOKTimer();
+    void pgctlMethodChange(int page);
+    void FormActivate();
+    int nGainPage = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildOffLinePage(QWidget* page);
+    void buildOnLinePage(QWidget* page);
+    void buildResultBox(QWidget* box);
+    QString msg(int number, const char* def) const;
+    void fail(const QString& text);
+    void switchCalColour();
+    void switchDrvColour();
+    void showDriveColumn();
+    // The upload's reads; the caller holds the lock.
+    void readDriveGains();
+    void download();
+    // Turns the drive to manual tuning mode, asking the user; the caller holds the lock.
+    void ensureManualMode();
+    // The on-line page.
+    void readOnLineSettings();
+    void backToOffLine(const QString& text);
+    void ckAssignBWChanged(bool assigned);
+    void startTuning();
+    void stopTuning();
+    void writeUnlockThenP247(std::uint16_t value);
+    std::uint16_t p232WithChosenMode(std::uint16_t p232);
+    enum class Outcome { Complete, TimeOut, LockLost };
+    void endRun(Outcome outcome);
+    bool sendStop();
+    torvel::Clock& clock() const;
+
+    GainChoices choices_;
+    QTabWidget* pgctlMethod = nullptr;
+    QLineEdit* edBW = nullptr;
+    QLineEdit* edJ_Ratio = nullptr;
+    QComboBox* cbxRigid = nullptr;
+    QFrame* pnlCompute = nullptr;
+    QFrame* pnlUpload = nullptr;
+    QFrame* pnlUpload2 = nullptr;
+    QLineEdit* edP1_37 = nullptr;
+    QLineEdit* edP2_00 = nullptr;
+    QLineEdit* edP2_02 = nullptr;
+    QLineEdit* edP2_04 = nullptr;
+    QLineEdit* edP2_06 = nullptr;
+    QLineEdit* edP2_23 = nullptr;
+    QLineEdit* edP2_24 = nullptr;
+    QLineEdit* edP2_25 = nullptr;
+    QLineEdit* edP2_26 = nullptr;
+    QLabel* stC1_37 = nullptr;
+    QLabel* stC2_00 = nullptr;
+    QLabel* stC2_02 = nullptr;
+    QLabel* stC2_04 = nullptr;
+    QLabel* stC2_06 = nullptr;
+    QLabel* stC2_23 = nullptr;
+    QLabel* stC2_24 = nullptr;
+    QLabel* stC2_25 = nullptr;
+    QLabel* stC2_26 = nullptr;
+    QLabel* st_r_max = nullptr;
+    QLabel* stBW = nullptr;
+    QPushButton* bbCompute = nullptr;
+    QPushButton* bbUpload = nullptr;
+    QPushButton* bbImport = nullptr;
+    QPushButton* bbDownload = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QProgressBar* ProgressBarTune = nullptr;
+    QLabel* Label5 = nullptr;
+    // On-line page.
+    QRadioButton* ckAssignBW0 = nullptr;
+    QRadioButton* ckAssignBW = nullptr;
+    QComboBox* cbxP2_31 = nullptr;
+    QGroupBox* gbP232 = nullptr;
+    QRadioButton* rbX1 = nullptr;
+    QRadioButton* rbX2 = nullptr;
+    QLineEdit* edTurn = nullptr;
+    QLineEdit* edFreq = nullptr;
+    QLineEdit* edTime = nullptr;
+    QPushButton* bbWriteNow = nullptr;
+    QTimer* tmrWaitTuneOK = nullptr;
+    std::int64_t tuneDeadlineMs_ = 0;
+    std::int64_t tuneNominalEndMs_ = 0;
+    bool bTuneTimerBusy = false;
+    bool changingPage_ = false;
+};

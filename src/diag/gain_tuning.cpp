@@ -1,0 +1,361 @@
+// The tuning window's on-line page: the drive's own auto-tuning run, started, polled and stopped.
+#include "gain_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gain_calc.h"
+#include "link_globals.h"
+#include "number_text.h"
+#include "port_hold.h"
+#include "port_lock.h"
+#include "torvel_comm.h"
+#include "prompter.h"
+#include "tune_settings.h"
+
+std::uint16_t nTuneCtrl = 1;
+
+namespace {
+
+constexpr int kGainOwner = 0x202;
+constexpr std::uint16_t kP2_08 = 0x0208, kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
+constexpr int kBandwidths[16] = {10, 15, 20, 25, 30, 35, 45, 55, 65, 80, 100, 120, 145, 170, 205, 250};
+
+QString codesMissing() { return QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"); }
+
+} // namespace
+
+void TGain_F::buildOnLinePage(QWidget* page)
+{
+    auto* g = new QGridLayout(page);
+    auto* lbInf2 = new QLabel(QStringLiteral("Auto Tuning Parameter Setting:"), page);
+    lbInf2->setObjectName(QStringLiteral("lbInf2"));
+    g->addWidget(lbInf2, 0, 0, 1, 3);
+    ckAssignBW0 = new QRadioButton(QStringLiteral("Assign By Drive"), page);
+    ckAssignBW0->setObjectName(QStringLiteral("ckAssignBW0"));
+    ckAssignBW = new QRadioButton(QStringLiteral("Assign Band-Width using P2-31 :"), page);
+    ckAssignBW->setObjectName(QStringLiteral("ckAssignBW"));
+    ckAssignBW0->setChecked(true);
+    cbxP2_31 = new QComboBox(page);
+    cbxP2_31->setObjectName(QStringLiteral("cbxP2_31"));
+    for (int i = 0; i < 16; ++i)
+        cbxP2_31->addItem(QStringLiteral("%1 --> B.W. = %2 Hz").arg(QString::number(i, 16).toUpper()).arg(kBandwidths[i]));
+    cbxP2_31->setEnabled(false);
+    gbP232 = new QGroupBox(QStringLiteral("P2-32"), page);
+    gbP232->setObjectName(QStringLiteral("gbP232"));
+    auto* x = new QHBoxLayout(gbP232);
+    rbX1 = new QRadioButton(QStringLiteral("P2-32 X=1"), gbP232);
+    rbX1->setObjectName(QStringLiteral("rbX1"));
+    rbX2 = new QRadioButton(QStringLiteral("P2-32 X=2"), gbP232);
+    rbX2->setObjectName(QStringLiteral("rbX2"));
+    x->addWidget(rbX1);
+    x->addWidget(rbX2);
+    gbP232->hide();
+    g->addWidget(ckAssignBW0, 1, 0, 1, 3);
+    g->addWidget(ckAssignBW, 2, 0, 1, 2);
+    g->addWidget(cbxP2_31, 2, 2);
+    g->addWidget(gbP232, 3, 0, 1, 3);
+    struct Row {
+        const char* caption;
+        QLineEdit** ed;
+        const char* name;
+        const char* text;
+        const char* unit;
+    };
+    const Row rows[] = {
+        {"Turn :", &edTurn, "edTurn", "2", "Rev   (1~3)"},
+        {"Freq. :", &edFreq, "edFreq", "3", "Hz    (1~10)"},
+        {"Time :", &edTime, "edTime", "10", "sec  (1~60)"},
+    };
+    int r = 4;
+    for (const Row& row : rows) {
+        g->addWidget(new QLabel(QString::fromLatin1(row.caption), page), r, 0);
+        *row.ed = new QLineEdit(QString::fromLatin1(row.text), page);
+        (*row.ed)->setObjectName(QLatin1String(row.name));
+        g->addWidget(*row.ed, r, 1);
+        g->addWidget(new QLabel(QString::fromLatin1(row.unit), page), r, 2);
+        ++r;
+    }
+    bbWriteNow = new QPushButton(QStringLiteral("Write Now"), page);
+    bbWriteNow->setObjectName(QStringLiteral("bbWriteNow"));
+    g->addWidget(bbWriteNow, r, 2);
+    g->setColumnStretch(3, 1);
+    // Radio buttons changed by code run their handling too, as the user's change does.
+    connect(ckAssignBW, &QRadioButton::toggled, this, [this](bool on) { ckAssignBWChanged(on); });
+    connect(bbWriteNow, &QPushButton::clicked, this, &TGain_F::bbWriteNowClick);
+}
+
+void TGain_F::backToOffLine(const QString& text)
+{
+    fail(text);
+    nGainPage = 0;
+    changingPage_ = true;
+    pgctlMethod->setCurrentIndex(0);
+    changingPage_ = false;
+    ProgressBarTune->hide();
+    UpdateComputeButton();
+}
+
+void TGain_F::pgctlMethodChange(int page)
+{
+    if (changingPage_)
+        return;
+    nGainPage = page;
+    UpdateComputeButton();
+    if (!stC1_37->text().isEmpty())
+        edJ_Ratio->setText(FloatToStr(stC1_37->text().toInt() * 0.1));
+    ProgressBarTune->setVisible(page == 1);
+    if (page != 1)
+        return;
+    try {
+        readOnLineSettings();
+    } catch (const TextError& e) {
+        backToOffLine(e.text());
+    }
+}
+
+void TGain_F::readOnLineSettings()
+{
+    std::uint16_t p231 = 0, p232 = 0, p247 = 0, p244[3] = {};
+    {
+        PortHold hold(kGainOwner);
+        CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
+        p231 = ReadDriveReg(kP2_31);
+        p232 = ReadDriveReg(kP2_32);
+        p247 = ReadDriveReg(kP2_47);
+        ReadDriveRegs(kP2_44, p244, 3);
+    }
+    if (TensDigit(p247) != 0)
+        ckAssignBW->setChecked(true);  // its handling reads P2-31 and P2-32 again
+    else
+        ckAssignBW0->setChecked(true);
+    cbxP2_31->setCurrentIndex(p231 < 16 ? int(p231) : -1);
+    rbX1->setAutoExclusive(false);
+    rbX2->setAutoExclusive(false);
+    rbX1->setChecked(UnitsDigit(p232) == 1);
+    rbX2->setChecked(UnitsDigit(p232) == 2);
+    rbX1->setAutoExclusive(true);
+    rbX2->setAutoExclusive(true);
+    edTurn->setText(QString::number(p244[0]));
+    edFreq->setText(FrequencyText(p244[1]));
+    edTime->setText(QString::number(p244[2]));
+}
+
+void TGain_F::ckAssignBWChanged(bool assigned)
+{
+    cbxP2_31->setEnabled(assigned);
+    gbP232->setVisible(assigned);
+    if (!assigned)
+        return;
+    std::uint16_t p231 = 0, p232 = 0;
+    try {
+        PortHold hold(kGainOwner);
+        p231 = ReadDriveReg(kP2_31);
+        cbxP2_31->setCurrentIndex(p231 < 16 ? int(p231) : -1);
+        p232 = ReadDriveReg(kP2_32);
+    } catch (const TextError& e) {
+        backToOffLine(e.text());
+        return;
+    }
+    rbX1->setAutoExclusive(false);
+    rbX2->setAutoExclusive(false);
+    rbX1->setChecked(UnitsDigit(p232) == 1);
+    rbX2->setChecked(UnitsDigit(p232) == 2);
+    rbX1->setAutoExclusive(true);
+    rbX2->setAutoExclusive(true);
+}
+
+std::uint16_t TGain_F::p232WithChosenMode(std::uint16_t p232)
+{
+    if (rbX1->isChecked())
+        return WithUnitsDigit(p232, 1);
+    if (rbX2->isChecked())
+        return WithUnitsDigit(p232, 2);
+    throw TextError(msg(15, "must select P232"));
+}
+
+void TGain_F::writeUnlockThenP247(std::uint16_t value)
+{
+    if (!choices_.codes)
+        throw TextError(codesMissing());
+    WriteDriveReg(kP2_08, choices_.codes->firstUnlock);
+    WriteDriveReg(kP2_47, value);
+}
+
+void TGain_F::StartStopTuning()
+{
+    if (AutoTuning)
+        stopTuning();
+    else
+        startTuning();
+}
+
+void TGain_F::startTuning()
+{
+    TuneSettings s;
+    try {
+        PortHold hold(kGainOwner);
+        if (prompter().message(this, QStringLiteral("Torv-B S/W"), msg(13, "Motor will Run,Are you Ready ?"),
+                               Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+            return;
+        s = ParseTuneSettings(edTurn->text(), edFreq->text(), edTime->text());
+        const bool assigned = ckAssignBW->isChecked();
+        if (assigned && cbxP2_31->currentIndex() < 0)
+            throw TextError(msg(21, "Select the band-width of P2-31 !"));
+        // A run already in the drive is found before any of its settings are touched.
+        if (UnitsDigit(ReadDriveReg(kP2_47)) != 0)
+            throw TextError(msg(17, "Error : Previous Tuning not Finished !"));
+        nTuneCtrl = 1;
+        if (assigned) {
+            WriteDriveReg(kP2_32, p232WithChosenMode(ReadDriveReg(kP2_32)));
+            nTuneCtrl = 11;
+            WriteDriveReg(kP2_31, std::uint16_t(cbxP2_31->currentIndex()));
+        }
+        const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
+        WriteDriveRegs(kP2_44, words, 3);
+        writeUnlockThenP247(nTuneCtrl);
+    } catch (const TextError& e) {
+        fail(e.text());
+        return;
+    }
+    AutoTuning = true;
+    UpdateComputeButton();
+    pgctlMethod->setEnabled(false);
+    const TunePlan plan = PlanTuneRun(s.seconds);
+    const std::int64_t now = clock().nowMs();
+    tuneDeadlineMs_ = now + plan.timeoutMs;
+    tuneNominalEndMs_ = now + plan.timeLeftMs;
+    ProgressBarTune->setRange(0, plan.progressMax);
+    ProgressBarTune->setValue(0);
+    tmrWaitTuneOK->start();
+}
+
+bool TGain_F::sendStop()
+{
+    try {
+        PortHold hold(kGainOwner);
+        WriteDriveReg(kP2_47, std::uint16_t(nTuneCtrl / 10 * 10));
+        return true;
+    } catch (const TextError& e) {
+        sErrMsg = e.text();
+        return false;
+    }
+}
+
+void TGain_F::stopTuning()
+{
+    ProgressBarTune->setValue(ProgressBarTune->maximum());
+    tmrWaitTuneOK->stop();
+    nTuneCtrl = std::uint16_t(nTuneCtrl / 10 * 10);
+    if (!sendStop()) {
+        // The run may still be in the drive: the flag stays and the button offers Stop again.
+        fail(sErrMsg.get());
+        UpdateComputeButton();
+        return;
+    }
+    AutoTuning = false;
+    UpdateComputeButton();
+    pgctlMethod->setEnabled(true);
+}
+
+void TGain_F::tmrWaitTuneOKTimer()
+{
+    ProgressBarTune->setValue(std::min(ProgressBarTune->value() + 1, ProgressBarTune->maximum()));
+    if (bTuneTimerBusy)
+        return;
+    bTuneTimerBusy = true;
+    const std::int64_t now = clock().nowMs();
+    Label5->setText(QStringLiteral("nTune_timeout=%1, iTuneTimeLeft=%2")
+                        .arg(tuneDeadlineMs_ - now)
+                        .arg(tuneNominalEndMs_ - now));
+    if (now >= tuneDeadlineMs_) {
+        endRun(Outcome::TimeOut);
+        return;
+    }
+    bool complete = false;
+    {
+        if (!get_mutex(kGainOwner)) {
+            endRun(Outcome::LockLost);
+            return;
+        }
+        std::uint16_t p247 = 0;
+        // A failed read is left to the next tick; the deadline ends a drive that stays silent.
+        if (DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1))
+            complete = UnitsDigit(p247) == 0;
+        release_mutex();
+    }
+    if (complete)
+        endRun(Outcome::Complete);
+    else
+        bTuneTimerBusy = false;
+}
+
+void TGain_F::endRun(Outcome outcome)
+{
+    tmrWaitTuneOK->stop();
+    bool stopped = true;
+    QString text;
+    switch (outcome) {
+    case Outcome::Complete:
+        ProgressBarTune->setValue(ProgressBarTune->maximum());
+        text = msg(9, "Auto Tuning Complete !");
+        break;
+    case Outcome::TimeOut:
+        stopped = sendStop();
+        text = msg(8, "Auto Tuning Time-out Error !");
+        break;
+    case Outcome::LockLost:
+        text = sErrMsg.get();
+        stopped = sendStop();
+        break;
+    }
+    if (!stopped && sErrMsg.get() != text)
+        text += QStringLiteral("\n\n") + sErrMsg.get();
+    // Without a confirmed stop the run may still be in the drive: the flag stays set and the
+    // button offers Stop.
+    AutoTuning = !stopped;
+    UpdateComputeButton();
+    if (outcome == Outcome::Complete)
+        prompter().inform(this, text);
+    else
+        prompter().error(this, text);
+    bbUploadClick();
+    pgctlMethod->setEnabled(!AutoTuning);
+    bTuneTimerBusy = false;
+}
+
+void TGain_F::bbWriteNowClick()
+{
+    try {
+        const TuneSettings s = ParseTuneSettings(edTurn->text(), edFreq->text(), edTime->text());
+        if (cbxP2_31->currentIndex() < 0)
+            throw TextError(msg(21, "Select the band-width of P2-31 !"));
+        PortHold hold(kGainOwner);
+        std::uint16_t v = ReadDriveReg(kP2_47);
+        const std::uint16_t m = ReadDriveReg(kP2_32);
+        if (ckAssignBW->isChecked()) {
+            v = std::uint16_t(v % 10 + 10);
+            WriteDriveReg(kP2_32, p232WithChosenMode(m));
+        } else {
+            v = std::uint16_t(v % 10);
+        }
+        const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
+        WriteDriveRegs(kP2_44, words, 3);
+        WriteDriveReg(kP2_31, std::uint16_t(cbxP2_31->currentIndex()));
+        writeUnlockThenP247(v);
+    } catch (const TextError& e) {
+        fail(e.text());
+    }
+}

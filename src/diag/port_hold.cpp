@@ -1,0 +1,66 @@
+#include "port_hold.h"
+
+#include "link_globals.h"
+#include "number_text.h"
+#include "port_lock.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr std::uint32_t kTorvBDevice = 0x00030002;
+
+[[noreturn]] void linkFailure() { throw TextError(sErrMsg.get()); }
+
+std::uint8_t station() { return std::uint8_t(nSta.load()); }
+
+} // namespace
+
+PortHold::PortHold(int owner)
+{
+    if (!get_mutex(owner))
+        linkFailure();
+    held_ = true;
+}
+
+PortHold::~PortHold() { release(); }
+
+void PortHold::release()
+{
+    if (held_)
+        release_mutex();
+    held_ = false;
+}
+
+void ReadDriveRegs(std::uint16_t address, std::uint16_t* words, int count)
+{
+    if (!DriveComm.ReadRegs(station(), address, words, count))
+        linkFailure();
+}
+
+std::uint16_t ReadDriveReg(std::uint16_t address)
+{
+    std::uint16_t w = 0;
+    ReadDriveRegs(address, &w, 1);
+    return w;
+}
+
+void WriteDriveReg(std::uint16_t address, std::uint16_t value)
+{
+    if (!DriveComm.WriteReg(station(), address, value))
+        linkFailure();
+}
+
+void WriteDriveRegs(std::uint16_t address, const std::uint16_t* values, int count)
+{
+    if (!DriveComm.WriteRegs(station(), address, values, count))
+        linkFailure();
+}
+
+void CheckTorvBDrive(const QString& refusal)
+{
+    std::uint32_t id = 0;
+    if (!DriveComm.ReadDeviceId(station(), id))
+        linkFailure();
+    if (id != kTorvBDevice)
+        throw TextError(refusal);
+}
