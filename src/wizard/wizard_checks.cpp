@@ -57,6 +57,10 @@ void CheckCommonInput(WizardTable& t, const WizardInputs& in, const WizardModeSt
 {
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         ParVals& e = at(t, slot);
+        if (in.notOffered[std::size_t(slot)]) {
+            e.Status = kStatusNotOffered;
+            continue;
+        }
         const auto code = ListItemCode(in.slotText[std::size_t(slot)]);
         if (!code) {
             e.Status = kStatusNotInteger;

@@ -12,6 +12,9 @@
 struct WizardInputs {
     std::array<QString, kLastSlot + 1> slotText{};  // function list text of slots 1-9
     std::array<bool, kLastSlot + 1> contactA{};      // contact a checked
+    // The drive's function of the slot is not offered by the chosen mode and the user has not
+    // picked another: writing the list's "NA" would silently drop it.
+    std::array<bool, kLastSlot + 1> notOffered{};
     bool clockwise = false;       // rbCW
     bool oabNegative = false;     // rbOABN
     bool resExternal = false;     // rbRESPluge

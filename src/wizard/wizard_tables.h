@@ -18,6 +18,7 @@ enum WizardStatus : std::int16_t {
     kStatusEmpty = 1,
     kStatusNotInteger = 2,
     kStatusOutOfRange = 3,
+    kStatusNotOffered = 4,  // a slot's drive function is not offered by the chosen mode
 };
 
 struct ParVals {

@@ -86,6 +86,17 @@ TEST_F(ChecksTest, CommonCheckEncodesSlotsDirectionAndPolarity)
     EXPECT_EQ(e(kEnP142).Status, kStatusNotInRun);
 }
 
+TEST_F(ChecksTest, DriveFunctionNotOfferedByTheModeIsFlaggedNotWrittenAsZero)
+{
+    in.slotText[5] = "[0]：NA";
+    in.notOffered[5] = true;
+    table[kEnDI1 + 4].Val = 105;
+    RunModeChecks(table, in, st);
+    EXPECT_EQ(e(kEnDI1 + 4).Status, kStatusNotOffered);
+    EXPECT_EQ(e(kEnDI1 + 4).Val, 105);
+    EXPECT_TRUE(AnyCheckFailed(table));
+}
+
 TEST_F(ChecksTest, BrakeDelaysWithoutBrakeOutputAreIgnoredEvenWhenInvalid)
 {
     in.edit[kEnP142] = "bad";

@@ -85,7 +85,7 @@ TEST_F(DriveWriteTest, WritesAcceptedEntriesAndGoesOnAfterAFailedOne)
     EXPECT_EQ(r.trace, QStringList({"P1-01->0x101", "P2-10->0x20a", "P1-46->0x12e", "P1-09->0x109"}));
     EXPECT_EQ(reg(0x0101), 100);
     EXPECT_EQ(reg(0x020A), 117);
-    EXPECT_EQ(reg(0x020B), 114) << "a refused entry is not written";
+    EXPECT_EQ(reg(0x020B), 103) << "a refused entry is not written";
     EXPECT_EQ(reg(0x0109), 0xFF38);
 }
 

@@ -15,7 +15,7 @@ struct Override {
 };
 
 // Values of a drive set up for mode S with clockwise rotation, pulse and direction with the input
-// filter off, SON/SPD0/SPD1/ARST/CWL/CCWL on the inputs and SRDY/ZSPD/ALRM on the outputs.
+// filter off, SON/GAIN/EMGS/ARST/CWL/CCWL on the inputs (offered in every mode) and SRDY/ZSPD/ALRM on the outputs.
 const Override kOverrides[] = {
     {1, 0, 112, 0, 2, false},      {1, 1, 110, 0, 102, false},  {1, 2, 11, 0, 10, false},
     {1, 3, 1, 0, 0, false},        {1, 6, 1000, 0, 20, false},  {1, 7, 1000, 0, 0, false},
@@ -25,7 +25,7 @@ const Override kOverrides[] = {
     {1, 35, 20000, 1, 300, false}, {1, 36, 10000, 0, 0, false}, {1, 44, 32767, 1, 1, false},
     {1, 45, 32767, 1, 1, false},   {1, 46, 40000, 4, 2500, false}, {1, 52, 750, 10, 40, false},
     {1, 53, 3000, 0, 60, false},   {1, 55, 5000, 10, 3000, false},
-    {2, 10, 511, 0, 101, false},   {2, 11, 511, 0, 114, false}, {2, 12, 511, 0, 115, false},
+    {2, 10, 511, 0, 101, false},   {2, 11, 511, 0, 103, false}, {2, 12, 511, 0, 121, false},
     {2, 13, 511, 0, 102, false},   {2, 14, 511, 0, 22, false},  {2, 15, 511, 0, 23, false},
     {2, 18, 511, 0, 101, false},   {2, 19, 511, 0, 103, false}, {2, 20, 511, 0, 107, false},
 };

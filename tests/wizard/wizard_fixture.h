@@ -17,7 +17,7 @@ struct Para {
     bool isSigned;
 };
 
-inline constexpr int kVersion = 1012;
+inline constexpr int kVersion = 2012;  // not a version of the demo description table
 
 std::vector<Para> Params();
 // Fills the parameter workspace with them (groups 0 to 2) and sets bParaLoaded.
