@@ -2,17 +2,41 @@
 
 #include "help_pages.h"
 #include "ini_settings.h"
+#include "main_window_services.h"
 #include "main_form.h"
 #include "para_list_form.h"
 #include "para_thread.h"
+#include "para_wizard_form.h"
+#include "para_wizard_input.h"
+#include "prompter.h"
 #include "rating_texts.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
+#include "wizard_tables.h"
 
 namespace {
 
+WizardHooks wizardHooks()
+{
+    WizardHooks hooks;
+    hooks.openEditor = []() -> TParaList_F* {
+        if (!Main_F)
+            return nullptr;
+        bParaFromMenu = false;
+        return dynamic_cast<TParaList_F*>(Main_F->openChild(ChildKind::Para));
+    };
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.choosePulseType = [] {
+        QDialog* chooser = HiddenDialog(DialogKind::ParaWizardInput);
+        return chooser && prompter().showModal(*chooser) == QDialog::Accepted;
+    };
+    return hooks;
+}
+
 void installWindowSeams()
 {
+    // The wizard's tables outlive its windows: they are made once, before any window exists.
+    InitWizardTables();
     WindowSeams seams;
     seams.createWorker = [](WorkerKind kind) -> std::unique_ptr<torvel::WorkerThread> {
         if (kind == WorkerKind::Para)
@@ -23,6 +47,13 @@ void installWindowSeams()
         auto* worker = dynamic_cast<CParaThread*>(ParaThd);
         if (kind == ChildKind::Para && worker)
             return new TParaList_F(*worker, ProgramFolder());
+        if (kind == ChildKind::Wizard)
+            return new TParaWizard_F(ProgramFolder(), wizardHooks());
+        return nullptr;
+    };
+    seams.createDialog = [](DialogKind kind) -> QDialog* {
+        if (kind == DialogKind::ParaWizardInput)
+            return new TParaWizardInput_F(ProgramFolder());
         return nullptr;
     };
     seams.openParaFile = [](QWidget* editor, const QString& path) {

@@ -513,7 +513,7 @@ bool TParaWizard_F::eventFilter(QObject* watched, QEvent* e)
         Image12Click();
         return true;
     }
-    if (watched == editor_ && e->type() == QEvent::Type(WM_PARA_THREAD))
+    if (watched == watched_.data() && e->type() == QEvent::Type(WM_PARA_THREAD))
         progress_ = true;
     if (qobject_cast<QLineEdit*>(watched)) {
         if (e->type() == QEvent::FocusOut)
@@ -530,8 +530,8 @@ bool TParaWizard_F::eventFilter(QObject* watched, QEvent* e)
 void TParaWizard_F::closeEvent(QCloseEvent* e)
 {
     Timer1->stop();
-    if (editor_)
-        editor_->removeEventFilter(this);
+    if (watched_)
+        watched_->removeEventFilter(this);
     bWizardOpen = false;
     e->accept();
 }
@@ -585,7 +585,7 @@ bool TParaWizard_F::timerActive() const { return Timer1->isActive(); }
 
 bool TParaWizard_F::valuesShown() const { return state_ == LoadState::Shown && bParaLoaded; }
 
-void TParaWizard_F::startWaiting()
+void TParaWizard_F::startWaiting(TParaList_F* editor)
 {
     bLoadDone = false;
     bLoadFail = false;
@@ -603,8 +603,12 @@ void TParaWizard_F::startWaiting()
     bbCheck->setEnabled(true);
     ClearWrittenStatus();
     state_ = LoadState::Loading;
-    if (editor_)
-        editor_->installEventFilter(this);
+    if (watched_ != editor) {
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = editor;
+        editor->installEventFilter(this);
+    }
     Timer1->start();
 }
 
@@ -619,16 +623,20 @@ void TParaWizard_F::failLoad()
     state_ = LoadState::Failed;
 }
 
+TParaList_F* TParaWizard_F::editorForLoad()
+{
+    if (bParaOpen)
+        return ParaListWindow();
+    TParaList_F* editor = hooks_.openEditor ? hooks_.openEditor() : nullptr;
+    // The editor needs a moment to start its worker before it takes the first command.
+    BusyDelay(kEditorStartMs, clock_);
+    return editor;
+}
+
 void TParaWizard_F::bbGetValsClick()
 {
-    if (!bParaOpen) {
-        editor_ = hooks_.openEditor ? hooks_.openEditor() : nullptr;
-        // The editor needs a moment to start its worker before it takes the first command.
-        BusyDelay(kEditorStartMs, clock_);
-    } else {
-        editor_ = ParaListWindow();
-    }
-    if (!editor_) {
+    TParaList_F* editor = editorForLoad();
+    if (!editor) {
         pcCtlMode->hide();
         bbWrite->setEnabled(false);
         cbCtlMode->hide();
@@ -637,9 +645,9 @@ void TParaWizard_F::bbGetValsClick()
         box(msg(76, QStringLiteral("Can't connect Servo!")));
         return;
     }
-    startWaiting();
+    startWaiting(editor);
     gbBtArea->setTitle(msg(201, QStringLiteral("From Servo")));
-    editor_->tbReadParaClick();
+    editor->tbReadParaClick();
     show();
     raise();
 }
@@ -654,20 +662,15 @@ void TParaWizard_F::bbLoadFromFileClick()
         box(GetGlobalMsg(29, QStringLiteral("File not Exists !")));
         return;
     }
-    if (!bParaOpen) {
-        editor_ = hooks_.openEditor ? hooks_.openEditor() : nullptr;
-        BusyDelay(kEditorStartMs, clock_);
-    } else {
-        editor_ = ParaListWindow();
-    }
-    if (!editor_) {
+    TParaList_F* editor = editorForLoad();
+    if (!editor) {
         box(msg(76, QStringLiteral("Can't connect Servo!")));
         return;
     }
-    startWaiting();
+    startWaiting(editor);
     gbBtArea->setTitle(msg(202, QStringLiteral("From File:")) + name);
     // A refused file starts no load: the editor has said why, and there is nothing to wait for.
-    if (!editor_->OpenParaFile(name))
+    if (!editor->OpenParaFile(name))
         failLoad();
     show();
 }

@@ -116,7 +116,8 @@ private:
     void box(const QString& text);
 
     // Loading.
-    void startWaiting();
+    void startWaiting(TParaList_F* editor);
+    TParaList_F* editorForLoad();
     void failLoad();
     void setTabShown(QWidget* page, bool shown);
     bool valuesShown() const;
@@ -141,7 +142,9 @@ private:
     WizardHooks hooks_;
     torvel::Clock& clock_;
     LoadState state_ = LoadState::Empty;
-    QPointer<TParaList_F> editor_;
+    // The editor whose reports count as progress; kept as a plain object, since its reports may
+    // still arrive while it is being torn down.
+    QPointer<QObject> watched_;
     bool progress_ = false;  // the editor reported since the last tick
     // Slots whose drive value names a function the chosen mode does not offer, until the user
     // picks one.
