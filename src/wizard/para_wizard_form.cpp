@@ -127,7 +127,8 @@ void TParaWizard_F::buildWindow()
     auto* head = new QHBoxLayout;
     top->addLayout(head);
 
-    gbCtlMode = group("gbCtlMode", QString::fromUtf8("控制模式"), this);
+    gbCtlMode = group("gbCtlMode", QStringLiteral("Control Mode"), this);
+    gbCtlMode->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* modeLayout = new QVBoxLayout(gbCtlMode);
     cbCtlMode = new QComboBox(gbCtlMode);
     cbCtlMode->setObjectName(QStringLiteral("cbCtlMode"));
@@ -148,6 +149,7 @@ void TParaWizard_F::buildWindow()
     head->addWidget(gbCtlMode, 1);
 
     gbBtArea = group("gbBtArea", QString(), this);
+    gbBtArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* buttons = new QGridLayout(gbBtArea);
     auto button = [this](const char* name, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), gbBtArea);
@@ -198,6 +200,8 @@ void TParaWizard_F::buildWindow()
     pcCtlMode->addTab(TabSheet5, QStringLiteral("Check"));
     pcCtlMode->addTab(tsWritState, QStringLiteral("Write Status"));
     top->addWidget(pcCtlMode, 1);
+    // Until values are loaded the pages are hidden; the buttons stay at the top meanwhile.
+    top->addStretch(0);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -219,7 +223,7 @@ QWidget* TParaWizard_F::buildCommonPage()
         const int n = input ? slot : slot - kLastDiSlot;
         const QByteArray kind = input ? "DI" : "DO";
         auto* box = new QGroupBox(QString::fromLatin1(kind) + QString::number(n), parent);
-        auto* l = new QHBoxLayout(box);
+        auto* l = new QVBoxLayout(box);
         auto* combo = new QComboBox(box);
         combo->setObjectName(QString::fromLatin1(kind) .prepend("cb") + QString::number(n) + "Functions");
         combo->setFixedWidth(input ? 185 : 153);
@@ -228,8 +232,11 @@ QWidget* TParaWizard_F::buildCommonPage()
         auto* a = radio((QByteArray("rb") + kind + QByteArray::number(n) + "a").constData(), QString::fromUtf8("a接點"), box);
         auto* b = radio((QByteArray("rb") + kind + QByteArray::number(n) + "b").constData(), QString::fromUtf8("b接點"), box);
         l->addWidget(combo);
-        l->addWidget(a);
-        l->addWidget(b);
+        auto* contacts = new QHBoxLayout;
+        contacts->addWidget(a);
+        contacts->addWidget(b);
+        contacts->addStretch(1);
+        l->addLayout(contacts);
         DIOCombo[std::size_t(slot)] = combo;
         DIOContactA[std::size_t(slot)] = a;
         DIOContactB[std::size_t(slot)] = b;

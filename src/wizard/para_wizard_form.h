@@ -86,7 +86,7 @@ public:
     QComboBox* slotCombo(int slot) const { return DIOCombo[std::size_t(slot)]; }
     QRadioButton* slotContactA(int slot) const { return DIOContactA[std::size_t(slot)]; }
 
-    QSize sizeHint() const override { return {790, 600}; }
+    QSize sizeHint() const override { return {900, 720}; }
 
 protected:
     bool event(QEvent* e) override;
