@@ -183,6 +183,7 @@ void TParaWizard_F::buildWindow()
 
     auto* status = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), this);
     status->setObjectName(QStringLiteral("actShowSatatus"));
+    status->setContext(Qt::WidgetWithChildrenShortcut);  // other windows keep their own Ctrl+A
     connect(status, &QShortcut::activated, this, [this] { actShowSatatusExecute(); });
 
     pcCtlMode = new QTabWidget(this);

@@ -67,8 +67,11 @@ void LoadWorkspace(const std::vector<Para>& params)
     Clear_Para_Workspace();
     if (!Set_Group_Counts(3, 3))
         throw std::logic_error("group counts");
+    std::vector<int> sizes(3, 0);
+    for (const auto& p : params)
+        ++sizes[std::size_t(p.group)];
     for (int g = 0; g < 3; ++g)
-        if (!Alloc_Para_Group(g, kGroupSize[g]))
+        if (!Alloc_Para_Group(g, sizes[std::size_t(g)]))
             throw std::logic_error("group size");
     std::vector<int> next(3, 0);
     for (const auto& p : params)

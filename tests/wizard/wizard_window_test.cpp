@@ -248,6 +248,22 @@ struct ReportCounter final : QObject {
     }
 };
 
+TEST_F(WizardFx, ModeComesFromP101FoundByItsNumberNotItsPosition)
+{
+    // A set without P1-00: P1-01 is the first record of group 1, P1-02 (10, mode S/T) the second.
+    std::vector<wizard_fx::Para> set;
+    for (const auto& p : params)
+        if (!(p.group == 1 && p.number == 0))
+            set.push_back(p);
+    wizard_fx::LoadWorkspace(set);
+    bLoadDone = true;
+    wizard->Timer1Timer();
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown);
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentIndex(), 1) << "P1-01 = 102: mode S";
+    EXPECT_EQ(CtlModeCode, kModeS);
+    EXPECT_EQ(PulseCmdCode, kNoPulseCode) << "no P1-00, no pulse code";
+}
+
 TEST_F(WizardFx, ALoadThatKeepsReportingIsWaitedForAndAStalledOneFails)
 {
     wizard->bbGetValsClick();
@@ -303,6 +319,7 @@ TEST_F(WizardFx, ARefusedFileEndsTheWaitAtOnce)
     bad.close();
     prompts.fileNames.push_back(folder.filePath("bad.par"));
     wizard->bbLoadFromFileClick();
+    EXPECT_FALSE(prompts.shown.empty()) << "the editor says why it refused the file";
     EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Failed);
     EXPECT_FALSE(wizard->timerActive());
     EXPECT_EQ(c<QLabel>("lbInfo1")->text(), "Can NOT Open Servo!Please Check Servo!");
