@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "pulse_type_picture.h"
 #include "text_services.h"
 #include "wizard_tables.h"
 
@@ -57,8 +58,9 @@ TParaWizardInput_F::TParaWizardInput_F(const QString& programFolder, QWidget* pa
         image->setFrameShape(QFrame::Box);
         image->setScaledContents(true);
         QPixmap picture;
-        if (picture.load(QDir(programFolder).filePath(QString::fromLatin1(kChoices[k].picture))))
-            image->setPixmap(picture);
+        if (!picture.load(QDir(programFolder).filePath(QString::fromLatin1(kChoices[k].picture))))
+            picture = DrawPulsePicture(kPulseChoiceCodes[std::size_t(k)]);
+        image->setPixmap(picture);
         image->installEventFilter(this);
         auto* label = new QLabel(QString::fromLatin1(kChoices[k].labelText), box);
         label->setObjectName("lbfP100_" + n);

@@ -11,6 +11,7 @@
 
 #include "para_wizard_form.h"
 #include "para_workspace.h"
+#include "pulse_type_picture.h"
 #include "text_services.h"
 
 namespace {
@@ -248,12 +249,11 @@ void TParaWizard_F::ShowPulseType(std::uint16_t code)
     for (const auto& p : kPulsePictures) {
         if (p.code != code)
             continue;
-        // A missing picture leaves the frame empty; the texts still say which type is set.
+        // Without its picture file the code is drawn, so a missing file never stops the display.
         QPixmap picture;
-        if (picture.load(QDir(folder_).filePath(QString::fromLatin1(p.file))))
-            Image12->setPixmap(picture);
-        else
-            Image12->clear();
+        if (!picture.load(QDir(folder_).filePath(QString::fromLatin1(p.file))))
+            picture = DrawPulsePicture(code);
+        Image12->setPixmap(picture);
         control<QLabel>("lbP100Zt")->setText(p.negative ? msg(122, QStringLiteral("Nagative Logic"))
                                                          : msg(121, QStringLiteral("Positive Logic")));
         control<QLabel>("lbP100Xt")->setText(msg(p.typeMsg, QString::fromUtf8(p.typeText)));

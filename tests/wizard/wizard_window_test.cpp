@@ -517,6 +517,8 @@ TEST_F(WizardFx, PulseTypeChooserTakesTheCheckedCode)
     wizard->Image12Click();
     EXPECT_EQ(PulseCmdCode, 101);
     EXPECT_EQ(c<QLabel>("lbP100Zt")->text(), "Nagative Logic");
+    // No picture files in the folder: the type is drawn rather than left blank.
+    EXPECT_FALSE(c<QLabel>("Image12")->pixmap().isNull());
     EXPECT_EQ(c<QLabel>("lbP100Xt")->text(), QString::fromUtf8("正逆轉 "));
     PulseCmdCode = 1;
     dialog.FormActivate();
