@@ -89,6 +89,9 @@ public:
 
     // The window a command opened and that is still open; nullptr otherwise.
     QWidget* child(ChildKind kind) const;
+    // Makes the window of a kind and sets its open flag, or brings the open one to the front;
+    // nullptr when there is none.
+    QWidget* openChild(ChildKind kind);
 
     QMdiArea* mdiArea = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -127,7 +130,6 @@ private:
     QAction* addToolCommand(QToolBar* bar, const char* name, const char* caption, void (TMain_F::*handler)());
     void createWorkers();
     void createPortMutex();
-    QWidget* openChild(ChildKind kind);
     void closeChild(ChildKind kind);
     static void closeSubWindow(QMdiSubWindow* sub);
     void setLanguage(int lang);

@@ -32,6 +32,7 @@
 #include "main_window_services.h"
 #include "para_grid_model.h"
 #include "para_list_form.h"
+#include "para_wizard_form.h"
 #include "para_report.h"
 #include "para_workspace.h"
 #include "port_map.h"
@@ -141,6 +142,7 @@ struct ProgramRun : ::testing::Test {
     void saveAndOpenEach();
     void printPdf();
     void closeAndReopen();
+    void openWizard();
     void script();
 };
 
@@ -244,10 +246,27 @@ void ProgramRun::closeAndReopen()
     EXPECT_FALSE(bParaLoaded);
 }
 
+void ProgramRun::openWizard()
+{
+    Main_F->actions.at(QStringLiteral("muParaWizard"))->trigger();
+    auto* wizard = dynamic_cast<TParaWizard_F*>(Main_F->child(ChildKind::Wizard));
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(bWizardOpen);
+    EXPECT_NE(HiddenDialog(DialogKind::ParaWizardInput), nullptr);
+    wizard->bbGetValsClick();
+    ASSERT_TRUE(waitUntil([&] {
+        wizard->Timer1Timer();
+        return wizard->loadState() != TParaWizard_F::LoadState::Loading;
+    }));
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
+    ASSERT_TRUE(waitUntil(idle));
+}
+
 void ProgramRun::script()
 {
     for (auto step : {&ProgramRun::openEditor, &ProgramRun::readDrive, &ProgramRun::editAndWrite,
-                      &ProgramRun::saveAndOpenEach, &ProgramRun::printPdf, &ProgramRun::closeAndReopen}) {
+                      &ProgramRun::saveAndOpenEach, &ProgramRun::printPdf, &ProgramRun::closeAndReopen,
+                      &ProgramRun::openWizard}) {
         (this->*step)();
         if (HasFatalFailure())
             return;

@@ -127,6 +127,9 @@ TEST_F(StartUpFixture, TheKeypadDialogsAreMadeOnceAndServeEveryEditor)
     auto* name = dynamic_cast<TParaKpdInputFileName_F*>(HiddenDialog(DialogKind::ParaKpdInputFileName));
     ASSERT_NE(files, nullptr);
     ASSERT_NE(name, nullptr);
+    // The other subsystems' hidden dialogs come from the same start-up.
+    EXPECT_NE(HiddenDialog(DialogKind::GainMsg), nullptr);
+    EXPECT_NE(HiddenDialog(DialogKind::ParaWizardInput), nullptr);
     auto openEditor = [] {
         Main_F->muParaClick();
         return dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para));

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "clock.h"
+#include "wizard_checks.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class TParaList_F;
+
+// What the wizard needs of the program around it.
+struct WizardHooks {
+    // The parameter editor, opened for the wizard (bParaFromMenu false) when it is not open;
+    // nullptr when it cannot be made.
+    std::function<TParaList_F*()> openEditor;
+    std::function<void(int helpId)> showHelp;
+    // The pulse type chooser; true when it closed with OK (PulseCmdCode then holds the choice).
+    std::function<bool()> choosePulseType;
+};
+
+// The setup wizard: loads the drive's parameters (or a parameter file) through the parameter
+// editor, shows one control mode's settings on pages, checks them and writes them to the drive or
+// saves them as a parameter file.
+class TParaWizard_F final : public QWidget {
+public:
+    enum class LoadState { Empty, Loading, Shown, Failed };
+
+    TParaWizard_F(const QString& programFolder, WizardHooks hooks, torvel::Clock& clock = torvel::steadyClock());
+    ~TParaWizard_F() override;
+
+    // Buttons and actions.
+    void bbGetValsClick();
+    void bbLoadFromFileClick();
+    void bbWriteClick();
+    void bbSaveCFGClick();
+    void BitBtn1Click();
+    void actCheckALLExecute();
+    void actShowSatatusExecute();
+    void cbShowWrittenValsClick();
+    void Image12Click();
+    // The load wait, every 1000 ms while Timer1 runs.
+    void Timer1Timer();
+    void OnParaLoaded();
+    void ClearWrittenStatus();
+    void FormActivate();
+
+    // Mode and values.
+    void SetCtlMode();
+    void FillDIOFunctions();
+    void actSetDefaultExecute();
+    void ShowPulseType(std::uint16_t code);
+    void edP144Exit();
+    // The user picked an entry of a list (the old toolkit's change event: not run by code).
+    void cbCtlModeChange();
+    void cbDI1FunctionsChange(int slot);
+    void cbDO1FunctionsChange(int slot);
+
+    // What the controls hold, for the checks.
+    WizardInputs inputs() const;
+    void RunModeChecks();
+
+    LoadState loadState() const { return state_; }
+    bool timerActive() const;
+    // A control by its objectName, for the shell's captions and the tests.
+    template <class T>
+    T* control(const QString& name) const { return findChild<T*>(name); }
+    QTabWidget* pages() const { return pcCtlMode; }
+    QTableWidget* statusGrid() const { return sgWrittenStatus; }
+    QComboBox* slotCombo(int slot) const { return DIOCombo[std::size_t(slot)]; }
+    QRadioButton* slotContactA(int slot) const { return DIOContactA[std::size_t(slot)]; }
+
+    QSize sizeHint() const override { return {900, 720}; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Layout.
+    void buildWindow();
+    QWidget* buildCommonPage();
+    QWidget* buildPositionPage();
+    QWidget* buildSpeedPage();
+    QWidget* buildTorquePage();
+    QWidget* buildCheckPage();
+    QWidget* buildStatusPage();
+    QGroupBox* group(const char* name, const QString& caption, QWidget* parent);
+    QLineEdit* edit(const char* name, QWidget* parent);
+    QLabel* label(const char* name, const QString& text, QWidget* parent);
+    QRadioButton* radio(const char* name, const QString& text, QWidget* parent);
+    void connectPair(QRadioButton* yes, QRadioButton* no, std::function<void()> handler);
+    QWidget* editRow(QWidget* parent, const QString& caption, const char* editName, const char* rangeName);
+    void buildRegs(QGroupBox* box, const char* editPrefix, const char* rangePrefix, const QString& unit);
+
+    // Texts.
+    QString msg(int number, const QString& def) const;
+    QString reasonText(int status, const QString& def) const;
+    void box(const QString& text);
+
+    // Loading.
+    void startWaiting(TParaList_F* editor);
+    TParaList_F* editorForLoad();
+    void failLoad();
+    void setTabShown(QWidget* page, bool shown);
+    bool valuesShown() const;
+
+    // Values.
+    void applyRecord(int number, const struct CParaInfo& r);
+    void setEdit(const char* name, const CParaInfo& r, const char* range);
+    void takeLimits(int entry, const CParaInfo& r, bool all = true);
+    void showSlot(int slot, const CParaInfo& r);
+    void updateGearAndBrake();
+    void setEnabled(std::initializer_list<const char*> names, bool on);
+    bool checked(const char* name) const;
+    void check(const char* name);
+    QString text(const char* name) const;
+
+    // Write and save.
+    void fillStatusGrid(bool builtInHeader, const std::function<QString(const ParVals&)>& result);
+    bool WriteToServo();
+    void StoreToWorkArea();
+
+    QString folder_;
+    WizardHooks hooks_;
+    torvel::Clock& clock_;
+    LoadState state_ = LoadState::Empty;
+    // The editor whose reports count as progress; kept as a plain object, since its reports may
+    // still arrive while it is being torn down.
+    QPointer<QObject> watched_;
+    bool progress_ = false;  // the editor reported since the last tick
+    // Slots whose drive value names a function the chosen mode does not offer, until the user
+    // picks one.
+    std::array<bool, kLastSlot + 1> notOffered_{};
+
+    QGroupBox* gbCtlMode = nullptr;
+    QComboBox* cbCtlMode = nullptr;
+    QLabel* lbInfo1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QGroupBox* gbBtArea = nullptr;
+    QPushButton* bbWrite = nullptr;
+    QPushButton* bbCheck = nullptr;
+    QCheckBox* cbShowWrittenVals = nullptr;
+    QTabWidget* pcCtlMode = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QWidget* TabSheet5 = nullptr;
+    QWidget* tsWritState = nullptr;
+    QTableWidget* sgWrittenStatus = nullptr;
+    std::array<QPlainTextEdit*, 5> Memo{};  // 1..4
+    QLabel* Image12 = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::array<QComboBox*, kLastSlot + 1> DIOCombo{};
+    std::array<QRadioButton*, kLastSlot + 1> DIOContactA{};
+    std::array<QRadioButton*, kLastSlot + 1> DIOContactB{};
+};

@@ -1,0 +1,194 @@
+// The wizard's results: the check list, the write to the drive and the save as a parameter file.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "link_globals.h"
+#include "par_file_writer.h"
+#include "para_wizard_form.h"
+#include "para_workspace.h"
+#include "prompter.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+#include "wizard_drive_write.h"
+#include "wizard_work_area.h"
+
+namespace {
+
+const char* const kGridHeader[] = {"Parameter", "Original Vals", "Setting Vals", "Write Result", "Reason"};
+
+QString signedWord(std::int32_t v) { return QString::number(std::int16_t(std::uint16_t(v))); }
+
+} // namespace
+
+QString TParaWizard_F::reasonText(int status, const QString& def) const
+{
+    if (status == kStatusNotOffered)
+        return msg(100 + status, QStringLiteral("Function not offered by this mode!"));
+    return msg(100 + status, def);
+}
+
+void TParaWizard_F::fillStatusGrid(bool builtInHeader, const std::function<QString(const ParVals&)>& result)
+{
+    sgWrittenStatus->setRowCount(2);
+    for (int c = 0; c < 5; ++c) {
+        const QString head = QString::fromLatin1(kGridHeader[c]);
+        sgWrittenStatus->setItem(0, c, new QTableWidgetItem(builtInHeader ? head : msg(71 + c, head)));
+    }
+    int row = 0;
+    for (const auto& e : WizardParas) {
+        if (e.Status < kStatusOk)
+            continue;
+        ++row;
+        if (sgWrittenStatus->rowCount() < row + 1)
+            sgWrittenStatus->setRowCount(row + 1);
+        const QString cells[] = {e.Code, QString::number(e.orgVal), signedWord(e.Val), result(e),
+                                 reasonText(e.Status, QStringLiteral(" "))};
+        for (int c = 0; c < 5; ++c)
+            sgWrittenStatus->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void TParaWizard_F::actCheckALLExecute()
+{
+    if (!bLoadDone)
+        return;
+    for (int k = 1; k <= 4; ++k)
+        Memo[std::size_t(k)]->clear();
+    setTabShown(tsWritState, true);
+    RunModeChecks();
+    int inRun = 0, accepted = 0, failed = 0;
+    for (const auto& e : WizardParas) {
+        if (e.Status < kStatusOk)
+            continue;
+        Memo[1]->appendPlainText(QString::number(++inRun) + e.Code + " code=" + QString::number(e.Status));
+        if (e.Status == kStatusOk) {
+            Memo[2]->appendPlainText(e.Code + " value=" + signedWord(e.Val));
+            ++accepted;
+        } else {
+            Memo[3]->appendPlainText(e.Code + " code=" + QString::number(e.Status));
+            ++failed;
+        }
+    }
+    const int counts[] = {inRun, accepted, failed};
+    for (int k = 1; k <= 3; ++k) {
+        Memo[std::size_t(k)]->appendPlainText(QStringLiteral("=========="));
+        Memo[std::size_t(k)]->appendPlainText(QString::fromUtf8("共") + QString::number(counts[k - 1]));
+    }
+    fillStatusGrid(true, [](const ParVals& e) {
+        return e.Status == kStatusOk ? QStringLiteral("OK!") : "Error! (" + QString::number(e.Status) + ")";
+    });
+    pcCtlMode->setCurrentWidget(tsWritState);
+}
+
+void TParaWizard_F::bbWriteClick()
+{
+    // Only the values of a load that finished and is shown may go to the drive.
+    if (!valuesShown()) {
+        box(GetGlobalMsg(43, QStringLiteral("No Parameters Opened !")));
+        return;
+    }
+    const auto drive = CheckDriveForWizard(DriveComm, std::uint8_t(nSta.load()));
+    switch (drive.state) {
+    case WizardDriveCheck::Failed: box(drive.error); return;
+    case WizardDriveCheck::WrongDevice: box(msg(77, QStringLiteral("Unknown Connected Device !"))); return;
+    case WizardDriveCheck::ServoOn: box(msg(311, QStringLiteral("Servo is ON now! Please set Servo off!"))); return;
+    case WizardDriveCheck::Ready: break;
+    }
+    const int answer = prompter().message(nullptr, QCoreApplication::applicationName(),
+                                          msg(117, QStringLiteral("Wirte To Servo?")), Prompter::Icon::Question,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    for (int k = 1; k <= 4; ++k)
+        Memo[std::size_t(k)]->clear();
+    setTabShown(tsWritState, cbShowWrittenVals->isChecked());
+    RunModeChecks();
+    const QString errors = ErrorListText(WizardParas, msg(118, QStringLiteral("Parameter Input Error!")),
+                                         [this](int s) { return reasonText(s, QStringLiteral("Error!")); });
+    const QString notWritten = msg(109, QStringLiteral("Not Be Written!"));
+    fillStatusGrid(false, [&](const ParVals&) { return notWritten; });
+    if (AnyCheckFailed(WizardParas)) {
+        box(errors);
+        return;
+    }
+    WriteToServo();
+}
+
+bool TParaWizard_F::WriteToServo()
+{
+    const QString ok = msg(110, QStringLiteral("Writting Success!"));
+    const QString bad = msg(111, QStringLiteral("Writting Error!"));
+    const auto r = WriteWizardEntries(DriveComm, std::uint8_t(nSta.load()), WizardParas, [&](int row, bool done) {
+        sgWrittenStatus->setItem(row, 3, new QTableWidgetItem(done ? ok : bad));
+    });
+    for (const QString& line : r.trace)
+        Memo[4]->appendPlainText(line);
+    const QString fail = msg(111, QStringLiteral("Writting Fail!"));
+    if (!r.started) {
+        box(fail + "\n" + r.error);
+        return false;
+    }
+    nDriveP101 = r.driveP101;
+    if (r.failures > 0) {
+        box(fail);
+        return false;
+    }
+    box(ok);
+    if (CtlModeCode != nDriveP101 % 100)
+        box(msg(116, QStringLiteral("Must Reboot to Enable Setting!")));
+    return true;
+}
+
+void TParaWizard_F::bbSaveCFGClick()
+{
+    if (!valuesShown()) {
+        box(GetGlobalMsg(43, QStringLiteral("No Parameters Opened !")));
+        return;
+    }
+    RunModeChecks();
+    if (AnyCheckFailed(WizardParas)) {
+        const QString errors = ErrorListText(WizardParas, msg(118, QStringLiteral("Parameter Input Error!")),
+                                             [this](int s) { return reasonText(s, QStringLiteral("Error!")); });
+        const int answer = prompter().message(this, QString(), errors + "\n" + msg(119, QStringLiteral("Save?")),
+                                              Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QString name = prompter().saveFileName(this, QString(), folder_, QStringLiteral("Parameter File (*.par);;ALL (*.*)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".par");
+    if (QFileInfo::exists(name)) {
+        const int answer = prompter().message(nullptr, GetGlobalMsg(6, QStringLiteral("Write Parameter file")),
+                                              GetGlobalMsg(5, QStringLiteral("File Existed, Overwrite it ?")),
+                                              Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    StoreToWorkArea();
+    if (!Save_Parameter_File_2319(name))
+        box(sErrMsg.get());
+    gbBtArea->setTitle(msg(202, QStringLiteral("From File:")) + name);
+    raise();
+}
+
+void TParaWizard_F::StoreToWorkArea()
+{
+    const WizardStoreTrace t = ::StoreToWorkArea(WizardParas);
+    const QStringList* lists[] = {&t.inRun, &t.accepted, &t.stored};
+    for (int k = 1; k <= 3; ++k) {
+        Memo[std::size_t(k)]->clear();
+        for (const QString& line : *lists[k - 1])
+            Memo[std::size_t(k)]->appendPlainText(line);
+    }
+}

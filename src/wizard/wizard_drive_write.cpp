@@ -1,0 +1,91 @@
+#include "wizard_drive_write.h"
+
+#include "link_globals.h"
+#include "port_lock.h"
+#include "torvel_comm.h"
+
+namespace {
+
+// Holds the port lock for one sequence and gives it back once, whatever path leaves the scope.
+class PortHold {
+public:
+    explicit PortHold(int owner) : held_(get_mutex(owner)) {}
+    ~PortHold()
+    {
+        if (held_)
+            release_mutex();
+    }
+    PortHold(const PortHold&) = delete;
+    PortHold& operator=(const PortHold&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+} // namespace
+
+WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t station)
+{
+    WizardDriveCheckResult out;
+    std::uint16_t servo = 0;
+    {
+        PortHold hold(kWizardLockOwner);
+        if (!hold.held()) {
+            out.error = sErrMsg.get();
+            return out;
+        }
+        std::uint32_t id = 0;
+        if (!comm.ReadDeviceId(station, id)) {
+            out.error = sErrMsg.get();
+            return out;
+        }
+        if (id != kWizardDeviceId) {
+            out.state = WizardDriveCheck::WrongDevice;
+            return out;
+        }
+        if (!comm.ReadRegs(station, kServoStateRegister, &servo, 1)) {
+            out.error = sErrMsg.get();
+            return out;
+        }
+    }
+    out.state = (servo & kServoOnBit) ? WizardDriveCheck::ServoOn : WizardDriveCheck::Ready;
+    return out;
+}
+
+WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
+                                     const std::function<void(int row, bool ok)>& rowDone)
+{
+    WizardWriteResult out;
+    PortHold hold(kWizardLockOwner);
+    if (!hold.held()) {
+        out.error = sErrMsg.get();
+        return out;
+    }
+    std::uint16_t p101 = 0;
+    if (!comm.ReadRegs(station, kP101Register, &p101, 1)) {
+        out.error = sErrMsg.get();
+        return out;
+    }
+    out.driveP101 = std::int16_t(p101);
+    out.started = true;
+    int row = 0;
+    for (const auto& e : table) {
+        if (e.Status < kStatusOk)
+            continue;
+        ++row;
+        if (e.Status != kStatusOk)
+            continue;
+        const auto address = WizardAddress(e.Code);
+        bool ok = false;
+        if (address) {
+            out.trace << e.Code + "->" + QString::asprintf("0x%x", unsigned(*address));
+            ok = comm.WriteReg(station, *address, std::uint16_t(e.Val));
+        }
+        if (!ok)
+            ++out.failures;
+        if (rowDone)
+            rowDone(row, ok);
+    }
+    return out;
+}

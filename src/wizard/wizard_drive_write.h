@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "wizard_tables.h"
+
+class CTorvel_COMM;
+
+inline constexpr int kWizardLockOwner = 0x402;
+inline constexpr std::uint32_t kWizardDeviceId = 0x00030002;
+inline constexpr std::uint16_t kServoStateRegister = 0x0009;
+inline constexpr std::uint16_t kServoOnBit = 0x0002;
+inline constexpr std::uint16_t kP101Register = 0x0101;
+
+// Whether the connected device may take the wizard's values: a drive of this series with its
+// servo off. Both reads run under one holding of the port lock, given back on every path.
+enum class WizardDriveCheck { Ready, Failed, WrongDevice, ServoOn };
+struct WizardDriveCheckResult {
+    WizardDriveCheck state = WizardDriveCheck::Failed;
+    QString error;  // sErrMsg of a failed lock or read
+};
+WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t station);
+
+// Writes every accepted entry in table order, one register each, under one holding of the port
+// lock. A failed write is counted and the next entry is still written.
+struct WizardWriteResult {
+    bool started = false;      // the lock was taken and P1-01 read
+    QString error;             // why it did not start
+    int failures = 0;
+    std::int16_t driveP101 = 0;
+    QStringList trace;         // "P2-10->0x20a" per written entry
+};
+// rowDone(row, ok) runs for each written entry; row counts the entries with a status >= 0 from 1.
+WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
+                                     const std::function<void(int row, bool ok)>& rowDone);

@@ -1,0 +1,543 @@
+// The wizard window on the offscreen platform: loading through the real parameter editor from the
+// simulated drive at 9600 baud, the load wait, the value display, the checks, the write and the
+// save, with the prompter answering every box.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "demo_drive.h"
+#include "drive_codes.h"
+#include "file_obj.h"
+#include "god_mode.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "manual_clock.h"
+#include "para_cfg_table.h"
+#include "para_list_form.h"
+#include "para_wizard_form.h"
+#include "para_wizard_input.h"
+#include "para_workspace.h"
+#include "port_lock.h"
+#include "port_map.h"
+#include "scripted_prompter.h"
+#include "sim_drive.h"
+#include "torvel_comm.h"
+#include "wizard_fixture.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
+
+struct WizardFx : ::testing::Test {
+    torvel::sim::SimDrive drive;
+    CParaThread thread{DriveComm, LoadDriveCodes(kBin)};
+    ScriptedPrompter prompts;
+    QTemporaryDir folder;
+    torvel::sim::ManualClock clock;
+    std::vector<wizard_fx::Para> params = wizard_fx::Params();
+    std::unique_ptr<TParaList_F> editor;
+    std::unique_ptr<TParaWizard_F> wizard;
+    std::vector<int> helpIds;
+    std::function<bool()> chooser;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(kBin + "/DbAliases.ini", folder.filePath("DbAliases.ini")));
+        ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kDatabaseFile, folder.filePath(demo::kDatabaseFile)));
+        QFile::setPermissions(folder.filePath(demo::kDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
+        describeVersion();
+        drive.setDriveCodes(*LoadDriveCodes(kBin));
+        drive.loadParameters(wizard_fx::Layout(params));
+        ASSERT_TRUE(drive.start());
+        SetComDevice(1, QString::fromStdString(drive.devicePath()));
+        drive.setLink(1, 1, 0);  // 9600 baud, ASCII
+        nSta = 1;
+        nBaud = 1;
+        nProtocol = 0;
+        nPort = 0;
+        DriveComm.ClosePort();
+        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
+        bOnLine = true;
+        ScopeRunning = 0;
+        GodMode.Set_Hidden(false);
+        Clear_Para_Workspace();
+        bParaLoaded = false;
+        bLoadDone = false;
+        bLoadFail = false;
+        bParaOpen = false;
+        bParaFromMenu = false;
+        InitWizardTables();
+        CtlModeCode = 0;
+        PulseCmdCode = kNoPulseCode;
+        bModeP = bModeS = bModeT = false;
+        wizard = makeWizard();
+    }
+
+    void TearDown() override
+    {
+        wizard.reset();
+        editor.reset();
+        thread.Stop();
+        thread.waitIdle(5000);
+        for (int i = nComLockCount; i > 0; --i)
+            release_mutex();
+        DriveComm.ClosePort();
+        Clear_Para_Workspace();
+        FreeWizardTables();
+    }
+
+    // The description table knows the test drive's version, as it would after a configuration
+    // read from that drive.
+    void describeVersion()
+    {
+        wizard_fx::LoadWorkspace(params);
+        torvel::ParaCfgTable table(folder.filePath(demo::kDatabaseFile));
+        ASSERT_TRUE(table.open());
+        ASSERT_TRUE(table.storeWorkspace()) << table.lastError().toStdString();
+        Clear_Para_Workspace();
+        bParaLoaded = false;
+    }
+
+    std::unique_ptr<TParaWizard_F> makeWizard()
+    {
+        WizardHooks hooks;
+        hooks.openEditor = [this]() -> TParaList_F* {
+            bParaFromMenu = false;
+            editor = std::make_unique<TParaList_F>(thread, folder.path());
+            bParaOpen = true;
+            return editor.get();
+        };
+        hooks.showHelp = [this](int id) { helpIds.push_back(id); };
+        hooks.choosePulseType = [this] { return chooser && chooser(); };
+        return std::make_unique<TParaWizard_F>(folder.path(), hooks, clock);
+    }
+
+    static void pump()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 30000; ++i) {
+            if (done())
+                return true;
+            pump();
+        }
+        return false;
+    }
+    // Lets the load run, with a timer tick whenever the editor has reported something: the wait
+    // of a slow link lasts as long as the load keeps going.
+    void loadFromDrive()
+    {
+        wizard->bbGetValsClick();
+        ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Loading);
+        ASSERT_TRUE(waitUntil([this] {
+            wizard->Timer1Timer();
+            return wizard->loadState() != TParaWizard_F::LoadState::Loading;
+        }));
+        ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << prompts.lastText().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return !thread.isBusy(); }));
+    }
+    bool boxShown(const QString& text) const
+    {
+        for (const auto& s : prompts.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+    QString boxes() const
+    {
+        QStringList all;
+        for (const auto& s : prompts.shown)
+            all << s.text;
+        return all.join(" | ");
+    }
+    template <class T>
+    T* c(const char* name) const { return wizard->control<T>(QString::fromLatin1(name)); }
+    bool tabShown(const char* page) const
+    {
+        auto* tabs = wizard->pages();
+        return tabs->isTabVisible(tabs->indexOf(c<QWidget>(page)));
+    }
+    std::uint16_t reg(std::uint16_t a)
+    {
+        drive.waitIdle(1000);
+        return drive.image().read(a);
+    }
+    void chooseMode(int index)
+    {
+        c<QComboBox>("cbCtlMode")->setCurrentIndex(index);
+        wizard->cbCtlModeChange();
+    }
+    QString gridCell(int row, int col) const
+    {
+        auto* item = wizard->statusGrid()->item(row, col);
+        return item ? item->text() : QString();
+    }
+};
+
+TEST_F(WizardFx, LoadFromDriveShowsTheDrivesModeAndValues)
+{
+    wizard->FormActivate();
+    EXPECT_EQ(gridCell(0, 4), "Reason");
+    loadFromDrive();
+    EXPECT_FALSE(boxShown("Read from Driver OK !")) << "the wizard's read is quiet";
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentIndex(), 1) << "P1-01 = 102: mode S";
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentText(), QString::fromUtf8("S："));
+    EXPECT_TRUE(c<QRadioButton>("rbCW")->isChecked());
+    EXPECT_EQ(c<QLabel>("lbInfo1")->text(), "Must Reboot to Enable Setting!");
+    EXPECT_TRUE(tabShown("TabSheet1"));
+    EXPECT_TRUE(tabShown("TabSheet3"));
+    EXPECT_FALSE(tabShown("TabSheet2"));
+    EXPECT_FALSE(tabShown("TabSheet4"));
+    EXPECT_FALSE(tabShown("tsWritState"));
+    EXPECT_EQ(wizard->slotCombo(1)->currentText(), QString::fromUtf8("[1]：SON"));
+    EXPECT_TRUE(wizard->slotContactA(1)->isChecked());
+    EXPECT_EQ(wizard->slotCombo(5)->currentText(), QString::fromUtf8("[22]：CWL"));
+    EXPECT_FALSE(wizard->slotContactA(5)->isChecked());
+    EXPECT_EQ(wizard->slotCombo(9)->currentText(), QString::fromUtf8("[7]：ALRM"));
+    // Registers shared by pages show the same value on each.
+    EXPECT_EQ(c<QLineEdit>("edSinS2")->text(), "-200");
+    EXPECT_EQ(c<QLineEdit>("edSinT2")->text(), "-200");
+    EXPECT_EQ(c<QLabel>("stSinSt2")->text(), "(-5000~5000)");
+    EXPECT_EQ(c<QLineEdit>("edTinP3")->text(), "200");
+    EXPECT_EQ(c<QLineEdit>("edTinT3")->text(), "200");
+    EXPECT_EQ(c<QLineEdit>("edP146")->text(), "2500");
+    EXPECT_EQ(c<QLabel>("lbP146R")->text(), "(4~40000)");
+    EXPECT_TRUE(c<QRadioButton>("rbTinSY")->isChecked()) << "P1-02 = 10: torque limit on";
+    EXPECT_TRUE(c<QLineEdit>("edTinS1")->isEnabled());
+    EXPECT_FALSE(c<QRadioButton>("rbSFLTN")->isChecked());
+    EXPECT_TRUE(c<QRadioButton>("rbTSLN")->isChecked());
+    EXPECT_FALSE(c<QLineEdit>("edP134")->isEnabled());
+    EXPECT_TRUE(c<QRadioButton>("rbRESPluge")->isChecked());
+    EXPECT_TRUE(c<QLineEdit>("edP152")->isEnabled());
+    EXPECT_FALSE(c<QLineEdit>("edP115")->isEnabled());
+    EXPECT_FALSE(c<QLineEdit>("edP142")->isEnabled());
+    EXPECT_EQ(PulseCmdCode, 2);
+    EXPECT_EQ(c<QLabel>("lbP100Zt")->text(), "Positive Logic");
+    EXPECT_EQ(WizardParas[kEnP146].MaxV, 40000);
+    EXPECT_EQ(WizardParas[kEnP109 + 1].orgVal, -200);
+}
+
+// Counts the parameter worker's reports as the editor receives them.
+struct ReportCounter final : QObject {
+    int reports = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Type(WM_PARA_THREAD))
+            ++reports;
+        return false;
+    }
+};
+
+TEST_F(WizardFx, ModeComesFromP101FoundByItsNumberNotItsPosition)
+{
+    // A set without P1-00: P1-01 is the first record of group 1, P1-02 (10, mode S/T) the second.
+    std::vector<wizard_fx::Para> set;
+    for (const auto& p : params)
+        if (!(p.group == 1 && p.number == 0))
+            set.push_back(p);
+    wizard_fx::LoadWorkspace(set);
+    bLoadDone = true;
+    wizard->Timer1Timer();
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown);
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentIndex(), 1) << "P1-01 = 102: mode S";
+    EXPECT_EQ(CtlModeCode, kModeS);
+    EXPECT_EQ(PulseCmdCode, kNoPulseCode) << "no P1-00, no pulse code";
+}
+
+TEST_F(WizardFx, ALoadThatKeepsReportingIsWaitedForAndAStalledOneFails)
+{
+    wizard->bbGetValsClick();
+    ReportCounter counter;
+    editor->installEventFilter(&counter);
+    // Eleven ticks with no report taken in between: still waiting.
+    for (int i = 0; i < 11; ++i)
+        wizard->Timer1Timer();
+    ASSERT_EQ(nLoadTicks, 11);
+    ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Loading);
+    // The editor takes a report: the wait starts again.
+    ASSERT_TRUE(waitUntil([&] { return counter.reports > 0; }));
+    ASSERT_FALSE(bLoadDone);
+    wizard->Timer1Timer();
+    EXPECT_EQ(nLoadTicks, 1);
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Loading);
+    // Twelve ticks in all without a report give up.
+    for (int i = 0; i < 10; ++i)
+        wizard->Timer1Timer();
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Loading);
+    wizard->Timer1Timer();
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Failed);
+    EXPECT_EQ(c<QLabel>("lbInfo1")->text(), "Can NOT Open Servo!Please Check Servo!");
+    EXPECT_FALSE(wizard->timerActive());
+    EXPECT_FALSE(wizard->pages()->isVisibleTo(wizard.get()));
+    // The late completion is not taken: nothing may be written from a failed wait.
+    ASSERT_TRUE(waitUntil([this] { return !thread.isBusy() && bParaLoaded; }));
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
+    EXPECT_EQ(reg(0x0101), 102);
+}
+
+TEST_F(WizardFx, ShowCurrentValuesWithTheEditorClosedCreatesItAndWaitsTwoSeconds)
+{
+    const auto before = clock.nowMs();
+    wizard->bbGetValsClick();
+    EXPECT_GE(clock.nowMs() - before, 2000);
+    EXPECT_TRUE(editor);
+    EXPECT_TRUE(bParaOpen);
+    EXPECT_FALSE(bParaFromMenu);
+    EXPECT_EQ(c<QGroupBox>("gbBtArea")->title(), "From Servo");
+    ASSERT_TRUE(waitUntil([this] {
+        wizard->Timer1Timer();
+        return wizard->loadState() != TParaWizard_F::LoadState::Loading;
+    }));
+}
+
+TEST_F(WizardFx, ARefusedFileEndsTheWaitAtOnce)
+{
+    QFile bad(folder.filePath("bad.par"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a parameter file at all");
+    bad.close();
+    prompts.fileNames.push_back(folder.filePath("bad.par"));
+    wizard->bbLoadFromFileClick();
+    EXPECT_FALSE(prompts.shown.empty()) << "the editor says why it refused the file";
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Failed);
+    EXPECT_FALSE(wizard->timerActive());
+    EXPECT_EQ(c<QLabel>("lbInfo1")->text(), "Can NOT Open Servo!Please Check Servo!");
+    // A missing file is only reported.
+    const auto shown = prompts.shown.size();
+    prompts.fileNames.push_back(folder.filePath("missing.par"));
+    wizard->bbLoadFromFileClick();
+    ASSERT_EQ(prompts.shown.size(), shown + 1);
+    EXPECT_EQ(prompts.lastText(), "File not Exists !");
+}
+
+TEST_F(WizardFx, WriteWithOneFailedCheckWritesNothing)
+{
+    loadFromDrive();
+    c<QLineEdit>("edP140")->setText("4x");
+    c<QCheckBox>("cbShowWrittenVals")->setChecked(true);
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_TRUE(boxShown("Wirte To Servo?"));
+    EXPECT_EQ(prompts.lastText(), "Parameter Input Error!\nP1-40:Error!");
+    EXPECT_TRUE(tabShown("tsWritState"));
+    const int rows = wizard->statusGrid()->rowCount();
+    ASSERT_GT(rows, 10);
+    for (int r = 1; r < rows; ++r)
+        EXPECT_EQ(gridCell(r, 3), "Not Be Written!") << r;
+    EXPECT_EQ(gridCell(1, 0), "P1-01");
+    EXPECT_EQ(gridCell(1, 1), "102");
+    EXPECT_EQ(reg(0x0101), 102);
+}
+
+TEST_F(WizardFx, WriteGoesOnPastAFailedRegisterAndSaysSo)
+{
+    loadFromDrive();
+    c<QLineEdit>("edP146")->setText("3000");
+    c<QLineEdit>("edP139")->setText(" 42 ");
+    drive.refuse(0x012E, 0x03);  // P1-46
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Writting Fail!") << boxes().toStdString();
+    EXPECT_EQ(reg(0x0127), 42) << "P1-39, after P1-46 in the table, is still written";
+    EXPECT_EQ(reg(0x012E), 2500);
+    bool sawError = false;
+    for (int r = 1; r < wizard->statusGrid()->rowCount(); ++r) {
+        if (gridCell(r, 0) == "P1-46")
+            sawError = gridCell(r, 3) == "Writting Error!";
+        else
+            EXPECT_EQ(gridCell(r, 3), "Writting Success!") << gridCell(r, 0).toStdString();
+    }
+    EXPECT_TRUE(sawError);
+    EXPECT_TRUE(c<QPlainTextEdit>("Memo4")->toPlainText().contains("P1-01->0x101"));
+    EXPECT_EQ(nComLockCount.load(), 0);
+}
+
+TEST_F(WizardFx, ModeChangeAsksForARebootAndADirectionChangeDoesNot)
+{
+    loadFromDrive();
+    c<QRadioButton>("rbCCW")->setChecked(true);
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
+    EXPECT_EQ(reg(0x0101), 2);
+    EXPECT_EQ(reg(0x0100), 2) << "pulse code 2 with the filter off";
+
+    prompts.shown.clear();
+    chooseMode(0);  // P
+    EXPECT_TRUE(tabShown("TabSheet2"));
+    EXPECT_FALSE(tabShown("TabSheet3"));
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    ASSERT_GE(prompts.shown.size(), 2u) << boxes().toStdString();
+    EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].text, "Writting Success!");
+    EXPECT_EQ(prompts.lastText(), "Must Reboot to Enable Setting!");
+    // A mode change reloads the controls from the workspace, where the written direction is not.
+    EXPECT_EQ(reg(0x0101), 100);
+}
+
+TEST_F(WizardFx, ServoOnOrAnotherDeviceStopsTheWriteBeforeAsking)
+{
+    loadFromDrive();
+    drive.setServoOn(true);
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Servo is ON now! Please set Servo off!");
+    EXPECT_FALSE(boxShown("Wirte To Servo?"));
+    drive.setServoOn(false);
+    drive.setDeviceId(0x30001);
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Unknown Connected Device !");
+    EXPECT_FALSE(boxShown("Wirte To Servo?"));
+    EXPECT_EQ(nComLockCount.load(), 0);
+}
+
+TEST_F(WizardFx, FunctionTheModeDoesNotOfferIsFlaggedInsteadOfWrittenAsNA)
+{
+    // DO2 holds TSPD (speed modes only) and the drive runs in mode P.
+    wizard_fx::ValueOf(params, 2, 19) = 104;
+    wizard_fx::ValueOf(params, 1, 1) = 0;
+    drive.loadParameters(wizard_fx::Layout(params));
+    loadFromDrive();
+    EXPECT_EQ(wizard->slotCombo(8)->currentText(), QString::fromUtf8("[0]：NA"));
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_TRUE(prompts.lastText().contains("P2-19:Function not offered by this mode!")) << boxes().toStdString();
+    EXPECT_EQ(reg(0x0213), 104);
+    // Choosing a function for the output clears the flag.
+    wizard->slotCombo(8)->setCurrentIndex(1);
+    wizard->cbDO1FunctionsChange(8);
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
+    EXPECT_EQ(reg(0x0213), 101);
+}
+
+TEST_F(WizardFx, GearInputAndBrakeOutputEnableTheirEdits)
+{
+    wizard_fx::ValueOf(params, 2, 13) = 111;  // DI4 GDIV0
+    wizard_fx::ValueOf(params, 2, 20) = 108;  // DO3 BRKR
+    wizard_fx::ValueOf(params, 1, 1) = 7;     // P/T
+    drive.loadParameters(wizard_fx::Layout(params));
+    loadFromDrive();
+    EXPECT_TRUE(tabShown("TabSheet2"));
+    EXPECT_TRUE(tabShown("TabSheet4"));
+    EXPECT_TRUE(c<QWidget>("gbTinPRegs")->isHidden());
+    EXPECT_FALSE(c<QWidget>("gbSinTRegs")->isHidden());
+    EXPECT_TRUE(bTwoGears);
+    EXPECT_TRUE(c<QLineEdit>("edP115")->isEnabled());
+    EXPECT_TRUE(c<QLineEdit>("edP142")->isEnabled());
+    wizard->slotCombo(4)->setCurrentIndex(0);
+    wizard->cbDI1FunctionsChange(4);
+    EXPECT_FALSE(bTwoGears);
+    EXPECT_FALSE(c<QLineEdit>("edP115")->isEnabled());
+
+    c<QLineEdit>("edP144")->setText("1");
+    c<QLineEdit>("edP145")->setText("50");
+    wizard->edP144Exit();
+    EXPECT_EQ(c<QLabel>("Label5")->text(), "Out of range!");
+    EXPECT_EQ(c<QLabel>("lbGear")->text(), "1/50 < N/M < 200");
+    EXPECT_EQ(c<QLabel>("StaticText1")->text(), "50");
+    c<QLineEdit>("edP145")->setText("49");
+    wizard->edP144Exit();
+    EXPECT_EQ(c<QLabel>("Label5")->text(), "0.02");
+    EXPECT_TRUE(c<QLabel>("lbGear")->text().isEmpty());
+}
+
+TEST_F(WizardFx, SaveStoresTheAcceptedEntriesAndWritesAnOlderParameterFile)
+{
+    loadFromDrive();
+    c<QRadioButton>("rbCCW")->setChecked(true);
+    c<QLineEdit>("edP146")->setText("");  // refused: saving asks, Yes saves the rest
+    const QString path = folder.filePath("wiz.par");
+    prompts.answers = {QMessageBox::Yes};
+    prompts.fileNames.push_back(path);
+    wizard->bbSaveCFGClick();
+    EXPECT_TRUE(prompts.shown.at(0).text.endsWith("\nSave?"));
+    CFileObj file(path);
+    ASSERT_TRUE(file.bInitOk) << sErrMsg.get().toStdString();
+    EXPECT_EQ(file.fCode, CFileObj::kParOld);
+    EXPECT_TRUE(c<QPlainTextEdit>("Memo2")->toPlainText().contains("P1-1\n"));
+    EXPECT_TRUE(c<QPlainTextEdit>("Memo3")->toPlainText().contains("P1-01:2"));
+    EXPECT_EQ(c<QGroupBox>("gbBtArea")->title(), "From File:" + path);
+    // The file holds the stored value of P1-01: group 0 has one value before group 1's.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int at = file.HeaderLen() + file.SubHeaderLen() + 2 * 2;
+    ASSERT_LT(at + 1, bytes.size());
+    EXPECT_EQ(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8), 2);
+    // The refused entry keeps the workspace's value.
+    const int p146 = file.HeaderLen() + file.SubHeaderLen() + 2 * (1 + 46);
+    EXPECT_EQ(std::uint8_t(bytes[p146]) | (std::uint8_t(bytes[p146 + 1]) << 8), 2500);
+    // Saving again asks before overwriting; No keeps the file.
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::Yes, QMessageBox::No};
+    prompts.fileNames.push_back(path);
+    wizard->bbSaveCFGClick();
+    EXPECT_EQ(prompts.lastText(), "File Existed, Overwrite it ?");
+}
+
+TEST_F(WizardFx, PulseTypeChooserTakesTheCheckedCode)
+{
+    TParaWizardInput_F dialog(folder.path());
+    chooser = [&] {
+        dialog.FormActivate();
+        dialog.BitBtn1Click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    // Nothing known and nothing checked: OK keeps 65535 and the picture's texts stay empty.
+    wizard->Image12Click();
+    EXPECT_EQ(PulseCmdCode, kNoPulseCode);
+    EXPECT_TRUE(c<QLabel>("lbP100Zt")->text().isEmpty());
+    dialog.choice(4)->setChecked(true);
+    chooser = [&] {
+        dialog.BitBtn1Click();
+        return true;
+    };
+    wizard->Image12Click();
+    EXPECT_EQ(PulseCmdCode, 101);
+    EXPECT_EQ(c<QLabel>("lbP100Zt")->text(), "Nagative Logic");
+    // No picture files in the folder: the type is drawn rather than left blank.
+    EXPECT_FALSE(c<QLabel>("Image12")->pixmap().isNull());
+    EXPECT_EQ(c<QLabel>("lbP100Xt")->text(), QString::fromUtf8("正逆轉 "));
+    PulseCmdCode = 1;
+    dialog.FormActivate();
+    EXPECT_TRUE(dialog.choice(1)->isChecked());
+    EXPECT_FALSE(dialog.choice(4)->isChecked());
+}
+
+TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
+{
+    loadFromDrive();
+    nLangSW = 1;
+    wizard->FormActivate();
+    nLangSW = 0;
+    EXPECT_FALSE(c<QPushButton>("bbWrite")->isEnabled());
+    EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Empty);
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
+    wizard->BitBtn1Click();
+    EXPECT_EQ(helpIds, std::vector<int>{0x402});
+}
+
+} // namespace
