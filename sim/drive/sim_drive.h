@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diag_registers.h"
 #include "drive_codes.h"
 #include "drive_image.h"
 #include "keypad_blocks.h"
@@ -89,6 +90,8 @@ public:
     // select, addresses below 0x0300 the selected block's words.
     KeypadBlocks& keypad() { return keypad_; }
     bool isKeypad() const;
+    // Monitor items, alarms, analog offsets and the DI6 reset edge.
+    DiagRegisters& diag() { return diag_; }
 
     static constexpr std::uint8_t kServoOnException = 0x29;
     static constexpr std::uint8_t kLockedException = 0x02;
@@ -125,6 +128,7 @@ private:
     std::map<DriveFault, int> takeFaults();
 
     RegisterImage image_;
+    DiagRegisters diag_{image_};
     RequestReceiver receiver_;
     std::atomic<int> station_{1};
     std::atomic<bool> rtu_{false};

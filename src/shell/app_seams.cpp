@@ -3,6 +3,8 @@
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "main_form.h"
+#include "mon_state_form.h"
+#include "mon_thread.h"
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "rating_texts.h"
@@ -11,19 +13,30 @@
 
 namespace {
 
+QWidget* createDiagChild(ChildKind kind)
+{
+    if (kind == ChildKind::Mon) {
+        auto* worker = dynamic_cast<TMonThread*>(MonThd);
+        return worker ? new TMonState_F(*worker) : nullptr;
+    }
+    return nullptr;
+}
+
 void installWindowSeams()
 {
     WindowSeams seams;
     seams.createWorker = [](WorkerKind kind) -> std::unique_ptr<torvel::WorkerThread> {
         if (kind == WorkerKind::Para)
             return std::make_unique<CParaThread>(DriveComm);
+        if (kind == WorkerKind::Monitor)
+            return std::make_unique<TMonThread>(DriveComm);
         return nullptr;
     };
     seams.createChild = [](ChildKind kind) -> QWidget* {
         auto* worker = dynamic_cast<CParaThread*>(ParaThd);
         if (kind == ChildKind::Para && worker)
             return new TParaList_F(*worker, ProgramFolder());
-        return nullptr;
+        return createDiagChild(kind);
     };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
