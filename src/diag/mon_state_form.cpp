@@ -17,6 +17,7 @@
 #include "mon_thread.h"
 #include "mon_value_text.h"
 #include "para_info.h"
+#include "port_hold.h"
 #include "prompter.h"
 #include "text_services.h"
 #include "worker_thread.h"
@@ -26,7 +27,6 @@ bool bMonItemsBuilt = false;
 
 namespace {
 
-constexpr std::uint32_t kTorvelBDriveId = 0x00030002;
 constexpr int kRowPitch = 24;
 constexpr int kHelpId = 0x204;
 

@@ -5,7 +5,7 @@
 #include "link_globals.h"
 #include "mon_value_text.h"
 #include "para_info.h"
-#include "port_lock.h"
+#include "port_hold.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -16,23 +16,6 @@ namespace {
 constexpr int kCmdStart = 1;
 constexpr int kCmdPoll = 2;
 constexpr std::uint16_t kMonitorRegister = 0x0004;
-
-// The lock is held for the whole of one step, so a release is owed on every way out of it.
-class PortHold {
-public:
-    explicit PortHold(int owner) : held_(get_mutex(owner)) {}
-    ~PortHold()
-    {
-        if (held_)
-            release_mutex();
-    }
-    PortHold(const PortHold&) = delete;
-    PortHold& operator=(const PortHold&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
 
 } // namespace
 

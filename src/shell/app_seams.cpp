@@ -1,5 +1,6 @@
 #include "app_seams.h"
 
+#include "analog_zero_form.h"
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "main_form.h"
@@ -19,6 +20,8 @@ QWidget* createDiagChild(ChildKind kind)
         auto* worker = dynamic_cast<TMonThread*>(MonThd);
         return worker ? new TMonState_F(*worker) : nullptr;
     }
+    if (kind == ChildKind::Analog)
+        return new TAnalogZero_F(LoadDriveCodes());
     return nullptr;
 }
 
