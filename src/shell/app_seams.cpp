@@ -1,6 +1,9 @@
 #include "app_seams.h"
 
+#include <QComboBox>
+
 #include "analog_zero_form.h"
+#include "diag_hooks.h"
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "main_form.h"
@@ -9,6 +12,8 @@
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "rating_texts.h"
+#include "setting_form.h"
+#include "sys_inf_form.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
 
@@ -22,6 +27,8 @@ QWidget* createDiagChild(ChildKind kind)
     }
     if (kind == ChildKind::Analog)
         return new TAnalogZero_F(LoadDriveCodes());
+    if (kind == ChildKind::SysInf)
+        return new TSysInf_F(LoadDriveCodes());
     return nullptr;
 }
 
@@ -60,10 +67,29 @@ void installEditorHooks()
     SetParaEditorHooks(std::move(hooks));
 }
 
+QString listEntry(QComboBox* list, int index)
+{
+    return list && index >= 0 && index < list->count() ? list->itemText(index) : QString();
+}
+
+void installDiagHooks()
+{
+    DiagHooks hooks;
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.driveTypeText = [](int j, int w) { return DriveTypeText(j, w); };
+    hooks.motorTypeText = [](int m) { return MotorTypeText(m); };
+    hooks.wattModelText = [](int w) { return WattModelText(std::int16_t(w)); };
+    hooks.inertiaText = [](int j) { return InertiaText(std::int16_t(j)); };
+    hooks.protocolText = [](int code) { return Setting_F ? listEntry(Setting_F->cbxProtocol, code) : QString(); };
+    hooks.baudText = [](int code) { return Setting_F ? listEntry(Setting_F->cbxBaud, code) : QString(); };
+    SetDiagHooks(std::move(hooks));
+}
+
 } // namespace
 
 void InstallTorvelBSeams()
 {
     installWindowSeams();
     installEditorHooks();
+    installDiagHooks();
 }
