@@ -80,6 +80,13 @@ void DiagRegisters::setAnalogInputs(std::int16_t speedMv, std::int16_t torqueMv)
     torqueInput_ = torqueMv;
 }
 
+void DiagRegisters::refuseWrites(std::uint16_t address, std::uint8_t code)
+{
+    std::lock_guard lock(mutex_);
+    refusedAddress_ = address;
+    refusedCode_ = code;
+}
+
 bool DiagRegisters::read(std::uint16_t address, std::uint16_t& value)
 {
     if (address != kMonitorRegister)
@@ -104,6 +111,8 @@ bool DiagRegisters::read(std::uint16_t address, std::uint16_t& value)
 std::uint8_t DiagRegisters::write(std::uint16_t address, std::uint16_t value, bool unlocked)
 {
     std::lock_guard lock(mutex_);
+    if (refusedCode_ && address == refusedAddress_)
+        return refusedCode_;
     switch (address) {
     case kMonitorRegister:
         selected_ = true;

@@ -50,6 +50,9 @@ public:
     // The voltage present at the speed and torque inputs, mV, taken as the new zero by the command.
     void setAnalogInputs(std::int16_t speedMv, std::int16_t torqueMv);
 
+    // One-register writes to this address are refused with this exception code (0: accepted again).
+    void refuseWrites(std::uint16_t address, std::uint8_t code);
+
     // A register read that this part answers (register 4 once an item was selected).
     bool read(std::uint16_t address, std::uint16_t& value);
     // A one-register write, before the image stores it: 0 to store it, otherwise the exception code
@@ -67,6 +70,8 @@ private:
     std::uint32_t tick_ = 0;
     std::int16_t speedInput_ = 3;
     std::int16_t torqueInput_ = -2;
+    std::uint16_t refusedAddress_ = 0;
+    std::uint8_t refusedCode_ = 0;
 };
 
 } // namespace torvel::sim

@@ -6,6 +6,8 @@
 // P2-08 codes (DriveCodes.ini beside the program) are the ones the main program ships with.
 // --keypad answers as the keypad with file names (device id 0x30800). With a keypad's device id
 // the blocks hold the demo drive's stored sets.
+// --alarm CODE raises that alarm at start (the demo alarms are 1, 2, 3, 6, 13 and 19; a reset
+// through DI6 clears 1 and 6). The monitor items drift a little, as a running drive's do.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@ struct Options {
     bool pace = false;
     std::string image;
     int version = 1012;
+    long alarm = 0;
 };
 
 std::string folderOf(const char* self)
@@ -51,7 +54,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--alarm CODE]\n", self);
     return 2;
 }
 
@@ -86,6 +89,8 @@ int main(int argc, char** argv)
             o.image = value;
         else if (arg == "--version" && number(value, 0, 0xFFFF, v))
             o.version = int(v);
+        else if (arg == "--alarm" && number(value, 1, 0xFFFF, v))
+            o.alarm = v;
         else
             return usage(argv[0]);
     }
@@ -110,6 +115,9 @@ int main(int argc, char** argv)
     const std::string image = o.image.empty() ? folder + "/demo_drive_image.txt" : o.image;
     if (!drive.loadParameters(image, o.version))
         std::fprintf(stderr, "drive_sim: no version %d in %s; no parameter table\n", o.version, image.c_str());
+    drive.diag().setLive(true);
+    if (o.alarm)
+        drive.diag().raiseAlarm(std::uint16_t(o.alarm));
     if (!drive.start()) {
         std::fprintf(stderr, "drive_sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "alarm_form.h"
 #include "analog_zero_form.h"
 #include "diag_hooks.h"
 #include "help_pages.h"
@@ -29,6 +30,8 @@ QWidget* createDiagChild(ChildKind kind)
         return new TAnalogZero_F(LoadDriveCodes());
     if (kind == ChildKind::SysInf)
         return new TSysInf_F(LoadDriveCodes());
+    if (kind == ChildKind::Alarm)
+        return new TAlarm_f(ProgramFolder());
     return nullptr;
 }
 
