@@ -318,3 +318,32 @@ std::vector<std::string> motorValues(int entry)
 }
 
 } // namespace demo
+
+namespace demo {
+
+std::vector<std::array<std::string, kLanguages>> monitorItems()
+{
+    return {
+        {"Feedback position (pulse)", "回授位置(pulse)", "反馈位置(pulse)"},
+        {"Command position (pulse)", "命令位置(pulse)", "命令位置(pulse)"},
+        {"Position error (pulse)", "位置誤差(pulse)", "位置误差(pulse)"},
+        {"Pulse frequency (kpps)", "脈衝頻率(kpps)", "脉冲频率(kpps)"},
+        {"Motor speed (rpm)", "馬達轉速(rpm)", "电机转速(rpm)"},
+        {"Speed command (rpm)", "速度命令(rpm)", "速度命令(rpm)"},
+        {"Speed error (rpm)", "速度誤差(rpm)", "速度误差(rpm)"},
+        {"Load rate (%)", "負載率(%)", "负载率(%)"},
+        {"Torque command (%)", "扭矩命令(%)", "转矩命令(%)"},
+        {"Average load (%)", "平均負載(%)", "平均负载(%)"},
+        {"Analog torque input (V)", "類比扭矩輸入(V)", "模拟转矩输入(V)"},
+        {"Regenerative load (%)", "回生負載(%)", "回生负载(%)"},
+        {"Digital inputs", "數位輸入", "数字输入"},
+        {"Motor type code", "馬達型號代碼", "电机型号代码"},
+        {"DC bus voltage (V)", "直流母線電壓(V)", "直流母线电压(V)"},
+        {"Drive temperature (C)", "驅動器溫度(C)", "驱动器温度(C)"},
+        {"Encoder errors", "編碼器錯誤次數", "编码器错误次数"},
+        {"Digital outputs", "數位輸出", "数字输出"},
+        {"Load inertia ratio (%)", "負載慣量比(%)", "负载惯量比(%)"},
+    };
+}
+
+} // namespace demo

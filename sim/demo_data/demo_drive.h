@@ -87,3 +87,10 @@ std::vector<std::array<std::string, kLanguages>> motorLabels();
 std::vector<std::string> motorValues(int entry);
 
 } // namespace demo
+
+namespace demo {
+
+// Names of the demo drive's status monitor items 0 to 18 (P0-04's range) in each language.
+std::vector<std::array<std::string, kLanguages>> monitorItems();
+
+} // namespace demo

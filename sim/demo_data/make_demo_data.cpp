@@ -175,6 +175,18 @@ QByteArray sysMessageIni()
     return text + "\r\n";
 }
 
+// Message.ini's names of the status monitor items (section of the monitor window, key = item).
+QByteArray messageIni()
+{
+    QByteArray text = "[MonState_F]\r\n";
+    const auto items = demo::monitorItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(int(i)) + "." + QByteArray::number(lang) + "=" +
+                    QByteArray::fromStdString(items[i][std::size_t(lang)]) + "\r\n";
+    return text + "\r\n";
+}
+
 // An alarm picture of our own: a warning triangle with an exclamation mark, its colour by code.
 bool makeAlarmPicture(const QDir& out, int code)
 {
@@ -233,7 +245,8 @@ int run(const QDir& out)
         return 1;
     }
     if (!saveText(out.filePath(QStringLiteral("AlarmInf.ini")), alarmIni())
-        || !saveText(out.filePath(QStringLiteral("SysMessage.ini")), sysMessageIni())) {
+        || !saveText(out.filePath(QStringLiteral("SysMessage.ini")), sysMessageIni())
+        || !saveText(out.filePath(QStringLiteral("Message.ini")), messageIni())) {
         std::fprintf(stderr, "make_demo_data: cannot write the alarm and motor texts\n");
         return 1;
     }

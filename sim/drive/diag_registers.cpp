@@ -100,7 +100,10 @@ bool DiagRegisters::read(std::uint16_t address, std::uint16_t& value)
         return true;
     }
     value = items_[std::size_t(n)];
-    if (live_ && n != kMotorTypeItem) {
+    // Only the measured quantities move; counts, states and codes stay put.
+    static constexpr std::uint32_t kLiveItems = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6) |
+                                                (1u << 7) | (1u << 9) | (1u << 10) | (1u << 14) | (1u << 15);
+    if (live_ && (kLiveItems >> n & 1u)) {
         // A slow wobble around the demo value, so the numbers on screen are seen to live.
         ++tick_;
         value = std::uint16_t(value + std::lround(std::sin(tick_ * 0.05 + n) * (n == 7 || n == 9 ? 40 : 5)));

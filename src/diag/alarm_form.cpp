@@ -117,6 +117,9 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     alarmPage->addLayout(head);
     alarmPage->addWidget(sgAlarm, 1);
 
+    // The last column takes what the rounding of the three equal widths leaves.
+    sgAlarm->horizontalHeader()->setStretchLastSection(true);
+    sgAlarm->viewport()->installEventFilter(this);
     sgALMhistory = grid(tbHistory, "sgALMhistory", 4, 6);
     auto* historyPage = new QVBoxLayout(tbHistory);
     historyPage->setContentsMargins(2, 2, 2, 2);
@@ -414,11 +417,13 @@ void TAlarm_f::btAlarmResetClick()
     RefreshAlarmPage();
 }
 
-void TAlarm_f::resizeEvent(QResizeEvent* e)
+// The cause grid's three text columns share its width whenever it changes size.
+bool TAlarm_f::eventFilter(QObject* watched, QEvent* e)
 {
-    QWidget::resizeEvent(e);
-    for (int c = 1; c <= 3; ++c)
-        sgAlarm->setColumnWidth(c, (sgAlarm->viewport()->width() - sgAlarm->columnWidth(0)) / 3);
+    if (watched == sgAlarm->viewport() && e->type() == QEvent::Resize)
+        for (int c = 1; c <= 3; ++c)
+            sgAlarm->setColumnWidth(c, (sgAlarm->viewport()->width() - sgAlarm->columnWidth(0)) / 3);
+    return QWidget::eventFilter(watched, e);
 }
 
 void TAlarm_f::closeEvent(QCloseEvent* e)

@@ -22,6 +22,8 @@ public:
     explicit TAlarm_f(const QString& folder, torvel::Clock& clock = torvel::steadyClock(), QWidget* parent = nullptr);
     ~TAlarm_f() override;
 
+    QSize sizeHint() const override { return {640, 520}; }
+
     void FormActivate();
     void RefreshAlarmPage();
     void btAlarmResetClick();
@@ -48,7 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void InitAlarmGrids();

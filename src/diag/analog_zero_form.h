@@ -19,6 +19,8 @@ public:
     explicit TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::steadyClock(),
                            QWidget* parent = nullptr);
 
+    QSize sizeHint() const override { return {619, 469}; }
+
     void FormActivate();
     void bbSpeedClick();
     void bbTorqueClick();

@@ -61,7 +61,7 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
     resize(393, 553);
     auto* scroll = new QScrollArea(this);
     auto* page = new QWidget;
-    page->setMinimumSize(380, 100);
+    page->setMinimumSize(372, 100);
     gpbxMon = new QGroupBox(page);
     gpbxMon->setObjectName(QStringLiteral("gpbxMon"));
     gpbxMon->setGeometry(8, 8, 361, 100);
@@ -77,6 +77,7 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
     connect(BitBtn1, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     scroll->setWidget(page);
     scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
@@ -94,7 +95,7 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
                 QString::fromLocal8Bit(std::strerror(err)) + "\n" + text);
         throw;
     }
-    page->resize(380, gpbxMon->height() + 70);
+    page->resize(372, gpbxMon->height() + 70);
     move(10, 10);
     bMonItemsBuilt = true;
 }

@@ -30,6 +30,8 @@ public:
     // A stop that does not end within this bound lets the window close all the same.
     static constexpr int kStopWaitMs = 6000;
 
+    QSize sizeHint() const override { return {393, 553}; }
+
     void FormActivate();
     void OnMonitorValue(qintptr wParam, qintptr lParam);
 

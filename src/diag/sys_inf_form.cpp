@@ -61,8 +61,9 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
     resize(753, 566);
     sgPort = grid(this, "sgPort", 2, 6);
     sgModelInf = grid(this, "sgModelInf", 2, 4);
-    sgModelInf->setColumnWidth(0, 170);
-    sgModelInf->setColumnWidth(1, 260);
+    sgModelInf->setColumnWidth(0, 150);
+    sgModelInf->setColumnWidth(1, 200);
+    sgModelInf->setFixedSize(2 + 150 + 200 + 1, 2 + 22 * 4);
     gbMotorInf = new QGroupBox(this);
     gbMotorInf->setObjectName(QStringLiteral("gbMotorInf"));
     cbMoSeries = new QComboBox(gbMotorInf);

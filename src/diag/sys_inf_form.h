@@ -18,6 +18,8 @@ public:
     explicit TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::steadyClock(),
                        QWidget* parent = nullptr);
 
+    QSize sizeHint() const override { return {753, 566}; }
+
     void FormActivate();
     void cbMoSeriesChange();
     void SelectMotorSeries(int motorType);
