@@ -20,6 +20,7 @@
 #include "main_window_services.h"
 #include "port_hold.h"
 #include "prompter.h"
+#include "text_codec.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -175,7 +176,10 @@ bool TAlarm_f::HasPicture() const { return !imgAlarm->pixmap().isNull(); }
 
 QString TAlarm_f::text(const QString& code, const QString& key) const
 {
-    return AlarmIni->readString("ALE" + code, key + QString::number(nLangSW), QString());
+    // The alarm text import writes in the PC's code page; a text that is not UTF-8 is read in the
+    // code page of its language.
+    const int lang = nLangSW;
+    return AlarmIni->readString("ALE" + code, key + QString::number(lang), QString(), torvel::legacyCodepageOf(lang));
 }
 
 void TAlarm_f::setCell(QTableWidget* g, int col, int row, const QString& value)

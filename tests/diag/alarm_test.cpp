@@ -50,7 +50,7 @@ struct AlarmTest : MonDriveFixture {
         QByteArray ini = "[ALE0]\r\n\r\n"
                          "[ALE13]\r\nName0=Emergency stop\r\nContent0=EMGS is on\r\nReasonA0=switch\r\nCheckA0=look\r\n"
                          "HandleA0=release\r\nName1=緊急停止\r\n\r\n"
-                         "[ALE7]\r\nName0=Seven\r\nContent0=Seventh\r\n\r\n"
+                         "[ALE7]\r\nName0=Seven\r\nContent0=Seventh\r\nName1=\xBA\xF2\xAB\xE6\xB0\xB1\xA4\xEE\r\n\r\n"
                          "[ALE6]\r\nName0=Overload\r\nContent0=Too much\r\n\r\n"
                          "[ALE9]\r\nName0=Nine\r\n\r\n"
                          "[ALE19]\r\nName0=Comm\r\nContent0=Link\r\n\r\n"
@@ -149,6 +149,8 @@ TEST_F(AlarmTest, ThePresentAlarmShowsItsNumberPictureAndTexts)
     EXPECT_EQ(cell(w->sgAlarm, 1, 0), "Alarm Reason");
     nLangSW = 1;
     w->FormActivate();
+    EXPECT_EQ(w->StaticText5->text(), "緊急停止");
+    w->Edit1->setText("7");  // its name is in the import PC's code page (Big5), not UTF-8
     EXPECT_EQ(w->StaticText5->text(), "緊急停止");
     EXPECT_TRUE(prompts.shown.empty());
 }
