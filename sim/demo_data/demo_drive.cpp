@@ -5,6 +5,7 @@
 #include "demo_drive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace demo {
@@ -51,10 +52,10 @@ struct Param {
 const Param kParams[] = {
     // P0 monitor and identity
     {0, 0, "Firmware version", "韌體版本", "固件版本", "FWVER", "", 0xFFFF, 0, kVersionOfSet, RO | D3, 0, kVersionOfSet, kAll},  // shown as 1.012
-    {0, 1, "Drive type", "驅動器類型", "驱动器类型", "DRVTY", "", 0xFFFF, 0, 0x0102, RO, HEX, 0x0102, kAll},
+    {0, 1, "Present alarm", "目前警報", "当前报警", "ALARM", "", 0xFFFF, 0, 0, RO, 0, 0, kAll},
     {0, 2, "Motor code", "馬達代碼", "电机代码", "MOTOR", "", 999, 0, 0, RO, 0, 123, kAll},
     {0, 3, "Status display item", "狀態顯示項目", "状态显示项目", "STDSP", "", 20, 0, 0, NORMAL, 0, 2, kAll},
-    {0, 4, "Present alarm", "目前警報", "当前报警", "ALARM", "", 0xFFFF, 0, 0, RO, HEX, 0x0000, kAll},
+    {0, 4, "Monitor item", "監視項目", "监视项目", "MONIT", "", 18, 0, 0, NORMAL, 0, 0, kAll},  // 19 status items
     {0, 5, "DSP build number", "DSP建置編號", "DSP构建编号", "BUILD", "", 0xFFFF, 0, 0, RO | HID, 0, 4711, kAll},
     {0, 6, "Speed feedback", "速度回授", "速度反馈", "SPDFB", "rpm", 6000, -6000, 0, RO | SG, 0, -15, kAll},
     {0, 7, "Load rate", "負載率", "负载率", "LOAD", "%", 3000, 0, 0, RO | D1, 0, 125, kAll},
@@ -199,5 +200,150 @@ std::vector<Caption> captions()
 }
 
 std::vector<KeypadSet> keypadSets() { return {std::begin(kKeypadSets), std::end(kKeypadSets)}; }
+
+} // namespace demo
+
+namespace demo {
+
+std::vector<Alarm> alarms()
+{
+    return {
+        {1, {"Overcurrent", "過電流", "过电流"},
+         {"The main circuit current exceeded 1.5 times the drive's peak current.", "主迴路電流超過驅動器峰值電流的1.5倍。",
+          "主回路电流超过驱动器峰值电流的1.5倍。"},
+         {{{"Short circuit at the drive output (U, V, W)", "驅動器輸出(U、V、W)短路", "驱动器输出(U、V、W)短路"},
+           {"Check the motor cable for a short between phases or to ground", "檢查馬達線是否相間或對地短路", "检查电机线是否相间或对地短路"},
+           {"Repair the wiring and keep the metal parts of the cable apart", "修復配線並隔離導線金屬部分", "修复配线并隔离导线金属部分"}},
+          {{"Gain set too high", "增益設定過高", "增益设定过高"},
+           {"Check whether the motor oscillates at standstill", "檢查馬達靜止時是否振盪", "检查电机静止时是否振荡"},
+           {"Lower the speed loop gain (P2-01)", "降低速度迴路增益(P2-01)", "降低速度环增益(P2-01)"}}},
+         true},
+        {2, {"Overvoltage", "過電壓", "过电压"},
+         {"The main circuit DC bus voltage is above its limit.", "主迴路直流電壓高於上限。", "主回路直流电压高于上限。"},
+         {{{"Supply voltage too high", "電源電壓過高", "电源电压过高"},
+           {"Measure the supply voltage", "量測電源電壓", "测量电源电压"},
+           {"Use a supply within the drive's rating", "使用符合額定的電源", "使用符合额定的电源"}},
+          {{"Regenerative energy too large", "回生能量過大", "回生能量过大"},
+           {"Check the deceleration time and the load inertia", "檢查減速時間與負載慣量", "检查减速时间与负载惯量"},
+           {"Lengthen the deceleration time or add a braking resistor", "加長減速時間或加裝回生電阻", "加长减速时间或加装回生电阻"}}},
+         false},
+        {3, {"Undervoltage", "低電壓", "低电压"},
+         {"The main circuit DC bus voltage is below its limit.", "主迴路直流電壓低於下限。", "主回路直流电压低于下限。"},
+         {{{"Supply voltage too low or missing phase", "電源電壓過低或缺相", "电源电压过低或缺相"},
+           {"Measure the supply voltage on every phase", "量測各相電源電壓", "测量各相电源电压"},
+           {"Restore the supply", "恢復電源", "恢复电源"}}},
+         false},
+        {6, {"Overload", "過負載", "过负载"},
+         {"The motor and drive were loaded beyond their rating for too long.", "馬達與驅動器長時間超過額定負載。",
+          "电机与驱动器长时间超过额定负载。"},
+         {{{"Load beyond the rating", "負載超過額定", "负载超过额定"},
+           {"Watch the load rate on the status monitor (item 7)", "以狀態監視(項目7)觀察負載率", "以状态监视(项目7)观察负载率"},
+           {"Reduce the load or use a larger motor", "減輕負載或改用較大馬達", "减轻负载或改用较大电机"}},
+          {{"Mechanical brake not released", "機械煞車未釋放", "机械刹车未释放"},
+           {"Check the brake's supply and wiring", "檢查煞車電源與配線", "检查刹车电源与配线"},
+           {"Release the brake before servo on", "伺服啟動前釋放煞車", "伺服启动前释放刹车"}},
+          {{"Motor phases wired in the wrong order", "馬達相序接錯", "电机相序接错"},
+           {"Check U, V, W against the motor's plate", "對照馬達銘牌檢查U、V、W", "对照电机铭牌检查U、V、W"},
+           {"Wire U, V, W in the right order", "依正確相序配線", "依正确相序配线"}}},
+         true},
+        {13, {"Emergency stop", "緊急停止", "紧急停止"},
+         {"The emergency stop input (EMGS) is active.", "緊急停止輸入(EMGS)動作中。", "紧急停止输入(EMGS)动作中。"},
+         {{{"Emergency stop switch pressed", "緊急停止開關被按下", "紧急停止开关被按下"},
+           {"Check the emergency stop switch and its wiring", "檢查緊急停止開關與配線", "检查紧急停止开关与配线"},
+           {"Release the switch; the alarm clears by itself", "釋放開關，警報自動解除", "释放开关，报警自动解除"}}},
+         true},
+        {19, {"Communication error", "通訊異常", "通信异常"},
+         {"The serial link to the controller timed out.", "與控制器的串列通訊逾時。", "与控制器的串行通信超时。"},
+         {{{"Cable disconnected or noise on the line", "通訊線脫落或線路雜訊", "通信线脱落或线路噪声"},
+           {"Check the cable and its shield", "檢查通訊線與遮蔽", "检查通信线与屏蔽"},
+           {"Reconnect the cable and ground the shield", "重新連接並將遮蔽接地", "重新连接并将屏蔽接地"}},
+          {{"Communication timeout (P3-03) too short", "通訊逾時(P3-03)過短", "通信超时(P3-03)过短"},
+           {"Compare P3-03 with the controller's polling period", "比較P3-03與控制器輪詢週期", "比较P3-03与控制器轮询周期"},
+           {"Set a longer timeout", "設定較長的逾時", "设定较长的超时"}}},
+         true},
+    };
+}
+
+std::vector<std::array<std::string, kLanguages>> motorLabels()
+{
+    return {
+        {"Rated power (kW)", "額定功率(kW)", "额定功率(kW)"},
+        {"Rated torque (N.m)", "額定扭矩(N.m)", "额定转矩(N.m)"},
+        {"Maximum torque (N.m)", "最大扭矩(N.m)", "最大转矩(N.m)"},
+        {"Rated speed (rpm)", "額定轉速(rpm)", "额定转速(rpm)"},
+        {"Maximum speed (rpm)", "最高轉速(rpm)", "最高转速(rpm)"},
+        {"Rated current (A)", "額定電流(A)", "额定电流(A)"},
+        {"Maximum current (A)", "最大電流(A)", "最大电流(A)"},
+        {"Power rate (kW/s)", "功率變化率(kW/s)", "功率变化率(kW/s)"},
+        {"Rotor inertia (kg.m2 x10-4)", "轉子慣量(kg.m2 x10-4)", "转子惯量(kg.m2 x10-4)"},
+        {"Mech. time constant (ms)", "機械時間常數(ms)", "机械时间常数(ms)"},
+        {"Torque constant (N.m/A)", "扭矩常數(N.m/A)", "转矩常数(N.m/A)"},
+        {"Voltage constant (mV/rpm)", "電壓常數(mV/rpm)", "电压常数(mV/rpm)"},
+        {"Armature resistance (ohm)", "電樞電阻(ohm)", "电枢电阻(ohm)"},
+        {"Armature inductance (mH)", "電樞電感(mH)", "电枢电感(mH)"},
+        {"Elec. time constant (ms)", "電氣時間常數(ms)", "电气时间常数(ms)"},
+        {"Encoder (pulses/rev)", "編碼器(脈衝/轉)", "编码器(脉冲/转)"},
+        {"Insulation class", "絕緣等級", "绝缘等级"},
+        {"Protection", "防護等級", "防护等级"},
+        {"Weight (kg)", "重量(kg)", "重量(kg)"},
+        {"Brake torque (N.m)", "煞車扭矩(N.m)", "刹车转矩(N.m)"},
+        {"Brake voltage (V DC)", "煞車電壓(V DC)", "刹车电压(V DC)"},
+        {"Brake current (A)", "煞車電流(A)", "刹车电流(A)"},
+    };
+}
+
+std::vector<std::string> motorValues(int entry)
+{
+    // Entry: rated power in W and the rated speed of its series (low inertia 3000 rpm, medium 2000).
+    static const int kWatts[kMotorSeries] = {200, 400, 400, 750, 1000, 2000, 500, 1000, 1500, 300, 600, 900};
+    if (entry < 1 || entry > kMotorSeries)
+        return {};
+    const double watts = kWatts[entry - 1];
+    const bool low = entry <= 6;
+    const double speed = low ? 3000 : 2000;
+    const double torque = watts / (speed * 2 * 3.14159265 / 60);
+    const double current = watts / 180.0 + 0.4;
+    const double inertia = (low ? 0.12 : 0.9) * watts / 200.0;
+    auto fmt = [](double v, int places) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.*f", places, v);
+        return std::string(b);
+    };
+    const double kt = torque / current;
+    return {fmt(watts / 1000, 2), fmt(torque, 2), fmt(torque * 3, 2), fmt(speed, 0), fmt(low ? 5000 : 3000, 0),
+            fmt(current, 2), fmt(current * 3, 2), fmt(torque * torque / inertia * 10, 1), fmt(inertia, 2),
+            fmt(low ? 0.9 : 1.6, 1), fmt(kt, 3), fmt(kt * 1000 / 9.55 * 0.105, 1), fmt(6.0 / current, 2),
+            fmt(18.0 / current, 2), fmt(3.0, 1), "2500", "B", "IP65", fmt(0.5 + watts / 400.0, 1),
+            fmt(torque * 1.2, 2), "24", fmt(0.3 + watts / 5000.0, 2)};
+}
+
+} // namespace demo
+
+namespace demo {
+
+std::vector<std::array<std::string, kLanguages>> monitorItems()
+{
+    return {
+        {"Feedback position (pulse)", "回授位置(pulse)", "反馈位置(pulse)"},
+        {"Command position (pulse)", "命令位置(pulse)", "命令位置(pulse)"},
+        {"Position error (pulse)", "位置誤差(pulse)", "位置误差(pulse)"},
+        {"Pulse frequency (kpps)", "脈衝頻率(kpps)", "脉冲频率(kpps)"},
+        {"Motor speed (rpm)", "馬達轉速(rpm)", "电机转速(rpm)"},
+        {"Speed command (rpm)", "速度命令(rpm)", "速度命令(rpm)"},
+        {"Speed error (rpm)", "速度誤差(rpm)", "速度误差(rpm)"},
+        {"Load rate (%)", "負載率(%)", "负载率(%)"},
+        {"Torque command (%)", "扭矩命令(%)", "转矩命令(%)"},
+        {"Average load (%)", "平均負載(%)", "平均负载(%)"},
+        {"Analog torque input (V)", "類比扭矩輸入(V)", "模拟转矩输入(V)"},
+        {"Regenerative load (%)", "回生負載(%)", "回生负载(%)"},
+        {"Digital inputs", "數位輸入", "数字输入"},
+        {"Motor type code", "馬達型號代碼", "电机型号代码"},
+        {"DC bus voltage (V)", "直流母線電壓(V)", "直流母线电压(V)"},
+        {"Drive temperature (C)", "驅動器溫度(C)", "驱动器温度(C)"},
+        {"Encoder errors", "編碼器錯誤次數", "编码器错误次数"},
+        {"Digital outputs", "數位輸出", "数字输出"},
+        {"Load inertia ratio (%)", "負載慣量比(%)", "负载惯量比(%)"},
+    };
+}
 
 } // namespace demo

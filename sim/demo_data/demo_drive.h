@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,5 +58,39 @@ struct KeypadSet {
 };
 // The sets the simulated keypad holds, block 0 first.
 std::vector<KeypadSet> keypadSets();
+
+} // namespace demo
+
+namespace demo {
+
+// Alarms of the demo drive, with their texts in the three languages (UTF-8): the alarm text file
+// and the simulated drive's alarm codes are made from this one list.
+struct AlarmCause {
+    std::string reason[kLanguages];
+    std::string check[kLanguages];
+    std::string handle[kLanguages];
+};
+struct Alarm {
+    int code;
+    std::string name[kLanguages];
+    std::string content[kLanguages];
+    std::vector<AlarmCause> causes;  // A, B, ...
+    bool picture;                    // the program ships icons/A<code>.jpg for it
+};
+std::vector<Alarm> alarms();
+
+// Motor data of the system information window: the labels of its 22 rows in each language, and
+// the 22 values of each motor series entry 1 to 12 (entry 0 is the list's title and has none).
+inline constexpr int kMotorRows = 22;
+inline constexpr int kMotorSeries = 12;
+std::vector<std::array<std::string, kLanguages>> motorLabels();
+std::vector<std::string> motorValues(int entry);
+
+} // namespace demo
+
+namespace demo {
+
+// Names of the demo drive's status monitor items 0 to 18 (P0-04's range) in each language.
+std::vector<std::array<std::string, kLanguages>> monitorItems();
 
 } // namespace demo

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
 #include "demo_drive.h"
 #include "drive_image.h"
+#include "jpeg_codec.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
 #include "para_cfg_table.h"
@@ -129,6 +131,96 @@ QByteArray captionIni()
     return text + "\r\n";
 }
 
+// AlarmInf.ini: one section per demo alarm with its name, description and causes in every language.
+QByteArray alarmIni()
+{
+    QByteArray text;
+    for (const demo::Alarm& a : demo::alarms()) {
+        text += "[ALE" + QByteArray::number(a.code) + "]\r\n";
+        auto put = [&](const QByteArray& key, int lang, const std::string& value) {
+            text += key + QByteArray::number(lang) + "=" + QByteArray::fromStdString(value) + "\r\n";
+        };
+        for (int lang = 0; lang < demo::kLanguages; ++lang) {
+            put("Name", lang, a.name[lang]);
+            put("Content", lang, a.content[lang]);
+        }
+        for (std::size_t c = 0; c < a.causes.size(); ++c) {
+            const QByteArray letter(1, char('A' + c));
+            for (int lang = 0; lang < demo::kLanguages; ++lang) {
+                put("Reason" + letter, lang, a.causes[c].reason[lang]);
+                put("Check" + letter, lang, a.causes[c].check[lang]);
+                put("Handle" + letter, lang, a.causes[c].handle[lang]);
+            }
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// SysMessage.ini's motor data of the system information window.
+QByteArray sysMessageIni()
+{
+    QByteArray text = "[Motor Inf]\r\n";
+    const auto labels = demo::motorLabels();
+    for (std::size_t r = 0; r < labels.size(); ++r)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(int(r) + 1) + "." + QByteArray::number(lang) + "=" +
+                    QByteArray::fromStdString(labels[r][std::size_t(lang)]) + "\r\n";
+    text += "\r\n[Motor Inf Value]\r\n";
+    for (int entry = 1; entry <= demo::kMotorSeries; ++entry) {
+        const auto values = demo::motorValues(entry);
+        for (std::size_t r = 0; r < values.size(); ++r)
+            text += QByteArray::number(entry * 100 + int(r) + 1) + "=" + QByteArray::fromStdString(values[r]) + "\r\n";
+    }
+    return text + "\r\n";
+}
+
+// Message.ini's names of the status monitor items (section of the monitor window, key = item).
+QByteArray messageIni()
+{
+    QByteArray text = "[MonState_F]\r\n";
+    const auto items = demo::monitorItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(int(i)) + "." + QByteArray::number(lang) + "=" +
+                    QByteArray::fromStdString(items[i][std::size_t(lang)]) + "\r\n";
+    return text + "\r\n";
+}
+
+// An alarm picture of our own: a warning triangle with an exclamation mark, its colour by code.
+bool makeAlarmPicture(const QDir& out, int code)
+{
+    constexpr int kSide = 48;
+    torvel::RgbPicture pic;
+    pic.width = pic.height = kSide;
+    pic.rgb.assign(std::size_t(kSide * kSide * 3), 255);
+    const std::uint8_t fill[3] = {std::uint8_t(200 + (code * 37) % 56), std::uint8_t(40 + (code * 53) % 160), 20};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int top = 3, bottom = kSide - 4;
+            const double half = (y - top) * (kSide / 2.0 - 2) / (bottom - top);
+            const bool inside = y >= top && y <= bottom && std::abs(x - kSide / 2.0) <= half;
+            const bool border = inside && (y >= bottom - 2 || std::abs(x - kSide / 2.0) >= half - 3);
+            const bool mark = inside && std::abs(x - kSide / 2.0) < 2.5 &&
+                              ((y > 15 && y < 33) || (y > 35 && y < 40));
+            std::uint8_t* p = &pic.rgb[std::size_t((y * kSide + x) * 3)];
+            if (border || mark)
+                p[0] = p[1] = p[2] = 30;
+            else if (inside)
+                std::copy(fill, fill + 3, p);
+        }
+    }
+    std::vector<std::uint8_t> jpeg;
+    std::string error;
+    if (!torvel::EncodeJpeg(pic, 90, jpeg, error)) {
+        std::fprintf(stderr, "make_demo_data: %s\n", error.c_str());
+        return false;
+    }
+    return out.mkpath(QStringLiteral("icons")) &&
+           saveText(out.filePath("icons/A" + QString::number(code) + ".jpg"),
+                    QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
+}
+
 QByteArray aliasIni()
 {
     return QByteArray("[DbAliases]\r\nTorvel_B=") + demo::kDatabaseFile + "\r\n\r\n";
@@ -152,6 +244,15 @@ int run(const QDir& out)
         std::fprintf(stderr, "make_demo_data: cannot write the INI files\n");
         return 1;
     }
+    if (!saveText(out.filePath(QStringLiteral("AlarmInf.ini")), alarmIni())
+        || !saveText(out.filePath(QStringLiteral("SysMessage.ini")), sysMessageIni())
+        || !saveText(out.filePath(QStringLiteral("Message.ini")), messageIni())) {
+        std::fprintf(stderr, "make_demo_data: cannot write the alarm and motor texts\n");
+        return 1;
+    }
+    for (const demo::Alarm& a : demo::alarms())
+        if (a.picture && !makeAlarmPicture(out, a.code))
+            return 1;
     return 0;
 }
 

@@ -8,6 +8,8 @@
 // the blocks hold the demo drive's stored sets.
 // An auto-tuning run lasts P2-46 seconds, divided by --tune-speedup; with --tune-never it runs until
 // the program stops it. --di sets the input terminals that are on (bit 0 = DI1).
+// --alarm CODE raises that alarm at start (the demo alarms are 1, 2, 3, 6, 13 and 19; a reset
+// through DI6 clears 1 and 6). The monitor items drift a little, as a running drive's do.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ struct Options {
     int tuneSpeedUp = 1;
     bool tuneNever = false;
     long terminals = 0;
+    long alarm = 0;
 };
 
 std::string folderOf(const char* self)
@@ -56,7 +59,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--tune-speedup N | --tune-never] [--di BITS]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--tune-speedup N | --tune-never] [--di BITS] [--alarm CODE]\n", self);
     return 2;
 }
 
@@ -99,6 +102,8 @@ int main(int argc, char** argv)
             o.tuneSpeedUp = int(v);
         else if (arg == "--di" && number(value, 0, 0x3F, v))
             o.terminals = v;
+        else if (arg == "--alarm" && number(value, 1, 0xFFFF, v))
+            o.alarm = v;
         else
             return usage(argv[0]);
     }
@@ -126,6 +131,9 @@ int main(int argc, char** argv)
     drive.tuningIo().setSpeedUp(o.tuneSpeedUp);
     drive.tuningIo().setRunEnd(o.tuneNever ? torvel::sim::TuningIo::RunEnd::Never : torvel::sim::TuningIo::RunEnd::AfterTime);
     drive.tuningIo().setTerminals(std::uint16_t(o.terminals));
+    drive.diag().setLive(true);
+    if (o.alarm)
+        drive.diag().raiseAlarm(std::uint16_t(o.alarm));
     if (!drive.start()) {
         std::fprintf(stderr, "drive_sim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;

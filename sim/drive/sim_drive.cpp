@@ -187,6 +187,8 @@ SimDrive::Bytes SimDrive::writeRegister(const Bytes& r)
     }
     if (guarded(address))
         return exceptionReply(r, kLockedException);
+    if (std::uint8_t refusal = diag_.write(address, value, guard_.unlocked()))
+        return exceptionReply(r, refusal);
     if (address == kP208)
         return writeP208(r, value);
     if (address == kStationRegister || address == kBaudRegister || address == kProtocolRegister)
@@ -309,6 +311,8 @@ std::uint16_t SimDrive::readWord(std::uint16_t address)
     }
     if (address == kP208)
         return guard_.value();
+    if (std::uint16_t v = 0; diag_.read(address, v))
+        return v;
     if (address == kGroupSize) {
         std::lock_guard lock(mutex_);
         const int g = image_.read(kGroupSelect);

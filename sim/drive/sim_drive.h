@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diag_registers.h"
 #include "drive_codes.h"
 #include "drive_image.h"
 #include "keypad_blocks.h"
@@ -96,6 +97,8 @@ public:
     bool isKeypad() const;
     // Auto-tuning runs, digital inputs and outputs, jog.
     TuningIo& tuningIo() { return tuningIo_; }
+    // Monitor items, alarms, analog offsets and the DI6 reset edge.
+    DiagRegisters& diag() { return diag_; }
 
     static constexpr std::uint8_t kServoOnException = 0x29;
     static constexpr std::uint8_t kLockedException = 0x02;
@@ -133,6 +136,7 @@ private:
 
     RegisterImage image_;
     TuningIo tuningIo_{image_};
+    DiagRegisters diag_{image_};
     RequestReceiver receiver_;
     std::atomic<int> station_{1};
     std::atomic<bool> rtu_{false};

@@ -1,13 +1,20 @@
 #include "app_seams.h"
 
+#include <QComboBox>
+
+#include "alarm_form.h"
+#include "analog_zero_form.h"
+#include "diag_hooks.h"
 #include "dio_form.h"
 #include "drive_codes.h"
 #include "gain_form.h"
 #include "gain_msg_dialog.h"
 #include "help_pages.h"
 #include "ini_settings.h"
-#include "main_window_services.h"
 #include "main_form.h"
+#include "main_window_services.h"
+#include "mon_state_form.h"
+#include "mon_thread.h"
 #include "para_kpd_dialogs.h"
 #include "para_list_form.h"
 #include "para_thread.h"
@@ -15,6 +22,8 @@
 #include "para_wizard_input.h"
 #include "prompter.h"
 #include "rating_texts.h"
+#include "setting_form.h"
+#include "sys_inf_form.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
 #include "wizard_tables.h"
@@ -47,6 +56,21 @@ WizardHooks wizardHooks()
     return hooks;
 }
 
+QWidget* createDiagChild(ChildKind kind)
+{
+    if (kind == ChildKind::Mon) {
+        auto* worker = dynamic_cast<TMonThread*>(MonThd);
+        return worker ? new TMonState_F(*worker) : nullptr;
+    }
+    if (kind == ChildKind::Analog)
+        return new TAnalogZero_F(LoadDriveCodes());
+    if (kind == ChildKind::SysInf)
+        return new TSysInf_F(LoadDriveCodes());
+    if (kind == ChildKind::Alarm)
+        return new TAlarm_f(ProgramFolder());
+    return nullptr;
+}
+
 void installWindowSeams()
 {
     // The wizard's tables outlive its windows: they are made once, before any window exists.
@@ -55,6 +79,8 @@ void installWindowSeams()
     seams.createWorker = [](WorkerKind kind) -> std::unique_ptr<torvel::WorkerThread> {
         if (kind == WorkerKind::Para)
             return std::make_unique<CParaThread>(DriveComm);
+        if (kind == WorkerKind::Monitor)
+            return std::make_unique<TMonThread>(DriveComm);
         return nullptr;
     };
     seams.createChild = [](ChildKind kind) -> QWidget* {
@@ -67,7 +93,7 @@ void installWindowSeams()
             return new TDIO_F([](int id) { ShowHelpPage(id); });
         if (kind == ChildKind::Wizard)
             return new TParaWizard_F(ProgramFolder(), wizardHooks());
-        return nullptr;
+        return createDiagChild(kind);
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {
         switch (kind) {
@@ -110,10 +136,29 @@ void installEditorHooks()
     SetParaEditorHooks(std::move(hooks));
 }
 
+QString listEntry(QComboBox* list, int index)
+{
+    return list && index >= 0 && index < list->count() ? list->itemText(index) : QString();
+}
+
+void installDiagHooks()
+{
+    DiagHooks hooks;
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.driveTypeText = [](int j, int w) { return DriveTypeText(j, w); };
+    hooks.motorTypeText = [](int m) { return MotorTypeText(m); };
+    hooks.wattModelText = [](int w) { return WattModelText(std::int16_t(w)); };
+    hooks.inertiaText = [](int j) { return InertiaText(std::int16_t(j)); };
+    hooks.protocolText = [](int code) { return Setting_F ? listEntry(Setting_F->cbxProtocol, code) : QString(); };
+    hooks.baudText = [](int code) { return Setting_F ? listEntry(Setting_F->cbxBaud, code) : QString(); };
+    SetDiagHooks(std::move(hooks));
+}
+
 } // namespace
 
 void InstallTorvelBSeams()
 {
     installWindowSeams();
     installEditorHooks();
+    installDiagHooks();
 }

@@ -142,7 +142,8 @@ TEST_F(DetectFixture, FindsTheDriveAndReadsWhatItIs)
         EXPECT_EQ(dlg->stVer->text(), c.versionText);
         if (c.version > 5) {
             EXPECT_EQ(dlg->stDrv->text(), "  " + DriveTypeText(c.w0, c.w1));
-            EXPECT_EQ(dlg->stMotor->text(), "  " + MotorTypeText(13));
+            // Register 4 shows monitor item 13, the motor type code, once 13 is written to it.
+            EXPECT_EQ(dlg->stMotor->text(), "  " + MotorTypeText(drive.diag().item(13)));
         } else {
             EXPECT_EQ(dlg->stDrv->text(), "  " + WattModelText(std::int16_t(c.w0)) + " - " + InertiaText(std::int16_t(c.w1)));
             EXPECT_EQ(dlg->stMotor->text(), "  ");

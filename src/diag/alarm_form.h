@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "clock.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+namespace torvel { class IniFile; }
+
+// The alarm window: the drive's present alarm with its picture and its texts from AlarmInf.ini
+// (name, description, causes A to J with check and remedy), the last five alarms, a look-up of any
+// code's texts, and the reset of the present alarm by a software pulse of DI6.
+class TAlarm_f final : public QWidget {
+public:
+    // folder: the program folder, which holds AlarmInf.ini and the pictures icons/A<code>.jpg.
+    explicit TAlarm_f(const QString& folder, torvel::Clock& clock = torvel::steadyClock(), QWidget* parent = nullptr);
+    ~TAlarm_f() override;
+
+    QSize sizeHint() const override { return {640, 520}; }
+
+    void FormActivate();
+    void RefreshAlarmPage();
+    void btAlarmResetClick();
+    void ShowAlarmTexts(const QString& code);
+    std::int16_t CurAlarm() const { return nCurAlarm; }
+    bool HasPicture() const;
+
+    // Alarm codes a reset cannot clear, and the message number that says why (0: a reset can).
+    static int ResetRefusal(std::int16_t code);
+    // DI functions that a moment of alarm-reset use could make dangerous (servo on, emergency stop
+    // and the two limits), by the function register's value.
+    static bool RiskyDi6Function(std::uint16_t value);
+
+    QTabWidget* PageControl1;
+    QLabel* StaticText4;
+    QLabel* StaticText5;
+    QLabel* StaticText6;
+    QLabel* imgAlarm;
+    QTableWidget* sgAlarm;
+    QTableWidget* sgALMhistory;
+    QLineEdit* Edit1;
+    QPushButton* bbShow;
+    QPushButton* btAlarmReset;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void InitAlarmGrids();
+    bool ReadCurrentAlarm();
+    void ReadAlarmHistory();
+    void ClearAlarmGrids();
+    bool readAlarmCode(QString& error);
+    bool pulseDi6(QString& error);
+    void showPicture();
+    QString text(const QString& code, const QString& key) const;
+    void setCell(QTableWidget* grid, int col, int row, const QString& text);
+
+    QString folder_;
+    torvel::Clock& clock_;
+    std::unique_ptr<torvel::IniFile> AlarmIni;
+    std::int16_t nCurAlarm = 0;
+};

@@ -1,0 +1,235 @@
+#include "analog_zero_form.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "diag_hooks.h"
+#include "form_activation.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "port_lock_hold.h"
+#include "prompter.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr int kLockOwner = 0x205;
+constexpr int kHelpId = 0x205;
+constexpr std::uint16_t kSpeedOffset = 0x0416;   // P4-22
+constexpr std::uint16_t kTorqueOffset = 0x0417;  // P4-23
+constexpr std::uint16_t kP208 = 0x0208;
+constexpr std::uint16_t kZeroCommand = 0x040A;   // P4-10
+constexpr std::uint16_t kZeroSpeed = 7;
+constexpr std::uint16_t kZeroTorque = 8;
+
+QLabel* staticText(QWidget* parent, const char* name, const QString& text = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// One wiring picture of connector CN1: the command input (pin 9 V-REF or pin 6 T-REF) tied to GND
+// (pin 8) by a loop on the connector, or wired to the controller's 0 V output.
+QPixmap wiringPicture(bool speed, bool external)
+{
+    QPixmap pm(217, 88);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    p.setFont(f);
+    const QRect cn(12, 10, 70, 68);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(0xE8, 0xE8, 0xE8));
+    p.drawRect(cn);
+    p.drawText(QRect(cn.left(), cn.bottom() + 1, cn.width(), 10), Qt::AlignCenter, QStringLiteral("CN1"));
+    const int inY = 30, gndY = 58;
+    p.drawText(QRect(cn.left() + 4, inY - 8, 62, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               speed ? QStringLiteral("9 V-REF") : QStringLiteral("6 T-REF"));
+    p.drawText(QRect(cn.left() + 4, gndY - 8, 62, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("8 GND"));
+    p.setPen(QPen(QColor(0xC0, 0, 0), 2));
+    if (!external) {
+        // A short wire loop from the input to GND on the connector itself.
+        p.drawLine(cn.right(), inY, cn.right() + 30, inY);
+        p.drawLine(cn.right() + 30, inY, cn.right() + 30, gndY);
+        p.drawLine(cn.right() + 30, gndY, cn.right(), gndY);
+    } else {
+        const QRect ctl(150, 14, 56, 60);
+        p.setPen(QPen(Qt::black, 1.5));
+        p.setBrush(QColor(0xFF, 0xF4, 0xD0));
+        p.drawRect(ctl);
+        p.drawText(ctl.adjusted(2, 2, -2, -34), Qt::AlignCenter, QStringLiteral("Controller"));
+        p.drawText(QRect(ctl.left() + 2, gndY - 8, 50, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("0V"));
+        p.setPen(QPen(QColor(0xC0, 0, 0), 2));
+        p.drawLine(cn.right(), inY, ctl.left(), gndY);  // the input to the controller's 0 V
+    }
+    return pm;
+}
+
+} // namespace
+
+TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWidget* parent)
+    : QWidget(parent), codes_(codes), clock_(clock)
+{
+    setObjectName(QStringLiteral("AnalogZero_F"));
+    setWindowTitle(QStringLiteral("Analog Zero"));
+    resize(619, 469);
+
+    bbSpeed = new QPushButton(QStringLiteral("Speed"), this);
+    bbSpeed->setObjectName(QStringLiteral("bbSpeed"));
+    bbTorque = new QPushButton(QStringLiteral("Torque"), this);
+    bbTorque->setObjectName(QStringLiteral("bbTorque"));
+    StaticText1 = staticText(this, "StaticText1");
+    StaticText2 = staticText(this, "StaticText2");
+    for (QLabel* v : {StaticText1, StaticText2}) {
+        v->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        v->setMinimumWidth(70);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    stInfo = staticText(this, "stInfo");
+    stInfo->setStyleSheet(QStringLiteral("QLabel { color: navy; font-weight: bold; background: #F0F0FF; padding: 3px; }"));
+    stInfo->setMinimumHeight(24);
+    stNote = staticText(this, "stNote",
+                        QStringLiteral("Note：Before using this software function, please ensure to short the internal "
+                                       "circuit first or connect to the 0V output terminal of the controller in "
+                                       "advance (shown as the figure below)."));
+    stNote->setWordWrap(true);
+    stNote->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("BitBtn1"));
+
+    auto* values = new QGridLayout;
+    values->addWidget(bbSpeed, 0, 0);
+    values->addWidget(StaticText1, 0, 1);
+    values->addWidget(staticText(this, "Label1", QStringLiteral("mV")), 0, 2);
+    values->addWidget(bbTorque, 1, 0);
+    values->addWidget(StaticText2, 1, 1);
+    values->addWidget(staticText(this, "Label2", QStringLiteral("mV")), 1, 2);
+    values->setColumnStretch(3, 1);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    buildPictures(panel);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(values);
+    layout->addWidget(stInfo);
+    layout->addWidget(stNote);
+    layout->addWidget(panel, 1);
+    layout->addLayout(bottom);
+
+    connect(bbSpeed, &QPushButton::clicked, this, &TAnalogZero_F::bbSpeedClick);
+    connect(bbTorque, &QPushButton::clicked, this, &TAnalogZero_F::bbTorqueClick);
+    connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
+    new FormActivation(this, [this] { FormActivate(); });
+    move(10, 10);
+}
+
+void TAnalogZero_F::buildPictures(QFrame* panel)
+{
+    auto* grid = new QGridLayout(panel);
+    grid->addWidget(staticText(panel, "stInter", QStringLiteral("Internal")), 0, 1, Qt::AlignCenter);
+    grid->addWidget(staticText(panel, "stExter", QStringLiteral("External")), 0, 2, Qt::AlignCenter);
+    grid->addWidget(staticText(panel, "stSCtl", QStringLiteral("Speed control")), 1, 0);
+    grid->addWidget(staticText(panel, "stTCtl", QStringLiteral("Torque control")), 2, 0);
+    const char* names[] = {"Image1", "Image2", "Image3", "Image4"};
+    for (int i = 0; i < 4; ++i) {
+        QLabel* image = staticText(panel, names[i]);
+        image->setPixmap(wiringPicture(i < 2, i % 2 == 1));
+        grid->addWidget(image, 1 + i / 2, 1 + i % 2);
+    }
+}
+
+void TAnalogZero_F::FormActivate()
+{
+    try {
+        LoadCaptions(this);
+        ReadOffsets();
+    } catch (const std::exception& e) {
+        prompter().error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TAnalogZero_F::ReadOffsets()
+{
+    const auto station = std::uint8_t(nSta.load());
+    bool ok = false;
+    {
+        PortLockHold lock(kLockOwner);
+        std::uint16_t v = 0;
+        ok = lock.held() && DriveComm.ReadRegs(station, kSpeedOffset, &v, 1);
+        if (ok)
+            StaticText1->setText(QString::number(std::int16_t(v)));
+        ok = ok && DriveComm.ReadRegs(station, kTorqueOffset, &v, 1);
+        if (ok)
+            StaticText2->setText(QString::number(std::int16_t(v)));
+    }
+    if (!ok)
+        prompter().error(this, sErrMsg.get());
+}
+
+void TAnalogZero_F::bbSpeedClick() { zero(kZeroSpeed, bbSpeed, QStringLiteral("Zeroing Success!")); }
+void TAnalogZero_F::bbTorqueClick() { zero(kZeroTorque, bbTorque, QStringLiteral("Success!")); }
+
+// The command goes only to a drive of this series, and only between the unlock of P2-08 and its
+// closing, which is written whatever happened after the first unlock write.
+bool TAnalogZero_F::sendZeroCommand(std::uint16_t command)
+{
+    PortLockHold lock(kLockOwner);
+    if (!lock.held())
+        return false;
+    const auto station = std::uint8_t(nSta.load());
+    std::uint32_t id = 0;
+    if (!DriveComm.ReadDeviceId(station, id))
+        return false;
+    if (id != kTorvelBDriveId) {
+        sErrMsg = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
+        return false;
+    }
+    if (!codes_) {
+        sErrMsg = GetFormMsg(this, 4, QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"));
+        return false;
+    }
+    const bool ok = DriveComm.WriteReg(station, kP208, codes_->firstUnlock) &&
+                    DriveComm.WriteReg(station, kP208, codes_->secondUnlock) &&
+                    DriveComm.WriteReg(station, kZeroCommand, command);
+    const QString failure = sErrMsg.get();
+    const bool closed = DriveComm.WriteReg(station, kP208, codes_->closing);
+    if (!ok) {
+        sErrMsg = failure;
+        return false;
+    }
+    return closed;
+}
+
+void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)
+{
+    stInfo->clear();
+    if (!sendZeroCommand(command)) {
+        stInfo->setText(button->text() + " " + GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!")));
+        prompter().error(this, sErrMsg.get());
+        return;
+    }
+    // The drive measures the input meanwhile; the lock is free for others.
+    clock_.sleepMs(kMeasureWaitMs);
+    stInfo->setText(button->text() + " " + GetFormMsg(this, 3, successDefault));
+    ReadOffsets();
+}
+
+void TAnalogZero_F::closeEvent(QCloseEvent* e)
+{
+    bAnalogOpen = false;
+    e->accept();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QFrame;
+class QPushButton;
+class TMonThread;
+
+// Number of value fields the open monitor has built; 0 while none is open. Messages of the worker
+// are ignored while it is 0.
+extern int nMonFieldCount;
+// The open monitor finished building its items; the worker is started only while it is set.
+extern bool bMonItemsBuilt;
+
+// The status monitor: one name label and one value field per monitor item of the drive (P0-04's
+// maximum + 1 of them), filled by the worker's messages while the window is open. Building it
+// checks the drive; a failure is thrown as std::runtime_error with the text the user sees.
+class TMonState_F final : public QWidget {
+public:
+    explicit TMonState_F(TMonThread& worker, QWidget* parent = nullptr);
+    ~TMonState_F() override;
+
+    int ItemCount() const { return itemCount_; }
+    QLabel* ItemLabel(int i) const { return itemLabels_.at(std::size_t(i)); }
+    QLabel* ValueField(int i) const { return valueFields_.at(std::size_t(i)); }
+    // A stop that does not end within this bound lets the window close all the same.
+    static constexpr int kStopWaitMs = 6000;
+
+    QSize sizeHint() const override { return {393, 553}; }
+
+    void FormActivate();
+    void OnMonitorValue(qintptr wParam, qintptr lParam);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void InitMonitor();
+    void FreeItemControls();
+    void CreateItemControls();
+    QString itemText(int i) const;
+    void stopWorker();
+
+    TMonThread& worker_;
+    QGroupBox* gpbxMon;
+    QLabel* lbItems;
+    QLabel* lbValue;
+    QFrame* pnlVal;
+    QPushButton* BitBtn1;
+    int itemCount_ = 0;
+    std::vector<QLabel*> itemLabels_;
+    std::vector<QLabel*> valueFields_;
+    bool stopped_ = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+#include "clock.h"
+#include "worker_thread.h"
+
+class CParaInfo;
+class CTorvel_COMM;
+
+// Port lock owner id of the status monitor and its worker.
+inline constexpr int kMonLockOwner = 0x413;
+
+// The number of the next monitor item to poll. It outlives the window, so a monitor opened again
+// goes on where the last one stopped. Only the worker touches it (and tests while it is idle).
+extern std::int16_t nMonPollIndex;
+
+// The status monitor's worker: selects one monitor item after the other through register 4 and
+// reads its value back, posting each to the window as WM_MONITOR_VALUE, until it is stopped. It
+// holds the port lock for one item at a time, so other windows interleave between items. A failed
+// item carries its failure's text in the posted message itself; the worker goes on with the next.
+class TMonThread final : public torvel::WorkerThread {
+public:
+    explicit TMonThread(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock());
+    ~TMonThread() override;
+
+    void SetTarget(QObject* window) { setTarget(window); }
+    void SetItemNo(int count) { itemNo_ = count; }
+    int ItemNo() const { return itemNo_; }
+    // 1 starts polling, any value other than 1 or 2 stops it.
+    void SetCmd(int command);
+    bool IsIdle() const { return !isBusy(); }
+
+    // Polls ItemNo items in turn from the idle state.
+    void Start(int itemCount);
+    // Asks the worker to stop and waits at most timeoutMs for it; false when it is still busy.
+    bool Stop(int timeoutMs);
+
+    // GUI-thread reads while the worker is idle, under the port lock; false with sErrMsg set.
+    bool GetDriveId(std::uint32_t& id);
+    bool ReadParaInfo(int group, int number, CParaInfo& record);
+
+    // Pauses of one item: after selecting it, after posting a value, after a failure.
+    static constexpr int kSelectPauseMs = 5;
+    static constexpr int kItemPauseMs = 20;
+    static constexpr int kFailPauseMs = 15;
+
+protected:
+    void runCommand(int command) override;
+
+private:
+    void PollItem();
+    bool stopping() const;
+
+    CTorvel_COMM& comm_;
+    torvel::Clock& clock_;
+    std::atomic<int> itemNo_{0};
+};

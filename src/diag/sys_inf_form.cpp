@@ -1,0 +1,271 @@
+#include "sys_inf_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "diag_hooks.h"
+#include "form_activation.h"
+#include "line_codes.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "port_lock_hold.h"
+#include "text_services.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr int kLockOwner = 0x301;
+constexpr int kHelpId = 0x301;
+constexpr std::uint16_t kVersionRegister = 0x0000;  // P0-00
+constexpr std::uint16_t kP208 = 0x0208;
+constexpr std::uint16_t kRatingRegister = 0x0500;   // P5-00 inertia class, P5-01 watt code
+constexpr std::uint16_t kMonitorRegister = 0x0004;  // P0-04
+constexpr std::uint16_t kMotorTypeItem = 13;
+constexpr int kPauseMs = 10;
+constexpr int kOldSchemeLastVersion = 5;
+const QString kNoModel = QStringLiteral("----");
+const QString kNoValue = QStringLiteral("-----");
+
+// The motor series of the list, entries 1 to 12: series code, inertia class, frame and power.
+const char* const kMotorSeries[] = {
+    "Motor Series",          "TVM-L0602 : L F60 200W",  "TVM-L0604 : L F60 400W",  "TVM-L0804 : L F80 400W",
+    "TVM-L0807 : L F80 750W", "TVM-L1010 : L F100 1KW", "TVM-L1020 : L F100 2KW",  "TVM-M1305 : M F130 500W",
+    "TVM-M1310 : M F130 1KW", "TVM-M1315 : M F130 1.5KW", "TVM-M1303 : M F130 300W", "TVM-M1306 : M F130 600W",
+    "TVM-M1309 : M F130 900W",
+};
+
+QTableWidget* grid(QWidget* parent, const char* name, int cols, int rows)
+{
+    auto* g = new QTableWidget(rows, cols, parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->horizontalHeader()->hide();
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(22);
+    return g;
+}
+
+} // namespace
+
+TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWidget* parent)
+    : QWidget(parent), codes_(codes), clock_(clock)
+{
+    setObjectName(QStringLiteral("SysInf_F"));
+    setWindowTitle(QStringLiteral("System Information"));
+    resize(753, 566);
+    sgPort = grid(this, "sgPort", 2, 6);
+    sgModelInf = grid(this, "sgModelInf", 2, 4);
+    sgModelInf->setColumnWidth(0, 150);
+    sgModelInf->setColumnWidth(1, 200);
+    sgModelInf->setFixedSize(2 + 150 + 200 + 1, 2 + 22 * 4);
+    gbMotorInf = new QGroupBox(this);
+    gbMotorInf->setObjectName(QStringLiteral("gbMotorInf"));
+    cbMoSeries = new QComboBox(gbMotorInf);
+    cbMoSeries->setObjectName(QStringLiteral("cbMoSeries"));
+    cbMoSeries->setEditable(true);
+    for (const char* entry : kMotorSeries)
+        cbMoSeries->addItem(QString::fromLatin1(entry));
+    sgMotor = grid(gbMotorInf, "sgMotor", 2, kMotorRows);
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("BitBtn1"));
+
+    auto* motor = new QVBoxLayout(gbMotorInf);
+    motor->addWidget(cbMoSeries);
+    motor->addWidget(sgMotor, 1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(sgPort);
+    left->addWidget(sgModelInf);
+    left->addStretch(1);
+    left->addWidget(help, 0, Qt::AlignLeft);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addWidget(gbMotorInf, 1);
+
+    connect(cbMoSeries, &QComboBox::activated, this, [this] { cbMoSeriesChange(); });
+    connect(cbMoSeries, &QComboBox::editTextChanged, this, [this](const QString&) {
+        // Typed text names no entry of the list: the values then come from no series.
+        if (cbMoSeries->findText(cbMoSeries->currentText()) < 0)
+            cbMoSeriesChange();
+    });
+    connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
+    new FormActivation(this, [this] { FormActivate(); });
+}
+
+int TSysInf_F::SeriesEntryOf(int motorType)
+{
+    switch (motorType) {
+    case 8: return 1;
+    case 16: return 2;
+    case 80: return 3;
+    case 28: return 4;
+    case 40: return 5;
+    case 48: return 6;
+    case 41: return 7;
+    case 45: return 8;
+    default: return 0;
+    }
+}
+
+QString TSysInf_F::DeviceName(std::uint32_t id)
+{
+    switch (id) {
+    case 0x00030001: return QStringLiteral("Torvel-A");
+    case 0x00030002: return QStringLiteral("Torvel-B");
+    case 0x00030003: return QStringLiteral("Torvel-C");
+    case 0x00030800:
+    case 0x00030801: return QStringLiteral("Keypad");
+    default: return QStringLiteral("Unknown Device");
+    }
+}
+
+QString TSysInf_F::VersionText(std::int16_t version) { return QString::number(version * 0.001, 'g', 15); }
+
+QString TSysInf_F::BaudText(int code)
+{
+    const auto& hook = diagHooks().baudText;
+    QString text = hook ? hook(code) : QString();
+    if (text.isEmpty() && code >= 0 && code <= 7)
+        text = QString::number(code) + " : " + QString::number(BaudOfCode(code));
+    return text;
+}
+
+void TSysInf_F::setCell(QTableWidget* g, int col, int row, const QString& text)
+{
+    auto* item = g->item(row, col);
+    if (!item) {
+        item = new QTableWidgetItem;
+        g->setItem(row, col, item);
+    }
+    item->setText(text);
+}
+
+void TSysInf_F::fillPortGrid()
+{
+    sgPort->setColumnWidth(0, 80);
+    sgPort->setColumnWidth(1, 190);
+    sgPort->setFixedWidth(2 + sgPort->showGrid() * (sgPort->columnCount() - 1) + 80 + 190);
+    sgPort->setFixedHeight(2 + 22 * sgPort->rowCount());
+    setCell(sgPort, 1, 0, GetFormMsg(this, 0, QStringLiteral("Com Port Information")));
+    setCell(sgPort, 0, 1, GetFormMsg(this, 1, QStringLiteral("Port : ")));
+    setCell(sgPort, 1, 1, "Com" + QString::number(nPort + 1));
+    setCell(sgPort, 0, 2, GetFormMsg(this, 2, QStringLiteral("Stataion :")));
+    setCell(sgPort, 1, 2, QString::number(nSta));
+    setCell(sgPort, 0, 3, GetFormMsg(this, 3, QStringLiteral("Protocol :")));
+    const auto& protocol = diagHooks().protocolText;
+    setCell(sgPort, 1, 3, protocol ? protocol(nProtocol) : QString::number(nProtocol));
+    setCell(sgPort, 0, 4, GetFormMsg(this, 4, QStringLiteral("Baud Rate :")));
+    setCell(sgPort, 1, 4, BaudText(nBaud));
+    setCell(sgPort, 0, 5, GetFormMsg(this, 5, QStringLiteral("Device")));
+}
+
+void TSysInf_F::FormActivate()
+{
+    LoadCaptions(this);
+    fillPortGrid();
+    setCell(sgModelInf, 1, 0, GetFormMsg(this, 7, QStringLiteral("Model Information")));
+    setCell(sgModelInf, 0, 1, GetFormMsg(this, 8, QStringLiteral("Drive Firware Version")));
+    setCell(sgModelInf, 0, 2, GetFormMsg(this, 9, QStringLiteral("Drive Model")));
+    setCell(sgModelInf, 0, 3, GetFormMsg(this, 10, QStringLiteral("Motor Model")));
+    for (int r = 0; r < kMotorRows; ++r)
+        setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
+    DriveFacts facts;
+    if (!readDrive(facts)) {
+        setCell(sgPort, 1, 5, GetFormMsg(this, 6, QStringLiteral("Un-connected")));
+        for (int r = 1; r <= 3; ++r)
+            setCell(sgModelInf, 1, r, kNoModel);
+        return;
+    }
+    setCell(sgPort, 1, 5, DeviceName(facts.id));
+    showModel(facts);
+}
+
+bool TSysInf_F::readDrive(DriveFacts& facts)
+{
+    PortLockHold lock(kLockOwner);
+    if (!lock.held() || !DriveComm.ReadDeviceId(std::uint8_t(nSta.load()), facts.id))
+        return false;
+    return facts.id != kTorvelBDriveId || readModel(facts);
+}
+
+// The rating registers answer only between the access codes; the closing one is written on every
+// way out once the first was sent.
+bool TSysInf_F::readModel(DriveFacts& facts)
+{
+    if (!codes_)
+        return false;
+    const auto station = std::uint8_t(nSta.load());
+    std::uint16_t words[2] = {};
+    if (!DriveComm.ReadRegs(station, kVersionRegister, words, 1))
+        return false;
+    facts.version = std::int16_t(words[0]);
+    bool ok = DriveComm.WriteReg(station, kP208, codes_->firstUnlock) &&
+              DriveComm.WriteReg(station, kP208, codes_->secondUnlock) &&
+              DriveComm.ReadRegs(station, kRatingRegister, words, 2);
+    if (ok) {
+        facts.inertia = std::int16_t(words[0]);
+        facts.watt = std::int16_t(words[1]);
+    }
+    const bool closed = DriveComm.WriteReg(station, kP208, codes_->closing);
+    if (!ok || !closed)
+        return false;
+    clock_.sleepMs(kPauseMs);
+    ok = DriveComm.WriteReg(station, kMonitorRegister, kMotorTypeItem);
+    if (ok) {
+        clock_.sleepMs(kPauseMs);
+        ok = DriveComm.ReadRegs(station, kMonitorRegister, words, 1);
+        facts.motor = std::int16_t(words[0]);
+    }
+    return ok && DriveComm.WriteReg(station, kP208, codes_->closing);
+}
+
+void TSysInf_F::showModel(const DriveFacts& facts)
+{
+    if (facts.id != kTorvelBDriveId) {
+        for (int r = 1; r <= 3; ++r)
+            setCell(sgModelInf, 1, r, kNoModel);
+        return;
+    }
+    const DiagHooks& h = diagHooks();
+    setCell(sgModelInf, 1, 1, VersionText(facts.version));
+    if (facts.version > kOldSchemeLastVersion) {
+        setCell(sgModelInf, 1, 2, h.driveTypeText ? h.driveTypeText(facts.inertia, facts.watt) : QString());
+        setCell(sgModelInf, 1, 3, h.motorTypeText ? h.motorTypeText(facts.motor) : QString());
+        SelectMotorSeries(facts.motor);
+    } else {
+        // The old rating scheme: the first word is the watt model, the second the inertia.
+        setCell(sgModelInf, 1, 2,
+                (h.wattModelText ? h.wattModelText(facts.inertia) : QString()) + " - " +
+                    (h.inertiaText ? h.inertiaText(facts.watt) : QString()));
+        setCell(sgModelInf, 1, 3, QStringLiteral("  "));
+    }
+}
+
+void TSysInf_F::SelectMotorSeries(int motorType)
+{
+    cbMoSeries->setCurrentIndex(SeriesEntryOf(motorType));
+    cbMoSeriesChange();
+}
+
+void TSysInf_F::cbMoSeriesChange()
+{
+    sgMotor->setColumnWidth(0, 180);
+    sgMotor->setColumnWidth(1, 150);
+    // Text typed into the box that is none of the entries chooses no entry (-1).
+    const int entry = cbMoSeries->findText(cbMoSeries->currentText(), Qt::MatchExactly);
+    for (int r = 0; r < kMotorRows; ++r) {
+        setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
+        setCell(sgMotor, 1, r, GetSysMsgNoLang(QStringLiteral("Motor Inf Value"), entry * 100 + r + 1, kNoValue));
+    }
+}
+
+void TSysInf_F::closeEvent(QCloseEvent* e)
+{
+    bSysInfOpen = false;
+    e->accept();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "clock.h"
+#include "drive_codes.h"
+
+class QComboBox;
+class QGroupBox;
+class QTableWidget;
+
+// The system information window: the link settings, the kind of device on the line, and for a
+// drive of the series its firmware version, its rating and its motor's rating, with a table of
+// motor data for a chosen motor series. It reads the drive at every activation.
+class TSysInf_F final : public QWidget {
+public:
+    explicit TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::steadyClock(),
+                       QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {753, 566}; }
+
+    void FormActivate();
+    void cbMoSeriesChange();
+    void SelectMotorSeries(int motorType);
+
+    // The list entry of a motor type code (0 "Motor Series" when the code has none).
+    static int SeriesEntryOf(int motorType);
+    // The device's name by its id.
+    static QString DeviceName(std::uint32_t id);
+    // The firmware version's text: P0-00 in thousandths, shortest form ("1.012", "1").
+    static QString VersionText(std::int16_t version);
+    // Entry `code` of the settings window's baud list, or the code and its rate when the list has no
+    // such entry.
+    static QString BaudText(int code);
+
+    QTableWidget* sgPort;
+    QTableWidget* sgModelInf;
+    QGroupBox* gbMotorInf;
+    QComboBox* cbMoSeries;
+    QTableWidget* sgMotor;
+
+    static constexpr int kMotorRows = 22;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct DriveFacts {
+        std::uint32_t id = 0;
+        std::int16_t version = 0;
+        std::int16_t inertia = 0;
+        std::int16_t watt = 0;
+        std::int16_t motor = 0;
+    };
+    bool readDrive(DriveFacts& facts);
+    bool readModel(DriveFacts& facts);
+    void fillPortGrid();
+    void showModel(const DriveFacts& facts);
+    void setCell(QTableWidget* grid, int col, int row, const QString& text);
+
+    std::optional<DriveCodes> codes_;
+    torvel::Clock& clock_;
+};
