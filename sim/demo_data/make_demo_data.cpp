@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "demo_drive.h"
 #include "drive_image.h"
@@ -157,7 +158,57 @@ QByteArray alarmIni()
     return text;
 }
 
-// SysMessage.ini's motor data of the system information window.
+// SysMessage.ini's names of the drive's digital input and output functions: an input function code
+// is its key, an output's is its code + 40.
+struct FunctionName {
+    int key;
+    const char* text[3];
+};
+constexpr FunctionName kDiFunctions[] = {
+    {1, {"Servo On (SON)", "伺服啟動 (SON)", "伺服启动 (SON)"}},
+    {2, {"Alarm Reset (ARST)", "異警重置 (ARST)", "报警复位 (ARST)"}},
+    {3, {"Gain Switch (GAIN)", "增益切換 (GAIN)", "增益切换 (GAIN)"}},
+    {4, {"Pulse Clear (CCLR)", "脈波清除 (CCLR)", "脉冲清除 (CCLR)"}},
+    {5, {"Zero Speed Clamp (ZCLAMP)", "零速箝位 (ZCLAMP)", "零速钳位 (ZCLAMP)"}},
+    {6, {"Command Invert (CMDINV)", "命令反向 (CMDINV)", "命令反向 (CMDINV)"}},
+    {7, {"Pulse Inhibit (PINHIBIT)", "脈波禁止 (PINHIBIT)", "脉冲禁止 (PINHIBIT)"}},
+    {9, {"Torque Limit (TRQLM)", "轉矩限制 (TRQLM)", "转矩限制 (TRQLM)"}},
+    {10, {"Speed Limit (SPDLM)", "速度限制 (SPDLM)", "速度限制 (SPDLM)"}},
+    {11, {"Gear Numerator Select (GDIV0)", "電子齒輪分子選擇 (GDIV0)", "电子齿轮分子选择 (GDIV0)"}},
+    {14, {"Speed Select 0 (SPD0)", "速度選擇 0 (SPD0)", "速度选择 0 (SPD0)"}},
+    {15, {"Speed Select 1 (SPD1)", "速度選擇 1 (SPD1)", "速度选择 1 (SPD1)"}},
+    {16, {"Torque Select 0 (TCM0)", "轉矩選擇 0 (TCM0)", "转矩选择 0 (TCM0)"}},
+    {17, {"Torque Select 1 (TCM1)", "轉矩選擇 1 (TCM1)", "转矩选择 1 (TCM1)"}},
+    {18, {"Speed / Position Mode (S_P)", "速度/位置模式切換 (S_P)", "速度/位置模式切换 (S_P)"}},
+    {19, {"Speed / Torque Mode (S_T)", "速度/轉矩模式切換 (S_T)", "速度/转矩模式切换 (S_T)"}},
+    {20, {"Torque / Position Mode (T_P)", "轉矩/位置模式切換 (T_P)", "转矩/位置模式切换 (T_P)"}},
+    {21, {"Emergency Stop (EMGS)", "緊急停止 (EMGS)", "紧急停止 (EMGS)"}},
+    {22, {"CW Limit (CWL)", "正轉極限 (CWL)", "正转极限 (CWL)"}},
+    {23, {"CCW Limit (CCWL)", "反轉極限 (CCWL)", "反转极限 (CCWL)"}},
+    {25, {"CW Torque Limit (TLLM)", "正轉轉矩限制 (TLLM)", "正转转矩限制 (TLLM)"}},
+    {26, {"CCW Torque Limit (TRLM)", "反轉轉矩限制 (TRLM)", "反转转矩限制 (TRLM)"}},
+};
+constexpr FunctionName kDoFunctions[] = {
+    {41, {"Servo Ready (SRDY)", "伺服準備完成 (SRDY)", "伺服准备完成 (SRDY)"}},
+    {42, {"Servo On (SON)", "伺服啟動中 (SON)", "伺服启动中 (SON)"}},
+    {43, {"Zero Speed (ZSPD)", "零速度 (ZSPD)", "零速度 (ZSPD)"}},
+    {44, {"Speed Reached (TSPD)", "到達目標速度 (TSPD)", "到达目标速度 (TSPD)"}},
+    {45, {"Position Reached (TOPS)", "到達目標位置 (TOPS)", "到达目标位置 (TOPS)"}},
+    {46, {"Torque Limiting (TQL)", "轉矩限制中 (TQL)", "转矩限制中 (TQL)"}},
+    {47, {"Alarm (ALRM)", "異警 (ALRM)", "报警 (ALRM)"}},
+    {48, {"Brake Release (BRKR)", "煞車釋放 (BRKR)", "刹车释放 (BRKR)"}},
+};
+
+QByteArray functionSection(const char* name, const FunctionName* first, const FunctionName* last)
+{
+    QByteArray text = QByteArray("\r\n[") + name + "]\r\n";
+    for (const FunctionName* f = first; f != last; ++f)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(f->key) + "." + QByteArray::number(lang) + "=" + f->text[lang] + "\r\n";
+    return text;
+}
+
+// SysMessage.ini's motor data of the system information window and the digital I/O function names.
 QByteArray sysMessageIni()
 {
     QByteArray text = "[Motor Inf]\r\n";
@@ -172,6 +223,8 @@ QByteArray sysMessageIni()
         for (std::size_t r = 0; r < values.size(); ++r)
             text += QByteArray::number(entry * 100 + int(r) + 1) + "=" + QByteArray::fromStdString(values[r]) + "\r\n";
     }
+    text += functionSection("DI Functions", std::begin(kDiFunctions), std::end(kDiFunctions));
+    text += functionSection("DO Functions", std::begin(kDoFunctions), std::end(kDoFunctions));
     return text + "\r\n";
 }
 

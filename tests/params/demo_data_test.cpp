@@ -269,4 +269,23 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
             << key;
 }
 
+TEST(DemoData, SystemMessagesNameEveryDigitalFunctionInEveryLanguage)
+{
+    torvel::IniFile ini(kBin + "/SysMessage.ini");
+    ASSERT_FALSE(ini.loadFailed());
+    // The drive's named input functions; an output function's key is its code + 40.
+    const int inputs[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26};
+    const std::pair<QString, std::vector<int>> sections[] = {
+        {QStringLiteral("DI Functions"), std::vector<int>(std::begin(inputs), std::end(inputs))},
+        {QStringLiteral("DO Functions"), {41, 42, 43, 44, 45, 46, 47, 48}},
+    };
+    for (const auto& [section, keys] : sections)
+        for (int key : keys)
+            for (int lang = 0; lang < demo::kLanguages; ++lang) {
+                const QString name = QStringLiteral("%1.%2").arg(key).arg(lang);
+                EXPECT_FALSE(ini.readString(section, name, QString(), nullptr).trimmed().isEmpty())
+                    << section.toStdString() << " " << name.toStdString();
+            }
+}
+
 } // namespace
