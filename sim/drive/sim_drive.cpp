@@ -187,6 +187,8 @@ SimDrive::Bytes SimDrive::writeRegister(const Bytes& r)
         return writeP208(r, value);
     if (address == kStationRegister || address == kBaudRegister || address == kProtocolRegister)
         return writeLinkSetting(r, address, value);
+    if (address == ScopeStream::kSelectRegister)
+        return writeScopeSelect(r, value);
     image_.write(address, value);
     return r;  // the reply echoes the request
 }
