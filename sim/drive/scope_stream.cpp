@@ -1,5 +1,6 @@
 #include "scope_stream.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -78,6 +79,13 @@ void ScopeStream::injectFault(ScopeFault fault, int times)
     faultTimes_ = times;
 }
 
+void ScopeStream::faultEvery(ScopeFault fault, int n)
+{
+    std::lock_guard lock(mutex_);
+    periodicFault_ = fault;
+    faultEvery_ = std::max(n, 0);
+}
+
 void ScopeStream::tick(std::uint64_t generation)
 {
     if (!streaming_ || generation != generation_)
@@ -103,6 +111,9 @@ std::vector<std::uint8_t> ScopeStream::nextFrame()
             faulty = true;
             if (faultTimes_ > 0)
                 --faultTimes_;
+        } else if (faultEvery_ > 0 && frameNo_ % std::uint64_t(faultEvery_) == std::uint64_t(faultEvery_ - 1)) {
+            faulty = true;
+            fault = periodicFault_;
         }
     }
     const int id1 = select_ >> 8, id2 = select_ & 0xFF;

@@ -50,6 +50,8 @@ public:
     void setSignal(int channel, ScopeSignal signal);
     // The next `times` frames carry the fault (every frame while times < 0).
     void injectFault(ScopeFault fault, int times = 1);
+    // Every n-th frame carries the fault from now on (0: none).
+    void faultEvery(ScopeFault fault, int n);
     // The next start leaves without its reply (lost on the line), though the stream begins.
     void loseStartReply(bool on) { loseStartReply_ = on; }
     bool takeLoseStartReply() { return loseStartReply_.exchange(false); }
@@ -75,6 +77,8 @@ private:
     std::array<ScopeSignal, 2> signals_{ScopeSignal::ById, ScopeSignal::ById};
     ScopeFault fault_ = ScopeFault::BadChecksum;
     int faultTimes_ = 0;
+    ScopeFault periodicFault_ = ScopeFault::BadChecksum;
+    int faultEvery_ = 0;
 };
 
 } // namespace torvel::sim

@@ -14,7 +14,9 @@ SimDrive::Bytes SimDrive::writeScopeSelect(const Bytes& r, std::uint16_t value)
         }
         return {};
     }
-    if (value == 0)
+    // Register 3 is also P0-03, the status display item (a small number). No channel has id 0, so a
+    // select word always has a non-zero high byte; anything else is the parameter's own value.
+    if ((value >> 8) == 0)
         return r;
     userBaud_ = baudCode_;
     userProtocol_ = protocolCode_;

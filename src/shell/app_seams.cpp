@@ -6,6 +6,9 @@
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "rating_texts.h"
+#include "scope_form.h"
+#include "scope_globals.h"
+#include "scope_stop_dialog.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
 
@@ -23,6 +26,13 @@ void installWindowSeams()
         auto* worker = dynamic_cast<CParaThread*>(ParaThd);
         if (kind == ChildKind::Para && worker)
             return new TParaList_F(*worker, ProgramFolder());
+        if (kind == ChildKind::Scope)
+            return new TScope_F(DriveComm);
+        return nullptr;
+    };
+    seams.createDialog = [](DialogKind kind) -> QDialog* {
+        if (kind == DialogKind::ScopeStop)
+            return new TScopeStop_F;
         return nullptr;
     };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
@@ -30,6 +40,21 @@ void installWindowSeams()
             e->OpenParaFile(path);
     };
     SetWindowSeams(std::move(seams));
+}
+
+void installScopeHooks()
+{
+    ScopeWindowHooks hooks;
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.openTuning = [] {
+        if (Main_F)
+            Main_F->muGainClick();
+    };
+    hooks.openParaList = [] {
+        if (Main_F)
+            Main_F->muParaClick();
+    };
+    SetScopeWindowHooks(std::move(hooks));
 }
 
 void installEditorHooks()
@@ -50,4 +75,5 @@ void InstallTorvelBSeams()
 {
     installWindowSeams();
     installEditorHooks();
+    installScopeHooks();
 }
