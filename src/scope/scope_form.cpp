@@ -40,8 +40,6 @@ std::int64_t nLastStopTick = 0;
 
 namespace {
 
-constexpr int kScopeLockOwner = 0x203;
-constexpr int kRestartPauseMs = 2000;
 constexpr int kThreadStopMs = 3000;
 constexpr int kDebugRows = 81;
 constexpr int kDebugCols = 131;

@@ -85,6 +85,8 @@ public:
     ScopePlot* plot() const { return imgScope; }
     QComboBox* channelList(int ch) const { return ch == 0 ? cbxCh1 : cbxCh2; }
     QString legendText(int ch) const;
+    // Frames the window's acquisition thread has stored since its last run began.
+    std::int64_t FramesReceived() const;
 
     // Controls, named as the captions and texts know them.
     ChannelCombo *cbxCh1, *cbxCh2;

@@ -127,6 +127,8 @@ void TScope_F::beginAcquisition()
     thread_->start();
 }
 
+std::int64_t TScope_F::FramesReceived() const { return thread_ ? thread_->FramesStored() : 0; }
+
 void TScope_F::setState(RunState s)
 {
     state_ = s;

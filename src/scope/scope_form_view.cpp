@@ -18,7 +18,8 @@
 namespace {
 
 const QColor kNavy(0, 0, 128);
-const QColor kOutside(191, 205, 219);  // the desktop's inactive caption colour
+const QColor kOutside(128, 128, 128);  // the classic desktop's inactive caption colour
+const QColor kAxisText(144, 238, 144);
 const QColor kPen[2] = {QColor(255, 255, 0), QColor(255, 255, 255)};
 
 QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
@@ -91,10 +92,10 @@ void TScope_F::drawTimeAxis(float left, float right)
         const int x = kPlotLeft + 40 * i;
         p.setPen(Qt::black);
         p.drawLine(x, kPlotBottom, x, kPlotBottom + 5);
-        p.setPen(QColor(0, 128, 0));
+        p.setPen(kAxisText);
         p.drawText(x - 10, (i % 2 ? 427 : 415) + p.fontMetrics().ascent(), sXAxisText[i]);
     }
-    p.setPen(Qt::blue);
+    p.setPen(QColor(120, 170, 255));
     p.drawText(kPlotRight, 435 + p.fontMetrics().ascent(), QStringLiteral("(sec)"));
 }
 
@@ -113,12 +114,12 @@ void TScope_F::drawValueAxis(float lo, float hi)
         const int y = kPlotTop + 39 * i;
         p.setPen(Qt::black);
         p.drawLine(110, y, kPlotLeft, y);
-        p.setPen(QColor(160, 160, 0));
+        p.setPen(kPen[0]);
         p.drawText(15, y - 10 + ascent, sYAxisText1[i]);
-        p.setPen(Qt::white);
+        p.setPen(kPen[1]);
         p.drawText(15, y + 2 + ascent, sYAxisText2[i]);
     }
-    p.setPen(Qt::blue);
+    p.setPen(QColor(120, 170, 255));
     p.drawText(110, 5 + ascent, QStringLiteral("(value)"));
 }
 
@@ -140,10 +141,9 @@ void TScope_F::drawLegend()
     f.setPointSize(12);
     p.setFont(f);
     const int ascent = p.fontMetrics().ascent();
-    // Channel 1's yellow is unreadable on the light outside colour: a dark outline carries it.
-    p.setPen(QColor(140, 140, 0));
+    p.setPen(kPen[0]);
     p.drawText(150, 437 + ascent, legendText(0));
-    p.setPen(QColor(90, 90, 90));
+    p.setPen(kPen[1]);
     p.drawText(410, 437 + ascent, legendText(1));
 }
 

@@ -9,8 +9,8 @@
 // handed to the window in canvas coordinates.
 class ScopePlot final : public QWidget {
 public:
-    static constexpr int kWidth = 960;
-    static constexpr int kHeight = 460;
+    static constexpr int kWidth = 985;
+    static constexpr int kHeight = 470;
 
     explicit ScopePlot(QWidget* parent = nullptr);
 

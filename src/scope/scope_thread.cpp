@@ -101,6 +101,7 @@ bool TScpThread::unlockAndAssign(QString& cause)
 void TScpThread::stream()
 {
     parser_.BeginRun(setup_.digital[0], setup_.digital[1]);
+    framesStored_ = 0;
     CTickTimer resend(clock_);
     resend.Start(kResendMs);
     int frameSum = 0;

@@ -56,7 +56,7 @@ public:
     void SetSetup(const ScopeRunSetup& setup) { setup_ = setup; }
     void SetCmd(int cmd) { setCommand(cmd); }
     int GetCmd() const { return command(); }
-    // Frames stored since the run began (benchmarks and tests).
+    // Frames stored since the last run began (benchmarks and tests).
     std::int64_t FramesStored() const { return framesStored_; }
 
 protected:
