@@ -387,12 +387,13 @@ void TScope_F::sizeBuffers()
 
 void TScope_F::closeEvent(QCloseEvent* e)
 {
-    if (ScopeRunning == 1 || state_ != RunState::Idle) {
+    if (ScopeRunning == 1 || state_ == RunState::Running || state_ == RunState::Stopping) {
         prompter().warn(this, msg(3, "Please Stop The Scope before Exit !"));
         e->ignore();
         return;
     }
-    startDelay_->stop();
+    startDelay_->stop();  // a start still waiting out the pause holds nothing yet
+    state_ = RunState::Idle;
     bScopeOpen = false;
     e->accept();
 }
@@ -448,6 +449,8 @@ void TScope_F::tbClearClick()
     clearPlot();
     DSP_CH1.Clear();
     DSP_CH2.Clear();
+    // The redraw kept the view within the samples it had; the empty buffer's view is all of it.
+    gView = {0, blocks * kSamplesPerBlock - 1, 32767, -32768};
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     drawValueAxis(float(gView.min), float(gView.max));

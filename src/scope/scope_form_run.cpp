@@ -50,8 +50,14 @@ void TScope_F::bbRunClick()
         setState(RunState::Stopping);
         return;
     }
+    if (state_ == RunState::Waiting) {
+        // The button reads Stop while a start waits out the pause: it calls the start off.
+        startDelay_->stop();
+        setState(RunState::Idle);
+        return;
+    }
     if (state_ != RunState::Idle)
-        return;  // stopping, or a start already waiting out the pause
+        return;  // the thread is still ending the last run
     startRun();
 }
 

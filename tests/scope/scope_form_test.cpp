@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <chrono>
 #include <thread>
 
@@ -148,8 +149,13 @@ TEST_F(ScopeWindowTest, RunSoonAfterStopWaitsWithoutBlockingTheWindow)
     form->bbRunClick();
     EXPECT_EQ(form->state(), TScope_F::RunState::Waiting);
     EXPECT_EQ(ScopeRunning, 0);
-    form->bbRunClick();  // a second click while waiting is not a second start
-    EXPECT_EQ(form->state(), TScope_F::RunState::Waiting);
+    EXPECT_EQ(form->bbRun->text(), "Stop");
+    form->bbRunClick();  // Stop while waiting calls the start off
+    EXPECT_EQ(form->state(), TScope_F::RunState::Idle);
+    form->FinishDeferredStart();
+    EXPECT_EQ(form->state(), TScope_F::RunState::Idle);
+    form->bbRunClick();
+    ASSERT_EQ(form->state(), TScope_F::RunState::Waiting);
     form->FinishDeferredStart();
     EXPECT_EQ(form->state(), TScope_F::RunState::Running);
     EXPECT_EQ(ScopeRunning, 1);
@@ -322,4 +328,72 @@ TEST_F(ScopeWindowTest, StreamErrorsShowInTheStatusBar)
     form->bbRunClick();
     ASSERT_TRUE(pumpUntil([&] { return form->state() == TScope_F::RunState::Idle; }));
     drive.scope().injectFault(torvel::sim::ScopeFault::BadChecksum, 0);
+}
+
+TEST_F(ScopeWindowTest, BufferSwitchClosesTheWindowForTheMainWindowToReopen)
+{
+    QObject owner;
+    bool reopen = false;
+    SetMainWindowHooks(&owner, {nullptr, nullptr, [&] { reopen = true; }});
+    form->show();
+    bScopeOpen = true;
+    form->tbSecBuffClick();
+    EXPECT_TRUE(reopen);
+    EXPECT_FALSE(bScopeOpen);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ScopeWindowTest, ClearEmptiesBuffersAndNewLengthResizesThem)
+{
+    for (int i = 0; i < 500; ++i)
+        DSP_CH1.Put(1), DSP_CH2.Put(2);
+    form->tbClearClick();
+    EXPECT_EQ(DSP_CH1.Count(), 0);
+    EXPECT_EQ(gView, (ScopeView{0, 39999, 32767, -32768}));
+    nS20M2 = 6;
+    form->FormActivate();
+    EXPECT_EQ(DSP_CH1.Size(), 240000);
+    EXPECT_EQ(gView.end, 239999);
+    EXPECT_EQ(sXAxisText.last(), "120.00000");
+    nS20M2 = 1;
+}
+
+TEST_F(ScopeWindowTest, DebugGridTakesOneBlockPerDataMessage)
+{
+    GodMode.Set_DbgScope(true);
+    form->FormActivate();
+    EXPECT_FALSE(form->strgdDebugSCP->isHidden());
+    form->ChooseChannelRow(0, 6);
+    form->ChooseChannelRow(1, 12);
+    runAndStop(25);
+    EXPECT_EQ(prompts.shown.front().text, "260");
+    ASSERT_NE(form->strgdDebugSCP->item(1, 1), nullptr);
+    EXPECT_FALSE(form->strgdDebugSCP->item(1, 1)->text().isEmpty());
+    form->strgdDebugSCPDblClick();
+    EXPECT_EQ(form->strgdDebugSCP->item(1, 1), nullptr);
+    EXPECT_EQ(form->strgdDebugSCP->item(0, 1)->text(), "1");
+    GodMode.Set_DbgScope(false);
+}
+
+TEST_F(ScopeWindowTest, DoubleClickZoomsOutAroundThePointer)
+{
+    for (int i = 0; i < 5000; ++i)
+        DSP_CH1.Put(std::int16_t(i)), DSP_CH2.Put(0);
+    form->tbShowALLClick();
+    gView = {1000, 2000, 1000, -1000};
+    form->ZoomOutExecute();
+    form->actPriviousExecute();
+    ASSERT_EQ(gView, (ScopeView{1000, 2000, 1000, -1000}));
+    // The pointer over position 1500.
+    const int x = XOfPosition(gView, form->scales(), 1500);
+    form->imgScopeMouseMove(QPoint(x, 215));
+    form->imgScopeMouseDown(QPoint(x, 215));
+    form->imgScopeMouseUp(QPoint(x, 215));
+    const ScopeView shown{1000, 2000, 1000, -1000};
+    const std::int32_t pointer = PositionAtX(shown, form->scales(), x);
+    ASSERT_NEAR(pointer, 1500, 1);
+    form->imgScopeDblClick(QPoint(x, 215));
+    EXPECT_EQ(gView.start, pointer - 1000);
+    EXPECT_EQ(gView.end, pointer + 1000);
+    EXPECT_EQ(gView.max - gView.min, 4000);
 }
