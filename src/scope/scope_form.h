@@ -85,6 +85,8 @@ public:
     ScopePlot* plot() const { return imgScope; }
     QComboBox* channelList(int ch) const { return ch == 0 ? cbxCh1 : cbxCh2; }
     QString legendText(int ch) const;
+    // Row of a channel id in the standard or extended (ext) list, -1 when none (file loading).
+    static int FindMonItem(bool ext, int id);
     // Frames the window's acquisition thread has stored since its last run began.
     std::int64_t FramesReceived() const;
 

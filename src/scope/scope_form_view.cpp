@@ -306,6 +306,8 @@ void TScope_F::imgScopeDblClick(QPoint)
     showView(v, false);
 }
 
+int TScope_F::FindMonItem(bool ext, int id) { return ::FindMonItem(ext, id); }
+
 void TScope_F::fillStandardLists()
 {
     TranslateStdMonItems();

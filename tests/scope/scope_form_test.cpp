@@ -188,6 +188,7 @@ TEST_F(ScopeWindowTest, RunWithoutAChannelIsRefused)
 
 TEST_F(ScopeWindowTest, ChannelListsSwitchWithShiftAndTakeAnAddress)
 {
+    EXPECT_EQ(TScope_F::FindMonItem(false, 78), 7);
     EXPECT_EQ(form->channelList(0)->count(), 18);
     EXPECT_EQ(form->channelList(0)->itemText(0), "Feedback pulse [pulse]");
     form->OpenChannelList(0, true);
