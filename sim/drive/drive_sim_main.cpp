@@ -10,11 +10,16 @@
 // the program stops it. --di sets the input terminals that are on (bit 0 = DI1).
 // --alarm CODE raises that alarm at start (the demo alarms are 1, 2, 3, 6, 13 and 19; a reset
 // through DI6 clears 1 and 6). The monitor items drift a little, as a running drive's do.
+//   [--scope-signal1 KIND] [--scope-signal2 KIND] [--scope-fault FAULT] [--scope-fault-every N]
+// The scope stream's signals per channel: sine, ramp, square or counter (default: by the channel
+// id, with bit patterns for the digital status channels); FAULT (checksum, sync, cut or silence)
+// spoils every N-th frame (default 50).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <QString>
 
@@ -38,7 +43,33 @@ struct Options {
     bool tuneNever = false;
     long terminals = 0;
     long alarm = 0;
+    torvel::sim::ScopeSignal signal[2] = {torvel::sim::ScopeSignal::ById, torvel::sim::ScopeSignal::ById};
+    bool scopeFault = false;
+    torvel::sim::ScopeFault fault = torvel::sim::ScopeFault::BadChecksum;
+    int faultEvery = 50;
 };
+
+bool scopeSignal(const std::string& name, torvel::sim::ScopeSignal& out)
+{
+    using torvel::sim::ScopeSignal;
+    const std::pair<const char*, ScopeSignal> kinds[] = {
+        {"sine", ScopeSignal::Sine}, {"ramp", ScopeSignal::Ramp}, {"square", ScopeSignal::Square}, {"counter", ScopeSignal::Counter}};
+    for (const auto& [n, k] : kinds)
+        if (name == n)
+            return out = k, true;
+    return false;
+}
+
+bool scopeFault(const std::string& name, torvel::sim::ScopeFault& out)
+{
+    using torvel::sim::ScopeFault;
+    const std::pair<const char*, ScopeFault> faults[] = {
+        {"checksum", ScopeFault::BadChecksum}, {"sync", ScopeFault::LostSync}, {"cut", ScopeFault::CutFrame}, {"silence", ScopeFault::Silence}};
+    for (const auto& [n, f] : faults)
+        if (name == n)
+            return out = f, true;
+    return false;
+}
 
 std::string folderOf(const char* self)
 {
@@ -59,7 +90,7 @@ bool number(const char* text, long low, long high, long& out)
 
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--tune-speedup N | --tune-never] [--di BITS] [--alarm CODE]\n", self);
+    std::fprintf(stderr, "usage: %s [--station 1-254] [--baud 0-7] [--protocol 0-8] [--device-id ID | --keypad] [--pace] [--image FILE] [--version N] [--tune-speedup N | --tune-never] [--di BITS] [--alarm CODE] [--scope-signal1 sine|ramp|square|counter] [--scope-signal2 ...] [--scope-fault checksum|sync|cut|silence] [--scope-fault-every N]\n", self);
     return 2;
 }
 
@@ -104,6 +135,14 @@ int main(int argc, char** argv)
             o.terminals = v;
         else if (arg == "--alarm" && number(value, 1, 0xFFFF, v))
             o.alarm = v;
+        else if (arg == "--scope-signal1" && scopeSignal(value, o.signal[0]))
+            continue;
+        else if (arg == "--scope-signal2" && scopeSignal(value, o.signal[1]))
+            continue;
+        else if (arg == "--scope-fault" && scopeFault(value, o.fault))
+            o.scopeFault = true;
+        else if (arg == "--scope-fault-every" && number(value, 1, 100000, v))
+            o.faultEvery = int(v);
         else
             return usage(argv[0]);
     }
@@ -120,6 +159,10 @@ int main(int argc, char** argv)
     drive.setDeviceId(std::uint32_t(o.deviceId));
     drive.setPacing(o.pace);
     torvel::sim::storeDemoKeypadSets(drive.keypad());
+    drive.scope().setSignal(0, o.signal[0]);
+    drive.scope().setSignal(1, o.signal[1]);
+    if (o.scopeFault)
+        drive.scope().faultEvery(o.fault, o.faultEvery);
     const std::string folder = folderOf(argv[0]);
     if (auto codes = LoadDriveCodes(QString::fromStdString(folder)))
         drive.setDriveCodes(*codes);

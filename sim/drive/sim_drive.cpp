@@ -193,6 +193,8 @@ SimDrive::Bytes SimDrive::writeRegister(const Bytes& r)
         return writeP208(r, value);
     if (address == kStationRegister || address == kBaudRegister || address == kProtocolRegister)
         return writeLinkSetting(r, address, value);
+    if (address == ScopeStream::kSelectRegister)
+        return writeScopeSelect(r, value);
     if (std::uint8_t refusal = 0; tuningIo_.write(address, value, guard_.value(), refusal))
         return refusal ? exceptionReply(r, refusal) : r;
     image_.write(address, value);

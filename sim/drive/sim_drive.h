@@ -17,6 +17,7 @@
 #include "pty_peer.h"
 #include "register_image.h"
 #include "request_receiver.h"
+#include "scope_stream.h"
 #include "tuning_io.h"
 
 namespace torvel::sim {
@@ -100,6 +101,9 @@ public:
     // Monitor items, alarms, analog offsets and the DI6 reset edge.
     DiagRegisters& diag() { return diag_; }
 
+    // The scope stream that a write of a select word to register 3 starts.
+    ScopeStream& scope() { return scope_; }
+
     static constexpr std::uint8_t kServoOnException = 0x29;
     static constexpr std::uint8_t kLockedException = 0x02;
 
@@ -127,6 +131,8 @@ private:
     bool guarded(std::uint16_t address);
     Bytes writeP208(const Bytes& request, std::uint16_t value);
     Bytes writeLinkSetting(const Bytes& request, std::uint16_t address, std::uint16_t value);
+    // Register 3: starts, refreshes or stops the scope stream (sim_drive_scope.cpp).
+    Bytes writeScopeSelect(const Bytes& request, std::uint16_t value);
     // Back to the defaults, link settings included; true when the line settings changed with it.
     bool resetParameters();
 
@@ -160,6 +166,11 @@ private:
     std::atomic<int> baudCode_{1};
     std::atomic<int> protocolCode_{0};
     std::function<void()> afterReply_;  // peer thread only: runs once the reply is on the wire
+    ScopeStream scope_{[this](Bytes bytes) { send(std::move(bytes)); },
+                       [this](int delayMs, std::function<void()> tick) { sendAfterThen({}, delayMs, std::move(tick)); }};
+    // The line settings the stream returns to when it stops.
+    int userBaud_ = 1;
+    int userProtocol_ = 0;
 };
 
 } // namespace torvel::sim

@@ -22,6 +22,9 @@
 #include "para_wizard_input.h"
 #include "prompter.h"
 #include "rating_texts.h"
+#include "scope_form.h"
+#include "scope_globals.h"
+#include "scope_stop_dialog.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
@@ -87,6 +90,8 @@ void installWindowSeams()
         auto* worker = dynamic_cast<CParaThread*>(ParaThd);
         if (kind == ChildKind::Para && worker)
             return new TParaList_F(*worker, ProgramFolder());
+        if (kind == ChildKind::Scope)
+            return new TScope_F(DriveComm);
         if (kind == ChildKind::Gain)
             return makeGainWindow();
         if (kind == ChildKind::DIO)
@@ -97,6 +102,8 @@ void installWindowSeams()
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {
         switch (kind) {
+        case DialogKind::ScopeStop:
+            return new TScopeStop_F;
         case DialogKind::GainMsg:
             return new TGainMsg_F;
         case DialogKind::ParaWizardInput:
@@ -118,6 +125,21 @@ void installWindowSeams()
             e->OpenParaFile(path);
     };
     SetWindowSeams(std::move(seams));
+}
+
+void installScopeHooks()
+{
+    ScopeWindowHooks hooks;
+    hooks.showHelp = [](int id) { ShowHelpPage(id); };
+    hooks.openTuning = [] {
+        if (Main_F)
+            Main_F->muGainClick();
+    };
+    hooks.openParaList = [] {
+        if (Main_F)
+            Main_F->muParaClick();
+    };
+    SetScopeWindowHooks(std::move(hooks));
 }
 
 void installEditorHooks()
@@ -161,4 +183,5 @@ void InstallTorvelBSeams()
     installWindowSeams();
     installEditorHooks();
     installDiagHooks();
+    installScopeHooks();
 }

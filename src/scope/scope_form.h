@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QComboBox>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "clock.h"
+#include "scope_view.h"
+
+class CTorvel_COMM;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class ScopePlot;
+class TScpThread;
+
+// A channel list that tells the window before it opens, so the window can fill it with the
+// extended list while Shift is held.
+class ChannelCombo final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> aboutToOpen;
+    void showPopup() override
+    {
+        if (aboutToOpen)
+            aboutToOpen();
+        QComboBox::showPopup();
+    }
+};
+
+// The scope window: two channels streamed from the drive, plotted live while a run lasts, then
+// zoomed, shifted and measured. The acquisition thread is its own; the port lock is held by the
+// window for the whole run, from Run until the thread has ended the stream and the port is back.
+class TScope_F final : public QWidget {
+public:
+    enum class RunState { Idle, Waiting, Running, Stopping };
+
+    explicit TScope_F(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock(), QWidget* parent = nullptr);
+    ~TScope_F() override;
+
+    // Commands, public for the menus, keys and tests.
+    void FormActivate();
+    void bbRunClick();
+    void tbClearClick();
+    void tbSecBuffClick();
+    void muScpShakingClick();
+    void tbShowALLClick();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void actPriviousExecute();
+    void ShiftLeftExecute();
+    void ShiftRightExecute();
+    void ShiftUpExecute();
+    void ShiftDownExecute();
+    void PickHistoryView(const ScopeView& v);
+    void strgdDebugSCPDblClick();
+    // A channel list opened with or without Shift, and a row chosen in it (ch 0 or 1).
+    void OpenChannelList(int ch, bool shift);
+    void ChooseChannelRow(int ch, int row);
+    // Mouse on the picture, in its coordinates.
+    void imgScopeMouseDown(QPoint at);
+    void imgScopeMouseMove(QPoint at);
+    void imgScopeMouseUp(QPoint at);
+    void imgScopeDblClick(QPoint at);
+    // Runs a start that waits out the pause after a stop at once (tests).
+    void FinishDeferredStart();
+
+    // Asks for the assigned address; the default shows an input box.
+    std::function<QString(const QString& caption, const QString& prompt, const QString& def)> askText;
+
+    RunState state() const { return state_; }
+    const ViewScales& scales() const { return scales_; }
+    ScopePlot* plot() const { return imgScope; }
+    QComboBox* channelList(int ch) const { return ch == 0 ? cbxCh1 : cbxCh2; }
+    QString legendText(int ch) const;
+    // Row of a channel id in the standard or extended (ext) list, -1 when none (file loading).
+    static int FindMonItem(bool ext, int id);
+    // Frames the window's acquisition thread has stored since its last run began.
+    std::int64_t FramesReceived() const;
+
+    // Controls, named as the captions and texts know them.
+    ChannelCombo *cbxCh1, *cbxCh2;
+    QPushButton* bbRun;
+    QLabel *stState, *stData1, *stData2, *stR1, *stR2, *stTime, *stInterval, *StaticText1;
+    std::array<QLabel*, 2> lbDIO{};
+    std::array<std::array<QLabel*, 6>, 2> stT{}, stBit{};
+    QLineEdit* edTitle;
+    QStatusBar* StatusBar_Scope;
+    QLabel *statusPanel0, *statusPanel1;
+    QTableWidget* strgdDebugSCP;
+    QTextEdit* reMsg;
+    QGroupBox* GroupBox3;
+    QLabel *Label3, *Label4, *Label5, *Label6;
+    QCheckBox* ckFFT;
+    QMenu *pmBackNext, *popmuScope;
+    QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking;
+    QToolButton *tbZoomIn, *tbZoomOut, *tbPrivous, *tbShowALL, *tbShiftLeft, *tbShiftRight, *tbShiftUp,
+        *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp;
+    ScopePlot* imgScope;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildControls();
+    QWidget* buildToolBar();
+    QWidget* buildReadouts();
+    void addKey(const char* name, const QKeySequence& key, void (TScope_F::*handler)());
+    QString msg(int number, const char* def) const;
+    void fillStandardLists();
+    void applyAlignment();
+    void sizeBuffers();
+
+    void startRun();
+    void beginAcquisition();
+    void endOfRun();
+    void onScopeData(int w, qintptr l, const QString& text);
+    void liveDisplay(int n);
+    void fillDebugRow(const QString& block);
+    void setState(RunState s);
+    void showDigitalRow(int ch);
+
+    // Drawing.
+    bool viewBlocked() const;
+    void calculateScales();
+    void clearPlot();
+    void DrawDSPData();
+    void drawTimeAxis(float left, float right);
+    void drawValueAxis(float lo, float hi);
+    void drawLegend();
+    void showView(const ScopeView& v, bool push);
+    void shift(ShiftDir dir);
+    void updateRelative();
+    std::int32_t count() const;
+
+    CTorvel_COMM& comm_;
+    torvel::Clock& clock_;
+    std::unique_ptr<TScpThread> thread_;
+    RunState state_ = RunState::Idle;
+    ViewScales scales_;
+    int nLangFilled = -1;
+    int nS20M2Sized = 0;
+    int nDbgRow = 0;
+    QString sScpCaption;
+    QTimer* startDelay_;
+    // Mouse state.
+    std::int32_t pointerPos_ = 0, referencePos_ = 0;
+    std::array<std::int16_t, 2> pressValues_{};
+    QPoint anchor_, lastPointer_{-1, -1};
+    int pressY_ = 0;
+    bool dragging_ = false;
+};
+
+// Time of the last Stop click on the window's clock (0: none yet).
+extern std::int64_t nLastStopTick;

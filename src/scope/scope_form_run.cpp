@@ -1,0 +1,231 @@
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
+
+#include "channel_catalogue.h"
+#include "god_mode.h"
+#include "link_globals.h"
+#include "port_lock.h"
+#include "prompter.h"
+#include "queue_short.h"
+#include "scope_form.h"
+#include "scope_globals.h"
+#include "scope_plot.h"
+#include "scope_thread.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr int kScopeLockOwner = 0x203;
+constexpr int kRestartPauseMs = 2000;
+constexpr int kDebugDataRows = 80;
+const QColor kTeal(0, 128, 128);
+
+void colour(QLabel* l, const QColor& c)
+{
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, c);
+    l->setPalette(p);
+}
+
+QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
+
+} // namespace
+
+void TScope_F::bbRunClick()
+{
+    if (AutoTuning) {
+        prompter().warn(this, msg(63, "Auto Gain is tuning!   Please waite....."));
+        return;
+    }
+    setWindowTitle(sScpCaption.isEmpty() ? windowTitle() : sScpCaption);
+    if (state_ == RunState::Running) {
+        thread_->SetCmd(0);
+        nLastStopTick = clock_.nowMs();
+        setState(RunState::Stopping);
+        return;
+    }
+    if (state_ == RunState::Waiting) {
+        // The button reads Stop while a start waits out the pause: it calls the start off.
+        startDelay_->stop();
+        setState(RunState::Idle);
+        return;
+    }
+    if (state_ != RunState::Idle)
+        return;  // the thread is still ending the last run
+    startRun();
+}
+
+void TScope_F::startRun()
+{
+    statusPanel1->clear();
+    if (cbxCh1->currentIndex() < 0 || cbxCh2->currentIndex() < 0 || ScopeCh[0].nChSel < 0 || ScopeCh[1].nChSel < 0) {
+        prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
+        return;
+    }
+    bbRun->setText(QStringLiteral("Stop"));
+    QToolTip::hideText();
+    for (int ch = 0; ch < 2; ++ch) {
+        ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        const std::vector<CMonItem>& list = c.bChExtSel ? ExtMonItem : StdMonItem;
+        const CMonItem& item = list[std::size_t(std::clamp(c.nChSel, 0, int(list.size()) - 1))];
+        c.sChName = item.Get_Name();
+        c.nChID = item.Get_ID();
+        c.dChScale = item.Get_Scaler();
+        c.sChFormat = item.Get_Format();
+        showDigitalRow(ch);
+    }
+    nSelectWord = std::uint16_t((ScopeCh[0].nChID << 8) + ScopeCh[1].nChID);
+    if (GodMode.Is_DbgScope())
+        prompter().inform(this, QString::asprintf("%hd", std::int16_t(nSelectWord)));
+    dSamplePeriod = kSamplePeriod;
+    gViewHistory.Reset();
+    // A new run soon after a stop waits out the drive's pause without holding up the window.
+    if (nLastStopTick != 0 && clock_.nowMs() - nLastStopTick < kRestartPauseMs) {
+        setState(RunState::Waiting);
+        startDelay_->start(kRestartPauseMs);
+        return;
+    }
+    beginAcquisition();
+}
+
+void TScope_F::FinishDeferredStart()
+{
+    startDelay_->stop();
+    if (state_ == RunState::Waiting)
+        beginAcquisition();
+}
+
+void TScope_F::beginAcquisition()
+{
+    const int blocks = ScopeBlocks();
+    if (!get_mutex(kScopeLockOwner)) {
+        prompter().error(this, sErrMsg.get());
+        setState(RunState::Idle);
+        return;
+    }
+    // Only now that the port is ours do the old samples go: a refused start keeps them.
+    clearPlot();
+    DSP_CH1.Clear();
+    DSP_CH2.Clear();
+    gView.start = 0;
+    gView.end = blocks * kSamplesPerBlock - 1;
+    calculateScales();
+    edTitle->setText(QStringLiteral("Note : "));
+    drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
+    drawValueAxis(float(gView.min), float(gView.max));
+    ScopeRunSetup setup;
+    setup.selectWord = nSelectWord;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        setup.assignAddr[ch] = ScopeCh[ch].bChExtSel && ScopeCh[ch].nChID == kAssignAddressId && ScopeCh[ch].bAssignAddr;
+        setup.assignValue[ch] = ScopeCh[ch].nAssignAddr;
+        setup.digital[ch] = IsDigitalStatusChannel(ScopeCh[ch].bChExtSel, ScopeCh[ch].nChID);
+    }
+    thread_->SetSetup(setup);
+    ScopeRunning = 1;
+    setState(RunState::Running);
+    thread_->SetCmd(TScpThread::kRun);
+    thread_->start();
+}
+
+std::int64_t TScope_F::FramesReceived() const { return thread_ ? thread_->FramesStored() : 0; }
+
+void TScope_F::setState(RunState s)
+{
+    state_ = s;
+    if (s == RunState::Idle) {
+        bbRun->setText(QStringLiteral("Run"));
+        colour(stState, kTeal);
+    } else if (s == RunState::Running || s == RunState::Waiting) {
+        bbRun->setText(QStringLiteral("Stop"));
+    }
+}
+
+void TScope_F::onScopeData(int w, qintptr l, const QString& text)
+{
+    switch (w) {
+    case TScpThread::kNewData:
+        colour(stState, Qt::green);
+        if (nDbgRow < kDebugDataRows)
+            fillDebugRow(text);
+        liveDisplay(int(l));
+        break;
+    case TScpThread::kStreamError:
+        colour(stState, Qt::red);
+        statusPanel1->setText(QStringLiteral("Error Type:%1=>%2").arg(l).arg(text));
+        break;
+    case TScpThread::kFailed:
+        setState(RunState::Stopping);
+        sErrMsg = text;
+        prompter().error(this, text);
+        break;
+    case TScpThread::kIdle:
+        if (state_ == RunState::Running || state_ == RunState::Stopping)
+            endOfRun();
+        break;
+    default: break;
+    }
+}
+
+void TScope_F::endOfRun()
+{
+    // The port goes back to the user's settings before anyone else may take it.
+    if (!comm_.IsOpen())
+        comm_.OpenPort(nPort, nBaud, nProtocol);
+    ScopeRunning = 0;
+    release_mutex();
+    setState(RunState::Idle);
+    drawLegend();
+    imgScope->update();
+}
+
+void TScope_F::fillDebugRow(const QString& block)
+{
+    ++nDbgRow;
+    const QByteArray bytes = block.toLatin1();
+    for (int c = 0; c < std::min<int>(130, int(bytes.size())); ++c)
+        strgdDebugSCP->setItem(nDbgRow, c + 1, new QTableWidgetItem(QString::asprintf("%X", unsigned(std::uint8_t(bytes[c])))));
+}
+
+void TScope_F::liveDisplay(int n)
+{
+    if (n <= 0)
+        return;
+    const int shift = int(n * scales_.d_X);
+    imgScope->scrollPlot(shift, qRgb(0, 0, 128));
+    QPainter p(&imgScope->canvas());
+    p.setClipRect(QRect(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight));
+    // One sample more than arrived joins the new piece to the trace already on the picture.
+    const ScopeView live{0, n, gView.max, gView.min};
+    CQueue_Short* queues[] = {&DSP_CH1, &DSP_CH2};
+    QLabel* values[] = {stData1, stData2};
+    const QColor pens[] = {Qt::yellow, Qt::white};
+    for (int ch = 0; ch < 2; ++ch) {
+        CQueue_Short& q = *queues[ch];
+        if (q.Count() == 0)
+            continue;
+        p.setPen(pens[ch]);
+        p.drawPolyline(ReducedTrace(q, live, scales_));
+        const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        const std::int16_t newest = q.GetFromNewest(0);
+        values[ch]->setText(printed(c.sChFormat, newest * c.dChScale));
+    }
+    imgScope->update();
+}
+
+void TScope_F::showDigitalRow(int ch)
+{
+    const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+    const int bits = DigitalStatusBits(c.bChExtSel, c.nChID);
+    lbDIO[std::size_t(ch)]->setVisible(bits > 0);
+    lbDIO[std::size_t(ch)]->setText(c.nChID == kDiStatusId ? QStringLiteral("DI") : QStringLiteral("DO"));
+    for (int b = 0; b < 6; ++b) {
+        stT[std::size_t(ch)][std::size_t(b)]->setVisible(b < bits);
+        stBit[std::size_t(ch)][std::size_t(b)]->setVisible(b < bits);
+    }
+}

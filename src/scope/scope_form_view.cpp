@@ -1,0 +1,369 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QToolTip>
+#include <stdexcept>
+
+#include "channel_catalogue.h"
+#include "diag_log.h"
+#include "link_globals.h"
+#include "prompter.h"
+#include "queue_short.h"
+#include "scope_form.h"
+#include "scope_globals.h"
+#include "scope_plot.h"
+#include "text_services.h"
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kOutside(128, 128, 128);  // the classic desktop's inactive caption colour
+const QColor kAxisText(144, 238, 144);
+const QColor kPen[2] = {QColor(255, 255, 0), QColor(255, 255, 255)};
+
+QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
+
+} // namespace
+
+std::int32_t TScope_F::count() const { return DSP_CH1.Count(); }
+
+bool TScope_F::viewBlocked() const { return ScopeRunning == 1 || state_ != RunState::Idle || DSP_CH1.Count() == 0; }
+
+void TScope_F::calculateScales()
+{
+    if (!Calculate_d_X_d_Y(gView, scales_))
+        Add2Inf(QStringLiteral("Calculate_d_X_d_Y() Exception: view %1..%2 %3..%4 cannot be scaled")
+                    .arg(gView.start).arg(gView.end).arg(gView.max).arg(gView.min));
+}
+
+void TScope_F::clearPlot()
+{
+    QPainter p(&imgScope->canvas());
+    p.fillRect(imgScope->canvas().rect(), kOutside);
+    p.fillRect(QRect(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight), kNavy);
+    imgScope->clearMarks();
+}
+
+void TScope_F::DrawDSPData()
+{
+    if (DSP_CH1.Count() == 0)
+        return;
+    gView = ClampView(gView, count());
+    calculateScales();
+    QImage& canvas = imgScope->canvas();
+    {
+        QPainter p(&canvas);
+        p.fillRect(QRect(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight), kNavy);
+        p.setClipRect(QRect(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight));
+        CQueue_Short* queues[] = {&DSP_CH1, &DSP_CH2};
+        for (int ch = 0; ch < 2; ++ch) {
+            p.setPen(kPen[ch]);
+            p.drawPolyline(ReducedTrace(*queues[ch], gView, scales_));
+        }
+        p.setClipping(false);
+        p.fillRect(QRect(0, 0, kPlotLeft, canvas.height()), kOutside);
+        p.fillRect(QRect(0, 0, canvas.width(), kPlotTop), kOutside);
+        p.fillRect(QRect(0, kPlotBottom, canvas.width(), canvas.height() - kPlotBottom), kOutside);
+        p.fillRect(QRect(kPlotRight, 0, canvas.width() - kPlotRight, canvas.height()), kOutside);
+    }
+    imgScope->clearMarks();
+    drawLegend();
+    Label3->setText(QStringLiteral("Max:%1").arg(gView.max));
+    Label4->setText(QStringLiteral("Min:%1").arg(gView.min));
+    Label5->setText(QStringLiteral("start:%1").arg(gView.start));
+    Label6->setText(QStringLiteral("end:%1").arg(gView.end));
+    const int blocks = ScopeBlocks();
+    drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
+    drawValueAxis(float(gView.min), float(gView.max));
+    imgScope->update();
+}
+
+void TScope_F::drawTimeAxis(float left, float right)
+{
+    QImage& canvas = imgScope->canvas();
+    QPainter p(&canvas);
+    p.fillRect(QRect(0, kPlotBottom, canvas.width(), 35), kOutside);
+    QFont f = p.font();
+    f.setPointSize(8);
+    p.setFont(f);
+    sXAxisText = TimeAxisTexts(left, right);
+    for (int i = 0; i <= 20; ++i) {
+        const int x = kPlotLeft + 40 * i;
+        p.setPen(Qt::black);
+        p.drawLine(x, kPlotBottom, x, kPlotBottom + 5);
+        p.setPen(kAxisText);
+        p.drawText(x - 10, (i % 2 ? 427 : 415) + p.fontMetrics().ascent(), sXAxisText[i]);
+    }
+    p.setPen(QColor(120, 170, 255));
+    p.drawText(kPlotRight, 435 + p.fontMetrics().ascent(), QStringLiteral("(sec)"));
+}
+
+void TScope_F::drawValueAxis(float lo, float hi)
+{
+    QImage& canvas = imgScope->canvas();
+    QPainter p(&canvas);
+    p.fillRect(QRect(0, 0, kPlotLeft, kPlotBottom + 5), kOutside);
+    QFont f = p.font();
+    f.setPointSize(8);
+    p.setFont(f);
+    sYAxisText1 = ValueAxisTexts(lo, hi, ScopeCh[0].dChScale, 1);
+    sYAxisText2 = ValueAxisTexts(lo, hi, ScopeCh[1].dChScale, 2);
+    const int ascent = p.fontMetrics().ascent();
+    for (int i = 0; i <= 10; ++i) {
+        const int y = kPlotTop + 39 * i;
+        p.setPen(Qt::black);
+        p.drawLine(110, y, kPlotLeft, y);
+        p.setPen(kPen[0]);
+        p.drawText(15, y - 10 + ascent, sYAxisText1[i]);
+        p.setPen(kPen[1]);
+        p.drawText(15, y + 2 + ascent, sYAxisText2[i]);
+    }
+    p.setPen(QColor(120, 170, 255));
+    p.drawText(110, 5 + ascent, QStringLiteral("(value)"));
+}
+
+QString TScope_F::legendText(int ch) const
+{
+    const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+    QString t = QStringLiteral("CH %1 : ").arg(ch + 1) + c.sChName;
+    if (c.bChExtSel && c.nChID == kAssignAddressId)
+        t += QStringLiteral(" Value=") + QString::asprintf("%hd", std::int16_t(c.nAssignAddr));
+    return t;
+}
+
+void TScope_F::drawLegend()
+{
+    QImage& canvas = imgScope->canvas();
+    QPainter p(&canvas);
+    p.fillRect(QRect(0, 437, canvas.width(), canvas.height() - 437), kOutside);
+    QFont f = p.font();
+    f.setPointSize(12);
+    p.setFont(f);
+    const int ascent = p.fontMetrics().ascent();
+    p.setPen(kPen[0]);
+    p.drawText(150, 437 + ascent, legendText(0));
+    p.setPen(kPen[1]);
+    p.drawText(410, 437 + ascent, legendText(1));
+}
+
+void TScope_F::showView(const ScopeView& v, bool push)
+{
+    if (push)
+        gViewHistory.Push(gView);
+    gView = ClampView(v, count());
+    clearPlot();
+    DrawDSPData();
+}
+
+void TScope_F::tbShowALLClick()
+{
+    if (viewBlocked())
+        return;
+    showView(ShowAllView(count()), true);
+}
+
+void TScope_F::ZoomInExecute()
+{
+    if (!viewBlocked())
+        showView(ZoomInView(gView, count()), true);
+}
+
+void TScope_F::ZoomOutExecute()
+{
+    if (!viewBlocked())
+        showView(ZoomOutView(gView, count()), true);
+}
+
+void TScope_F::actPriviousExecute()
+{
+    if (viewBlocked())
+        return;
+    const ScopeView v = gViewHistory.Pop();
+    if (v.start != -1)
+        showView(v, false);
+}
+
+void TScope_F::PickHistoryView(const ScopeView& v)
+{
+    if (!viewBlocked())
+        showView(v, false);
+}
+
+void TScope_F::shift(ShiftDir dir)
+{
+    if (viewBlocked())
+        return;
+    ScopeView v = gView;
+    if (!ShiftView(v, dir, count())) {
+        prompter().warn(this, msg(120, "Out of Boundaries"));
+        return;
+    }
+    showView(v, false);
+}
+
+void TScope_F::ShiftLeftExecute() { shift(ShiftDir::Left); }
+void TScope_F::ShiftRightExecute() { shift(ShiftDir::Right); }
+void TScope_F::ShiftUpExecute() { shift(ShiftDir::Up); }
+void TScope_F::ShiftDownExecute() { shift(ShiftDir::Down); }
+
+void TScope_F::updateRelative()
+{
+    stInterval->setText(QString::asprintf("%8.04f", (referencePos_ - pointerPos_) * dSamplePeriod));
+    CQueue_Short* queues[] = {&DSP_CH1, &DSP_CH2};
+    QLabel* rel[] = {stR1, stR2};
+    for (int ch = 0; ch < 2; ++ch) {
+        const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        const int v = queues[ch]->GetFromNewest(std::clamp(pointerPos_, 0, std::max(count() - 1, 0)));
+        rel[ch]->setText(printed(c.sChFormat, (v - pressValues_[std::size_t(ch)]) * c.dChScale));
+    }
+}
+
+void TScope_F::imgScopeMouseMove(QPoint at)
+{
+    if (viewBlocked() || at == lastPointer_)
+        return;
+    lastPointer_ = at;
+    if (dragging_) {
+        QToolTip::hideText();
+        imgScope->setBand(QRect(anchor_, at).normalized());
+        return;
+    }
+    if (!InPlot(at.x(), at.y()))
+        return;
+    pointerPos_ = std::clamp(PositionAtX(gView, scales_, at.x()), 0, count() - 1);
+    const int x = int(std::trunc((0.5 - (pointerPos_ - gView.start)) * scales_.d_X + kPlotRight - 4));
+    const std::int16_t s1 = DSP_CH1.GetFromNewest(pointerPos_), s2 = DSP_CH2.GetFromNewest(pointerPos_);
+    imgScope->setMarks(QPoint(x, YOfValue(gView, scales_, s1) - 4), QPoint(x, YOfValue(gView, scales_, s2) - 4));
+    stData1->setText(printed(ScopeCh[0].sChFormat, s1 * ScopeCh[0].dChScale));
+    stData2->setText(printed(ScopeCh[1].sChFormat, s2 * ScopeCh[1].dChScale));
+    stTime->setText(QString::asprintf("%8.04f", TimeOfPosition(pointerPos_, ScopeBlocks())));
+    updateRelative();
+    const QString hint = QStringLiteral("Time=") + stTime->text() + QStringLiteral("\n Ch1=") + stData1->text() +
+                         QStringLiteral(" \n Ch2=") + stData2->text();
+    imgScope->setToolTip(hint);
+    if (imgScope->isVisible())
+        QToolTip::showText(imgScope->mapToGlobal(at), hint, imgScope);
+    const std::int16_t samples[] = {s1, s2};
+    for (int ch = 0; ch < 2; ++ch) {
+        const int bits = DigitalStatusBits(ScopeCh[std::size_t(ch)].bChExtSel, ScopeCh[std::size_t(ch)].nChID);
+        for (int b = 0; b < bits; ++b)
+            stBit[std::size_t(ch)][std::size_t(b)]->setText((samples[ch] >> b) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+void TScope_F::imgScopeMouseDown(QPoint at)
+{
+    if (viewBlocked())
+        return;
+    anchor_ = at;
+    pressY_ = at.y();
+    imgScope->setBand(QRect(at, at));
+    pressValues_ = {DSP_CH1.GetFromNewest(std::clamp(pointerPos_, 0, count() - 1)),
+                    DSP_CH2.GetFromNewest(std::clamp(pointerPos_, 0, count() - 1))};
+    updateRelative();
+    dragging_ = true;
+}
+
+void TScope_F::imgScopeMouseUp(QPoint at)
+{
+    if (viewBlocked() || !dragging_)
+        return;
+    // Left, top, right and bottom of the band; its size counts the pixels between the corners.
+    const QRect r(QPoint(std::min(anchor_.x(), at.x()), std::min(anchor_.y(), at.y())),
+                  QPoint(std::max(anchor_.x(), at.x()), std::max(anchor_.y(), at.y())));
+    dragging_ = false;
+    imgScope->clearBand();
+    if (r.right() - r.left() >= 13 || r.bottom() - r.top() >= 13) {
+        const ScopeView v = DragView(gView, scales_, r, count());
+        if (ckFFT->isChecked()) {
+            const int n = v.end - v.start;
+            std::vector<std::int16_t> a(std::size_t(std::max(n, 0))), b(a.size());
+            DSP_CH1.GetFromNewest(v.start);
+            DSP_CH2.GetFromNewest(v.start);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                a[i] = DSP_CH1.GetPrev(), b[i] = DSP_CH2.GetPrev();
+            if (scopeWindowHooks().showSpectrum)
+                scopeWindowHooks().showSpectrum(a, b);
+            return;
+        }
+        showView(v, true);
+        return;
+    }
+    referencePos_ = pointerPos_;
+    StaticText1->setText(QString::asprintf("%8.04f", TimeOfPosition(referencePos_, ScopeBlocks())));
+    updateRelative();
+}
+
+void TScope_F::imgScopeDblClick(QPoint)
+{
+    if (viewBlocked())
+        return;
+    const ScopeView v = DoubleClickView(gView, scales_, pointerPos_, pressY_, count());
+    if (pointerPos_ + (gView.end - gView.start) > count())
+        Add2Inf(QStringLiteral("start=%1||| end(%2) > DSP_CH1.data_no(%3)")
+                    .arg(v.start).arg(pointerPos_ + (gView.end - gView.start)).arg(count()));
+    showView(v, false);
+}
+
+int TScope_F::FindMonItem(bool ext, int id) { return ::FindMonItem(ext, id); }
+
+void TScope_F::fillStandardLists()
+{
+    TranslateStdMonItems();
+    for (int ch = 0; ch < 2; ++ch) {
+        QComboBox* box = channelList(ch);
+        box->clear();
+        for (const CMonItem& item : StdMonItem)
+            box->addItem(item.Get_Name());
+        box->setCurrentIndex(ch);
+        ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        c.nChSel = ch;
+        c.bChExtShown = c.bChExtFilled = c.bChExtSel = false;
+    }
+}
+
+void TScope_F::OpenChannelList(int ch, bool shift)
+{
+    ScopeChannel& c = ScopeCh[std::size_t(ch)];
+    QComboBox* box = channelList(ch);
+    c.bChExtShown = shift;
+    if (shift != c.bChExtFilled) {
+        const QString current = box->currentText();
+        box->clear();
+        for (const CMonItem& item : shift ? ExtMonItem : StdMonItem)
+            box->addItem(item.Get_Name());
+        box->addItem(current);
+        box->setCurrentIndex(box->count() - 1);
+    }
+    c.bChExtFilled = shift;
+}
+
+void TScope_F::ChooseChannelRow(int ch, int row)
+{
+    ScopeChannel& c = ScopeCh[std::size_t(ch)];
+    QComboBox* box = channelList(ch);
+    const int rows = c.bChExtShown ? kExtMonItems : kStdMonItems;
+    if (row < 0 || row >= rows)
+        return;
+    if (box->count() > rows)
+        box->removeItem(rows);
+    box->setCurrentIndex(row);
+    c.bChExtSel = c.bChExtShown;
+    c.nChSel = row;
+    if (!(c.bChExtSel && row == 0)) {
+        c.bAssignAddr = false;
+        return;
+    }
+    const QString answer = askText ? askText(QStringLiteral("Enter Assigned Address"), QStringLiteral("Value"), QStringLiteral("0"))
+                                   : QStringLiteral("0");
+    bool ok = false;
+    const QString t = answer.trimmed();
+    const qlonglong v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > INT32_MAX) {
+        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(answer));
+        return;  // the row stays chosen; the earlier address stays with it
+    }
+    c.nAssignAddr = std::uint16_t(v & 0xFFFF);
+    c.bAssignAddr = true;
+}

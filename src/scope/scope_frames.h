@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CQueue_Short;
+
+// The drive's scope stream: frames of 130 bytes, a sync byte 0xFF, 32 sample pairs (channel 1 then
+// channel 2, signed 16-bit, low byte first) and a checksum that makes bytes 1..129 sum to 0.
+constexpr std::size_t kScopeFrameSize = 130;
+constexpr std::uint8_t kScopeSync = 0xFF;
+constexpr int kScopePairsPerFrame = 32;
+
+// True when the frame starting at frame[0] (130 bytes) carries its checksum.
+bool CheckFrame(const std::uint8_t* frame);
+// Builds a frame of 32 pairs with its sync byte and checksum (the drive's side, and tests).
+std::array<std::uint8_t, kScopeFrameSize> MakeScopeFrame(const std::int16_t* ch1, const std::int16_t* ch2);
+
+// Splits received stream bytes into frames and stores their samples in the two buffers. Only the
+// bytes actually received are scanned; a frame cut off at the end of a block is kept and completed
+// by the next block, so a read that returns early loses nothing. Each frame adds 33 samples per
+// channel: one inserted between the previous frame and this one, then its 32.
+class ScopeFrameParser {
+public:
+    ScopeFrameParser(CQueue_Short& ch1, CQueue_Short& ch2) : ch1_(ch1), ch2_(ch2) {}
+
+    // A new run: no partial frame, and no sample of the last run to join the first frame to.
+    // digital[n] marks a channel whose samples are bit patterns (never averaged).
+    void BeginRun(bool digital1, bool digital2);
+
+    struct Result {
+        bool ok = true;      // no byte out of place, no checksum mismatch
+        int frames = 0;      // frames stored from this block
+        std::size_t carried = 0;  // bytes of a cut-off frame kept for the next block
+    };
+    Result Parse(const std::uint8_t* data, std::size_t n);
+
+    std::size_t Carried() const { return carry_.size(); }
+
+private:
+    void store(const std::uint8_t* frame);
+    std::int16_t inserted(int ch, std::int16_t first) const;
+
+    CQueue_Short& ch1_;
+    CQueue_Short& ch2_;
+    std::vector<std::uint8_t> carry_;
+    std::array<bool, 2> digital_{false, false};
+    std::array<std::int16_t, 2> last_{0, 0};
+    bool haveLast_ = false;
+};

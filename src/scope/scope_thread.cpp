@@ -1,0 +1,156 @@
+#include "scope_thread.h"
+
+#include "link_globals.h"
+#include "queue_short.h"
+#include "text_services.h"
+#include "tick_timer.h"
+#include "torvel_comm.h"
+
+GuardedText sScpErrCode;
+
+namespace {
+
+constexpr std::uint16_t kSelectRegister = 0x0003;
+constexpr std::uint16_t kP208 = 0x0208;
+constexpr std::uint16_t kAssign1 = 0x060C;
+constexpr std::uint16_t kAssign2 = 0x060D;
+constexpr int kFramesPerReport = 10;
+constexpr int kShutdownMs = 3000;
+// Time for the stop request to leave the line before the close purges what is still queued.
+constexpr int kStopSettleMs = 20;
+
+QString scpMsg(int number, const char* def) { return GetMsg(QStringLiteral("ScpThread"), number, QString::fromLatin1(def)); }
+
+std::uint8_t station() { return std::uint8_t(nSta.load()); }
+
+} // namespace
+
+TScpThread::TScpThread(CTorvel_COMM& comm, CQueue_Short& ch1, CQueue_Short& ch2, std::optional<DriveCodes> codes,
+                       torvel::Clock& clock)
+    : comm_(comm), parser_(ch1, ch2), codes_(codes), clock_(clock)
+{
+}
+
+TScpThread::~TScpThread() { shutdown(kShutdownMs); }
+
+void TScpThread::runCommand(int command)
+{
+    if (command == kRun) {
+        QString cause;
+        bool selectSent = false;
+        if (prepare(cause, selectSent))
+            stream();
+        else
+            fail(cause, selectSent);
+    }
+    setCommand(0);
+    post(WM_SCOPE_DATA, kIdle, 0);
+}
+
+bool TScpThread::prepare(QString& cause, bool& selectSent)
+{
+    std::uint32_t id = 0;
+    if (!comm_.ReadDeviceId(station(), id)) {
+        cause = sErrMsg.get();
+        return false;
+    }
+    if (id != kDriveId) {
+        sScpErrCode = QStringLiteral(".0101");
+        cause = scpMsg(4, "Not Torv-B Drv, Scope Error !");
+        return false;
+    }
+    if ((setup_.assignAddr[0] || setup_.assignAddr[1]) && !unlockAndAssign(cause))
+        return false;
+    selectSent = true;  // even an unanswered write may have started the stream
+    if (!comm_.WriteReg(station(), kSelectRegister, setup_.selectWord)) {
+        sScpErrCode = QStringLiteral(".0054");
+        cause = sErrMsg.get();
+        return false;
+    }
+    comm_.ClosePort();
+    if (!comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode)) {
+        sScpErrCode = QStringLiteral(".0050");
+        cause = scpMsg(0, "Com Port Open Failed !");
+        return false;
+    }
+    return true;
+}
+
+bool TScpThread::unlockAndAssign(QString& cause)
+{
+    const DriveCodes c = codes_.value_or(DriveCodes{});
+    const std::uint8_t sta = station();
+    bool ok = comm_.WriteReg(sta, kP208, c.firstUnlock) && comm_.WriteReg(sta, kP208, c.secondUnlock);
+    QString failedName;
+    if (ok && setup_.assignAddr[0] && !comm_.WriteReg(sta, kAssign1, setup_.assignValue[0]))
+        ok = false, failedName = QStringLiteral("P6-12");
+    if (ok && setup_.assignAddr[1] && !comm_.WriteReg(sta, kAssign2, setup_.assignValue[1]))
+        ok = false, failedName = QStringLiteral("P6-13");
+    const QString firstFailure = ok ? QString() : sErrMsg.get();
+    // The unlock is closed again on every path, also after a refused write.
+    const bool closed = comm_.WriteReg(sta, kP208, c.closing) && comm_.WriteReg(sta, kP208, c.secondUnlock);
+    if (ok && closed)
+        return true;
+    sScpErrCode = QStringLiteral(".0054");
+    cause = ok ? sErrMsg.get() : firstFailure;
+    if (!failedName.isEmpty())
+        cause += QLatin1Char(' ') + failedName;
+    return false;
+}
+
+void TScpThread::stream()
+{
+    parser_.BeginRun(setup_.digital[0], setup_.digital[1]);
+    framesStored_ = 0;
+    CTickTimer resend(clock_);
+    resend.Start(kResendMs);
+    int frameSum = 0;
+    while (running()) {
+        if (resend.Expired()) {
+            resend.Start(kResendMs);
+            comm_.WriteRegNoReply(station(), kSelectRegister, setup_.selectWord);
+        }
+        if (!comm_.ReadScopeStream(ScpRxBuf.data(), 0)) {
+            post(WM_SCOPE_DATA, kStreamError, kReadFailed, sErrMsg.get());
+            continue;
+        }
+        const std::size_t got = std::min<std::size_t>(comm_.ReadLength(), ScpRxBuf.size());
+        const ScopeFrameParser::Result r = parser_.Parse(ScpRxBuf.data(), got);
+        if (!r.ok)
+            post(WM_SCOPE_DATA, kStreamError, kFrameError, sErrMsg.get());
+        framesStored_ += r.frames;
+        frameSum += r.frames;
+        if (frameSum >= kFramesPerReport) {
+            // The block's raw bytes go with the message, for the debug grid.
+            post(WM_SCOPE_DATA, kNewData, 32 * frameSum,
+                 QString::fromLatin1(reinterpret_cast<const char*>(ScpRxBuf.data()), qsizetype(got)));
+            frameSum = 0;
+        }
+    }
+    endStream();
+}
+
+void TScpThread::endStream()
+{
+    comm_.WriteRegNoReply(station(), kSelectRegister, 0);
+    clock_.sleepMs(kStopSettleMs);
+    comm_.ClosePort();
+}
+
+void TScpThread::fail(const QString& cause, bool selectSent)
+{
+    const QString text = QStringLiteral("\n\n#SErr12001 ") + sScpErrCode.get() + QStringLiteral("\n") +
+                         scpMsg(3, "Scope Error !") + QStringLiteral("\n\n") + cause;
+    if (selectSent) {
+        // The drive may be streaming already: ask it to stop at the stream's line settings.
+        comm_.ClosePort();
+        if (comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode)) {
+            comm_.WriteRegNoReply(station(), kSelectRegister, 0);
+            clock_.sleepMs(kStopSettleMs);
+        }
+    }
+    comm_.ClosePort();
+    sErrMsg = text;
+    post(WM_SCOPE_DATA, kFailed, 0, text);
+    setCommand(0);
+}
