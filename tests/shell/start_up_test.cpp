@@ -130,6 +130,7 @@ TEST_F(StartUpFixture, TheKeypadDialogsAreMadeOnceAndServeEveryEditor)
     // The other subsystems' hidden dialogs come from the same start-up.
     EXPECT_NE(HiddenDialog(DialogKind::GainMsg), nullptr);
     EXPECT_NE(HiddenDialog(DialogKind::ParaWizardInput), nullptr);
+    EXPECT_NE(HiddenDialog(DialogKind::ScopeStop), nullptr);
     auto openEditor = [] {
         Main_F->muParaClick();
         return dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para));
