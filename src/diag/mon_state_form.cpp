@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
@@ -96,6 +97,10 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
         throw;
     }
     page->resize(372, gpbxMon->height() + 70);
+    // Tall enough that the last item and the Help button show without scrolling, as far as a
+    // common screen allows; longer lists scroll.
+    const int frame = 2 * scroll->frameWidth();
+    resize(width(), std::max(height(), std::min(page->height() + frame, 760)));
     move(10, 10);
     bMonItemsBuilt = true;
 }

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPushButton>
 #include <memory>
 
 #include "main_window_services.h"
@@ -82,6 +83,11 @@ TEST_F(MonStateTest, ShowsEveryItemOfTheDriveWithItsFormat)
     EXPECT_EQ(w->ValueField(14)->text(), "310.5");
     EXPECT_EQ(w->ValueField(0)->text(), "1234");
     EXPECT_FALSE(worker.IsIdle());
+    // At its first size the whole list and the Help button show without scrolling.
+    auto* button = w->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    ASSERT_NE(button, nullptr);
+    const QRect help(button->mapTo(w.get(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(w->rect().contains(help)) << help.bottom() << " > " << w->height();
 }
 
 TEST_F(MonStateTest, CloseStopsTheWorkerAndAReopenResumesAfterTheLastItem)
