@@ -23,6 +23,7 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_image.h"
 #include "file_obj.h"
 #include "god_mode.h"
 #include "link_globals.h"
@@ -538,6 +539,60 @@ TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
     EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
     wizard->BitBtn1Click();
     EXPECT_EQ(helpIds, std::vector<int>{0x402});
+}
+
+// The shipped demonstration drive describes every parameter the wizard works on, each one a user
+// may set, shown in the editor and holding a value within its own limits.
+TEST(WizardDemoDrive, SampleVersionHoldsEveryParameterOfTheWizardTable)
+{
+    std::string error;
+    const auto image = drive_image::read((kBin + "/" + demo::kImageFile).toStdString(), &error);
+    ASSERT_TRUE(image) << error;
+    const drive_image::Version* v = image->find(demo::kSampleVersion);
+    ASSERT_NE(v, nullptr);
+    for (const char* code : kWizardCodes) {
+        SCOPED_TRACE(code);
+        const auto idx = ParseWizardCode(QString::fromLatin1(code));
+        ASSERT_TRUE(idx);
+        const auto& group = v->groups.at(std::size_t(idx->group));
+        ASSERT_LT(idx->number, int(group.size()));
+        CParaInfo r;
+        r.Set_Config(group[std::size_t(idx->number)].conf.data());
+        EXPECT_TRUE(r.Is_Visible());
+        EXPECT_FALSE(r.Is_ReadOnly());
+        EXPECT_EQ(r.Get_Decimal(), 0) << "the wizard edits raw values";
+        EXPECT_GE(r.Get_Val(), r.Get_MinV());
+        EXPECT_LE(r.Get_Val(), r.Get_MaxV());
+    }
+}
+
+// A new user's first run: the demonstration drive loaded through the editor fills every edit, and
+// its values pass the checks of every mode, so Write is not refused.
+TEST_F(WizardFx, DemoDriveFillsEveryEditAndPassesTheChecksOfEveryMode)
+{
+    drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), demo::kSampleVersion);
+    loadFromDrive();
+    EXPECT_EQ(nParaVer, demo::kSampleVersion);
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentIndex(), 0) << "P1-01 = 0: mode P";
+    const auto edits = wizard->pages()->findChildren<QLineEdit*>();
+    ASSERT_GT(edits.size(), 30);
+    for (const QLineEdit* e : edits)
+        EXPECT_FALSE(e->text().trimmed().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(c<QLineEdit>("edP155")->text(), "2500");
+    EXPECT_EQ(c<QLabel>("lbP155R")->text(), "(0~4500)");
+    EXPECT_EQ(wizard->slotCombo(1)->currentText(), QString::fromUtf8("[1]：SON"));
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        SCOPED_TRACE(mode);
+        chooseMode(mode);
+        wizard->RunModeChecks();
+        for (const ParVals& entry : WizardParas)
+            EXPECT_LE(entry.Status, kStatusOk) << entry.Code.toStdString();
+    }
+    chooseMode(0);
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
+    EXPECT_EQ(reg(0x0137), 2500) << "P1-55";
 }
 
 } // namespace
