@@ -355,7 +355,7 @@ QWidget* TParaWizard_F::buildPositionPage()
     // keeps a line free for it.
     auto* gear = label("lbGear", QString(), gbGR);
     gear->setStyleSheet(QStringLiteral("color: red"));
-    gr->addSpacing(gear->sizeHint().height() + 2);
+    gr->addSpacing(gear->fontMetrics().height() + 2);
     radio("rbGR1", QString(), gbGR)->hide();
     radio("rbGR2", QString(), gbGR)->hide();
     connect(control<QLineEdit>("edP145"), &QLineEdit::textChanged, this,

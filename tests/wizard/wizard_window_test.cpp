@@ -500,6 +500,7 @@ TEST_F(WizardFx, GearNoteSitsUnderTheRefusedRatio)
     EXPECT_TRUE(under(label12)) << note->x() << "," << note->y();
     EXPECT_GT(label12->x(), label5->x());
     EXPECT_TRUE(note->isVisibleTo(wizard.get()));
+    EXPECT_LE(note->geometry().bottom(), note->parentWidget()->contentsRect().bottom()) << "not cut off";
 }
 
 TEST_F(WizardFx, SaveStoresTheAcceptedEntriesAndWritesAnOlderParameterFile)
