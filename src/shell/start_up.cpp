@@ -12,6 +12,7 @@
 #include "torvel_comm.h"
 #include "welcome_form.h"
 #include "window_seams.h"
+#include "wizard_tables.h"
 
 TTorvelB_B_About_F* TorvelB_B_About_F = nullptr;
 
@@ -81,6 +82,8 @@ void ShutDown()
     }
     destroy(Setting_F);
     HelpWindow::destroyInstance();
+    // Every wizard window went with the main window; the tables they shared go last.
+    FreeWizardTables();
 }
 
 int RunTorvelB()

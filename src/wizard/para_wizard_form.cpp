@@ -20,6 +20,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -45,14 +48,21 @@ TParaWizard_F::TParaWizard_F(const QString& programFolder, WizardHooks hooks, to
 {
     setObjectName(QStringLiteral("ParaWizard_F"));
     setWindowTitle(QStringLiteral("Parameter Wizard"));
-    if (DIFunctions.empty())
-        InitWizardTables();
-    buildWindow();
-    AssignWizardCodes(WizardParas);
-    move(10, 10);
-    pcCtlMode->hide();
-    nWizardLang = nLangSW;
-    LoadCaptions(this);
+    try {
+        if (DIFunctions.empty())
+            InitWizardTables();
+        buildWindow();
+        AssignWizardCodes(WizardParas);
+        move(10, 10);
+        pcCtlMode->hide();
+        nWizardLang = nLangSW;
+        LoadCaptions(this);
+    } catch (const std::exception&) {
+        // The window stays with what was built; the user is told rather than left with a blank.
+        const int e = errno;
+        prompter().error(this, QStringLiteral("SetUpWizard form init fail!\nGetLastError()=") + QString::number(e)
+                                   + ':' + QString::fromLocal8Bit(std::strerror(e)));
+    }
 }
 
 TParaWizard_F::~TParaWizard_F() = default;
@@ -341,9 +351,11 @@ QWidget* TParaWizard_F::buildPositionPage()
     ratios->addWidget(label("Label12", QString(), gbGR));
     ratios->addWidget(label("StaticText1", QString(), gbGR));
     gr->addLayout(ratios);
+    // The note sits under whichever ratio it is about, so it is placed by hand; the layout only
+    // keeps a line free for it.
     auto* gear = label("lbGear", QString(), gbGR);
     gear->setStyleSheet(QStringLiteral("color: red"));
-    gr->addWidget(gear);
+    gr->addSpacing(gear->fontMetrics().height() + 2);
     radio("rbGR1", QString(), gbGR)->hide();
     radio("rbGR2", QString(), gbGR)->hide();
     connect(control<QLineEdit>("edP145"), &QLineEdit::textChanged, this,

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
@@ -288,6 +289,12 @@ void TParaWizard_F::edP144Exit()
     auto refuse = [this, gear](QLabel* ratio) {
         gear->setText(QStringLiteral("1/50 < N/M < 200"));
         ratio->setText(msg(310, QStringLiteral("Out of range!")));
+        // Under the refused ratio, where the eye already is.
+        if (QLayout* l = gear->parentWidget()->layout())
+            l->activate();
+        gear->adjustSize();
+        gear->move(ratio->x(), ratio->y() + ratio->height() + 2);
+        gear->raise();
     };
     auto* label5 = control<QLabel>("Label5");
     const GearRatioResult r1 = GearRatio(text("edP144"), text("edP145"));

@@ -41,6 +41,7 @@
 #include "sim_drive.h"
 #include "start_up.h"
 #include "torvel_comm.h"
+#include "wizard_tables.h"
 
 namespace {
 
@@ -178,12 +179,12 @@ void ProgramRun::readDrive()
             EXPECT_FALSE(page->text(i, kColValue).isEmpty()) << g << " " << i;
         }
     }
-    EXPECT_EQ(editor()->groupModel(1)->text(rowOf(1, 2), kColValue), "2500");
+    EXPECT_EQ(editor()->groupModel(1)->text(rowOf(1, 55), kColValue), "2500");
 }
 
 void ProgramRun::editAndWrite()
 {
-    const int row = rowOf(1, 3);
+    const int row = rowOf(1, 34);
     editor()->GridSelectCell(1, kColValue, row + 1);
     QLineEdit* edit = editor()->valueEdit();
     ASSERT_TRUE(edit && !edit->isHidden());
@@ -193,14 +194,14 @@ void ProgramRun::editAndWrite()
     QCoreApplication::sendEvent(edit, &enter);
     ASSERT_TRUE(waitUntil([&] { return editor()->groupModel(1)->text(row, kColMark).isEmpty() && idle(); }));
     drive.waitIdle(1000);
-    EXPECT_EQ(drive.image().read(0x0103), 321);
+    EXPECT_EQ(drive.image().read(0x0122), 321);
     EXPECT_EQ(editor()->groupModel(1)->text(row, kColValue), "321");
 }
 
 void ProgramRun::saveAndOpenEach()
 {
     const auto values = workspaceValues();
-    const int row = rowOf(1, 3);
+    const int row = rowOf(1, 34);
     for (const char* name : {"set.par", "set.txt", "set.docx", "set.xlsx"}) {
         const QString path = folder.filePath(name);
         prompts.fileNames = {path};
@@ -230,7 +231,7 @@ void ProgramRun::printPdf()
                                  const QString&, const QString&) { return torvel::Print_To_Pdf(pdf, report, rows); });
     editor()->tbParaPrintClick();
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("P1 - 03\\s+\\S+\\s+321")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("P1 - 34\\s+\\S+\\s+321")))) << text.toStdString();
 }
 
 void ProgramRun::closeAndReopen()
@@ -260,6 +261,9 @@ void ProgramRun::openWizard()
     }));
     EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
     ASSERT_TRUE(waitUntil(idle));
+    // The shipped drive holds what the wizard shows, P1-55 among it.
+    EXPECT_EQ(wizard->control<QLineEdit>("edP155")->text(), "2500");
+    EXPECT_FALSE(DIFunctions.empty());
 }
 
 void ProgramRun::script()
@@ -321,6 +325,7 @@ TEST_F(ProgramRun, ConnectEditSaveOpenPrintAndExit)
     EXPECT_EQ(ParaThd, nullptr);
     EXPECT_EQ(BgThd, nullptr);
     EXPECT_FALSE(DriveComm.IsOpen());
+    EXPECT_TRUE(DIFunctions.empty() && DOFunctions.empty()) << "the wizard's tables outlive no run";
     QFile ini(folder.filePath("TorvB_SW.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray settings = ini.readAll();

@@ -260,7 +260,7 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
             }
 
     const std::pair<const char*, const char*> samples[] = {
-        {"P1-02.0", "Speed limit"},       {"P1-02.1", "速度限制"},         {"P1-02.2", "速度限制"},
+        {"P1-55.0", "Speed limit"},       {"P1-55.1", "速度限制"},         {"P1-55.2", "速度限制"},
         {"P3-01.1", "鮑率代碼"},          {"P3-01.2", "波特率代码"},       {"P0-00.1", "韌體版本"},
         {"P0-00.2", "固件版本"},          {"P4-04.1", "寸動速度"},         {"P4-04.2", "点动速度"},
     };

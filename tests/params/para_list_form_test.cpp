@@ -198,7 +198,7 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
         for (int i = 0; i < nGroupCap[g]; ++i)
             EXPECT_FALSE(editor->groupModel(g)->text(i, kColKey).isEmpty()) << "P" << g << " row " << i;
     }
-    EXPECT_EQ(editor->groupModel(2)->rowCount(), 10);
+    EXPECT_EQ(editor->groupModel(2)->rowCount(), 35);
     // The editor shows the first group once the read is done.
     EXPECT_EQ(editor->pages()->currentIndex(), 0);
     struct Row {
@@ -209,9 +209,9 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
     };
     const Row rows[] = {
         {0, 0, "P0 - 00", "FWVER", "1.012"},  // decimal position 3
-        {1, 2, "P1 - 02", "SPDLM", "2500"},
+        {1, 55, "P1 - 55", "SPDLM", "2500"},
         {1, 5, "P1 - 05", "SPD1", "-300"},    // signed
-        {1, 7, "P1 - 07", "TQLIM", "250"},    // 2500 with one decimal
+        {1, 18, "P1 - 18", "TQLIM", "250"},    // 2500 with one decimal
         {2, 3, "P2 - 03", "TQFLT", "0.8"},    // 80 with two decimals
     };
     for (const Row& r : rows) {
@@ -220,7 +220,7 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
         EXPECT_EQ(cell(r.g, r.no, kColValue), r.value) << r.key;
         EXPECT_EQ(cell(r.g, r.no, kColMark), "");
     }
-    EXPECT_EQ(cell(1, 2, kColMax), "4500");
+    EXPECT_EQ(cell(1, 55, kColMax), "4500");
     EXPECT_TRUE(bParaLoaded);
 }
 
@@ -338,12 +338,12 @@ TEST_F(EditorFx, ValueEntriesAreCheckedAgainstTheLimitsWithTheExactTexts)
         int raw;
     };
     const Case cases[] = {
-        {1, 2, "5000", "Value Exceeds Min or Max Limit !\n\nMax Value is : 4500", 2500},
-        {1, 2, "-5", "Value Exceeds Min or Max Limit !\n\nMin Value is : 0", 2500},
-        {1, 2, "abc", "'abc' is not a valid integer value", 2500},
-        {1, 2, "4500", "", 4500},
+        {1, 55, "5000", "Value Exceeds Min or Max Limit !\n\nMax Value is : 4500", 2500},
+        {1, 55, "-5", "Value Exceeds Min or Max Limit !\n\nMin Value is : 0", 2500},
+        {1, 55, "abc", "'abc' is not a valid integer value", 2500},
+        {1, 55, "4500", "", 4500},
         {1, 5, "-5000", "", -5000},
-        {1, 7, "15", "", 15},  // raw entry even with a decimal position
+        {1, 18, "15", "", 15},  // raw entry even with a decimal position
         {2, 6, "1F", "", 0x1F},
         {2, 6, "0x1F", "", 0x1F},
         {2, 6, "0x1G", "'0x1G' is not a valid integer value", 0x1F},
@@ -364,7 +364,7 @@ TEST_F(EditorFx, ValueEntriesAreCheckedAgainstTheLimitsWithTheExactTexts)
 TEST_F(EditorFx, EnterWritesOneValueAndReadOnlyParametersTakeNothing)
 {
     readAll();
-    const int row = rowOf(1, 3);
+    const int row = rowOf(1, 34);
     editor->GridSelectCell(1, kColValue, row + 1);
     QLineEdit* edit = editor->valueEdit();
     ASSERT_TRUE(edit && !edit->isHidden());
@@ -372,10 +372,10 @@ TEST_F(EditorFx, EnterWritesOneValueAndReadOnlyParametersTakeNothing)
     edit->setText("321");
     QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(edit, &enter);
-    EXPECT_EQ(cell(1, 3, kColMark), "*");  // until the worker confirms
-    ASSERT_TRUE(waitUntil([&] { return cell(1, 3, kColMark).isEmpty(); }));
+    EXPECT_EQ(cell(1, 34, kColMark), "*");  // until the worker confirms
+    ASSERT_TRUE(waitUntil([&] { return cell(1, 34, kColMark).isEmpty(); }));
     settle();
-    EXPECT_EQ(driveValue(1, 3), 321);
+    EXPECT_EQ(driveValue(1, 34), 321);
     EXPECT_FALSE(pParaInfo[1][std::size_t(row)].Is_Modify());
 
     // P0-02 is read only: Enter stores and writes nothing.
@@ -452,7 +452,7 @@ TEST_F(EditorFx, ARefusedEntryIsToldOnceAndTheKeptValueShowsAgain)
         SCOPED_TRACE(std::string(c.entry) + " left by key " + std::to_string(c.leaveBy));
         FocusTakingPrompter boxes(&prompts);
         editor->pages()->setCurrentIndex(1);  // the user edits on the page in view
-        editor->GridSelectCell(1, kColValue, rowOf(1, 2) + 1);
+        editor->GridSelectCell(1, kColValue, rowOf(1, 55) + 1);
         QLineEdit* edit = editor->valueEdit();
         edit->setFocus();
         ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
@@ -464,12 +464,12 @@ TEST_F(EditorFx, ARefusedEntryIsToldOnceAndTheKeptValueShowsAgain)
         for (int i = 0; i < 20; ++i)
             pump();
         EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromLatin1(c.told)});
-        EXPECT_EQ(cell(1, 2, kColValue), "2500");
-        EXPECT_EQ(cell(1, 2, kColMark), "");
+        EXPECT_EQ(cell(1, 55, kColValue), "2500");
+        EXPECT_EQ(cell(1, 55, kColMark), "");
         EXPECT_EQ(edit->text(), "2500");
-        EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 2500);
+        EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 55))].Get_Val(), 2500);
         settle();
-        EXPECT_EQ(driveValue(1, 2), 2500);
+        EXPECT_EQ(driveValue(1, 55), 2500);
     }
 }
 
@@ -525,17 +525,17 @@ TEST_F(EditorFx, WriteRequestedWhileTheWorkerIsBusyIsRefusedAndStaysMarked)
 {
     readAll();
     drive.setTurnaround(300);  // a slow drive keeps the re-read busy
-    thread.SetPara(1, rowOf(1, 3));
+    thread.SetPara(1, rowOf(1, 34));
     thread.SetCmd(10);
     thread.Start();
     ASSERT_TRUE(waitUntil([&] { return thread.isBusy(); }));
     prompts.shown.clear();
-    EXPECT_FALSE(editor->SetParaValue(1, rowOf(1, 3), true, "777"));
+    EXPECT_FALSE(editor->SetParaValue(1, rowOf(1, 34), true, "777"));
     EXPECT_EQ(prompts.lastText(), "Thread not Response !");
-    EXPECT_EQ(cell(1, 3, kColMark), "*");
+    EXPECT_EQ(cell(1, 34, kColMark), "*");
     drive.setTurnaround(0);
     settle();
-    EXPECT_NE(driveValue(1, 3), 777);
+    EXPECT_NE(driveValue(1, 34), 777);
 }
 
 TEST_F(EditorFx, WriteChangedThenAllClearsMarksAndSkipsExcludedRecords)
@@ -573,7 +573,7 @@ TEST_F(EditorFx, WriteChangedThenAllClearsMarksAndSkipsExcludedRecords)
 TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
 {
     readAll();
-    pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(2000);
+    pParaInfo[1][std::size_t(rowOf(1, 55))].Set_Val(2000);
     compareKind = 1;
     editor->tbCmpaParaClick();
     ASSERT_TRUE(waitUntil([&] { return boxShown("Parameters Compare Finished !"); }));
@@ -583,11 +583,11 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     EXPECT_EQ(editor->pageCount(), 6);
     EXPECT_EQ(editor->pages()->tabText(5), "Compare Result");
     ASSERT_EQ(cmp->rowCount(), 2);  // one difference and the empty last row
-    EXPECT_EQ(cmp->text(0, kColKey), "P1 - 02");
+    EXPECT_EQ(cmp->text(0, kColKey), "P1 - 55");
     EXPECT_EQ(cmp->text(0, kColMark), "$");
-    EXPECT_EQ(cell(1, 2, kColMark), "$");
+    EXPECT_EQ(cell(1, 55, kColMark), "$");
     EXPECT_EQ(cell(1, 3, kColMark), "");
-    EXPECT_TRUE(lines.contains("P1 - 02 =     2000 <==>     2500"));
+    EXPECT_TRUE(lines.contains("P1 - 55 =     2000 <==>     2500"));
     EXPECT_FALSE(lines.contains("All Parameters are Equal !"));
     EXPECT_EQ(lines.at(1), "Version is : V1.012");
     // The result is on the message page, so the page is shown, maroon and wide enough.
@@ -612,8 +612,8 @@ TEST_F(EditorFx, CompareListsDifferencesOnTheComparePageAndInTheMessages)
     ASSERT_TRUE(waitUntil([&] { return boxShown("Parameters Compare Finished !"); }));
     settle();
     EXPECT_EQ(editor->pageCount(), 6);
-    EXPECT_EQ(cell(1, 3, kColMark), "#");  // 150 against the default 100 of 1012
-    EXPECT_TRUE(lines.contains("P1 - 03 =      150 <==>      100"));
+    EXPECT_EQ(cell(1, 34, kColMark), "#");  // 150 against the default 100 of 1012
+    EXPECT_TRUE(lines.contains("P1 - 34 =      150 <==>      100"));
 }
 
 TEST_F(EditorFx, ResetIsAlwaysToldThenTheReconnectionsOwnResult)
@@ -812,7 +812,7 @@ TEST_F(EditorFx, SampleLayoutIsShownAndStoredOnlyForAVersionTheTableLacks)
     open();
     EXPECT_EQ(editor->statusText(3), "");
     EXPECT_EQ(editor->pageCount(), 5);  // the sample's layout is in the editor
-    EXPECT_EQ(cell(1, 2, kColKey), "P1 - 02");
+    EXPECT_EQ(cell(1, 55, kColKey), "P1 - 55");
     EXPECT_EQ(storedMax(), sampleMax - 1);
     EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
 
@@ -830,7 +830,7 @@ TEST_F(EditorFx, SaveAndOpenAParameterFileGivesTheValuesBack)
     EXPECT_EQ(prompts.lastText(), "No Parameters can be Saved !");
     readAll();
     const QString par = folder.filePath("set.PAR");
-    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1234);
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1234);
     prompts.fileNames = {par};
     editor->tbSaveClick();
     EXPECT_EQ(prompts.lastText(), "Parameter File Save OK !");
@@ -851,7 +851,7 @@ TEST_F(EditorFx, SaveAndOpenAParameterFileGivesTheValuesBack)
     EXPECT_EQ(prompts.lastText(), "Don't support this file format!");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("set.xyz")));
 
-    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1);
     bLoadDone = false;
     prompts.fileNames = {par};
     editor->tbOpenClick();
@@ -859,8 +859,8 @@ TEST_F(EditorFx, SaveAndOpenAParameterFileGivesTheValuesBack)
     settle();
     EXPECT_FALSE(bLoadFail) << prompts.lastText().toStdString();
     EXPECT_TRUE(boxShown("Read from Para File OK !"));
-    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 3))].Get_Val(), 1234);
-    EXPECT_EQ(cell(1, 3, kColValue), "1234");
+    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 34))].Get_Val(), 1234);
+    EXPECT_EQ(cell(1, 34, kColValue), "1234");
     EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + par);
 }
 
@@ -903,11 +903,11 @@ TEST_F(EditorFx, ExchangeFilesSavedAndOpenedAgainGiveTheValuesBack)
     int value = 1000;
     for (const char* name : {"set.txt", "set.docx", "set.xlsx"}) {
         const QString path = folder.filePath(name);
-        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(std::uint16_t(++value));
+        pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(std::uint16_t(++value));
         prompts.fileNames = {path};
         editor->tbSaveClick();
         ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !") << name;
-        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+        pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1);
         prompts.fileNames = {path};
         prompts.shown.clear();
         bLoadDone = false;
@@ -917,7 +917,7 @@ TEST_F(EditorFx, ExchangeFilesSavedAndOpenedAgainGiveTheValuesBack)
         EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + path) << name;
         EXPECT_EQ(prompts.lastText(), "Read from Para File OK !") << name;
         EXPECT_EQ(editor->pageCount(), 5) << name;
-        EXPECT_EQ(cell(1, 3, kColValue), QString::number(value)) << name;
+        EXPECT_EQ(cell(1, 34, kColValue), QString::number(value)) << name;
     }
 }
 
@@ -930,9 +930,9 @@ TEST_F(EditorFx, ExchangeFileValuesOutsideTheLimitsAreRefusedAndNamed)
         bLoadDone = false;
         bLoadFail = false;
         readAll();
-        pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(5000);  // maximum 4500
+        pParaInfo[1][std::size_t(rowOf(1, 55))].Set_Val(5000);  // maximum 4500
         pParaInfo[2][std::size_t(rowOf(2, 3))].Set_Val(2600);  // maximum 25 with two decimals
-        pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(321);   // within its limits
+        pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(321);   // within its limits
         const QString path = folder.filePath(name);
         prompts.fileNames = {path};
         editor->tbSaveClick();
@@ -948,12 +948,12 @@ TEST_F(EditorFx, ExchangeFileValuesOutsideTheLimitsAreRefusedAndNamed)
         EXPECT_TRUE(bLoadFail);
         EXPECT_FALSE(boxShown("Read from Para File OK !"));
         const QString told = prompts.shown.empty() ? QString() : prompts.shown.front().text;
-        EXPECT_TRUE(told.contains("P1-02 = 5000  (Min: 0, Max: 4500)")) << told.toStdString();
+        EXPECT_TRUE(told.contains("P1-55 = 5000  (Min: 0, Max: 4500)")) << told.toStdString();
         EXPECT_TRUE(told.contains("P2-03 = 26  (Min: 0, Max: 25)")) << told.toStdString();
-        EXPECT_FALSE(told.contains("P1-03")) << told.toStdString();
-        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 5000);
+        EXPECT_FALSE(told.contains("P1-34")) << told.toStdString();
+        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 55))].Get_Val(), 5000);
         EXPECT_NE(pParaInfo[2][std::size_t(rowOf(2, 3))].Get_Val(), 2600);
-        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 3))].Get_Val(), 321);
+        EXPECT_NE(pParaInfo[1][std::size_t(rowOf(1, 34))].Get_Val(), 321);
     }
 }
 
@@ -1087,7 +1087,7 @@ TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
     drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1009);
     readAll();
     ASSERT_EQ(nParaVer, 1009);
-    pParaInfo[1][std::size_t(rowOf(1, 2))].Set_Val(4800);  // above the narrowed maximum of 1012
+    pParaInfo[1][std::size_t(rowOf(1, 55))].Set_Val(4800);  // above the narrowed maximum of 1012
     convertTarget = 1012;
     acceptConversion = true;
     editor->tbCverParaClick();
@@ -1097,10 +1097,10 @@ TEST_F(EditorFx, ConversionFrom1009To1012AsksWhereTheOldValueDoesNotFit)
     EXPECT_EQ(editor->pageCount(), 5);
     EXPECT_EQ(lines.at(0), "Start Version Conversion ...");
     EXPECT_EQ(lines.at(1), "V1.009 ---->>> V1.012");
-    EXPECT_EQ(asked, (std::vector<int>{102, 205}));  // P1-02 out of range, P2-05 now hexadecimal
-    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 2))].Get_Val(), 4400);
-    EXPECT_EQ(cell(1, 2, kColValue), "4400");
-    EXPECT_EQ(pParaInfo[2][std::size_t(rowOf(2, 10))].Get_Val(), 1000);  // new: its default
+    EXPECT_EQ(asked, (std::vector<int>{155, 205}));  // P1-55 out of range, P2-05 now hexadecimal
+    EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 55))].Get_Val(), 4400);
+    EXPECT_EQ(cell(1, 55, kColValue), "4400");
+    EXPECT_EQ(pParaInfo[2][std::size_t(rowOf(2, 10))].Get_Val(), 101);  // new: its default
     EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 4))].Get_Val(), 200);     // carried over
     EXPECT_TRUE(lines.contains("       A New Value Entered !"));
     EXPECT_TRUE(lines.contains("       Use Default Value !"));
@@ -1352,7 +1352,7 @@ TEST_F(EditorFx, KeypadWriteNamesTheBlockAndReadBringsTheSetBack)
     readAll();
     drive.setDeviceId(CParaThread::kKeypadId);
     drive.keypad().setCount(5);
-    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(777);
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(777);
     prompts.shown.clear();
     whenModal([&] {
         editor->kpdFiles()->strgdFileInfo->setCurrentCell(3, 0);  // block 2
@@ -1372,7 +1372,7 @@ TEST_F(EditorFx, KeypadWriteNamesTheBlockAndReadBringsTheSetBack)
     editor->tbReadParaClick();
     EXPECT_TRUE(prompts.shown.empty());
     bParaListActive = true;
-    pParaInfo[1][std::size_t(rowOf(1, 3))].Set_Val(1);
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1);
     bLoadDone = false;
     whenModal([&] {
         editor->kpdFiles()->strgdFileInfo->setCurrentCell(3, 0);
@@ -1381,7 +1381,7 @@ TEST_F(EditorFx, KeypadWriteNamesTheBlockAndReadBringsTheSetBack)
     editor->tbReadParaClick();
     ASSERT_TRUE(waitUntil([&] { return boxShown("Read from KeyPad OK !") || bLoadFail; })) << prompts.lastText().toStdString();
     settle();
-    EXPECT_EQ(cell(1, 3, kColValue), "777");
+    EXPECT_EQ(cell(1, 34, kColValue), "777");
     EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : From Keypad");
     bParaListActive = false;
 }

@@ -96,9 +96,9 @@ TEST_F(Fx, LayoutFromTableThenValuesFromDrive)
     readDrive();
     EXPECT_EQ(nGroupNo, 5);
     EXPECT_EQ(nParaVer, 1012);
-    EXPECT_EQ(nGroupCap[2], 10);  // P2-09 hidden
+    EXPECT_EQ(nGroupCap[2], 35);  // P2-09 hidden
     EXPECT_EQ(pParaInfo[2][9].Para_No, 10);
-    EXPECT_EQ(pParaInfo[2][9].Get_Val(), 1000);
+    EXPECT_EQ(pParaInfo[2][9].Get_Val(), 101);
     EXPECT_EQ(pParaInfo[0][0].Get_Val(), 1012);
     EXPECT_EQ(pParaInfo[0][5].Get_Val(), -15);
     EXPECT_EQ(QByteArray(NewModelInfo.Comment), "Load from Torv-B Drv");
@@ -255,7 +255,7 @@ TEST_F(Fx, ReadOneAndRepeatWithoutSetCmd)
 TEST_F(Fx, CompareHandsEveryShownValueWithTheDrivesModel)
 {
     readDrive();
-    drive.image().write(address(1, 2), 1234);
+    drive.image().write(address(1, 55), 1234);
     drive.image().write(0x0500, 1);
     drive.image().write(0x0501, 4);
     std::vector<std::pair<int, int>> drivesValues;
@@ -270,8 +270,8 @@ TEST_F(Fx, CompareHandsEveryShownValueWithTheDrivesModel)
     run(15);
     ASSERT_EQ(sink.codes().front(), kParaCmpBegins);
     ASSERT_EQ(sink.codes().back(), kParaCmpDone);
-    EXPECT_EQ(pParaInfo[1][2].Get_Val(), 2500);  // the workspace is not changed
-    EXPECT_NE(std::find(drivesValues.begin(), drivesValues.end(), std::make_pair(102, 1234)), drivesValues.end());
+    EXPECT_EQ(pParaInfo[1][55].Get_Val(), 2500);  // the workspace is not changed
+    EXPECT_NE(std::find(drivesValues.begin(), drivesValues.end(), std::make_pair(155, 1234)), drivesValues.end());
     EXPECT_FALSE(drive.unlocked());
 
     // Only hidden records: begin and end, nothing between.

@@ -208,7 +208,7 @@ TEST_F(FileFx, ValuesGoByGroupAndNumberWhereverTheSubHeaderEnds)
     Clear_Para_Workspace();
     loadValues(path("short1.par"));
     ASSERT_EQ(sink.codes().back(), kParaFailed);
-    EXPECT_EQ(sink.msgs.back().errText.toStdString(), "Load Para from File Error !\n\nP1-11 is not in the file !");
+    EXPECT_EQ(sink.msgs.back().errText.toStdString(), "Load Para from File Error !\n\nP1-55 is not in the file !");
 }
 
 TEST_F(FileFx, ConfigFlagClearAndShortFiles)

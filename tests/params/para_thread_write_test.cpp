@@ -27,11 +27,11 @@ struct WriteFx : ParaThreadFixture {
 
 TEST_F(WriteFx, WriteOnePostsWrittenAndLinkParameterInOwnFields)
 {
-    int p = choose(1, 2, 3000);
+    int p = choose(1, 55, 3000);
     run(8);
     EXPECT_EQ(sink.codes(), std::vector<int>{kParaWritten});
     EXPECT_EQ(sink.msgs[0].lParam, Para_Msg_Pos(1, p));
-    EXPECT_EQ(drive.image().read(address(1, 2)), 3000);
+    EXPECT_EQ(drive.image().read(address(1, 55)), 3000);
 
     p = choose(3, 1, 2);
     run(8);
@@ -57,14 +57,14 @@ TEST_F(WriteFx, ResetWithAndWithoutReply)
 {
     // At the drive's default link the reply comes back.
     connectAt(1, 3, 0);
-    drive.image().write(address(1, 2), 1111);
+    drive.image().write(address(1, 55), 1111);
     choose(2, 8, c.reset);
     run(8);
     ASSERT_EQ(sink.codes(), (std::vector<int>{kParaWritten, kParaDriveReset})) << err();
     EXPECT_EQ(Para_Msg_Number(sink.msgs[1].lParam), 8);
     EXPECT_EQ(std::uint16_t(Para_Msg_Value(sink.msgs[1].lParam)), c.reset);
     EXPECT_EQ(drive.resetCount(), 1);
-    EXPECT_EQ(drive.image().read(address(1, 2)), 3000);  // back at its default
+    EXPECT_EQ(drive.image().read(address(1, 55)), 3000);  // back at its default
 
     // Elsewhere the drive answers at its defaults, which the program does not hear: still done.
     connectAt(5, 1, 0);
@@ -178,7 +178,7 @@ TEST_F(KeypadFx, BlockWrittenAndReadBack)
     EXPECT_EQ(word(3, 2), 1);
     EXPECT_EQ(word(3, 3), 3);
     EXPECT_EQ(word(3, 4), 8);   // P0 ends with P0-07; hidden P0-05 keeps its word untouched
-    EXPECT_EQ(word(3, 6), 11);  // P2 ends with P2-10
+    EXPECT_EQ(word(3, 6), 36);  // P2 ends with P2-35
     EXPECT_EQ(word(3, 0x0F), 'B');
     EXPECT_EQ(word(3, 0x10), '1');
     EXPECT_EQ(word(3, 0x0100), 1012);

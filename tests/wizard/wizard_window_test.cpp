@@ -23,7 +23,10 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_image.h"
 #include "file_obj.h"
+#include "ini_file.h"
+#include "ini_settings.h"
 #include "god_mode.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -463,6 +466,43 @@ TEST_F(WizardFx, GearInputAndBrakeOutputEnableTheirEdits)
     EXPECT_TRUE(c<QLabel>("lbGear")->text().isEmpty());
 }
 
+// The note of a refused ratio lies under that ratio: N1/M's under Label5, N2/M's under Label12.
+TEST_F(WizardFx, GearNoteSitsUnderTheRefusedRatio)
+{
+    wizard_fx::ValueOf(params, 2, 13) = 111;  // DI4 GDIV0
+    wizard_fx::ValueOf(params, 1, 1) = 0;     // P
+    drive.loadParameters(wizard_fx::Layout(params));
+    loadFromDrive();
+    wizard->resize(wizard->sizeHint());
+    wizard->show();
+    wizard->pages()->setCurrentWidget(c<QWidget>("TabSheet2"));
+    ASSERT_TRUE(bTwoGears);
+    auto* note = c<QLabel>("lbGear");
+    auto under = [note](const QLabel* ratio) {
+        return note->x() == ratio->x() && note->y() == ratio->y() + ratio->height() + 2;
+    };
+    c<QLineEdit>("edP144")->setText("1");
+    c<QLineEdit>("edP145")->setText("50");
+    c<QLineEdit>("edP115")->setText("300");
+    wizard->edP144Exit();
+    EXPECT_EQ(c<QLabel>("Label12")->text(), "6.00");
+    EXPECT_EQ(note->text(), "1/50 < N/M < 200");
+    auto* label5 = c<QLabel>("Label5");
+    auto* label12 = c<QLabel>("Label12");
+    ASSERT_GT(label5->height(), 0);
+    EXPECT_TRUE(under(label5)) << note->x() << "," << note->y();
+
+    c<QLineEdit>("edP144")->setText("4");
+    c<QLineEdit>("edP115")->setText("1");
+    wizard->edP144Exit();
+    EXPECT_EQ(label5->text(), "0.08");
+    EXPECT_EQ(label12->text(), "Out of range!");
+    EXPECT_TRUE(under(label12)) << note->x() << "," << note->y();
+    EXPECT_GT(label12->x(), label5->x());
+    EXPECT_TRUE(note->isVisibleTo(wizard.get()));
+    EXPECT_LE(note->geometry().bottom(), note->parentWidget()->contentsRect().bottom()) << "not cut off";
+}
+
 TEST_F(WizardFx, SaveStoresTheAcceptedEntriesAndWritesAnOlderParameterFile)
 {
     loadFromDrive();
@@ -526,6 +566,72 @@ TEST_F(WizardFx, PulseTypeChooserTakesTheCheckedCode)
     EXPECT_FALSE(dialog.choice(4)->isChecked());
 }
 
+// The shipped caption file gives the window and every control with a Chinese built-in caption an
+// English caption; the two Chinese languages read the built-in text and its simplified form.
+TEST_F(WizardFx, ShippedCaptionsAreEnglishForLanguageZero)
+{
+    struct Restore {
+        torvel::IniFile* captions;
+        int lang;
+        ~Restore()
+        {
+            delete CaptionIni.exchange(captions);
+            nLangSW = lang;
+        }
+    } restore{CaptionIni.exchange(new torvel::IniFile(kBin + "/" + demo::kCaptionFile)), nLangSW.load()};
+    const torvel::IniFile& ini = *CaptionIni.load();
+    const QString section = QStringLiteral("ParaWizard_F");
+    // Every key names the window or one of its controls, in each of the three languages.
+    const QStringList keys = ini.keyNames(section);
+    ASSERT_GT(keys.size(), 150);
+    for (const QString& key : keys) {
+        const QString name = key.section('.', 0, 0);
+        EXPECT_TRUE(name == "Cap" || wizard->findChild<QObject*>(name)) << key.toStdString();
+        for (int lang = 0; lang < 3; ++lang) {
+            const QString withLang = key.section('.', 0, -2) + "." + QString::number(lang);
+            EXPECT_TRUE(ini.valueExists(section, withLang)) << withLang.toStdString();
+        }
+    }
+    auto* tabs = wizard->pages();
+    auto tabText = [&](const char* page) { return tabs->tabText(tabs->indexOf(c<QWidget>(page))); };
+
+    // Built-in: traditional Chinese.
+    const QString builtInPage = tabText("TabSheet1");
+    const QString builtInGear = c<QGroupBox>("gbGR")->title();
+    EXPECT_EQ(builtInPage, QString::fromUtf8("一般設定"));
+    nLangSW = 0;
+    wizard->FormActivate();
+    EXPECT_EQ(wizard->windowTitle(), "Parameter Setup Wizard");
+    EXPECT_EQ(tabText("TabSheet1"), "General");
+    EXPECT_EQ(tabText("TabSheet4"), "Torque Mode");
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), "Electronic Gear");
+    EXPECT_EQ(c<QRadioButton>("rbDO3b")->text(), "Contact b");
+    EXPECT_EQ(c<QRadioButton>("rbP100Y")->text(), "Filter on (below 200 kpps)");
+    EXPECT_EQ(c<QLabel>("lbTinTinf")->text(), "Set one DI to TCM0 or TCM1");
+    EXPECT_EQ(c<QPushButton>("bbGetVals")->text(), "Show Current Values");
+    // No control built with Chinese text keeps it in English.
+    const auto han = [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar ch) { return ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF; });
+    };
+    for (const auto* g : wizard->findChildren<QGroupBox*>())
+        EXPECT_FALSE(han(g->title())) << g->objectName().toStdString();
+    for (const auto* b : wizard->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(han(b->text())) << b->objectName().toStdString();
+    for (const auto* l : wizard->findChildren<QLabel*>())
+        EXPECT_FALSE(han(l->text())) << l->objectName().toStdString();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_FALSE(han(tabs->tabText(i))) << i;
+
+    nLangSW = 1;
+    wizard->FormActivate();
+    EXPECT_EQ(tabText("TabSheet1"), builtInPage);
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), builtInGear);
+    nLangSW = 2;
+    wizard->FormActivate();
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("电子齿轮选择"));
+    EXPECT_EQ(tabText("TabSheet4"), QString::fromUtf8("转矩模式"));
+}
+
 TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
 {
     loadFromDrive();
@@ -538,6 +644,60 @@ TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
     EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
     wizard->BitBtn1Click();
     EXPECT_EQ(helpIds, std::vector<int>{0x402});
+}
+
+// The shipped demonstration drive describes every parameter the wizard works on, each one a user
+// may set, shown in the editor and holding a value within its own limits.
+TEST(WizardDemoDrive, SampleVersionHoldsEveryParameterOfTheWizardTable)
+{
+    std::string error;
+    const auto image = drive_image::read((kBin + "/" + demo::kImageFile).toStdString(), &error);
+    ASSERT_TRUE(image) << error;
+    const drive_image::Version* v = image->find(demo::kSampleVersion);
+    ASSERT_NE(v, nullptr);
+    for (const char* code : kWizardCodes) {
+        SCOPED_TRACE(code);
+        const auto idx = ParseWizardCode(QString::fromLatin1(code));
+        ASSERT_TRUE(idx);
+        const auto& group = v->groups.at(std::size_t(idx->group));
+        ASSERT_LT(idx->number, int(group.size()));
+        CParaInfo r;
+        r.Set_Config(group[std::size_t(idx->number)].conf.data());
+        EXPECT_TRUE(r.Is_Visible());
+        EXPECT_FALSE(r.Is_ReadOnly());
+        EXPECT_EQ(r.Get_Decimal(), 0) << "the wizard edits raw values";
+        EXPECT_GE(r.Get_Val(), r.Get_MinV());
+        EXPECT_LE(r.Get_Val(), r.Get_MaxV());
+    }
+}
+
+// A new user's first run: the demonstration drive loaded through the editor fills every edit, and
+// its values pass the checks of every mode, so Write is not refused.
+TEST_F(WizardFx, DemoDriveFillsEveryEditAndPassesTheChecksOfEveryMode)
+{
+    drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), demo::kSampleVersion);
+    loadFromDrive();
+    EXPECT_EQ(nParaVer, demo::kSampleVersion);
+    EXPECT_EQ(c<QComboBox>("cbCtlMode")->currentIndex(), 0) << "P1-01 = 0: mode P";
+    const auto edits = wizard->pages()->findChildren<QLineEdit*>();
+    ASSERT_GT(edits.size(), 30);
+    for (const QLineEdit* e : edits)
+        EXPECT_FALSE(e->text().trimmed().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(c<QLineEdit>("edP155")->text(), "2500");
+    EXPECT_EQ(c<QLabel>("lbP155R")->text(), "(0~4500)");
+    EXPECT_EQ(wizard->slotCombo(1)->currentText(), QString::fromUtf8("[1]：SON"));
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        SCOPED_TRACE(mode);
+        chooseMode(mode);
+        wizard->RunModeChecks();
+        for (const ParVals& entry : WizardParas)
+            EXPECT_LE(entry.Status, kStatusOk) << entry.Code.toStdString();
+    }
+    chooseMode(0);
+    prompts.answers = {QMessageBox::Yes};
+    wizard->bbWriteClick();
+    EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
+    EXPECT_EQ(reg(0x0137), 2500) << "P1-55";
 }
 
 } // namespace
