@@ -162,13 +162,36 @@ const Param kParams[] = {
     {3, 3, "Communication timeout", "通訊逾時", "通信超时", "COMTO", "s", 200, 0, 0, NORMAL | D1, 0, 0, 1003},
     {3, 4, "Response delay", "回應延遲", "响应延迟", "RSPDL", "ms", 1000, 0, 0, NORMAL | NWA, 0, 5, 1003},
     {3, 5, "Communication fault action", "通訊故障處理", "通信故障处理", "CFACT", "", 3, 0, 0, NORMAL, 0, 0, 1022},
-    // P4 diagnostics
-    {4, 0, "Alarm history 1", "警報記錄1", "报警记录1", "ALH1", "", 0xFFFF, 0, 0, RO, HEX, 0x0013, kAll},
-    {4, 1, "Alarm history 2", "警報記錄2", "报警记录2", "ALH2", "", 0xFFFF, 0, 0, RO, HEX, 0x0006, kAll},
-    {4, 2, "Analog monitor 1 item", "類比監視1項目", "模拟监视1项目", "AMON1", "", 15, 0, 0, NORMAL, 0, 0, kAll},
-    {4, 3, "Analog monitor 2 item", "類比監視2項目", "模拟监视2项目", "AMON2", "", 15, 0, 1, NORMAL, 0, 1, kAll},
-    {4, 4, "Jog speed", "寸動速度", "点动速度", "JOG", "rpm", 5000, 0, 20, NORMAL, 0, 20, kAll},
-    {4, 5, "Encoder count", "編碼器計數", "编码器计数", "ENCCT", "pulse", 0xFFFF, 0, 0, RO | D3, 0, 0xFFFF, 1003},
+    // P4 diagnostics. The drive gives P4-00..P4-07, P4-09, P4-10, P4-22 and P4-23 fixed duties that
+    // the alarm, digital I/O, jog and analog zero windows rely on; the other numbers are the demo's own.
+    {4, 0, "Alarm history 1 (latest)", "警報記錄1(最近)", "报警记录1(最近)", "ALH1", "", 0xFFFF, 0, 0, RO, 0, 19, kAll},
+    {4, 1, "Alarm history 2", "警報記錄2", "报警记录2", "ALH2", "", 0xFFFF, 0, 0, RO, 0, 6, kAll},
+    {4, 2, "Alarm history 3", "警報記錄3", "报警记录3", "ALH3", "", 0xFFFF, 0, 0, RO, 0, 1, kAll},
+    {4, 3, "Alarm history 4", "警報記錄4", "报警记录4", "ALH4", "", 0xFFFF, 0, 0, RO, 0, 13, kAll},
+    {4, 4, "Alarm history 5 (oldest)", "警報記錄5(最早)", "报警记录5(最早)", "ALH5", "", 0xFFFF, 0, 0, RO, 0, 0, kAll},
+    // A speed 1..3000 rpm, then 4998 or 4999 to move, 5000 to stop: a write-all must never send it.
+    {4, 5, "Jog command", "寸動命令", "点动命令", "JOG", "rpm", 5000, 1, 100, RAMONLY | NWA, 0, 100, kAll},
+    {4, 6, "Output forcing (DO1-DO3)", "輸出強制(DO1-DO3)", "输出强制(DO1-DO3)", "DOFRC", "", 0x0007, 0, 0, RAMONLY | NWA, HEX, 0, kAll},
+    {4, 7, "Input states (DI1-DI6)", "輸入狀態(DI1-DI6)", "输入状态(DI1-DI6)", "DIST", "", 0x003F, 0, 0, RAMONLY | NWA, HEX, 0, kAll},
+    {4, 8, "Analog monitor 1 item", "類比監視1項目", "模拟监视1项目", "AMON1", "", 15, 0, 0, NORMAL, 0, 0, kAll},
+    {4, 9, "Output states (DO1-DO3)", "輸出狀態(DO1-DO3)", "输出状态(DO1-DO3)", "DOST", "", 0x0007, 0, 0, RO, HEX, 0x0001, kAll},
+    // 7 takes the speed input's present voltage as its zero, 8 the torque input's.
+    {4, 10, "Analog input zeroing", "類比輸入歸零", "模拟输入归零", "AZERO", "", 8, 0, 0, RAMONLY | NWA, 0, 0, kAll},
+    {4, 11, "Analog monitor 2 item", "類比監視2項目", "模拟监视2项目", "AMON2", "", 15, 0, 1, NORMAL, 0, 1, kAll},
+    {4, 12, "Keypad jog speed", "面板寸動速度", "面板点动速度", "KJOG", "rpm", 5000, 0, 20, NORMAL, 0, 20, kAll},
+    {4, 13, "Analog monitor 1 scale", "類比監視1比例", "模拟监视1比例", "AMS1", "%", 200, 1, 100, NORMAL, 0, 100, kAll},
+    {4, 14, "Analog monitor 2 scale", "類比監視2比例", "模拟监视2比例", "AMS2", "%", 200, 1, 100, NORMAL, 0, 50, kAll},
+    {4, 15, "Analog monitor 1 offset", "類比監視1偏移", "模拟监视1偏移", "AMO1", "mV", 800, -800, 0, NORMAL | SG, 0, 0, kAll},
+    {4, 16, "Analog monitor 2 offset", "類比監視2偏移", "模拟监视2偏移", "AMO2", "mV", 800, -800, 0, NORMAL | SG, 0, -20, kAll},
+    {4, 17, "Speed input gain trim", "速度輸入增益微調", "速度输入增益微调", "SGTRM", "%", 1100, 900, 1000, NORMAL | D1, 0, 1000, kAll},
+    {4, 18, "Torque input gain trim", "扭矩輸入增益微調", "转矩输入增益微调", "TGTRM", "%", 1100, 900, 1000, NORMAL | D1, 0, 1000, kAll},
+    {4, 19, "Speed input filter", "速度輸入濾波", "速度输入滤波", "SIFLT", "0.1ms", 100, 0, 5, NORMAL, 0, 5, kAll},
+    {4, 20, "Torque input filter", "扭矩輸入濾波", "转矩输入滤波", "TIFLT", "0.1ms", 100, 0, 5, NORMAL, 0, 5, kAll},
+    {4, 21, "Keypad key state", "面板按鍵狀態", "面板按键状态", "KEYST", "", 0x001F, 0, 0, RO, HEX, 0, kAll},
+    // Set by the zeroing command, never by a parameter file: each drive has its own.
+    {4, 22, "Analog speed input offset", "類比速度輸入偏移", "模拟速度输入偏移", "SAOFS", "mV", 10000, -10000, 0, RO | SG, 0, 37, kAll},
+    {4, 23, "Analog torque input offset", "類比扭矩輸入偏移", "模拟转矩输入偏移", "TAOFS", "mV", 10000, -10000, 0, RO | SG, 0, -15, kAll},
+    {4, 24, "Encoder count", "編碼器計數", "编码器计数", "ENCCT", "pulse", 0xFFFF, 0, 0, RO | D3, 0, 0xFFFF, 1003},
     // P5-P7 hidden groups (factory settings)
     {5, 0, "Inertia class", "慣量等級", "惯量等级", "JTYPE", "", 5, 0, 1, RO, 0, 1, kAll},
     {5, 1, "Watt code", "功率代碼", "功率代码", "WATT", "", 20, 0, 3, RO, 0, 3, kAll},
@@ -196,8 +219,8 @@ const Change kChanges[] = {
     {1, 34, 1012, 2, 100},             // acceleration time: default changed
     {1, 55, 1012, 0, 4500},            // speed limit: range narrowed
     {2, 5, 1012, 4, HEX},              // DI1 function: now hexadecimal
-    {4, 4, 1022, 3, NORMAL | SG},      // jog speed: now signed
-    {4, 4, 1022, 1, static_cast<std::uint16_t>(-5000)},
+    {4, 12, 1022, 3, NORMAL | SG},     // keypad jog speed: now signed
+    {4, 12, 1022, 1, static_cast<std::uint16_t>(-5000)},
 };
 
 const int kVersions[] = {5, 1003, 1009, 1012, 1022};

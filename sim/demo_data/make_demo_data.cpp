@@ -295,7 +295,32 @@ QByteArray sysMessageIni()
     return text + "\r\n";
 }
 
-// Message.ini's names of the status monitor items (section of the monitor window, key = item).
+// Messages of the setup wizard (its window's section) whose built-in text is traditional Chinese
+// or says nothing to a user: the mode list, the pulse types and the reasons of a failed check.
+// Language 1 keeps the built-in text where there is one (a value loses its trailing blanks).
+struct NumberedText {
+    int number;
+    const char* text[3];  // languages 0, 1 and 2, in UTF-8
+};
+const NumberedText kWizardMessages[] = {
+    {80, {"P: Position", "P：", "P："}},
+    {81, {"S: Speed", "S：", "S："}},
+    {82, {"T: Torque", "T：", "T："}},
+    {83, {"P/S: Position / Speed", "P/S：", "P/S："}},
+    {84, {"P/T: Position / Torque", "P/T：", "P/T："}},
+    {85, {"S/T: Speed / Torque", "S/T：", "S/T："}},
+    {86, {"Sz: Speed, internal commands", "Sz：", "Sz："}},
+    {87, {"Tz: Torque, internal commands", "Tz：", "Tz："}},
+    {101, {"Empty!", "未輸入!", "未输入!"}},
+    {102, {"Not an integer!", "不是整數!", "不是整数!"}},
+    {103, {"Out of range!", "超出範圍!", "超出范围!"}},
+    {104, {"Function not offered by this mode!", "此模式不提供此功能!", "此模式不提供此功能!"}},
+    {124, {"CW/CCW Pulse", "正逆轉", "正逆转"}},
+    {125, {"Pulse + Direction", "脈波列", "脉波列"}},
+};
+
+// Message.ini: the names of the status monitor items (section of the monitor window, key = item)
+// and the setup wizard's messages.
 QByteArray messageIni()
 {
     QByteArray text = "[MonState_F]\r\n";
@@ -304,6 +329,10 @@ QByteArray messageIni()
         for (int lang = 0; lang < demo::kLanguages; ++lang)
             text += QByteArray::number(int(i)) + "." + QByteArray::number(lang) + "=" +
                     QByteArray::fromStdString(items[i][std::size_t(lang)]) + "\r\n";
+    text += "\r\n[ParaWizard_F]\r\n";
+    for (const NumberedText& m : kWizardMessages)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(m.number) + "." + QByteArray::number(lang) + "=" + m.text[lang] + "\r\n";
     return text + "\r\n";
 }
 

@@ -10,9 +10,12 @@ constexpr std::uint16_t kZeroSpeed = 7;
 constexpr std::uint16_t kZeroTorque = 8;
 
 // Demonstration values of the monitor items: positions and pulses, speeds in rpm, load in 0.01 %
-// (items 7, 9, 10), bus voltage in 0.1 V (item 14), item 13 the motor type code.
+// (items 7, 9, 10), bus voltage in 0.1 V (item 14), item 13 the motor type code: 16, a 400 W low
+// inertia motor on a 60 mm frame, the motor that suits the demo drive's own rating (P5-00 inertia
+// class 1, P5-01 watt code 3) and whose motor series entry the demo's motor data describe.
+constexpr std::uint16_t kDemoMotorType = 16;
 constexpr std::array<std::uint16_t, DiagRegisters::kItems> kDemoItems = {
-    1234, 1200, 34, 0, 1500, 1498, 2, 2550, 0, 1275, std::uint16_t(-310), 0, 3, 45, 3105, 36, 0, 0, 250};
+    1234, 1200, 34, 0, 1500, 1498, 2, 2550, 0, 1275, std::uint16_t(-310), 0, 3, kDemoMotorType, 3105, 36, 0, 0, 250};
 
 } // namespace
 

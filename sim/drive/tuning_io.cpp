@@ -77,8 +77,9 @@ void TuningIo::seedDefaults()
         {0x020B, 102}, {0x020C, 103}, {0x020D, 4}, {0x020E, 121}, {0x020F, 122},  // P2-11..P2-15
         {0x0212, 101}, {0x0213, 103}, {0x0214, 7},                      // P2-18..P2-20
         {0x0217, 1000}, {0x0218, 0}, {0x0219, 16}, {0x021A, 100},       // P2-23..P2-26
-        {kP231, 10}, {0x0220, 0}, {kP409, 0x0001},                                       // P2-31, P2-32
+        {kP231, 10}, {0x0220, 0},                                       // P2-31, P2-32
         {0x022C, 2}, {0x022D, 30}, {0x022E, 10}, {kP247, 0},            // P2-44..P2-47
+        {kP405, jogSpeed_}, {kP409, 0x0001},  // the jog speed last set; DO1 (servo ready) on
     };
     for (const auto& [address, value] : defaults)
         image_.write(address, value);

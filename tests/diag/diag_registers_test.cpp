@@ -27,7 +27,7 @@ TEST(DiagRegisters, RegisterFourShowsTheSelectedItem)
     EXPECT_FALSE(d.read(0x0004, v));  // before any selection register 4 is a plain register
     put(d, image, 0x0004, 13);
     ASSERT_TRUE(d.read(0x0004, v));
-    EXPECT_EQ(v, 45);
+    EXPECT_EQ(v, 16);  // the demo drive's motor type
     put(d, image, 0x0004, 99);
     ASSERT_TRUE(d.read(0x0004, v));
     EXPECT_EQ(v, 0);

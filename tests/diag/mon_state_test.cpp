@@ -77,7 +77,7 @@ TEST_F(MonStateTest, ShowsEveryItemOfTheDriveWithItsFormat)
     EXPECT_EQ(w->ItemLabel(3)->text(), "3 : < Empty Item >");
     EXPECT_EQ(w->ValueField(18)->text(), "-----");
     ASSERT_TRUE(pumpUntil([&] { return w->ValueField(18)->text() != "-----"; }));
-    EXPECT_EQ(w->ValueField(13)->text(), "45");
+    EXPECT_EQ(w->ValueField(13)->text(), "16");
     EXPECT_EQ(w->ValueField(7)->text(), "25.50");
     EXPECT_EQ(w->ValueField(10)->text(), "-0.10");
     EXPECT_EQ(w->ValueField(14)->text(), "310.5");
@@ -125,7 +125,7 @@ TEST_F(MonStateTest, ItemsTurnToDashesWhileTheScopeRunsAndComeBackAfter)
         return true;
     }));
     ScopeRunning = 0;
-    ASSERT_TRUE(pumpUntil([&] { return w->ValueField(13)->text() == "45" && w->ValueField(0)->text() == "1234"; }));
+    ASSERT_TRUE(pumpUntil([&] { return w->ValueField(13)->text() == "16" && w->ValueField(0)->text() == "1234"; }));
 }
 
 TEST_F(MonStateTest, AFailedItemCarriesItsTextInTheMessage)

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -7,6 +8,7 @@
 #include "ini_settings.h"
 #include "manual_clock.h"
 #include "mon_drive_fixture.h"
+#include "rating_texts.h"
 #include "sys_inf_form.h"
 
 namespace {
@@ -31,7 +33,7 @@ struct SysInfTest : MonDriveFixture {
         QFile f(dir.filePath("SysMessage.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Motor Inf]\r\n1.0=Rated power\r\n22.0=Brake current\r\n\r\n"
-                "[Motor Inf Value]\r\n1=none\r\n801=1.5 kW\r\n822=0.6 A\r\n101=0.2 kW\r\n\r\n");
+                "[Motor Inf Value]\r\n1=none\r\n201=0.4 kW\r\n222=0.6 A\r\n101=0.2 kW\r\n\r\n");
         f.close();
         SetProgramFolder(dir.path());
         ASSERT_TRUE(Init_INI_File());
@@ -98,10 +100,10 @@ TEST_F(SysInfTest, ADriveOfTheSeriesShowsItsVersionRatingsAndMotorSeries)
     EXPECT_EQ(cell(w->sgPort, 1, 5), "Torvel-B");
     EXPECT_EQ(cell(w->sgModelInf, 1, 1), "1.012");
     EXPECT_EQ(cell(w->sgModelInf, 1, 2), "drive 2/5");
-    EXPECT_EQ(cell(w->sgModelInf, 1, 3), "motor 45");
-    EXPECT_EQ(w->cbMoSeries->currentIndex(), 8);
+    EXPECT_EQ(cell(w->sgModelInf, 1, 3), "motor 16");  // the demo drive's motor type
+    EXPECT_EQ(w->cbMoSeries->currentIndex(), 2);
     EXPECT_EQ(cell(w->sgMotor, 0, 0), "Rated power");
-    EXPECT_EQ(cell(w->sgMotor, 1, 0), "1.5 kW");
+    EXPECT_EQ(cell(w->sgMotor, 1, 0), "0.4 kW");
     EXPECT_EQ(cell(w->sgMotor, 1, 21), "0.6 A");
     EXPECT_EQ(cell(w->sgMotor, 0, 1), "-----");
     EXPECT_EQ(cell(w->sgMotor, 1, 1), "-----");
@@ -162,4 +164,40 @@ TEST_F(SysInfTest, AFailedRatingReadStillClosesTheAccess)
     EXPECT_EQ(cell(w->sgPort, 1, 5), "Un-connected");
     EXPECT_EQ(cell(w->sgModelInf, 1, 2), "----");
     EXPECT_FALSE(drive.unlocked());
+}
+
+// The demo drive as scripts/run shows it: the shipped motor texts and the real rating texts. The
+// motor model, the motor series the window picks for it and that series' motor data must describe
+// one motor, and it must suit the drive's own rating.
+TEST_F(SysInfTest, TheDemoDrivesMotorModelSeriesAndDataAgree)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath("SysMessage.ini")));
+    ASSERT_TRUE(QFile::copy(bin() + "/SysMessage.ini", dir.filePath("SysMessage.ini")));
+    Free_INI_File();
+    ASSERT_TRUE(Init_INI_File());
+    DiagHooks h;
+    h.driveTypeText = [](int j, int w) { return DriveTypeText(j, w); };
+    h.motorTypeText = [](int m) { return MotorTypeText(m); };
+    SetDiagHooks(std::move(h));
+    auto w = open();
+
+    // "400W (F60) - L": power, frame and inertia class.
+    const QRegularExpression ratingForm(QStringLiteral("^([0-9.]+K?W) \\((F[0-9]+)\\) - ([LMH]+)\\s*$"));
+    const auto motor = ratingForm.match(cell(w->sgModelInf, 1, 3));
+    ASSERT_TRUE(motor.hasMatch()) << cell(w->sgModelInf, 1, 3).toStdString();
+    const auto model = ratingForm.match(cell(w->sgModelInf, 1, 2));
+    ASSERT_TRUE(model.hasMatch()) << cell(w->sgModelInf, 1, 2).toStdString();
+    EXPECT_EQ(motor.captured(1), model.captured(1));
+    EXPECT_EQ(motor.captured(2), model.captured(2));
+    EXPECT_EQ(motor.captured(3), model.captured(3));
+
+    // "TVM-L0604 : L F60 400W": inertia class, frame, power.
+    ASSERT_GT(w->cbMoSeries->currentIndex(), 0);
+    const QStringList series = w->cbMoSeries->currentText().section(QStringLiteral(" : "), 1).split(' ');
+    EXPECT_EQ(series, (QStringList{motor.captured(3), motor.captured(2), motor.captured(1)}));
+
+    // Row 0 of the motor data is the rated power in kW.
+    const QString watts = motor.captured(1);
+    const double kw = watts.endsWith(QStringLiteral("KW")) ? watts.chopped(2).toDouble() : watts.chopped(1).toDouble() / 1000;
+    EXPECT_DOUBLE_EQ(cell(w->sgMotor, 1, 0).toDouble(), kw) << cell(w->sgMotor, 1, 0).toStdString();
 }

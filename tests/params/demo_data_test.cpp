@@ -262,11 +262,79 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
     const std::pair<const char*, const char*> samples[] = {
         {"P1-55.0", "Speed limit"},       {"P1-55.1", "速度限制"},         {"P1-55.2", "速度限制"},
         {"P3-01.1", "鮑率代碼"},          {"P3-01.2", "波特率代码"},       {"P0-00.1", "韌體版本"},
-        {"P0-00.2", "固件版本"},          {"P4-04.1", "寸動速度"},         {"P4-04.2", "点动速度"},
+        {"P0-00.2", "固件版本"},          {"P4-12.1", "面板寸動速度"},     {"P4-05.2", "点动命令"},
+        {"P4-00.0", "Alarm history 1 (latest)"},
     };
     for (const auto& [key, name] : samples)
         EXPECT_TRUE(decoded.contains(QStringLiteral("\r\n") + QString::fromLatin1(key) + "=" + QString::fromUtf8(name) + "\r\n"))
             << key;
+}
+
+// Group 4 describes the registers the alarm, digital I/O, jog and analog zero windows work on, in
+// every version, so the editor shows what those windows show and a write from it does no harm.
+TEST(DemoData, GroupFourDescribesTheDriveDiagnosticRegisters)
+{
+    const auto image = loadImage();
+    std::set<std::int32_t> alarmCodes{0};
+    for (const auto& a : demo::alarms())
+        alarmCodes.insert(a.code);
+    for (const auto& v : image.versions) {
+        SCOPED_TRACE(v.version);
+        const auto& g4 = v.groups.at(4);
+        ASSERT_GE(g4.size(), 24u);
+        auto rec = [&](int n) { return recordOf(g4[std::size_t(n)].conf); };
+        for (int n = 0; n <= 4; ++n) {
+            SCOPED_TRACE(testing::Message() << "alarm history P4-0" << n);
+            EXPECT_TRUE(rec(n).Is_ReadOnly());
+            EXPECT_FALSE(rec(n).Is_Hex()) << "the alarm window shows the codes in decimal";
+            EXPECT_EQ(alarmCodes.count(rec(n).Get_Val()), 1u) << rec(n).Get_Val();
+        }
+        // Jog: a speed 1..3000, then the direction codes 4998, 4999 and the stop code 5000.
+        const CParaInfo jog = rec(5);
+        EXPECT_FALSE(jog.Is_ReadOnly());
+        EXPECT_LE(jog.Get_MinV(), 1);
+        EXPECT_GE(jog.Get_MaxV(), 5000);
+        // Commands and live states are never sent by a write of all parameters.
+        for (int n : {5, 6, 7, 10}) {
+            EXPECT_FALSE(rec(n).Is_WriteAll()) << "P4-" << n;
+            EXPECT_TRUE(rec(n).Is_Ram()) << "P4-" << n;
+        }
+        EXPECT_TRUE(rec(6).Is_Hex());
+        EXPECT_EQ(rec(6).Get_MaxV(), 0x0007);  // DO1..DO3
+        EXPECT_TRUE(rec(7).Is_Hex());
+        EXPECT_EQ(rec(7).Get_MaxV(), 0x003F);  // DI1..DI6
+        EXPECT_TRUE(rec(9).Is_Hex());
+        EXPECT_TRUE(rec(9).Is_ReadOnly());
+        EXPECT_GE(rec(10).Get_MaxV(), 8);  // 7 and 8 zero the analog inputs
+        for (int n : {22, 23}) {
+            EXPECT_TRUE(rec(n).Is_ReadOnly()) << "P4-" << n;  // set by zeroing, per drive
+            EXPECT_FALSE(rec(n).Is_Unsigned()) << "P4-" << n;
+        }
+    }
+}
+
+// The simulated drive's own diagnostic registers keep their values when the demo table is loaded,
+// and an alarm moves the history only: no parameter beyond it changes.
+TEST(DemoData, SimulatedDiagnosticsAgreeWithTheTable)
+{
+    const auto image = loadImage();
+    const auto* v = image.find(demo::kSampleVersion);
+    ASSERT_NE(v, nullptr);
+    torvel::sim::SimDrive bare;
+    torvel::sim::SimDrive drive;
+    drive.loadParameters(*v);
+    for (std::uint16_t address : {0x0405, 0x0406, 0x0407, 0x0409, 0x040A, 0x0416, 0x0417})
+        EXPECT_EQ(drive.image().read(address), bare.image().read(address)) << std::hex << address;
+
+    std::vector<std::uint16_t> before;
+    for (std::size_t n = 0; n < v->groups[4].size(); ++n)
+        before.push_back(drive.image().read(std::uint16_t(0x0400 + n)));
+    drive.diag().raiseAlarm(6);
+    EXPECT_EQ(drive.image().read(0x0400), 6);
+    for (std::size_t n = 1; n < 5; ++n)
+        EXPECT_EQ(drive.image().read(std::uint16_t(0x0400 + n)), before[n - 1]) << "P4-0" << n;
+    for (std::size_t n = 5; n < before.size(); ++n)
+        EXPECT_EQ(drive.image().read(std::uint16_t(0x0400 + n)), before[n]) << "P4-" << n;
 }
 
 TEST(DemoData, SystemMessagesNameEveryDigitalFunctionInEveryLanguage)

@@ -632,6 +632,74 @@ TEST_F(WizardFx, ShippedCaptionsAreEnglishForLanguageZero)
     EXPECT_EQ(tabText("TabSheet4"), QString::fromUtf8("转矩模式"));
 }
 
+// The shipped message file gives every wizard message whose built-in text is Chinese an English
+// text, keeps the built-in text for traditional Chinese, and the window shows them.
+TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
+{
+    const int lang = nLangSW.load();
+    struct Restore {
+        torvel::IniFile* messages;
+        int lang;
+        ~Restore()
+        {
+            delete MessageIni.exchange(messages);
+            nLangSW = lang;
+        }
+    } restore{MessageIni.exchange(nullptr), lang};
+    const auto cjk = [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar ch) {
+            return (ch.unicode() >= 0x3000 && ch.unicode() <= 0x9FFF) || (ch.unicode() >= 0xFF00 && ch.unicode() <= 0xFFEF);
+        });
+    };
+    // The built-in texts, with no message file.
+    QStringList builtInTypes;
+    for (std::uint16_t code : {0, 1, 2, 100, 101, 102}) {
+        wizard->ShowPulseType(code);
+        builtInTypes << c<QLabel>("lbP100Xt")->text().trimmed();  // a message file keeps no trailing blank
+    }
+    ASSERT_TRUE(std::any_of(builtInTypes.begin(), builtInTypes.end(), cjk));
+
+    MessageIni.store(new torvel::IniFile(kBin + "/Message.ini"));
+    const torvel::IniFile& ini = *MessageIni.load();
+    ASSERT_FALSE(ini.loadFailed());
+    const QString section = QStringLiteral("ParaWizard_F");
+    auto text = [&](int number, int language) {
+        return ini.readString(section, QString::number(number) + "." + QString::number(language), QString(), nullptr);
+    };
+    for (int i = 0; i < kModeCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(text(80 + i, 0).trimmed().isEmpty());
+        EXPECT_FALSE(cjk(text(80 + i, 0))) << text(80 + i, 0).toStdString();
+        EXPECT_EQ(text(80 + i, 1), QString::fromUtf8(kWizardModes[std::size_t(i)].text));
+        EXPECT_FALSE(text(80 + i, 2).trimmed().isEmpty());
+    }
+    for (int status : {kStatusEmpty, kStatusNotInteger, kStatusOutOfRange, kStatusNotOffered})
+        for (int language = 0; language < 3; ++language)
+            EXPECT_FALSE(text(100 + status, language).trimmed().isEmpty()) << status << "." << language;
+
+    nLangSW = 0;
+    for (std::uint16_t code : {0, 1, 2, 100, 101, 102}) {
+        wizard->ShowPulseType(code);
+        EXPECT_FALSE(c<QLabel>("lbP100Xt")->text().trimmed().isEmpty()) << code;
+        EXPECT_FALSE(cjk(c<QLabel>("lbP100Xt")->text())) << code;
+    }
+    loadFromDrive();
+    auto* modes = c<QComboBox>("cbCtlMode");
+    ASSERT_EQ(modes->count(), kModeCount);
+    for (int i = 0; i < modes->count(); ++i)
+        EXPECT_FALSE(cjk(modes->itemText(i))) << modes->itemText(i).toStdString();
+    EXPECT_EQ(modes->itemText(0), "P: Position");
+
+    // Traditional Chinese reads what the wizard has built in.
+    nLangSW = 1;
+    QStringList types;
+    for (std::uint16_t code : {0, 1, 2, 100, 101, 102}) {
+        wizard->ShowPulseType(code);
+        types << c<QLabel>("lbP100Xt")->text().trimmed();
+    }
+    EXPECT_EQ(types, builtInTypes);
+}
+
 TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
 {
     loadFromDrive();
