@@ -53,7 +53,7 @@ const Param kParams[] = {
     // P0 monitor and identity
     {0, 0, "Firmware version", "韌體版本", "固件版本", "FWVER", "", 0xFFFF, 0, kVersionOfSet, RO | D3, 0, kVersionOfSet, kAll},  // shown as 1.012
     {0, 1, "Present alarm", "目前警報", "当前报警", "ALARM", "", 0xFFFF, 0, 0, RO, 0, 0, kAll},
-    {0, 2, "Motor code", "馬達代碼", "电机代码", "MOTOR", "", 999, 0, 0, RO, 0, 123, kAll},
+    {0, 2, "Motor code", "馬達代碼", "电机代码", "MOTOR", "", 999, 0, 0, RO, 0, 16, kAll},  // status monitor item 13
     {0, 3, "Status display item", "狀態顯示項目", "状态显示项目", "STDSP", "", 20, 0, 0, NORMAL, 0, 2, kAll},
     {0, 4, "Monitor item", "監視項目", "监视项目", "MONIT", "", 18, 0, 0, NORMAL, 0, 0, kAll},  // 19 status items
     {0, 5, "DSP build number", "DSP建置編號", "DSP构建编号", "BUILD", "", 0xFFFF, 0, 0, RO | HID, 0, 4711, kAll},

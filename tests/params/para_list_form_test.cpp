@@ -385,9 +385,9 @@ TEST_F(EditorFx, EnterWritesOneValueAndReadOnlyParametersTakeNothing)
     editor->valueEdit()->setText("5");
     QCoreApplication::sendEvent(editor->valueEdit(), &enter);
     settle();
-    EXPECT_EQ(pParaInfo[0][std::size_t(ro)].Get_Val(), 123);
+    EXPECT_EQ(pParaInfo[0][std::size_t(ro)].Get_Val(), 16);  // the demo drive's motor code
     EXPECT_EQ(cell(0, 2, kColMark), "");
-    EXPECT_EQ(driveValue(0, 2), 123);
+    EXPECT_EQ(driveValue(0, 2), 16);
 }
 
 // Like the program's message box: showing it takes the keyboard focus from the value editor.
