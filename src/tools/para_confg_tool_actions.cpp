@@ -90,6 +90,10 @@ void TParaConfgTool_F::connectHandlers()
     connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(Button13, &QPushButton::clicked, this, [this] { Button13Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
 }
 
 void TParaConfgTool_F::AddLog(const QString& text)

@@ -102,7 +102,7 @@ QTableView* tableGrid(const char* name, QWidget* parent)
 } // namespace
 
 TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent)
-    : QWidget(parent), db_(std::make_unique<torvel::CfgToolDb>(programFolder))
+    : QWidget(parent), folder_(programFolder), db_(std::make_unique<torvel::CfgToolDb>(programFolder))
 {
     if (!db_->database(kAliases[0]).isValid())
         throw std::runtime_error(db_->lastError().toStdString());
@@ -120,6 +120,7 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
     PageControl->addTab(Memo2, QStringLiteral("Memo2"));
+    PageControl->addTab(buildAlarmPage(), QStringLiteral("Alarm Ini 製作"));
     PageControl->addTab(buildPreviewPage(), QStringLiteral("Para_Cfg轉INI"));
     PageControl->setCurrentIndex(1);
     layout->addWidget(PageControl, 1);
@@ -341,5 +342,54 @@ QWidget* TParaConfgTool_F::buildPreviewPage()
     layout->addLayout(row);
     layout->addWidget(Memo3 = new QPlainTextEdit(QStringLiteral("Memo3"), page), 1);
     Memo3->setObjectName(QStringLiteral("Memo3"));
+    return page;
+}
+
+QWidget* TParaConfgTool_F::buildAlarmPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabSheet10"));
+    auto* layout = new QVBoxLayout(page);
+    auto* formats = new QGroupBox(page);
+    auto* fl = new QVBoxLayout(formats);
+    RadioGroup2 = new QButtonGroup(this);
+    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
+    const char* texts[] = {"Format1: 所有名稱和內容位於最上面表格", "Format2:所有名稱和表格位於各Alarm的表格中"};
+    for (int i = 0; i < 2; ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(texts[i]), formats);
+        RadioGroup2->addButton(r, i);
+        fl->addWidget(r);
+    }
+    RadioGroup2->button(0)->setChecked(true);
+    layout->addWidget(formats);
+
+    auto* single = new QGroupBox(QStringLiteral("一次載入單一語言"), page);
+    single->setObjectName(QStringLiteral("GroupBox8"));
+    auto* sl = new QGridLayout(single);
+    sl->addWidget(Button9 = button("Button9", "指定檔案載入", single), 0, 0);
+    sl->addWidget(edAlarmFile = lineEdit("edAlarmFile", "edAlarmFile", single), 0, 1, 1, 3);
+    sl->addWidget(new QLabel(QStringLiteral("語言編號(:English, 1:繁中, 2:簡中)"), single), 1, 0);
+    sl->addWidget(edAlarmLag = lineEdit("edAlarmLag", "0", single), 1, 1);
+    edAlarmLag->setMaximumWidth(50);
+    sl->addWidget(Button10 = button("Button10", "開始載入", single), 1, 3);
+    edAlarmFile->installEventFilter(this);
+    layout->addWidget(single);
+
+    auto* multi = new QGroupBox(QStringLiteral("一次載入多國語言"), page);
+    multi->setObjectName(QStringLiteral("GroupBox7"));
+    auto* ml = new QGridLayout(multi);
+    ml->addWidget(Button11 = button("Button11", "產生多語數:", multi), 0, 0);
+    ml->addWidget(Edit12 = lineEdit("Edit12", "3", multi), 0, 1);
+    Edit12->setMaximumWidth(50);
+    GroupBox2 = new QGroupBox(multi);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    new QGridLayout(GroupBox2);
+    GroupBox2->setMinimumWidth(300);
+    ml->addWidget(GroupBox2, 1, 0, 1, 3);
+    ml->addWidget(Button12 = button("Button12", "開始載入", multi), 2, 0);
+    Button12->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    ml->setColumnStretch(2, 1);
+    layout->addWidget(multi);
+    layout->addStretch(1);
     return page;
 }

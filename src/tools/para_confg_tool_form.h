@@ -2,7 +2,9 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
+#include "alarm_text_import.h"
 #include "cfg_tool_db.h"
 
 class DbNavigator;
@@ -58,6 +60,10 @@ public:
     void Button5Click();
     void ComboBox1DropDown();
     void Button13Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
 
     torvel::CfgToolDb& db() { return *db_; }
 
@@ -125,9 +131,23 @@ public:
     QComboBox* ComboBox1 = nullptr;
     QPushButton* Button13 = nullptr;
     QPlainTextEdit* Memo3 = nullptr;
+    // alarm text import
+    QButtonGroup* RadioGroup2 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QLineEdit* edAlarmFile = nullptr;
+    QLineEdit* edAlarmLag = nullptr;
+    QPushButton* Button10 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QPushButton* Button12 = nullptr;
+    // the language rows set up by Button11: document path and language text
+    std::vector<QLineEdit*> fileEdits;
+    std::vector<QLineEdit*> langEdits;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QWidget* buildTop();
@@ -136,6 +156,9 @@ private:
     QWidget* buildFinderPage();
     QWidget* buildViewPage();
     QWidget* buildPreviewPage();
+    QWidget* buildAlarmPage();
+    torvel::AlarmDocFormat alarmFormat() const;
+    void chooseDocument(QLineEdit* edit);
     void connectHandlers();
 
     void fillTables(DropDownCombo* combo, const QString& alias);
@@ -145,6 +168,7 @@ private:
     std::optional<int> number(QLineEdit* edit, const QString& name);
     void copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable);
 
+    QString folder_;
     std::unique_ptr<torvel::CfgToolDb> db_;
     QSqlTableModel* table1_ = nullptr;
     QSqlTableModel* table3_ = nullptr;

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "docx_writer.h"
 #include "drop_down_combo.h"
+#include "ini_file.h"
 #include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
@@ -181,6 +183,64 @@ TEST_F(CfgFormTest, FinderFillsTheGridAndShowsHexHints)
     EXPECT_EQ(form->sg2->toolTip(), "0x1000");
     form->sg2SelectCell(0, 1);
     EXPECT_EQ(form->sg2->toolTip(), "VERSION");
+}
+
+// A format-2 document: one table per alarm, code, name and description in its first row.
+QString alarmDocument(const QString& path, const QString& name)
+{
+    office::DocxTable t(2, 3);
+    t.cell(1, 1).text = "13";
+    t.cell(1, 2).text = name;
+    t.cell(1, 3).text = "Encoder lost";
+    t.cell(2, 1).text = "Cable";
+    t.cell(2, 2).text = "Plug";
+    t.cell(2, 3).text = "Replace";
+    office::DocxWriter w;
+    w.addTable(t);
+    EXPECT_TRUE(w.save(path, nullptr));
+    return path;
+}
+
+TEST_F(CfgFormTest, LanguageRowsFollowTheLastSetUpUpToThree)
+{
+    form->Edit12->setText("3");
+    form->Button11Click();
+    form->Edit12->setText(" 2 ");
+    form->Button11Click();
+    ASSERT_EQ(form->langEdits.size(), 2u);
+    EXPECT_EQ(form->langEdits[1]->text(), "1");
+    form->Edit12->setText("5");
+    form->Button11Click();
+    EXPECT_EQ(form->fileEdits.size(), 3u);
+}
+
+TEST_F(CfgFormTest, SingleLanguageImportTakesTheChosenFormat)
+{
+    form->RadioGroup2->button(1)->setChecked(true);
+    form->edAlarmFile->setText(alarmDocument(dir.filePath("alarms.docx"), "Encoder's fault"));
+    form->edAlarmLag->setText("2");
+    form->Button10Click();
+    EXPECT_EQ(prompts.lastText(), "Import Ok!");
+    torvel::IniFile ini(dir.filePath("AlarmInf.ini"));
+    EXPECT_EQ(ini.readString("ALE13", "Name2", ""), "Encoder's fault");
+    EXPECT_EQ(ini.readString("ALE13", "HandleA2", ""), "Replace");
+    EXPECT_TRUE(form->Memo2->toPlainText().contains("Name2='Encoder''s fault'"));
+}
+
+TEST_F(CfgFormTest, MultiLanguageImportNeedsItsRows)
+{
+    form->RadioGroup2->button(1)->setChecked(true);
+    form->Edit12->setText("2");
+    form->Button12Click();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("AlarmInf.ini")));
+    form->Edit12->setText("1");
+    form->Button11Click();
+    form->fileEdits[0]->setText(alarmDocument(dir.filePath("en.docx"), "Encoder"));
+    form->Edit12->setText("3");  // more than set up: the one row is imported
+    form->Button12Click();
+    EXPECT_EQ(prompts.lastText(), "Import Ok!");
+    EXPECT_EQ(torvel::IniFile(dir.filePath("AlarmInf.ini")).readString("ALE13", "Name0", ""), "Encoder");
 }
 
 TEST_F(CfgFormTest, ClosingClearsTheOpenFlag)
