@@ -29,6 +29,7 @@
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
+#include "torvel_tools_form.h"
 #include "window_seams.h"
 #include "wizard_tables.h"
 
@@ -101,6 +102,8 @@ void installWindowSeams()
             return new TParaWizard_F(ProgramFolder(), wizardHooks());
         if (kind == ChildKind::CfgTool)
             return new TParaConfgTool_F(ProgramFolder());
+        if (kind == ChildKind::Tools)
+            return new TTorvel_Tools_F(ProgramFolder());
         return createDiagChild(kind);
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {
