@@ -51,6 +51,7 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     gl->addWidget(Button5 = button("Button5", "將INI檔依各語言抽出至EXCEL ", group), 2, 0, 1, 2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit2->setObjectName(QStringLiteral("Edit2"));
+    group->setMinimumWidth(380);
     layout->addWidget(group, 0, 0, 1, 2);
 
     layout->addWidget(Button1 = button("Button1", "顯示INI檔", page), 1, 0);

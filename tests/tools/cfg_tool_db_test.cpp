@@ -67,6 +67,20 @@ struct CfgDbTest : ::testing::Test {
     }
 };
 
+// The demo data gives the program folder both engineering databases, each with the demo versions.
+TEST(CfgDemoData, BothEngineeringAliasesOpenOnTheDemoTable)
+{
+    CfgToolDb db(QStringLiteral(TORVEL_BIN_DIR));
+    for (const char* alias : {"TorvelA", "TorvelB_DATA"}) {
+        const auto tables = db.tableNames(alias);
+        ASSERT_TRUE(tables) << db.lastError().toStdString();
+        EXPECT_TRUE(tables->contains("Para_Cfg")) << alias;
+        const auto versions = db.versions(alias, "Para_Cfg");
+        ASSERT_TRUE(versions);
+        EXPECT_GE(versions->size(), 2u) << alias;
+    }
+}
+
 TEST_F(CfgDbTest, EachAliasListsItsOwnTables)
 {
     ASSERT_TRUE(db->execFree("TorvelB_DATA", "CREATE TABLE Extra (x INTEGER)"));
