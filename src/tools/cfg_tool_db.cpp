@@ -365,7 +365,8 @@ std::optional<GroupStats> CfgToolDb::groupStats(const QString& alias, const QStr
 }
 
 bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, int from, const QString& dstAlias,
-                            const QString& dstTable, int to, int* copied)
+                            const QString& dstTable, int to, int* copied,
+                            const std::function<void(const QString&)>& log)
 {
     if (copied)
         *copied = 0;
@@ -392,10 +393,18 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
         db.rollback();
         return false;
     }
+    if (log)
+        log(QStringLiteral("%1 rows of version %2").arg(rows->rows.size()).arg(from));
     int done = 0;
     for (const auto& row : rows->rows) {
-        for (int i = 0; i < int(row.size()); ++i)
-            q.bindValue(i, i == versionColumn ? QVariant(to) : row[std::size_t(i)]);
+        QStringList shown;
+        for (int i = 0; i < int(row.size()); ++i) {
+            const QVariant value = i == versionColumn ? QVariant(to) : row[std::size_t(i)];
+            q.bindValue(i, value);
+            shown << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+        }
+        if (log)
+            log("insert into " + *target + " (" + columns.join(u',') + ") values (" + shown.join(u',') + ")");
         if (!q.exec()) {
             fail(q.lastError().text());
             db.rollback();

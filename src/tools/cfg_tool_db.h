@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -81,8 +82,10 @@ public:
 
     // Copies every row of version `from` to version `to`, in one transaction: all rows or none.
     // copied receives the rows written before a failure.
+    // log, when given, gets the count of rows found and one line per row written.
     bool copyVersion(const QString& srcAlias, const QString& srcTable, int from, const QString& dstAlias,
-                     const QString& dstTable, int to, int* copied);
+                     const QString& dstTable, int to, int* copied,
+                     const std::function<void(const QString&)>& log = {});
     // Pairs the rows of one version of the same table in two aliases by group and number.
     std::optional<CompareResult> compare(const QString& aliasA, const QString& aliasB, const QString& table,
                                          int version, const QString& field);

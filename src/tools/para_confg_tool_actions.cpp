@@ -356,7 +356,7 @@ void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString
         return;
     int copied = 0;
     const bool ok = db_->copyVersion(cbDBM->currentText(), cbTBM->currentText(), *source, dstAlias, dstTable, *target,
-                                     &copied);
+                                     &copied, [this](const QString& line) { AddLog(line); });
     const QString where = dstAlias.trimmed() + "/" + dstTable.trimmed();
     if (ok) {
         AddLog(QStringLiteral("Copied %1 rows of version %2 to version %3 in %4").arg(copied).arg(*source).arg(*target).arg(where));

@@ -86,6 +86,25 @@ TEST_F(CfgFormTest, OpensOnTheFastPageWithTheMainTablesListed)
     EXPECT_EQ(form->DBGrid1->model()->rowCount(), 3);
 }
 
+TEST_F(CfgFormTest, EditingLocksTheGridAndFixedWidthSetsEveryColumn)
+{
+    form->cbTBM->setEditText("Para_Cfg");
+    form->cbTBMChange();
+    form->cbEditing->click();
+    EXPECT_EQ(form->DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    form->cbEditing->click();
+    EXPECT_NE(form->DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    form->edFixFieldWIdth->setText("60");
+    form->cbFixedFieldWidth->click();
+    for (int c = 0; c < form->DBGrid1->model()->columnCount(); ++c)
+        EXPECT_EQ(form->DBGrid1->columnWidth(c), 60) << c;
+    form->cbFixedFieldWidth->click();
+    EXPECT_EQ(form->DBGrid1->columnWidth(0), 60);
+    form->edFixFieldWIdth->setText("wide");
+    form->cbFixedFieldWidth->click();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
 TEST_F(CfgFormTest, ATypedAliasIsOfferedOnce)
 {
     form->cbDBM->setEditText("  Other ");
@@ -133,6 +152,11 @@ TEST_F(CfgFormTest, CopyWithinTheMainTableWritesToTheMainAlias)
     form->Button3Click();
     EXPECT_EQ(count("TorvelA", "VERSION = 1022"), 3);
     EXPECT_EQ(count("TorvelB_DATA", "VERSION = 1022"), 0);
+    const QStringList log = form->Memo2->toPlainText().split(u'\n');
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log[0], "3 rows of version 1009");
+    EXPECT_TRUE(log[1].startsWith("insert into \"Para_Cfg\" (\"VERSION\",")) << log[1].toStdString();
+    EXPECT_TRUE(log[1].contains("values (1022,0,0,")) << log[1].toStdString();
     form->Button3Click();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(prompts.lastText().contains("failed after 0 rows")) << prompts.lastText().toStdString();
