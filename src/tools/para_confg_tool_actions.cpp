@@ -164,15 +164,30 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
     grid->setModel(nullptr);
     delete model;
     model = new QSqlTableModel(this, db_->database(alias));
-    model->setEditStrategy(QSqlTableModel::OnRowChange);
+    // Edits are stored when the current row changes, as the grid always did, but a row the table
+    // refuses is reported and stays in the grid instead of being dropped without a word.
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
     model->setTable(name);
     if (!model->select()) {
         showError(model->lastError().text());
         return false;
     }
     grid->setModel(model);
-    if (!editable)
+    if (!editable) {
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return true;
+    }
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+            [this, grid, model](const QModelIndex& current, const QModelIndex&) {
+                if (!model->isDirty())
+                    return;
+                if (!model->submitAll()) {
+                    showError(model->lastError().text());
+                    return;
+                }
+                // Storing reads the table again; the cursor stays on the row it went to.
+                grid->setCurrentIndex(model->index(current.row(), current.column()));
+            });
     return true;
 }
 

@@ -105,6 +105,22 @@ TEST_F(CfgFormTest, EditingLocksTheGridAndFixedWidthSetsEveryColumn)
     EXPECT_EQ(prompts.shown.size(), 1u);
 }
 
+TEST_F(CfgFormTest, GridEditsAreStoredOnRowChangeAndRefusalsShown)
+{
+    form->cbTBM->setEditText("Para_Cfg");
+    form->cbTBMChange();
+    auto* model = form->DBGrid1->model();
+    form->DBGrid1->setCurrentIndex(model->index(0, 4));
+    ASSERT_TRUE(model->setData(model->index(0, 4), 7));
+    form->DBGrid1->setCurrentIndex(model->index(1, 4));
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+    EXPECT_EQ(count("TorvelA", "MIN_V = 7"), 1);
+    ASSERT_TRUE(model->setData(model->index(1, 4), "not a number"));
+    form->DBGrid1->setCurrentIndex(model->index(2, 4));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(count("TorvelA", "MIN_V = 2"), 1);
+}
+
 TEST_F(CfgFormTest, ATypedAliasIsOfferedOnce)
 {
     form->cbDBM->setEditText("  Other ");
