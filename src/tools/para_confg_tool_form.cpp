@@ -307,9 +307,9 @@ QWidget* TParaConfgTool_F::buildViewPage()
     auto* cl = new QGridLayout(pnCompare);
     cl->addWidget(new QLabel(QStringLiteral("比對版本"), pnCompare), 0, 0);
     cl->addWidget(Edit2 = lineEdit("Edit2", "1009", pnCompare), 0, 1);
-    cl->addWidget(Edit3 = lineEdit("Edit3", "Edit3", pnCompare), 0, 2);
+    cl->addWidget(Edit3 = lineEdit("Edit3", "MIN_V", pnCompare), 0, 2);
     cl->addWidget(Button5 = button("Button5", "Start", pnCompare), 0, 3);
-    cl->addWidget(Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), pnCompare), 1, 0, 1, 4);
+    cl->addWidget(Memo1 = new QPlainTextEdit(pnCompare), 1, 0, 1, 4);
     Memo1->setMaximumHeight(90);
     sgc = resultGrid("sgc", pnCompare);
     cl->addWidget(sgc, 2, 0, 1, 4);
@@ -340,7 +340,7 @@ QWidget* TParaConfgTool_F::buildPreviewPage()
     row->addWidget(Button13 = button("Button13", "轉成INI DB(未完成)", page));
     row->addStretch(1);
     layout->addLayout(row);
-    layout->addWidget(Memo3 = new QPlainTextEdit(QStringLiteral("Memo3"), page), 1);
+    layout->addWidget(Memo3 = new QPlainTextEdit(page), 1);
     Memo3->setObjectName(QStringLiteral("Memo3"));
     return page;
 }
@@ -367,7 +367,7 @@ QWidget* TParaConfgTool_F::buildAlarmPage()
     single->setObjectName(QStringLiteral("GroupBox8"));
     auto* sl = new QGridLayout(single);
     sl->addWidget(Button9 = button("Button9", "指定檔案載入", single), 0, 0);
-    sl->addWidget(edAlarmFile = lineEdit("edAlarmFile", "edAlarmFile", single), 0, 1, 1, 3);
+    sl->addWidget(edAlarmFile = lineEdit("edAlarmFile", "", single), 0, 1, 1, 3);
     sl->addWidget(new QLabel(QStringLiteral("語言編號(:English, 1:繁中, 2:簡中)"), single), 1, 0);
     sl->addWidget(edAlarmLag = lineEdit("edAlarmLag", "0", single), 1, 1);
     edAlarmLag->setMaximumWidth(50);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -281,6 +282,24 @@ TEST_F(CfgFormTest, MultiLanguageImportNeedsItsRows)
     form->Button12Click();
     EXPECT_EQ(prompts.lastText(), "Import Ok!");
     EXPECT_EQ(torvel::IniFile(dir.filePath("AlarmInf.ini")).readString("ALE13", "Name0", ""), "Encoder");
+}
+
+TEST_F(CfgFormTest, StatisticsCountTheSecondTableAndThePreviewNeedsAVersion)
+{
+    form->cbTB2->setEditText("Para_Cfg");
+    form->Button8Click();
+    ASSERT_EQ(form->sg2->columnCount(), 10);
+    EXPECT_EQ(form->sg2->rowCount(), 3);
+    EXPECT_EQ(form->sg2->item(0, 9)->text(), "8");
+    EXPECT_EQ(form->sg2->item(1, 0)->text(), "1009");
+    EXPECT_EQ(form->sg2->item(1, 1)->text(), "3");
+    form->Button13Click();
+    EXPECT_EQ(prompts.lastText(), "Must select one version");
+    form->ComboBox1DropDown();
+    ASSERT_EQ(form->ComboBox1->count(), 1);
+    form->ComboBox1->setCurrentIndex(0);
+    form->Button13Click();
+    EXPECT_EQ(form->Memo3->toPlainText().split(u'\n').last(), "1009  P0- 2[         200]:");
 }
 
 TEST_F(CfgFormTest, ClosingClearsTheOpenFlag)
