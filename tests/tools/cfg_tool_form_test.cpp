@@ -122,6 +122,23 @@ TEST_F(CfgFormTest, GridEditsAreStoredOnRowChangeAndRefusalsShown)
     EXPECT_EQ(count("TorvelA", "MIN_V = 2"), 1);
 }
 
+TEST_F(CfgFormTest, EachTableListComesFromItsOwnAlias)
+{
+    ASSERT_TRUE(form->db().execFree("TorvelB_DATA", "CREATE TABLE Extra (x INTEGER)"));
+    form->cbDBM->setCurrentIndex(1);
+    form->cbDB2->setCurrentIndex(0);
+    form->cbTB2DropDown();
+    EXPECT_EQ(form->cbTB2->count(), 1);
+    form->cbDB2->setCurrentIndex(1);
+    form->cbTB2DropDown();
+    EXPECT_EQ(form->cbTB2->count(), 2);
+    form->cbDB2->setEditText("Typed");
+    form->cbTB2DropDown();
+    EXPECT_EQ(form->cbTB2->count(), 2);
+    EXPECT_EQ(form->cbTB2->currentText(), "Select Table");
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(CfgFormTest, ATypedAliasIsOfferedOnce)
 {
     form->cbDBM->setEditText("  Other ");
