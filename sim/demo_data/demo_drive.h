@@ -23,6 +23,9 @@ inline constexpr char kDatabaseFile[] = "DB_MAIN_B.sqlite";  // Para_Cfg, alias 
 inline constexpr char kImageFile[] = "demo_drive_image.txt";
 inline constexpr char kCaptionFile[] = "Caption.ini";
 inline constexpr char kAliasFile[] = "DbAliases.ini";
+// The configuration tool's two engineering databases, both starting as copies of the description table.
+inline constexpr char kEngineeringFiles[2][20] = {"DB_TORVEL_A.sqlite", "DB_TORVEL_B.sqlite"};
+inline constexpr char kEngineeringAliases[2][16] = {"TorvelA", "TorvelB_DATA"};
 
 // Firmware versions described, ascending; the first is of the old rating scheme (5 or less).
 std::vector<int> versions();

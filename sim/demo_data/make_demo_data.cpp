@@ -372,7 +372,27 @@ bool makeAlarmPicture(const QDir& out, int code)
 
 QByteArray aliasIni()
 {
-    return QByteArray("[DbAliases]\r\nTorvel_B=") + demo::kDatabaseFile + "\r\n\r\n";
+    QByteArray text = QByteArray("[DbAliases]\r\nTorvel_B=") + demo::kDatabaseFile + "\r\n";
+    for (int i = 0; i < 2; ++i)
+        text += QByteArray(demo::kEngineeringAliases[i]) + "=" + demo::kEngineeringFiles[i] + "\r\n";
+    return text + "\r\n";
+}
+
+// The engineering databases start as copies of the description table, made again at every build.
+bool makeEngineeringTables(const QDir& out)
+{
+    for (const char* name : demo::kEngineeringFiles) {
+        const QString path = out.filePath(QString::fromLatin1(name));
+        const QString tmp = path + ".tmp";
+        QFile::remove(tmp);
+        if (!QFile::copy(out.filePath(QString::fromLatin1(demo::kDatabaseFile)), tmp))
+            return false;
+        QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::remove(path);
+        if (!QFile::rename(tmp, path))
+            return false;
+    }
+    return true;
 }
 
 int run(const QDir& out)
@@ -388,6 +408,10 @@ int run(const QDir& out)
     }
     if (!makeTable(out, image) || !makeSample(out, *image.find(demo::kSampleVersion)))
         return 1;
+    if (!makeEngineeringTables(out)) {
+        std::fprintf(stderr, "make_demo_data: cannot write the engineering databases\n");
+        return 1;
+    }
     if (!saveText(out.filePath(QString::fromLatin1(demo::kCaptionFile)), captionIni())
         || !saveText(out.filePath(QString::fromLatin1(demo::kAliasFile)), aliasIni())) {
         std::fprintf(stderr, "make_demo_data: cannot write the INI files\n");

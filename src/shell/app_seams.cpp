@@ -16,6 +16,7 @@
 #include "mon_state_form.h"
 #include "mon_thread.h"
 #include "para_kpd_dialogs.h"
+#include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "para_wizard_form.h"
@@ -28,6 +29,7 @@
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
+#include "torvel_tools_form.h"
 #include "window_seams.h"
 #include "wizard_tables.h"
 
@@ -98,6 +100,10 @@ void installWindowSeams()
             return new TDIO_F([](int id) { ShowHelpPage(id); });
         if (kind == ChildKind::Wizard)
             return new TParaWizard_F(ProgramFolder(), wizardHooks());
+        if (kind == ChildKind::CfgTool)
+            return new TParaConfgTool_F(ProgramFolder());
+        if (kind == ChildKind::Tools)
+            return new TTorvel_Tools_F(ProgramFolder());
         return createDiagChild(kind);
     };
     seams.createDialog = [](DialogKind kind) -> QDialog* {

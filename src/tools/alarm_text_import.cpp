@@ -1,0 +1,187 @@
+#include "alarm_text_import.h"
+
+#include <algorithm>
+
+#include "ini_file.h"
+#include "office_reader.h"
+
+namespace torvel {
+
+namespace {
+
+QString cell(const office::DocxTableText& table, int row, int column)
+{
+    return alarmCellText(table.cell(row, column));
+}
+
+std::vector<AlarmCause> causesOf(const office::DocxTableText& table)
+{
+    std::vector<AlarmCause> causes;
+    for (int r = 2; r <= table.rowCount(); ++r)
+        causes.push_back({cell(table, r, 1), cell(table, r, 2), cell(table, r, 3)});
+    return causes;
+}
+
+QString literal(const QString& text)
+{
+    QString inner = text;
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+QString causeLetter(std::size_t index)
+{
+    return QString(QChar(char16_t(u'A' + index)));
+}
+
+// Column names and values of one alarm, in the order both statements list them.
+std::vector<std::pair<QString, QString>> alarmColumns(const AlarmText& alarm, const QString& lang)
+{
+    std::vector<std::pair<QString, QString>> out{{"Name" + lang, alarm.name}, {"Content" + lang, alarm.content}};
+    for (std::size_t i = 0; i < alarm.causes.size(); ++i) {
+        const QString suffix = causeLetter(i) + lang;
+        out.push_back({"Reason" + suffix, alarm.causes[i].reason});
+        out.push_back({"Check" + suffix, alarm.causes[i].check});
+        out.push_back({"Handle" + suffix, alarm.causes[i].handle});
+    }
+    return out;
+}
+
+bool flushIni(const IniFile& ini, QString* error)
+{
+    QString why;
+    if (ini.flush(&why))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(ini.fileName(), why);
+    return false;
+}
+
+} // namespace
+
+QString alarmCellText(const QString& raw)
+{
+    QString text = raw;
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\v' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    qsizetype begin = 0, end = text.size();
+    auto blank = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    QString out = text.mid(begin, end - begin);
+    out.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return out;
+}
+
+std::optional<std::vector<AlarmText>> readAlarmDocument(const QString& path, AlarmDocFormat format, QString* error)
+{
+    const auto doc = office::readDocx(path);
+    if (!doc) {
+        if (error)
+            *error = doc.error;
+        return std::nullopt;
+    }
+    const auto& tables = doc.content->tables;
+    std::vector<AlarmText> alarms;
+    if (format == AlarmDocFormat::PerTable) {
+        for (const auto& t : tables)
+            alarms.push_back({cell(t, 1, 1), cell(t, 1, 2), cell(t, 1, 3), causesOf(t)});
+        return alarms;
+    }
+    if (tables.empty())
+        return alarms;
+    const auto& overview = tables.front();
+    for (int r = 2; r <= overview.rowCount(); ++r) {
+        AlarmText a{cell(overview, r, 1), cell(overview, r, 2), cell(overview, r, 3), {}};
+        if (std::size_t(r) <= tables.size())
+            a.causes = causesOf(tables[std::size_t(r - 1)]);
+        alarms.push_back(std::move(a));
+    }
+    return alarms;
+}
+
+QString alarmUpdateStatement(const AlarmText& alarm, const QString& lang)
+{
+    QStringList sets;
+    for (const auto& [column, value] : alarmColumns(alarm, lang))
+        sets << column + "=" + literal(value);
+    return "update Alarm_Info set " + sets.join(", ") + " where Code=" + literal(alarm.code);
+}
+
+QString alarmInsertStatement(const AlarmText& alarm, const QString& lang)
+{
+    QStringList columns{QStringLiteral("Code")}, values{literal(alarm.code)};
+    for (const auto& [column, value] : alarmColumns(alarm, lang)) {
+        columns << column;
+        values << literal(value);
+    }
+    return "insert into Alarm_Info (" + columns.join(", ") + ") values (" + values.join(", ") + ")";
+}
+
+bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat format, const QString& iniPath,
+                      const std::function<void(const QString&)>& log, QString* error)
+{
+    std::vector<std::vector<AlarmText>> docs;
+    for (const AlarmSource& s : sources) {
+        QString why;
+        auto alarms = readAlarmDocument(s.path, format, &why);
+        if (!alarms) {
+            if (error)
+                *error = QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(s.path, why);
+            return false;
+        }
+        docs.push_back(std::move(*alarms));
+    }
+    IniFile ini(iniPath);
+    if (ini.loadFailed()) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1").arg(iniPath);
+        return false;
+    }
+    std::size_t count = 0;
+    for (const auto& d : docs)
+        count = std::max(count, d.size());
+    // Alarm by alarm, each key of all languages in turn, so a section reads Name0, Name1, ...
+    for (std::size_t t = 0; t < count; ++t) {
+        std::vector<std::size_t> taking;
+        for (std::size_t k = 0; k < docs.size(); ++k)
+            if (t < docs[k].size())
+                taking.push_back(k);
+        auto section = [&](std::size_t k) { return "ALE" + docs[k][t].code; };
+        for (std::size_t k : taking) {
+            ini.writeString(section(k), "Name" + sources[k].lang, docs[k][t].name);
+            log(QStringLiteral("1=>%1:%2=%3").arg(t + 1).arg(docs[k][t].code, docs[k][t].name));
+        }
+        for (std::size_t k : taking) {
+            ini.writeString(section(k), "Content" + sources[k].lang, docs[k][t].content);
+            log(QStringLiteral("2=>%1:%2=%3").arg(t + 1).arg(docs[k][t].code, docs[k][t].content));
+        }
+        if (!flushIni(ini, error))
+            return false;
+        std::size_t causes = 0;
+        for (std::size_t k : taking)
+            causes = std::max(causes, docs[k][t].causes.size());
+        for (std::size_t c = 0; c < causes; ++c) {
+            const auto put = [&](const char* key, QString AlarmCause::*field) {
+                for (std::size_t k : taking) {
+                    if (c >= docs[k][t].causes.size())
+                        continue;
+                    const QString name = key + causeLetter(c) + sources[k].lang;
+                    ini.writeString(section(k), name, docs[k][t].causes[c].*field);
+                    log(section(k) + " " + name);
+                }
+            };
+            put("Reason", &AlarmCause::reason);
+            put("Check", &AlarmCause::check);
+            put("Handle", &AlarmCause::handle);
+        }
+        if (!flushIni(ini, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace torvel

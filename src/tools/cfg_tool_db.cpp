@@ -1,0 +1,496 @@
+#include "cfg_tool_db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <utility>
+
+#include "db_alias.h"
+
+namespace torvel {
+
+namespace {
+
+QString nextPrefix()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("cfg_tool_%1_").arg(counter.fetch_add(1));
+}
+
+// The index of a field of the record, without regard to case; -1 when it has none.
+int fieldIndex(const QStringList& fields, const QString& name)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Numbers compare by value, texts as texts; an empty value differs from any other.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool emptyA = a.isNull() || a.toString().isEmpty();
+    const bool emptyB = b.isNull() || b.toString().isEmpty();
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    bool okA = false, okB = false;
+    const double x = a.toString().toDouble(&okA);
+    const double y = b.toString().toDouble(&okB);
+    if (okA && okB)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+// A new row names its key and every column that must hold a value and has no default of its own:
+// such a column starts at 0 (or an empty text), the nearest to "not filled in" the table allows.
+struct BlankColumn {
+    QString name;
+    QString value;
+};
+std::vector<BlankColumn> requiredColumns(const QSqlDatabase& db, const QString& quotedTable)
+{
+    std::vector<BlankColumn> out;
+    QSqlQuery q(db);
+    if (!q.exec("PRAGMA table_info(" + quotedTable + ")"))
+        return out;
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        const bool key = name.compare("VERSION", Qt::CaseInsensitive) == 0 ||
+                         name.compare("PARA_GP", Qt::CaseInsensitive) == 0 ||
+                         name.compare("PARA_NO", Qt::CaseInsensitive) == 0;
+        const bool notNull = q.value(3).toInt() != 0;
+        const bool hasDefault = !q.value(4).isNull();
+        if (key || !notNull || hasDefault)
+            continue;
+        const bool text = q.value(2).toString().contains("TEXT", Qt::CaseInsensitive) ||
+                          q.value(2).toString().contains("CHAR", Qt::CaseInsensitive);
+        out.push_back({quoteIdentifier(name), text ? QStringLiteral("''") : QStringLiteral("0")});
+    }
+    return out;
+}
+
+QString rightAligned(const QVariant& v, int width)
+{
+    return v.toString().rightJustified(width, u' ');
+}
+
+} // namespace
+
+const std::vector<AttrBit>& attrBits()
+{
+    static const std::vector<AttrBit> bits = {
+        {"P708 bit0=Byte/Word (0:Byte, 1:word)", "attr_708", 0x0001},
+        {"P708 bit1=sign bit(0:unsigned, 1:signed)", "attr_708", 0x0002},
+        {"P708 bit2=RAM changeable (0:Not, 1:Yes)", "attr_708", 0x0004},
+        {"P708 bit3=EEP changeable(0:Not, 1:Yes)", "attr_708", 0x0008},
+        {"P708 bit4=PAR. changeable(0:Not, 1:Yes)", "attr_708", 0x0010},
+        {"P708 bit5=read only", "attr_708", 0x0020},
+        {"P708 bit6=resetable", "attr_708", 0x0040},
+        {"P708 bit7=sign mode of dsiplay", "attr_708", 0x0080},
+        {"P708 bit8~11=decimal position", "attr_708", 0x0F00},
+        {"P708 bit12=", "attr_708", 0x1000},
+        {"P708 bit13", "attr_708", 0x2000},
+        {"P708 bit14", "attr_708", 0x4000},
+        {"P708 bit15", "attr_708", 0x8000},
+        {"P709 bit0=command", "attr_709", 0x0001},
+        {"P709 bit1", "attr_709", 0x0002},
+        {"P709 bit2", "attr_709", 0x0004},
+        {"P709 bit3", "attr_709", 0x0008},
+        {"P709 bit4", "attr_709", 0x0010},
+        {"P709 bit5", "attr_709", 0x0020},
+        {"P709 bit6", "attr_709", 0x0040},
+        {"P709 bit7", "attr_709", 0x0080},
+        {"P709 bit8~10=Data length", "attr_709", 0x0700},
+        {"P709 bit11=issue command", "attr_709", 0x0800},
+        {"P709 bit12=issue attached data", "attr_709", 0x1000},
+        {"P709 bit13=Hex. operation", "attr_709", 0x2000},
+        {"P709 bit14=Additional data would be handled", "attr_709", 0x4000},
+        {"P709 bit15=Need to be initialized at power on", "attr_709", 0x8000},
+    };
+    return bits;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+CfgToolDb::CfgToolDb(QString programFolder) : folder_(std::move(programFolder)), prefix_(nextPrefix()) {}
+
+CfgToolDb::~CfgToolDb()
+{
+    for (const auto& [alias, name] : connections_) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+bool CfgToolDb::fail(const QString& text)
+{
+    lastError_ = text;
+    return false;
+}
+
+QSqlDatabase CfgToolDb::database(const QString& aliasText)
+{
+    const QString alias = aliasText.trimmed();
+    const auto found = connections_.find(alias.toUpper());
+    if (found != connections_.end())
+        return QSqlDatabase::database(found->second);
+    const QString file = resolveDbAlias(folder_, alias);
+    if (file.isEmpty()) {
+        fail(QStringLiteral("Unknown alias: %1").arg(alias));
+        return {};
+    }
+    if (!QFileInfo(file).isFile()) {
+        fail(QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file)));
+        return {};
+    }
+    const QString name = prefix_ + alias.toUpper();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open()) {
+        fail(db.lastError().text());
+        db = {};
+        QSqlDatabase::removeDatabase(name);
+        return {};
+    }
+    connections_[alias.toUpper()] = name;
+    return db;
+}
+
+std::optional<QStringList> CfgToolDb::tableNames(const QString& alias)
+{
+    QSqlDatabase db = database(alias);
+    if (!db.isValid())
+        return std::nullopt;
+    QStringList names = db.tables(QSql::Tables);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+std::optional<QString> CfgToolDb::knownTable(const QString& alias, const QString& table)
+{
+    const auto names = tableNames(alias);
+    if (!names)
+        return std::nullopt;
+    for (const QString& n : *names)
+        if (n.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            return quoteIdentifier(n);
+    fail(QStringLiteral("Table %1 is not in %2").arg(table.trimmed(), alias.trimmed()));
+    return std::nullopt;
+}
+
+bool CfgToolDb::execFree(const QString& alias, const QString& sql)
+{
+    QSqlDatabase db = database(alias);
+    if (!db.isValid())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return fail(q.lastError().text());
+    return true;
+}
+
+QStringList CfgToolDb::blankColumns(const QString& alias, const QString& quotedTable)
+{
+    QStringList names{QStringLiteral("\"VERSION\""), QStringLiteral("\"PARA_GP\""), QStringLiteral("\"PARA_NO\"")};
+    for (const auto& c : requiredColumns(database(alias), quotedTable))
+        names << c.name;
+    return names;
+}
+
+QStringList CfgToolDb::blankValues(const QString& alias, const QString& quotedTable)
+{
+    QStringList values{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+    for (const auto& c : requiredColumns(database(alias), quotedTable))
+        values << c.value;
+    return values;
+}
+
+int CfgToolDb::createRows(const QString& alias, const QString& table, int version, int group, int count)
+{
+    const auto quoted = knownTable(alias, table);
+    if (!quoted)
+        return 0;
+    QSqlQuery q(database(alias));
+    if (!q.prepare("INSERT INTO " + *quoted + " (" + blankColumns(alias, *quoted).join(u',') + ") VALUES (" +
+                   blankValues(alias, *quoted).join(u',') + ")")) {
+        fail(q.lastError().text());
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        q.bindValue(0, version);
+        q.bindValue(1, group);
+        q.bindValue(2, i);
+        if (!q.exec()) {
+            fail(q.lastError().text());
+            return i;
+        }
+    }
+    return count;
+}
+
+std::optional<int> CfgToolDb::parseAttrHex(const QString& digits)
+{
+    bool ok = false;
+    const qlonglong v = digits.trimmed().toLongLong(&ok, 16);
+    if (!ok || v < 0 || v > 0xFFFF)
+        return std::nullopt;
+    return v > 32767 ? int(v - 65536) : int(v);
+}
+
+bool CfgToolDb::setAttribute(const QString& alias, const QString& table, bool attr708, int value, int group,
+                             int number, int version)
+{
+    const auto quoted = knownTable(alias, table);
+    if (!quoted)
+        return false;
+    QSqlQuery q(database(alias));
+    const QString column = attr708 ? QStringLiteral("\"attr_708\"") : QStringLiteral("\"attr_709\"");
+    q.prepare("UPDATE " + *quoted + " SET " + column +
+              " = ? WHERE \"PARA_GP\" = ? AND \"PARA_NO\" = ? AND \"VERSION\" = ?");
+    q.addBindValue(value);
+    q.addBindValue(group);
+    q.addBindValue(number);
+    q.addBindValue(version);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    if (q.numRowsAffected() < 1)
+        return fail(QStringLiteral("No row P%1-%2 in version %3").arg(group).arg(number).arg(version));
+    return true;
+}
+
+std::optional<TableRows> CfgToolDb::selectVersion(const QString& alias, const QString& table, int version)
+{
+    const auto quoted = knownTable(alias, table);
+    if (!quoted)
+        return std::nullopt;
+    QSqlQuery q(database(alias));
+    q.setForwardOnly(true);
+    q.prepare("SELECT * FROM " + *quoted + " WHERE \"VERSION\" = ? ORDER BY \"PARA_GP\", \"PARA_NO\"");
+    q.addBindValue(version);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return std::nullopt;
+    }
+    TableRows out;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        out.fields << rec.fieldName(i);
+    while (q.next()) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < rec.count(); ++i)
+            row.push_back(q.value(i));
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::optional<TableRows> CfgToolDb::findAttr(const QString& alias, const QString& table, int version, int choice,
+                                             bool inverse, int* total)
+{
+    if (choice < 0 || choice >= int(attrBits().size())) {
+        fail(QStringLiteral("Unknown item! "));
+        return std::nullopt;
+    }
+    auto all = selectVersion(alias, table, version);
+    if (!all)
+        return std::nullopt;
+    const AttrBit& bit = attrBits()[std::size_t(choice)];
+    const int column = fieldIndex(all->fields, QString::fromLatin1(bit.column));
+    if (column < 0) {
+        fail(QStringLiteral("The table has no column %1").arg(QString::fromLatin1(bit.column)));
+        return std::nullopt;
+    }
+    if (total)
+        *total = int(all->rows.size());
+    TableRows found{all->fields, {}};
+    for (auto& row : all->rows) {
+        const bool set = (row[std::size_t(column)].toInt() & 0xFFFF & bit.mask) != 0;
+        if (set != inverse)
+            found.rows.push_back(std::move(row));
+    }
+    return found;
+}
+
+std::optional<std::vector<int>> CfgToolDb::versions(const QString& alias, const QString& table)
+{
+    const auto quoted = knownTable(alias, table);
+    if (!quoted)
+        return std::nullopt;
+    QSqlQuery q(database(alias));
+    if (!q.exec("SELECT DISTINCT \"VERSION\" FROM " + *quoted + " ORDER BY \"VERSION\"")) {
+        fail(q.lastError().text());
+        return std::nullopt;
+    }
+    std::vector<int> out;
+    while (q.next())
+        out.push_back(q.value(0).toInt());
+    return out;
+}
+
+std::optional<GroupStats> CfgToolDb::groupStats(const QString& alias, const QString& table)
+{
+    const auto list = versions(alias, table);
+    if (!list)
+        return std::nullopt;
+    const QString quoted = *knownTable(alias, table);
+    GroupStats stats;
+    stats.versions = *list;
+    QSqlQuery q(database(alias));
+    q.prepare("SELECT COUNT(DISTINCT \"PARA_NO\") FROM " + quoted + " WHERE \"VERSION\" = ? AND \"PARA_GP\" = ?");
+    for (int version : stats.versions) {
+        std::vector<int> row;
+        for (int group = 0; group < 9; ++group) {
+            q.bindValue(0, version);
+            q.bindValue(1, group);
+            if (!q.exec() || !q.next()) {
+                fail(q.lastError().text());
+                return std::nullopt;
+            }
+            row.push_back(q.value(0).toInt());
+        }
+        stats.counts.push_back(std::move(row));
+    }
+    return stats;
+}
+
+bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, int from, const QString& dstAlias,
+                            const QString& dstTable, int to, int* copied,
+                            const std::function<void(const QString&)>& log)
+{
+    if (copied)
+        *copied = 0;
+    const auto rows = selectVersion(srcAlias, srcTable, from);
+    if (!rows)
+        return false;
+    const auto target = knownTable(dstAlias, dstTable);
+    if (!target)
+        return false;
+    int versionColumn = fieldIndex(rows->fields, QStringLiteral("VERSION"));
+    if (versionColumn < 0)
+        versionColumn = 0;
+    QStringList columns, marks;
+    for (const QString& f : rows->fields) {
+        columns << quoteIdentifier(f);
+        marks << QStringLiteral("?");
+    }
+    QSqlDatabase db = database(dstAlias);
+    if (!db.transaction())
+        return fail(db.lastError().text());
+    QSqlQuery q(db);
+    if (!q.prepare("INSERT INTO " + *target + " (" + columns.join(u',') + ") VALUES (" + marks.join(u',') + ")")) {
+        fail(q.lastError().text());
+        db.rollback();
+        return false;
+    }
+    if (log)
+        log(QStringLiteral("%1 rows of version %2").arg(rows->rows.size()).arg(from));
+    int done = 0;
+    for (const auto& row : rows->rows) {
+        QStringList shown;
+        for (int i = 0; i < int(row.size()); ++i) {
+            const QVariant value = i == versionColumn ? QVariant(to) : row[std::size_t(i)];
+            q.bindValue(i, value);
+            shown << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+        }
+        if (log)
+            log("insert into " + *target + " (" + columns.join(u',') + ") values (" + shown.join(u',') + ")");
+        if (!q.exec()) {
+            fail(q.lastError().text());
+            db.rollback();
+            if (copied)
+                *copied = done;
+            return false;
+        }
+        ++done;
+    }
+    if (!db.commit()) {
+        fail(db.lastError().text());
+        db.rollback();
+        return false;
+    }
+    if (copied)
+        *copied = done;
+    return true;
+}
+
+std::optional<CompareResult> CfgToolDb::compare(const QString& aliasA, const QString& aliasB, const QString& table,
+                                                int version, const QString& field)
+{
+    auto a = selectVersion(aliasA, table, version);
+    if (!a)
+        return std::nullopt;
+    auto b = selectVersion(aliasB, table, version);
+    if (!b)
+        return std::nullopt;
+    const int fa = fieldIndex(a->fields, field.trimmed());
+    const int fb = fieldIndex(b->fields, field.trimmed());
+    const int ga = fieldIndex(a->fields, QStringLiteral("PARA_GP")), na = fieldIndex(a->fields, QStringLiteral("PARA_NO"));
+    const int gb = fieldIndex(b->fields, QStringLiteral("PARA_GP")), nb = fieldIndex(b->fields, QStringLiteral("PARA_NO"));
+    if (fa < 0 || fb < 0) {
+        fail(QStringLiteral("Field %1 is not in both tables").arg(field.trimmed()));
+        return std::nullopt;
+    }
+    if (ga < 0 || na < 0 || gb < 0 || nb < 0) {
+        fail(QStringLiteral("The tables have no PARA_GP and PARA_NO"));
+        return std::nullopt;
+    }
+    CompareResult out;
+    out.countA = int(a->rows.size());
+    out.countB = int(b->rows.size());
+    out.differing.fields = a->fields;
+    std::map<std::pair<int, int>, std::size_t> inB;
+    for (std::size_t i = 0; i < b->rows.size(); ++i)
+        inB[{b->rows[i][std::size_t(gb)].toInt(), b->rows[i][std::size_t(nb)].toInt()}] = i;
+    std::map<std::pair<int, int>, bool> seen;
+    for (const auto& row : a->rows) {
+        const std::pair<int, int> key{row[std::size_t(ga)].toInt(), row[std::size_t(na)].toInt()};
+        seen[key] = true;
+        const auto other = inB.find(key);
+        if (other == inB.end())
+            out.onlyInA.push_back(key);
+        else if (!sameValue(row[std::size_t(fa)], b->rows[other->second][std::size_t(fb)]))
+            out.differing.rows.push_back(row);
+    }
+    for (const auto& row : b->rows) {
+        const std::pair<int, int> key{row[std::size_t(gb)].toInt(), row[std::size_t(nb)].toInt()};
+        if (!seen.count(key))
+            out.onlyInB.push_back(key);
+    }
+    return out;
+}
+
+std::optional<QStringList> CfgToolDb::previewLines(const QString& alias, const QString& version)
+{
+    const auto quoted = knownTable(alias, QStringLiteral("Para_Cfg"));
+    if (!quoted)
+        return std::nullopt;
+    QSqlQuery q(database(alias));
+    QString sql = "SELECT \"VERSION\", \"PARA_GP\", \"PARA_NO\", \"MIN_V\" FROM " + *quoted;
+    if (!version.trimmed().isEmpty())
+        sql += " WHERE \"VERSION\" = ?";
+    q.prepare(sql + " ORDER BY \"VERSION\", \"PARA_GP\", \"PARA_NO\"");
+    if (!version.trimmed().isEmpty())
+        q.addBindValue(version.trimmed());
+    if (!q.exec()) {
+        fail(sql + "\n" + q.lastError().text());
+        return std::nullopt;
+    }
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString() + "  P" + q.value(1).toString() + "-" + rightAligned(q.value(2), 2) + "[" +
+                     rightAligned(q.value(3), 12) + "]:";
+    return lines;
+}
+
+} // namespace torvel

@@ -1,0 +1,60 @@
+#include "language_workbook.h"
+
+#include "xlsx_writer.h"
+
+namespace torvel {
+
+LanguageLine parseLanguageLine(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return {};
+    const QString key = line.left(eq);
+    QString langText;
+    if (key.contains(QStringLiteral(".Cap."))) {
+        langText = key.mid(key.indexOf(QStringLiteral("Cap")) + 4);
+    } else {
+        const qsizetype point = key.indexOf(u'.');
+        if (point < 0)
+            return {};
+        langText = key.mid(point + 1);
+    }
+    bool ok = false;
+    const int lang = langText.trimmed().toInt(&ok);
+    if (!ok || lang < 0 || lang > 2)
+        return {};
+    return {lang, line.left(eq + 1), line.mid(eq + 1)};
+}
+
+bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QString* error, std::array<int, 3>* rows)
+{
+    office::XlsxWriter book;
+    for (const QString& name : kLanguageSheets) {
+        const int sheet = book.addSheet(name);
+        book.setColumnWidth(sheet, 1, 20);
+        book.setColumnWidth(sheet, 2, 60);
+    }
+    std::array<int, 3> next{1, 1, 1};
+    for (const QString& line : lines) {
+        const LanguageLine parsed = parseLanguageLine(line);
+        if (parsed.lang < 0) {
+            for (int s = 0; s < 3; ++s)
+                book.setText(s, next[std::size_t(s)]++, 1, line);
+            continue;
+        }
+        int& row = next[std::size_t(parsed.lang)];
+        book.setText(parsed.lang, row, 1, parsed.key);
+        book.setText(parsed.lang, row, 2, parsed.text);
+        ++row;
+    }
+    if (rows)
+        *rows = next;
+    if (path.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No workbook file given");
+        return false;
+    }
+    return book.save(path, error);
+}
+
+} // namespace torvel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace torvel {
+
+// Where one line of a language file goes in the workbook: the sheet of its language (0 English,
+// 1 traditional, 2 simplified Chinese) with its key (up to and with the "=") and its text, or, when
+// lang is -1, column 1 of every sheet.
+struct LanguageLine {
+    int lang = -1;
+    QString key;
+    QString text;
+};
+
+// The language is read from the key alone: the digits after ".Cap." style captions' "Cap", or
+// after the key's first point; a line whose key holds no language 0 to 2 goes to every sheet.
+LanguageLine parseLanguageLine(const QString& line);
+
+// The export's sheets, in their order of creation.
+inline const std::array<QString, 3> kLanguageSheets = {QStringLiteral("English"), QStringLiteral("繁中"),
+                                                        QStringLiteral("簡中")};
+
+// Writes the lines into a workbook of the three sheets, each sheet with its own row counter, and
+// saves it through a temporary file. rows receives the next free row of each sheet.
+bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QString* error,
+                            std::array<int, 3>* rows = nullptr);
+
+} // namespace torvel

@@ -1,0 +1,453 @@
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextCursor>
+
+#include "db_navigator.h"
+#include "drop_down_combo.h"
+#include "para_confg_tool_form.h"
+#include "prompter.h"
+
+namespace {
+
+void setCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    if (row >= grid->rowCount())
+        grid->setRowCount(row + 1);
+    if (column >= grid->columnCount())
+        grid->setColumnCount(column + 1);
+    grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// Header row 0 with the field names from column 1; the rows land from row 2, as the grid expects.
+void fillRows(QTableWidget* grid, const torvel::TableRows& rows)
+{
+    grid->clear();
+    grid->setColumnCount(int(rows.fields.size()) + 2);
+    grid->setRowCount(2);
+    for (int c = 0; c < rows.fields.size(); ++c)
+        setCell(grid, 0, c + 1, rows.fields[c]);
+    for (const auto& row : rows.rows) {
+        const int r = grid->rowCount();
+        grid->setRowCount(r + 1);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            setCell(grid, r, int(c) + 1, row[c].toString());
+    }
+}
+
+QString keyText(const std::pair<int, int>& key)
+{
+    return QStringLiteral("P%1-%2").arg(key.first).arg(key.second, 2, 10, QLatin1Char('0'));
+}
+
+// The position of the digits in the attribute entry line: after the first "0x", up to "' where".
+std::optional<std::pair<qsizetype, qsizetype>> entryDigits(const QString& line)
+{
+    const qsizetype start = line.indexOf(QStringLiteral("0x"), 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype end = line.indexOf(QStringLiteral("' where"), start, Qt::CaseInsensitive);
+    if (end < 0)
+        return std::nullopt;
+    return std::make_pair(start + 2, end);
+}
+
+} // namespace
+
+void TParaConfgTool_F::connectHandlers()
+{
+    cbTBM->onDropDown = [this] { cbTBMDropDown(); };
+    cbTB2->onDropDown = [this] { cbTB2DropDown(); };
+    cbTB3->onDropDown = [this] { cbTB3DropDown(); };
+    cbTB4->onDropDown = [this] { cbTB4DropDown(); };
+    static_cast<DropDownCombo*>(ComboBox1)->onDropDown = [this] { ComboBox1DropDown(); };
+    connect(cbTBM, &QComboBox::textActivated, this, [this] { cbTBMChange(); });
+    connect(cbTB3, &QComboBox::textActivated, this, [this] { cbTB3Change(); });
+    connect(cbTB4, &QComboBox::textActivated, this, [this] { cbTB4Change(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(edSQL, &QLineEdit::returnPressed, this, [this] { Button2Click(); });
+    connect(cbFixedFieldWidth, &QCheckBox::clicked, this, [this] { cbFixedFieldWidthClick(); });
+    connect(cbEditing, &QCheckBox::clicked, this, [this] { cbEditingClick(); });
+    connect(CheckBox5, &QCheckBox::clicked, this, [this] { CheckBox5Click(); });
+    connect(CheckBox7, &QCheckBox::clicked, this, [this] { CheckBox7Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Edit7, &QLineEdit::returnPressed, this, [this] { Edit7Enter(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(sg2, &QTableWidget::cellClicked, this, [this](int r, int c) { sg2SelectCell(r, c); });
+    connect(edSG2Width, &QLineEdit::textChanged, this, [this] { edSG2WidthChange(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button13, &QPushButton::clicked, this, [this] { Button13Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
+}
+
+void TParaConfgTool_F::AddLog(const QString& text)
+{
+    Memo2->appendPlainText(text);
+}
+
+void TParaConfgTool_F::showError(const QString& text)
+{
+    AddLog(text);
+    prompter().error(this, text);
+}
+
+std::optional<int> TParaConfgTool_F::number(QLineEdit* edit, const QString& name)
+{
+    bool ok = false;
+    const int n = edit->text().trimmed().toInt(&ok);
+    if (!ok) {
+        showError(QStringLiteral("'%1' is not a valid integer value (%2)").arg(edit->text(), name));
+        return std::nullopt;
+    }
+    return n;
+}
+
+void TParaConfgTool_F::fillTables(DropDownCombo* combo, const QString& alias)
+{
+    const auto names = db_->tableNames(alias);
+    if (!names) {
+        AddLog(db_->lastError());
+        return;
+    }
+    const QString text = combo->currentText();
+    combo->clear();
+    combo->addItems(*names);
+    combo->setEditText(text);
+}
+
+void TParaConfgTool_F::cbTBMDropDown()
+{
+    const QString alias = cbDBM->currentText().trimmed();
+    bool known = false;
+    for (int i = 0; i < cbDBM->count(); ++i)
+        known = known || cbDBM->itemText(i).trimmed() == alias;
+    if (!known) {
+        cbDBM->addItem(alias);
+        cbDBM->setCurrentIndex(cbDBM->count() - 1);
+    }
+    fillTables(cbTBM, alias);
+}
+
+void TParaConfgTool_F::cbTB2DropDown() { fillTables(cbTB2, cbDB2->currentText()); }
+void TParaConfgTool_F::cbTB3DropDown() { fillTables(cbTB3, cbDB3->currentText()); }
+void TParaConfgTool_F::cbTB4DropDown() { fillTables(cbTB4, cbDB4->currentText()); }
+
+bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias,
+                                 const QString& table, bool editable)
+{
+    const auto names = db_->tableNames(alias);
+    QString name;
+    for (const QString& n : names.value_or(QStringList{}))
+        if (n.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            name = n;
+    if (name.isEmpty()) {
+        showError(names ? QStringLiteral("Table %1 is not in %2").arg(table.trimmed(), alias.trimmed())
+                        : db_->lastError());
+        return false;
+    }
+    grid->setModel(nullptr);
+    delete model;
+    model = new QSqlTableModel(this, db_->database(alias));
+    // Edits are stored when the current row changes, as the grid always did, but a row the table
+    // refuses is reported and stays in the grid instead of being dropped without a word.
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model->setTable(name);
+    if (!model->select()) {
+        showError(model->lastError().text());
+        return false;
+    }
+    grid->setModel(model);
+    if (!editable) {
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return true;
+    }
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+            [this, grid, model](const QModelIndex& current, const QModelIndex&) {
+                if (!model->isDirty())
+                    return;
+                if (!model->submitAll()) {
+                    showError(model->lastError().text());
+                    return;
+                }
+                // Storing reads the table again; the cursor stays on the row it went to.
+                grid->setCurrentIndex(model->index(current.row(), current.column()));
+            });
+    return true;
+}
+
+void TParaConfgTool_F::cbTBMChange()
+{
+    openTable(DBGrid1, table1_, cbDBM->currentText(), cbTBM->currentText(), true);
+    cbEditingClick();
+}
+
+void TParaConfgTool_F::cbTB3Change() { openTable(DBGrid2, table3_, cbDB3->currentText(), cbTB3->currentText(), false); }
+void TParaConfgTool_F::cbTB4Change() { openTable(DBGrid3, table4_, cbDB4->currentText(), cbTB4->currentText(), false); }
+
+void TParaConfgTool_F::Button2Click()
+{
+    if (db_->execFree(cbDBM->currentText(), edSQL->text())) {
+        AddLog(edSQL->text());
+        if (table1_)
+            table1_->select();
+    } else {
+        showError(db_->lastError());
+    }
+}
+
+void TParaConfgTool_F::cbFixedFieldWidthClick()
+{
+    if (!cbFixedFieldWidth->isChecked())
+        return;
+    const auto width = number(edFixFieldWIdth, QStringLiteral("width"));
+    if (!width || !DBGrid1->model())
+        return;
+    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
+        DBGrid1->setColumnWidth(c, *width);
+}
+
+void TParaConfgTool_F::cbEditingClick()
+{
+    DBGrid1->setEditTriggers(cbEditing->isChecked() ? QAbstractItemView::NoEditTriggers
+                                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                          QAbstractItemView::AnyKeyPressed);
+}
+
+void TParaConfgTool_F::CheckBox5Click()
+{
+    const bool on = CheckBox5->isChecked();
+    gbPart2->setEnabled(on);
+    pnPart2->setVisible(on);
+    CheckBox7->setEnabled(on);
+}
+
+void TParaConfgTool_F::CheckBox7Click()
+{
+    pnCompare->setVisible(CheckBox7->isChecked());
+}
+
+void TParaConfgTool_F::Button1Click()
+{
+    const auto version = number(edVER, QStringLiteral("Drive Version"));
+    const auto group = version ? number(edGP, QStringLiteral("群組")) : std::nullopt;
+    const auto count = group ? number(edNO, QStringLiteral("參數NO")) : std::nullopt;
+    if (!count)
+        return;
+    const int made = db_->createRows(cbDBM->currentText(), QStringLiteral("Para_Cfg"), *version, *group, *count);
+    AddLog(QStringLiteral("Created %1 rows of version %2, group %3").arg(made).arg(*version).arg(*group));
+    if (made < *count)
+        showError(db_->lastError());
+}
+
+void TParaConfgTool_F::Edit7Enter()
+{
+    if (!cbFastInputP708_9->isChecked()) {
+        Button7Click();
+        return;
+    }
+    const QString line = Edit7->text();
+    const auto digits = entryDigits(line);
+    const auto value = digits ? torvel::CfgToolDb::parseAttrHex(line.mid(digits->first, digits->second - digits->first))
+                              : std::nullopt;
+    if (!value) {
+        showError(QStringLiteral("'%1' is not a valid hexadecimal value")
+                      .arg(digits ? line.mid(digits->first, digits->second - digits->first).trimmed() : line));
+        return;
+    }
+    const auto group = number(edGP, QStringLiteral("群組"));
+    const auto no = group ? number(edNO, QStringLiteral("參數NO")) : std::nullopt;
+    const auto version = no ? number(edVER, QStringLiteral("Drive Version")) : std::nullopt;
+    if (!version)
+        return;
+    const bool attr708 = cbAttr708->isChecked();
+    const QString column = attr708 ? QStringLiteral("attr_708") : QStringLiteral("attr_709");
+    Edit7->setText(QStringLiteral("update Para_Cfg set %1=%2 where PARA_GP=%3 and PARA_NO=%4 and VERSION=%5")
+                       .arg(column).arg(*value).arg(*group).arg(*no).arg(*version));
+    if (!db_->setAttribute(cbDBM->currentText(), QStringLiteral("Para_Cfg"), attr708, *value, *group, *no, *version)) {
+        showError(db_->lastError());
+        return;
+    }
+    AddLog(Edit7->text());
+    edNO->setText(QString::number(*no + 1));
+    const QString next = QStringLiteral("update Para_Cfg set %1='0x' where PARA_GP=%2 and PARA_NO=%3 and VERSION=%4")
+                             .arg(column).arg(*group).arg(*no + 1).arg(*version);
+    Edit7->setText(next);
+    Edit7->setCursorPosition(int(next.indexOf(QStringLiteral("0x")) + 2));
+    if (table1_)
+        table1_->select();
+}
+
+void TParaConfgTool_F::Button7Click()
+{
+    if (db_->execFree(cbDBM->currentText(), Edit7->text()))
+        AddLog(Edit7->text());
+    else
+        showError(db_->lastError());
+}
+
+void TParaConfgTool_F::Button6Click()
+{
+    const int choice = RadioGroup1->checkedId();
+    if (choice < 0 || choice >= int(torvel::attrBits().size())) {
+        prompter().inform(this, QStringLiteral("Unknown item! "));
+        return;
+    }
+    const auto version = number(Edit6, QStringLiteral("Version"));
+    if (!version)
+        return;
+    int total = 0;
+    const auto found = db_->findAttr(cbDBM->currentText(), cbTBM->currentText(), *version, choice,
+                                     CheckBox8->isChecked(), &total);
+    if (!found) {
+        showError(db_->lastError());
+        return;
+    }
+    fillRows(sg2, *found);
+    Label15->setText(QStringLiteral("Total para no=%1").arg(total));
+    Label16->setText(QStringLiteral("Find Result no=%1").arg(found->rows.size()));
+    edSG2WidthChange();
+}
+
+void TParaConfgTool_F::sg2SelectCell(int row, int column)
+{
+    const QTableWidgetItem* item = sg2->item(row, column);
+    const QString text = item ? item->text() : QString();
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    const QString hint = ok ? "0x" + QString::number(quint32(n), 16).toUpper() : text;
+    sg2->setToolTip(hint);
+}
+
+void TParaConfgTool_F::edSG2WidthChange()
+{
+    bool ok = false;
+    const int width = edSG2Width->text().trimmed().toInt(&ok);
+    if (!ok || width < 0)
+        return;
+    for (int c = 0; c < sg2->columnCount(); ++c)
+        sg2->setColumnWidth(c, width);
+}
+
+void TParaConfgTool_F::Button8Click()
+{
+    const auto stats = db_->groupStats(cbDB2->currentText(), cbTB2->currentText());
+    if (!stats) {
+        showError(db_->lastError());
+        return;
+    }
+    sg2->clear();
+    sg2->setColumnCount(10);
+    sg2->setRowCount(int(stats->versions.size()) + 2);
+    for (int g = 0; g < 9; ++g)
+        setCell(sg2, 0, g + 1, QString::number(g));
+    for (std::size_t r = 0; r < stats->versions.size(); ++r) {
+        setCell(sg2, int(r) + 1, 0, QString::number(stats->versions[r]));
+        for (int g = 0; g < 9; ++g)
+            setCell(sg2, int(r) + 1, g + 1, QString::number(stats->counts[r][std::size_t(g)]));
+    }
+}
+
+void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable)
+{
+    const auto source = number(from, QStringLiteral("version"));
+    const auto target = source ? number(to, QStringLiteral("version")) : std::nullopt;
+    if (!target)
+        return;
+    int copied = 0;
+    const bool ok = db_->copyVersion(cbDBM->currentText(), cbTBM->currentText(), *source, dstAlias, dstTable, *target,
+                                     &copied, [this](const QString& line) { AddLog(line); });
+    const QString where = dstAlias.trimmed() + "/" + dstTable.trimmed();
+    if (ok) {
+        AddLog(QStringLiteral("Copied %1 rows of version %2 to version %3 in %4").arg(copied).arg(*source).arg(*target).arg(where));
+        return;
+    }
+    showError(QStringLiteral("Copy of version %1 to %2 in %3 failed after %4 rows; nothing was copied.\n%5")
+                  .arg(*source).arg(*target).arg(where).arg(copied).arg(db_->lastError()));
+}
+
+void TParaConfgTool_F::Button3Click()
+{
+    copyVersion(Edit4, Edit5, cbDBM->currentText(), cbTBM->currentText());
+}
+
+void TParaConfgTool_F::Button14Click()
+{
+    copyVersion(Edit8, Edit9, cbDB2->currentText(), cbTB2->currentText());
+}
+
+void TParaConfgTool_F::Button5Click()
+{
+    if (!CheckBox5->isChecked()) {
+        prompter().error(this, QStringLiteral("Please open part II "));
+        return;
+    }
+    if (cbTB3->currentText() != cbTB4->currentText()) {
+        prompter().error(this, QStringLiteral("The two compared tabled are not the same! "));
+        return;
+    }
+    const auto version = number(Edit2, QStringLiteral("version"));
+    if (!version)
+        return;
+    const auto result = db_->compare(cbDB3->currentText(), cbDB4->currentText(), cbTB3->currentText(), *version,
+                                      Edit3->text());
+    if (!result) {
+        showError(db_->lastError());
+        return;
+    }
+    Memo1->appendPlainText(QString::number(result->countA));
+    Memo1->appendPlainText(QString::number(result->countB));
+    for (const auto& key : result->onlyInA)
+        Memo1->appendPlainText(QStringLiteral("Only in part I: %1").arg(keyText(key)));
+    for (const auto& key : result->onlyInB)
+        Memo1->appendPlainText(QStringLiteral("Only in part II: %1").arg(keyText(key)));
+    fillRows(sgc, result->differing);
+}
+
+void TParaConfgTool_F::ComboBox1DropDown()
+{
+    const auto list = db_->versions(cbDBM->currentText(), QStringLiteral("Para_Cfg"));
+    if (!list) {
+        showError(db_->lastError());
+        return;
+    }
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (int v : *list)
+        ComboBox1->addItem(QString::number(v));
+    ComboBox1->setEditText(text);
+}
+
+void TParaConfgTool_F::Button13Click()
+{
+    QString version;
+    if (CheckBox10->isChecked()) {
+        version = ComboBox1->currentText().trimmed();
+        if (version.isEmpty()) {
+            prompter().inform(this, QStringLiteral("Must select one version"));
+            return;
+        }
+    }
+    const auto lines = db_->previewLines(cbDBM->currentText(), version);
+    if (!lines) {
+        showError(db_->lastError());
+        return;
+    }
+    for (const QString& line : *lines)
+        Memo3->appendPlainText(line);
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "alarm_text_import.h"
+#include "cfg_tool_db.h"
+
+class DbNavigator;
+class DropDownCombo;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlTableModel;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+// The parameter configuration tool: the engineering tables of the aliases TorvelA and TorvelB_DATA,
+// their free SQL line, fast row creation and attribute entry, the attribute finder, statistics,
+// version copy and compare and the text preview. Its texts are fixed, never looked up.
+class TParaConfgTool_F : public QWidget {
+    Q_OBJECT
+public:
+    // Throws std::runtime_error with the database's text when the alias TorvelA cannot be opened,
+    // so no window is made.
+    explicit TParaConfgTool_F(const QString& programFolder, QWidget* parent = nullptr);
+    ~TParaConfgTool_F() override;
+
+    void AddLog(const QString& text);
+
+    // Handlers, named as the window's events.
+    void cbTBMDropDown();
+    void cbTBMChange();
+    void cbTB2DropDown();
+    void cbTB3DropDown();
+    void cbTB4DropDown();
+    void cbTB3Change();
+    void cbTB4Change();
+    void Button2Click();
+    void cbFixedFieldWidthClick();
+    void cbEditingClick();
+    void CheckBox5Click();
+    void CheckBox7Click();
+    void Button1Click();
+    void Edit7Enter();
+    void Button7Click();
+    void Button6Click();
+    void Button8Click();
+    void sg2SelectCell(int row, int column);
+    void edSG2WidthChange();
+    void Button3Click();
+    void Button14Click();
+    void Button5Click();
+    void ComboBox1DropDown();
+    void Button13Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+
+    torvel::CfgToolDb& db() { return *db_; }
+
+    QTabWidget* PageControl = nullptr;
+    DropDownCombo* cbDBM = nullptr;
+    DropDownCombo* cbTBM = nullptr;
+    QComboBox* cbDB2 = nullptr;
+    DropDownCombo* cbTB2 = nullptr;
+    // DB Edit
+    QTableView* DBGrid1 = nullptr;
+    DbNavigator* DBNavigator1 = nullptr;
+    QLineEdit* edSQL = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* cbFixedFieldWidth = nullptr;
+    QLineEdit* edFixFieldWIdth = nullptr;
+    QCheckBox* cbEditing = nullptr;
+    // fast creation, attribute entry and copies
+    QLineEdit* edVER = nullptr;
+    QLineEdit* edGP = nullptr;
+    QLineEdit* edNO = nullptr;
+    QPushButton* Button1 = nullptr;
+    QCheckBox* cbFastInputP708_9 = nullptr;
+    QCheckBox* cbAttr708 = nullptr;
+    QCheckBox* cbAttr709 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit9 = nullptr;
+    QPushButton* Button14 = nullptr;
+    // attribute finder and statistics
+    QLineEdit* Edit6 = nullptr;
+    QCheckBox* CheckBox8 = nullptr;
+    QLineEdit* edSG2Width = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+    QButtonGroup* RadioGroup1 = nullptr;
+    QTableWidget* sg2 = nullptr;
+    // View Table
+    QComboBox* cbDB3 = nullptr;
+    DropDownCombo* cbTB3 = nullptr;
+    QTableView* DBGrid2 = nullptr;
+    DbNavigator* DBNavigator2 = nullptr;
+    QCheckBox* CheckBox5 = nullptr;
+    QGroupBox* gbPart2 = nullptr;
+    QComboBox* cbDB4 = nullptr;
+    DropDownCombo* cbTB4 = nullptr;
+    QWidget* pnPart2 = nullptr;
+    QTableView* DBGrid3 = nullptr;
+    DbNavigator* DBNavigator3 = nullptr;
+    QCheckBox* CheckBox7 = nullptr;
+    QWidget* pnCompare = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTableWidget* sgc = nullptr;
+    // log and preview
+    QPlainTextEdit* Memo2 = nullptr;
+    QCheckBox* CheckBox10 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    // alarm text import
+    QButtonGroup* RadioGroup2 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QLineEdit* edAlarmFile = nullptr;
+    QLineEdit* edAlarmLag = nullptr;
+    QPushButton* Button10 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QPushButton* Button12 = nullptr;
+    // the language rows set up by Button11: document path and language text
+    std::vector<QLineEdit*> fileEdits;
+    std::vector<QLineEdit*> langEdits;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QWidget* buildTop();
+    QWidget* buildDbEditPage();
+    QWidget* buildFastPage();
+    QWidget* buildFinderPage();
+    QWidget* buildViewPage();
+    QWidget* buildPreviewPage();
+    QWidget* buildAlarmPage();
+    torvel::AlarmDocFormat alarmFormat() const;
+    void chooseDocument(QLineEdit* edit);
+    void connectHandlers();
+
+    void fillTables(DropDownCombo* combo, const QString& alias);
+    bool openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias, const QString& table,
+                   bool editable);
+    void showError(const QString& text);
+    std::optional<int> number(QLineEdit* edit, const QString& name);
+    void copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable);
+
+    QString folder_;
+    std::unique_ptr<torvel::CfgToolDb> db_;
+    QSqlTableModel* table1_ = nullptr;
+    QSqlTableModel* table3_ = nullptr;
+    QSqlTableModel* table4_ = nullptr;
+};

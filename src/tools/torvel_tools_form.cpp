@@ -1,0 +1,201 @@
+#include "torvel_tools_form.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "atomic_save.h"
+#include "ini_file.h"
+#include "language_workbook.h"
+#include "main_window_services.h"
+#include "prompter.h"
+
+namespace {
+
+QPushButton* button(const char* name, const char* text, QWidget* parent)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Torvel_Tools_F"));
+    setWindowTitle(QStringLiteral("Torvel_Tools_F"));
+    auto* outer = new QVBoxLayout(this);
+    auto* pages = new QTabWidget(this);
+    auto* page = new QWidget(pages);
+    pages->addTab(page, QStringLiteral("多國語言版編輯工具"));
+    outer->addWidget(pages);
+    auto* layout = new QGridLayout(page);
+
+    auto* group = new QGroupBox(QStringLiteral("將INI檔各語言抽出至EXCEL"), page);
+    auto* gl = new QGridLayout(group);
+    gl->addWidget(BitBtn1 = button("BitBtn1", "來源", group), 0, 0);
+    gl->addWidget(Edit1 = new QLineEdit(QDir(programFolder).filePath(QStringLiteral("Message.ini")), group), 0, 1);
+    gl->addWidget(BitBtn2 = button("BitBtn2", "目的", group), 1, 0);
+    gl->addWidget(Edit2 = new QLineEdit(group), 1, 1);
+    gl->addWidget(Button5 = button("Button5", "將INI檔依各語言抽出至EXCEL ", group), 2, 0, 1, 2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    group->setMinimumWidth(380);
+    layout->addWidget(group, 0, 0, 1, 2);
+
+    layout->addWidget(Button1 = button("Button1", "顯示INI檔", page), 1, 0);
+    layout->addWidget(Label2 = new QLabel(page), 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Names Of Sections "), page), 2, 0);
+    layout->addWidget(Label3 = new QLabel(page), 2, 1);
+    layout->addWidget(ListBox1 = new QListWidget(page), 3, 0, 1, 2);
+    layout->addWidget(Button2 = button("Button2", "===列出此Section所有值==>", page), 4, 0, 1, 2);
+    layout->addWidget(Button3 = button("Button3", "===加入此Section所有值至幕地區==>", page), 5, 0, 1, 2);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+
+    PageControl2 = new QTabWidget(page);
+    PageControl2->addTab(Memo1 = new QPlainTextEdit(PageControl2), QStringLiteral("原始檔內容"));
+    Memo1->setReadOnly(true);
+    PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
+    auto* staging = new QWidget(PageControl2);
+    auto* sl = new QGridLayout(staging);
+    sl->addWidget(Clear = button("Clear", "Clear", staging), 0, 0);
+    sl->addWidget(Button4 = button("Button4", "Save", staging), 0, 1);
+    sl->addWidget(Memo2 = new QPlainTextEdit(staging), 1, 0, 1, 3);
+    sl->setColumnStretch(2, 1);
+    PageControl2->addTab(staging, QStringLiteral("目的檔暫存區"));
+    layout->addWidget(PageControl2, 0, 2, 6, 1);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(3, 1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Clear, &QPushButton::clicked, this, [this] { ClearClick(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    resize(889, 545);
+}
+
+TTorvel_Tools_F::~TTorvel_Tools_F() = default;
+
+void TTorvel_Tools_F::closeEvent(QCloseEvent* e)
+{
+    bToolsOpen = false;
+    e->accept();
+}
+
+void TTorvel_Tools_F::BitBtn1Click()
+{
+    const QString path = prompter().openFileName(this, QString(), QString(), QString());
+    if (!path.isEmpty())
+        Edit1->setText(path);
+}
+
+void TTorvel_Tools_F::BitBtn2Click()
+{
+    const QString path = prompter().saveFileName(this, QString(), QString(), QString());
+    if (!path.isEmpty())
+        Edit2->setText(path);
+}
+
+void TTorvel_Tools_F::Button1Click()
+{
+    ini_ = std::make_unique<torvel::IniFile>(Edit1->text());
+    ListBox1->clear();
+    QFile file(Edit1->text());
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter().error(this, QStringLiteral("Can't access File"));
+        return;
+    }
+    const QByteArray text = file.readAll();
+    // Section names in file order, as the reader keeps them.
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            ListBox1->addItem(line.mid(1, line.size() - 2).trimmed());
+    }
+    Memo1->setPlainText(QString::fromUtf8(text));
+    PageControl2->setCurrentIndex(0);
+}
+
+QString TTorvel_Tools_F::selectedSection()
+{
+    const QListWidgetItem* item = ListBox1->currentItem();
+    return item ? item->text().trimmed() : QString();
+}
+
+void TTorvel_Tools_F::Button2Click()
+{
+    ListBox3->clear();
+    const QString section = selectedSection();
+    if (section.isEmpty() || !ini_) {
+        prompter().error(this, QStringLiteral("Select a section first"));
+        return;
+    }
+    for (const QString& key : ini_->keyNames(section))
+        ListBox3->addItem(key + "=" + ini_->readString(section, key, QString()));
+    PageControl2->setCurrentIndex(1);
+}
+
+void TTorvel_Tools_F::Button3Click()
+{
+    const QString section = selectedSection();
+    if (section.isEmpty()) {
+        prompter().error(this, QStringLiteral("Select a section first"));
+        return;
+    }
+    Memo2->appendPlainText("[" + section + "]");
+    for (int i = 0; i < ListBox3->count(); ++i)
+        Memo2->appendPlainText(ListBox3->item(i)->text());
+    PageControl2->setCurrentIndex(2);
+}
+
+void TTorvel_Tools_F::ClearClick()
+{
+    Memo2->clear();
+}
+
+void TTorvel_Tools_F::Button4Click()
+{
+    const QString path = prompter().saveFileName(this, QString(), QString(), QString());
+    if (path.isEmpty())
+        return;
+    if (QFile::exists(path) &&
+        prompter().message(this, QString(), QStringLiteral("File Exist!\n Cover it?"), Prompter::Icon::Question,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QByteArray bytes;
+    for (const QString& line : Memo2->toPlainText().split(u'\n'))
+        bytes += line.toUtf8() + "\r\n";
+    QString error;
+    if (!office::saveFileAtomically(path, bytes, &error))
+        prompter().error(this, error);
+}
+
+void TTorvel_Tools_F::Button5Click()
+{
+    if (exporting_)
+        return;
+    exporting_ = true;
+    const QStringList lines = Memo1->toPlainText().split(u'\n');
+    Label3->setText(QStringLiteral("%1 lines").arg(lines.size()));
+    QString error;
+    std::array<int, 3> rows{1, 1, 1};
+    if (!torvel::exportLanguageWorkbook(lines, Edit2->text(), &error, &rows))
+        prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")
+                                           .arg(rows[0]).arg(rows[1]).arg(rows[2]));
+    exporting_ = false;
+}

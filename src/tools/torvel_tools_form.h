@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace torvel {
+class IniFile;
+}
+
+// The language file tool: views an INI language file, lists its sections, stages chosen sections
+// into a new INI text to save, and exports the file to a workbook with one sheet per language. Its
+// texts are fixed, never looked up.
+class TTorvel_Tools_F : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTorvel_Tools_F(const QString& programFolder, QWidget* parent = nullptr);
+    ~TTorvel_Tools_F() override;
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void ClearClick();
+    void Button4Click();
+    void Button5Click();
+
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Clear = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QListWidget* ListBox3 = nullptr;
+    QTabWidget* PageControl2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString selectedSection();
+
+    std::unique_ptr<torvel::IniFile> ini_;
+    bool exporting_ = false;
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "language_workbook.h"
+#include "office_reader.h"
+#include "scripted_prompter.h"
+#include "torvel_tools_form.h"
+
+using torvel::parseLanguageLine;
+
+namespace {
+
+TEST(LanguageLine, TheLanguageComesFromTheKeyOnly)
+{
+    struct Case {
+        const char* line;
+        int lang;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"1.0=Hello", 0, "1.0=", "Hello"},
+        {"1.2=你好", 2, "1.2=", "你好"},
+        {"Button1.Cap.1=開始", 1, "Button1.Cap.1=", "開始"},
+        {"StaticText1.Cap.2=a.b=c", 2, "StaticText1.Cap.2=", "a.b=c"},
+        {"[Main_F]", -1, "", ""},
+        {"Note=see v1.2", -1, "", ""},         // the point is in the value only
+        {"lbCaption.Cap.0=x", -1, "", ""},     // "Cap" inside the control name
+        {"1.3=Deutsch", -1, "", ""},           // no sheet for language 3
+        {"1.x=bad", -1, "", ""},
+        {"1.0", -1, "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseLanguageLine(QString::fromUtf8(c.line));
+        EXPECT_EQ(parsed.lang, c.lang) << c.line;
+        EXPECT_EQ(parsed.key, QString::fromUtf8(c.key)) << c.line;
+        EXPECT_EQ(parsed.text, QString::fromUtf8(c.text)) << c.line;
+    }
+}
+
+TEST(LanguageWorkbook, OneSheetPerLanguageReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Message.xlsx");
+    std::array<int, 3> rows{};
+    QString error;
+    ASSERT_TRUE(torvel::exportLanguageWorkbook({"[Main_F]", "1.0=Open", "1.1=開啟", "1.2=打开", "1.3=Öffnen", "",
+                                                "Button1.Cap.2=关闭"},
+                                               path, &error, &rows))
+        << error.toStdString();
+    EXPECT_EQ(rows, (std::array<int, 3>{5, 5, 6}));
+    const auto book = office::readXlsx(path);
+    ASSERT_TRUE(book) << book.error.toStdString();
+    ASSERT_EQ(book.content->sheets.size(), 3u);
+    EXPECT_EQ(book.content->sheets[1].name, "繁中");
+    const auto* en = book.content->sheet("English");
+    const auto* cn = book.content->sheet("簡中");
+    ASSERT_TRUE(en && cn);
+    EXPECT_EQ(en->cell(1, 1), "[Main_F]");
+    EXPECT_EQ(en->cell(2, 1), "1.0=");
+    EXPECT_EQ(en->cell(2, 2), "Open");
+    EXPECT_EQ(en->cell(3, 1), "1.3=Öffnen");
+    EXPECT_EQ(cn->cell(2, 2), "打开");
+    EXPECT_EQ(cn->cell(3, 1), "1.3=Öffnen");
+    EXPECT_EQ(cn->cell(5, 1), "Button1.Cap.2=");
+    EXPECT_EQ(cn->cell(5, 2), "关闭");
+}
+
+TEST(LanguageWorkbook, AFailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(torvel::exportLanguageWorkbook({"1.0=a"}, dir.filePath("missing/x.xlsx"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(torvel::exportLanguageWorkbook({"1.0=a"}, "", &error));
+}
+
+struct ToolsFormTest : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedPrompter prompts;
+    std::unique_ptr<TTorvel_Tools_F> form;
+
+    void SetUp() override
+    {
+        QFile f(dir.filePath("Message.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Main_F]\r\n1.0=Open\r\n1.1=開啟\r\n\r\n[Para_F]\r\n2.0=Read\r\n2.2=读取\r\n\r\n");
+        f.close();
+        form = std::make_unique<TTorvel_Tools_F>(dir.path());
+    }
+
+    QByteArray fileText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ToolsFormTest, StagesChosenSectionsAndSavesOnlyWhenAllowed)
+{
+    EXPECT_EQ(form->Edit1->text(), dir.filePath("Message.ini"));
+    form->Button1Click();
+    ASSERT_EQ(form->ListBox1->count(), 2);
+    EXPECT_TRUE(form->Memo1->toPlainText().contains("2.2=读取"));
+    form->ListBox1->setCurrentRow(1);
+    form->Button2Click();
+    ASSERT_EQ(form->ListBox3->count(), 2);
+    EXPECT_EQ(form->ListBox3->item(1)->text(), "2.2=读取");
+    form->Button3Click();
+    EXPECT_EQ(form->Memo2->toPlainText(), "[Para_F]\n2.0=Read\n2.2=读取");
+    const QString out = dir.filePath("out.ini");
+    prompts.fileNames.push_back(out);
+    form->Button4Click();
+    EXPECT_EQ(fileText(out), "[Para_F]\r\n2.0=Read\r\n2.2=读取\r\n");
+    form->ClearClick();
+    form->Memo2->setPlainText("[Other]");
+    prompts.fileNames.push_back(out);
+    prompts.answers.push_back(QMessageBox::No);
+    form->Button4Click();
+    EXPECT_EQ(prompts.lastText(), "File Exist!\n Cover it?");
+    EXPECT_EQ(fileText(out), "[Para_F]\r\n2.0=Read\r\n2.2=读取\r\n");
+    prompts.fileNames.push_back(out);
+    prompts.answers.push_back(QMessageBox::Yes);
+    form->Button4Click();
+    EXPECT_EQ(fileText(out), "[Other]\r\n");
+}
+
+TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
+{
+    form->Edit1->setText(dir.filePath("none.ini"));
+    form->Button1Click();
+    EXPECT_EQ(prompts.lastText(), "Can't access File");
+    form->Edit1->setText(dir.filePath("Message.ini"));
+    form->Button1Click();
+    form->Edit2->setText(dir.filePath("Message.xlsx"));
+    form->Button5Click();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "Open");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "開啟");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(3, 1), "[Para_F]");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(4, 2), "读取");
+}
+
+} // namespace
