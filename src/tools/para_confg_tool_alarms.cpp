@@ -78,10 +78,6 @@ void TParaConfgTool_F::Button10Click()
         return;
     }
     int table = alarmFormat() == torvel::AlarmDocFormat::Overview ? 2 : 1;
-    for (const auto& a : *alarms) {
-        AddLog(QStringLiteral("=================ALE TABLE%1=============").arg(table++));
-        AddLog(a.code + ", " + a.name + ", " + a.content);
-    }
     const bool ok = torvel::importAlarmTexts({{edAlarmFile->text(), lang}}, alarmFormat(),
                                              QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
                                              [this](const QString& line) { AddLog(line); }, &error);
@@ -89,12 +85,15 @@ void TParaConfgTool_F::Button10Click()
         showError(error);
         return;
     }
+    // Each alarm table is confirmed on its own, after its statements are listed.
     for (const auto& a : *alarms) {
+        AddLog(QStringLiteral("=================ALE TABLE%1=============").arg(table++));
+        AddLog(a.code + ", " + a.name + ", " + a.content);
         AddLog(torvel::alarmUpdateStatement(a, lang));
         AddLog(torvel::alarmInsertStatement(a, lang));
         AddLog(QString());
+        prompter().inform(this, QStringLiteral("Import Ok!"));
     }
-    prompter().inform(this, QStringLiteral("Import Ok!"));
 }
 
 void TParaConfgTool_F::Button12Click()

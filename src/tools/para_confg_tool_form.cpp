@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "db_navigator.h"
@@ -126,6 +128,7 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     layout->addWidget(PageControl, 1);
     connectHandlers();
     resize(889, 711);
+    FormResize();
 }
 
 // The table models hold the connections open: they go before the connections do.
@@ -136,6 +139,21 @@ TParaConfgTool_F::~TParaConfgTool_F()
     delete table1_;
     delete table3_;
     delete table4_;
+}
+
+void TParaConfgTool_F::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    FormResize();
+}
+
+// The attribute grid keeps to its left the room of the second alias combo as designed (its left
+// edge and width within its group box) and a margin; it never grows past that.
+void TParaConfgTool_F::FormResize()
+{
+    constexpr int kCbDB2Right = 257;
+    constexpr int kMargin = 30;
+    sg2->setMaximumWidth(std::max(0, width() - (kCbDB2Right + kMargin)));
 }
 
 void TParaConfgTool_F::closeEvent(QCloseEvent* e)
@@ -307,7 +325,7 @@ QWidget* TParaConfgTool_F::buildViewPage()
     auto* cl = new QGridLayout(pnCompare);
     cl->addWidget(new QLabel(QStringLiteral("比對版本"), pnCompare), 0, 0);
     cl->addWidget(Edit2 = lineEdit("Edit2", "1009", pnCompare), 0, 1);
-    cl->addWidget(Edit3 = lineEdit("Edit3", "MIN_V", pnCompare), 0, 2);
+    cl->addWidget(Edit3 = lineEdit("Edit3", "", pnCompare), 0, 2);
     cl->addWidget(Button5 = button("Button5", "Start", pnCompare), 0, 3);
     cl->addWidget(Memo1 = new QPlainTextEdit(pnCompare), 1, 0, 1, 4);
     Memo1->setMaximumHeight(90);
@@ -361,6 +379,11 @@ QWidget* TParaConfgTool_F::buildAlarmPage()
         fl->addWidget(r);
     }
     RadioGroup2->button(0)->setChecked(true);
+    // The single-language import takes its format from the choice above; these stay as shown.
+    fl->addWidget(CheckBox1 = checkBox("CheckBox1", texts[0], false, formats));
+    fl->addWidget(CheckBox2 = checkBox("CheckBox2", texts[1], false, formats));
+    CheckBox1->setEnabled(false);
+    CheckBox2->setEnabled(false);
     layout->addWidget(formats);
 
     auto* single = new QGroupBox(QStringLiteral("一次載入單一語言"), page);

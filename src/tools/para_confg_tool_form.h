@@ -64,6 +64,7 @@ public:
     void Button10Click();
     void Button11Click();
     void Button12Click();
+    void FormResize();
 
     torvel::CfgToolDb& db() { return *db_; }
 
@@ -133,6 +134,8 @@ public:
     QPlainTextEdit* Memo3 = nullptr;
     // alarm text import
     QButtonGroup* RadioGroup2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
     QPushButton* Button9 = nullptr;
     QLineEdit* edAlarmFile = nullptr;
     QLineEdit* edAlarmLag = nullptr;
@@ -148,6 +151,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QWidget* buildTop();

@@ -285,6 +285,44 @@ TEST_F(CfgFormTest, SingleLanguageImportTakesTheChosenFormat)
     EXPECT_TRUE(form->Memo2->toPlainText().contains("Name2='Encoder''s fault'"));
 }
 
+TEST_F(CfgFormTest, SingleLanguageImportConfirmsEveryTable)
+{
+    office::DocxWriter w;
+    for (const char* code : {"13", "14", "15"}) {
+        office::DocxTable t(2, 3);
+        t.cell(1, 1).text = code;
+        t.cell(1, 2).text = "Name";
+        t.cell(2, 1).text = "Cause";
+        w.addTable(t);
+    }
+    ASSERT_TRUE(w.save(dir.filePath("three.docx"), nullptr));
+    EXPECT_FALSE(form->CheckBox1->isEnabled());
+    EXPECT_FALSE(form->CheckBox2->isEnabled());
+    EXPECT_FALSE(form->CheckBox1->isChecked() || form->CheckBox2->isChecked());
+    EXPECT_EQ(form->CheckBox2->text(), form->RadioGroup2->button(1)->text());
+    form->RadioGroup2->button(1)->setChecked(true);
+    form->edAlarmFile->setText(dir.filePath("three.docx"));
+    form->Button10Click();
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    for (const auto& box : prompts.shown)
+        EXPECT_EQ(box.text, "Import Ok!");
+    const QString log = form->Memo2->toPlainText();
+    EXPECT_LT(log.indexOf("ALE TABLE1="), log.indexOf("ALE TABLE2="));
+    EXPECT_LT(log.indexOf("ALE TABLE2="), log.indexOf("ALE TABLE3="));
+    EXPECT_EQ(torvel::IniFile(dir.filePath("AlarmInf.ini")).readString("ALE15", "ReasonA0", ""), "Cause");
+}
+
+TEST_F(CfgFormTest, TheAttributeGridFollowsTheWindowWidth)
+{
+    EXPECT_EQ(form->sg2->maximumWidth(), 889 - 287);
+    EXPECT_TRUE(form->Edit3->text().isEmpty());
+    form->show();
+    form->resize(1200, 711);
+    EXPECT_EQ(form->sg2->maximumWidth(), 1200 - 287);
+    form->resize(1000, 711);
+    EXPECT_EQ(form->sg2->maximumWidth(), 1000 - 287);
+}
+
 TEST_F(CfgFormTest, MultiLanguageImportNeedsItsRows)
 {
     form->RadioGroup2->button(1)->setChecked(true);
