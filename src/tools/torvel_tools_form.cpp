@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "atomic_save.h"
@@ -29,6 +30,10 @@ QPushButton* button(const char* name, const char* text, QWidget* parent)
     return b;
 }
 
+// Export ticks since the program started; it outlives the window so that a re-entry notice never
+// repeats an earlier number.
+int exportTicks = 0;
+
 } // namespace
 
 TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) : QWidget(parent)
@@ -39,6 +44,8 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     auto* pages = new QTabWidget(this);
     auto* page = new QWidget(pages);
     pages->addTab(page, QStringLiteral("多國語言版編輯工具"));
+    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet2"));
+    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet3"));
     outer->addWidget(pages);
     auto* layout = new QGridLayout(page);
 
@@ -67,16 +74,24 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     PageControl2->addTab(Memo1 = new QPlainTextEdit(PageControl2), QStringLiteral("原始檔內容"));
     Memo1->setReadOnly(true);
     PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
-    auto* staging = new QWidget(PageControl2);
+    auto* blank = new QListWidget(PageControl2);
+    PageControl2->addTab(blank, QStringLiteral("TabSheet6"));
+    auto* staging = stagingPage_ = new QWidget(PageControl2);
     auto* sl = new QGridLayout(staging);
     sl->addWidget(Clear = button("Clear", "Clear", staging), 0, 0);
     sl->addWidget(Button4 = button("Button4", "Save", staging), 0, 1);
     sl->addWidget(Memo2 = new QPlainTextEdit(staging), 1, 0, 1, 3);
     sl->setColumnStretch(2, 1);
     PageControl2->addTab(staging, QStringLiteral("目的檔暫存區"));
+    PageControl2->setCurrentWidget(blank);
     layout->addWidget(PageControl2, 0, 2, 6, 1);
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(3, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -160,7 +175,7 @@ void TTorvel_Tools_F::Button3Click()
     Memo2->appendPlainText("[" + section + "]");
     for (int i = 0; i < ListBox3->count(); ++i)
         Memo2->appendPlainText(ListBox3->item(i)->text());
-    PageControl2->setCurrentIndex(2);
+    PageControl2->setCurrentWidget(stagingPage_);
 }
 
 void TTorvel_Tools_F::ClearClick()
@@ -185,10 +200,20 @@ void TTorvel_Tools_F::Button4Click()
         prompter().error(this, error);
 }
 
+// The export runs on the next timer tick, so a second press while the timer is on runs nothing more.
 void TTorvel_Tools_F::Button5Click()
 {
-    if (exporting_)
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TTorvel_Tools_F::Timer1Timer()
+{
+    ++exportTicks;
+    if (exporting_) {
+        Label2->setText(QStringLiteral("Timer is Running") + QString::number(exportTicks));
         return;
+    }
     exporting_ = true;
     const QStringList lines = Memo1->toPlainText().split(u'\n');
     Label3->setText(QStringLiteral("%1 lines").arg(lines.size()));
@@ -198,4 +223,5 @@ void TTorvel_Tools_F::Button5Click()
         prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")
                                            .arg(rows[0]).arg(rows[1]).arg(rows[2]));
     exporting_ = false;
+    Timer1->stop();
 }

@@ -9,6 +9,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace torvel {
 class IniFile;
@@ -31,6 +32,7 @@ public:
     void ClearClick();
     void Button4Click();
     void Button5Click();
+    void Timer1Timer();
 
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
@@ -49,6 +51,8 @@ public:
     QTabWidget* PageControl2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
+    // Runs the workbook export once, a second after it is asked for.
+    QTimer* Timer1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -58,4 +62,5 @@ private:
 
     std::unique_ptr<torvel::IniFile> ini_;
     bool exporting_ = false;
+    QWidget* stagingPage_ = nullptr;
 };

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "language_workbook.h"
 #include "office_reader.h"
@@ -140,6 +143,12 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
     form->Button1Click();
     form->Edit2->setText(dir.filePath("Message.xlsx"));
     form->Button5Click();
+    form->Button5Click();
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Message.xlsx")));  // the work waits for the tick
+    form->Timer1Timer();
+    EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(prompts.shown.size(), 1u);
     const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
     ASSERT_TRUE(book);
@@ -147,6 +156,59 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
     EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "開啟");
     EXPECT_EQ(book.content->sheet("簡中")->cell(3, 1), "[Para_F]");
     EXPECT_EQ(book.content->sheet("簡中")->cell(4, 2), "读取");
+}
+
+TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
+{
+    QTabWidget* pages = form->findChild<QTabWidget*>();
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->tabText(1), "TabSheet2");
+    EXPECT_EQ(pages->tabText(2), "TabSheet3");
+    ASSERT_EQ(form->PageControl2->count(), 4);
+    EXPECT_EQ(form->PageControl2->tabText(2), "TabSheet6");
+    EXPECT_EQ(form->PageControl2->currentIndex(), 2);
+    EXPECT_FALSE(form->Timer1->isActive());
+    form->Memo2->setPlainText("x");
+    form->ListBox1->addItem("Main_F");
+    form->ListBox1->setCurrentRow(0);
+    form->Button3Click();
+    EXPECT_EQ(form->PageControl2->tabText(form->PageControl2->currentIndex()), "目的檔暫存區");
+}
+
+// Answers every box with its default, letting one timer tick arrive while the box is open, as it
+// does while a modal box runs its event loop.
+struct TickingPrompter final : Prompter {
+    TTorvel_Tools_F* form = nullptr;
+    std::vector<QString> shown;
+    TickingPrompter() { setPrompter(this); }
+    ~TickingPrompter() override { setPrompter(nullptr); }
+    int message(QWidget*, const QString&, const QString& text, Icon, int, int defaultButton) override
+    {
+        shown.push_back(text);
+        form->Timer1Timer();
+        return defaultButton;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+TEST(ToolsFormExport, ATickDuringAnExportOnlyShowsTheNotice)
+{
+    QTemporaryDir dir;
+    TTorvel_Tools_F form(dir.path());
+    TickingPrompter prompts;
+    prompts.form = &form;
+    form.Edit2->clear();  // the save fails, so the error box is open while the next tick comes
+    form.Button5Click();
+    form.Timer1Timer();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.shown[0].contains("\nError at Line=> [0]=2, [1]=2, [2]=2\n"));
+    EXPECT_TRUE(form.Label2->text().startsWith("Timer is Running"));
+    bool ok = false;
+    EXPECT_GE(form.Label2->text().mid(16).toInt(&ok), 2);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(form.Timer1->isActive());
 }
 
 } // namespace
