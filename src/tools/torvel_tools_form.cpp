@@ -216,7 +216,8 @@ void TTorvel_Tools_F::Timer1Timer()
     }
     exporting_ = true;
     const QStringList lines = Memo1->toPlainText().split(u'\n');
-    Label3->setText(QStringLiteral("%1 lines").arg(lines.size()));
+    // The lines go into the workbook in memory at once; the progress shows where that ended.
+    Label3->setText(QString::number(lines.size() - 1) + ":" + lines.last());
     QString error;
     std::array<int, 3> rows{1, 1, 1};
     if (!torvel::exportLanguageWorkbook(lines, Edit2->text(), &error, &rows))

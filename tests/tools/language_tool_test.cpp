@@ -150,6 +150,8 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
     form->Timer1Timer();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(prompts.shown.size(), 1u);
+    const QStringList lines = form->Memo1->toPlainText().split(u'\n');
+    EXPECT_EQ(form->Label3->text(), QString::number(lines.size() - 1) + ":" + lines.last());
     const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "Open");
