@@ -15,6 +15,7 @@
 #include "alarm_picture.h"
 #include "diag_hooks.h"
 #include "form_activation.h"
+#include "grid_cell.h"
 #include "ini_file.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -184,12 +185,7 @@ QString TAlarm_f::text(const QString& code, const QString& key) const
 
 void TAlarm_f::setCell(QTableWidget* g, int col, int row, const QString& value)
 {
-    auto* item = g->item(row, col);
-    if (!item) {
-        item = new QTableWidgetItem;
-        g->setItem(row, col, item);
-    }
-    item->setText(value);
+    SetGridCellText(g, col, row, value);
 }
 
 void TAlarm_f::FormActivate()

@@ -11,6 +11,7 @@
 
 #include "diag_hooks.h"
 #include "form_activation.h"
+#include "grid_cell.h"
 #include "line_codes.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -137,12 +138,7 @@ QString TSysInf_F::BaudText(int code)
 
 void TSysInf_F::setCell(QTableWidget* g, int col, int row, const QString& text)
 {
-    auto* item = g->item(row, col);
-    if (!item) {
-        item = new QTableWidgetItem;
-        g->setItem(row, col, item);
-    }
-    item->setText(text);
+    SetGridCellText(g, col, row, text);
 }
 
 void TSysInf_F::fillPortGrid()
