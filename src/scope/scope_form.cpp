@@ -30,6 +30,7 @@
 #include "port_lock.h"
 #include "prompter.h"
 #include "queue_short.h"
+#include "scope_file.h"
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
@@ -141,6 +142,7 @@ void TScope_F::buildControls()
     ckFFT->setObjectName(QStringLiteral("ckFFT"));
     edTitle = new QLineEdit(this);
     edTitle->setObjectName(QStringLiteral("edTitle"));
+    edTitle->setValidator(new ScpTitleValidator(edTitle));
     row->addWidget(bbRun);
     row->addWidget(stState);
     row->addWidget(ckFFT);
@@ -248,6 +250,8 @@ QWidget* TScope_F::buildToolBar()
         connect(b, &QToolButton::clicked, this, handler);
         lay->addWidget(b);
     };
+    button(tbOpen, "tbOpen", "Open", QStyle::SP_DialogOpenButton, [this] { tbOpenClick(); });
+    button(tbSave, "tbSave", "Save", QStyle::SP_DialogSaveButton, [this] { tbSaveClick(); });
     button(tbShowALL, "tbShowALL", "All", QStyle::SP_TitleBarMaxButton, [this] { tbShowALLClick(); });
     button(tbZoomIn, "tbZoomIn", "Zoom in", QStyle::SP_ArrowUp, [this] { ZoomInExecute(); });
     button(tbZoomOut, "tbZoomOut", "Zoom out", QStyle::SP_ArrowDown, [this] { ZoomOutExecute(); });
@@ -345,7 +349,10 @@ void TScope_F::FormActivate()
 {
     LoadCaptions(this);
     sScpCaption = windowTitle();
+    if (captionShowsFile_)
+        setWindowTitle(sScpCaption + QStringLiteral(" : ") + sScpFileName);
     const std::pair<QToolButton*, std::pair<int, const char*>> hints[] = {
+        {tbOpen, {101, "Open a SCP file"}},    {tbSave, {102, "Save as a SCP file"}},
         {tbShowALL, {103, "Show All Screen"}}, {tbZoomIn, {104, "Zoom in"}},
         {tbZoomOut, {105, "Zoom out"}},        {tbPrivous, {106, "Privous Screen"}},
         {tbShiftLeft, {107, "Shift Left"}},    {tbShiftRight, {108, "Shift Right"}},

@@ -120,6 +120,10 @@ void installWindowSeams()
             return nullptr;
         }
     };
+    seams.loadScopeFile = [](QWidget* scope, const QString& path) {
+        if (auto* s = dynamic_cast<TScope_F*>(scope))
+            s->LoadScopeFile(path);
+    };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
             e->OpenParaFile(path);

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <chrono>
 #include <thread>
 
 #include "channel_catalogue.h"
+#include "file_obj.h"
 #include "god_mode.h"
 #include "ini_settings.h"
 #include "link_globals.h"
@@ -397,4 +399,21 @@ TEST_F(ScopeWindowTest, DoubleClickZoomsOutAroundThePointer)
     EXPECT_EQ(gView.start, pointer - 1000);
     EXPECT_EQ(gView.end, pointer + 1000);
     EXPECT_EQ(gView.max - gView.min, 4000);
+}
+
+TEST_F(ScopeWindowTest, SavedFileRecordsTheListOfTheRunNotTheLastShift)
+{
+    form->OpenChannelList(0, true);
+    form->ChooseChannelRow(0, 5);
+    runAndStop();
+    form->OpenChannelList(0, false);  // the list looked at later, without Shift
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.scp");
+    ASSERT_TRUE(form->SaveScpFile(path)) << sErrMsg.get().toStdString();
+    const CFileObj f(path);
+    ASSERT_TRUE(f.bInitOk) << sErrMsg.get().toStdString();
+    EXPECT_EQ(f.pChItem[0].ChFlag, 1u);
+    EXPECT_EQ(f.pChItem[0].idx, ExtMonItem[5].Get_ID());
+    EXPECT_EQ(f.pChItem[1].ChFlag, 0u);
+    EXPECT_EQ(f.DataNo, std::uint32_t(DSP_CH1.Count()));
 }
