@@ -202,6 +202,10 @@ void TScope_F::buildControls()
     muParameterSetting->setObjectName(QStringLiteral("muParameterSetting"));
     muScpShaking = popmuScope->addAction(QStringLiteral("Scope Shaking"), this, [this] { muScpShakingClick(); });
     muScpShaking->setObjectName(QStringLiteral("muScpShaking"));
+    mpDataTxt = popmuScope->addAction(QStringLiteral("Save Data as Text ..."), this, [this] { actSaveDataTxtExecute(); });
+    mpDataTxt->setObjectName(QStringLiteral("mpDataTxt"));
+    pmSaveBMP = popmuScope->addAction(QStringLiteral("Save Picture as BMP ..."), this, [this] { actSaveBMPExecute(); });
+    pmSaveBMP->setObjectName(QStringLiteral("pmSaveBMP"));
     connect(imgScope, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { popmuScope->popup(imgScope->mapToGlobal(at)); });
 

@@ -13,6 +13,7 @@
 
 class CTorvel_COMM;
 struct SSCP_CHITEM;
+struct ScpRecording;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -85,6 +86,10 @@ public:
     bool LoadScopeFile(const QString& path);
     bool ApplyScopeFile(const QString& path);
     bool SaveScpFile(const QString& path);
+    // Exports: the workbook (from Save), the text of raw samples and the bitmap of the plot.
+    bool SaveScpExcel(const QString& path);
+    void actSaveDataTxtExecute();
+    void actSaveBMPExecute();
 
     // Asks for the assigned address; the default shows an input box.
     std::function<QString(const QString& caption, const QString& prompt, const QString& def)> askText;
@@ -117,7 +122,7 @@ public:
     QLabel *Label3, *Label4, *Label5, *Label6;
     QCheckBox* ckFFT;
     QMenu *pmBackNext, *popmuScope;
-    QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking;
+    QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking, *mpDataTxt, *pmSaveBMP;
     QToolButton *tbZoomIn, *tbZoomOut, *tbPrivous, *tbShowALL, *tbShiftLeft, *tbShiftRight, *tbShiftUp,
         *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp, *tbOpen, *tbSave;
     ScopePlot* imgScope;
@@ -148,6 +153,8 @@ private:
     void takeFileChannel(int ch, const SSCP_CHITEM& item, const std::vector<std::int16_t>& samples,
                          bool current);
     bool takeDescriptorsFromLists();
+    ScpRecording recording() const;
+    QString sTxtFileName;
 
     // Drawing.
     bool viewBlocked() const;

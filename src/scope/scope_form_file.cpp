@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,11 @@
 #include "link_globals.h"
 #include "prompter.h"
 #include "queue_short.h"
+#include "atomic_save.h"
+#include "scope_export.h"
 #include "scope_file.h"
+#include "scope_plot.h"
+#include "xlsx_writer.h"
 #include "scope_form.h"
 #include "scope_globals.h"
 #include "text_services.h"
@@ -165,11 +170,16 @@ void TScope_F::tbSaveClick()
     setWindowTitle(sScpCaption);
     sScpFileName = path;
     const QString ext = extensionOf(path);
-    if (ext != QStringLiteral(".scp")) {
+    bool saved = false;
+    if (ext == QStringLiteral(".scp")) {
+        saved = SaveScpFile(path);
+    } else if (ext == QStringLiteral(".xls") || ext == QStringLiteral(".xlsx")) {
+        saved = SaveScpExcel(path);
+    } else {
         prompter().warn(this, msg(84, "Don't support this file format!"));
         return;
     }
-    if (SaveScpFile(path))
+    if (saved)
         prompter().inform(this, msg(7, "Scope Data File Save OK !"));
     else
         prompter().error(this, sErrMsg.get());
@@ -202,6 +212,16 @@ bool TScope_F::SaveScpFile(const QString& path)
         return false;
     }
     nFileCode = kScpFileCode;
+    QString error;
+    if (!WriteScpFile(path, recording(), &error)) {
+        sErrMsg = failed + error;
+        return false;
+    }
+    return true;
+}
+
+ScpRecording TScope_F::recording() const
+{
     ScpRecording r;
     r.title = edTitle->text();
     r.scpSec = std::uint16_t(nS20M2);
@@ -215,10 +235,61 @@ bool TScope_F::SaveScpFile(const QString& path)
         out.name = c.sChName;
         out.samples = oldestFirst(ch == 0 ? DSP_CH1 : DSP_CH2);
     }
+    return r;
+}
+
+bool TScope_F::SaveScpExcel(const QString& path)
+{
+    // The workbook is an .xlsx file: a name chosen as ".xls" gets the suffix its content needs.
+    const QString target = extensionOf(path) == QStringLiteral(".xls") ? path + QLatin1Char('x') : path;
+    office::XlsxWriter book;
+    FillScopeWorkbook(book, recording());
     QString error;
-    if (!WriteScpFile(path, r, &error)) {
-        sErrMsg = failed + error;
+    if (!book.save(target, &error)) {
+        sErrMsg = QStringLiteral("Save Scope Data as Excel File Failed!\n\n") + error;
         return false;
     }
     return true;
+}
+
+void TScope_F::actSaveDataTxtExecute()
+{
+    if (ScopeRunning == 1)
+        return;
+    // The dialog offers the last name without its extension.
+    const int dot = sTxtFileName.indexOf(QLatin1Char('.'));
+    const QString offered = dot < 0 ? QString() : sTxtFileName.left(dot);
+    QString path = prompter().saveFileName(this, QStringLiteral("11"), offered, QStringLiteral("*.txt (*.txt);;ALL (*)"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".txt");
+    sTxtFileName = path;
+    if (QFileInfo::exists(path) && !prompter().askYesNo(this, msg(0, "File already Existed ! Overwrite ?"), kBoxTitle))
+        return;
+    QString error;
+    if (!office::saveFileAtomically(path, ScopeTextExport(recording()), &error))
+        prompter().error(this, QStringLiteral("Can't Open for writing file !") + QStringLiteral("\n\n") + error);
+}
+
+void TScope_F::actSaveBMPExecute()
+{
+    QString path = prompter().saveFileName(this, QString(), QString(), QStringLiteral("Bit Map File [ *.bmp ] (*.bmp)"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".bmp");
+    if (QFileInfo::exists(path) &&
+        !prompter().askYesNo(this, msg(0, "File Existed,Overwrite it ?"), msg(1, "Write BMP file")))
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (!imgScope->canvas().save(&buffer, "BMP"))
+        error = QStringLiteral("The picture could not be encoded.");
+    else
+        office::saveFileAtomically(path, bytes, &error);
+    if (!error.isEmpty())
+        prompter().error(this, error);
 }
