@@ -256,6 +256,7 @@ QWidget* TScope_F::buildToolBar()
     };
     button(tbOpen, "tbOpen", "Open", QStyle::SP_DialogOpenButton, [this] { tbOpenClick(); });
     button(tbSave, "tbSave", "Save", QStyle::SP_DialogSaveButton, [this] { tbSaveClick(); });
+    button(tbPrinter, "tbPrinter", "Print", QStyle::SP_FileDialogDetailedView, [this] { tbPrinterClick(); });
     button(tbShowALL, "tbShowALL", "All", QStyle::SP_TitleBarMaxButton, [this] { tbShowALLClick(); });
     button(tbZoomIn, "tbZoomIn", "Zoom in", QStyle::SP_ArrowUp, [this] { ZoomInExecute(); });
     button(tbZoomOut, "tbZoomOut", "Zoom out", QStyle::SP_ArrowDown, [this] { ZoomOutExecute(); });
@@ -359,7 +360,7 @@ void TScope_F::FormActivate()
         {tbOpen, {101, "Open a SCP file"}},    {tbSave, {102, "Save as a SCP file"}},
         {tbShowALL, {103, "Show All Screen"}}, {tbZoomIn, {104, "Zoom in"}},
         {tbZoomOut, {105, "Zoom out"}},        {tbPrivous, {106, "Privous Screen"}},
-        {tbShiftLeft, {107, "Shift Left"}},    {tbShiftRight, {108, "Shift Right"}},
+        {tbPrinter, {111, "Print Screen"}},    {tbShiftLeft, {107, "Shift Left"}},    {tbShiftRight, {108, "Shift Right"}},
         {tbShiftUp, {109, "Shift Up"}},        {tbShiftDown, {110, "Shift Down"}},
         {tbSecBuff, {112, "Scree second swithe(20<->120)"}}, {tbClear, {113, "Clear Sreen"}},
         {tbHelp, {114, "Help on the scope"}},

@@ -20,6 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
@@ -90,6 +91,10 @@ public:
     bool SaveScpExcel(const QString& path);
     void actSaveDataTxtExecute();
     void actSaveBMPExecute();
+    // Prints the view on one landscape page.
+    void tbPrinterClick();
+    // Offers the print dialog for the printer; false when cancelled. Tests set up a PDF file.
+    std::function<bool(QPrinter&)> choosePrinter;
 
     // Asks for the assigned address; the default shows an input box.
     std::function<QString(const QString& caption, const QString& prompt, const QString& def)> askText;
@@ -124,7 +129,7 @@ public:
     QMenu *pmBackNext, *popmuScope;
     QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking, *mpDataTxt, *pmSaveBMP;
     QToolButton *tbZoomIn, *tbZoomOut, *tbPrivous, *tbShowALL, *tbShiftLeft, *tbShiftRight, *tbShiftUp,
-        *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp, *tbOpen, *tbSave;
+        *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp, *tbOpen, *tbSave, *tbPrinter;
     ScopePlot* imgScope;
 
 protected:

@@ -1,4 +1,7 @@
 #include <QBuffer>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include "scope_export.h"
 #include "scope_file.h"
 #include "scope_plot.h"
+#include "scope_printout.h"
 #include "xlsx_writer.h"
 #include "scope_form.h"
 #include "scope_globals.h"
@@ -292,4 +296,35 @@ void TScope_F::actSaveBMPExecute()
         office::saveFileAtomically(path, bytes, &error);
     if (!error.isEmpty())
         prompter().error(this, error);
+}
+
+void TScope_F::tbPrinterClick()
+{
+    if (ScopeRunning == 1 || DSP_CH1.Count() == 0)
+        return;
+    // A fixed resolution keeps the page's pixel geometry the same on every printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(600);
+    const bool chosen = choosePrinter ? choosePrinter(printer) : [&] {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        return prompter().showModal(dialog) == QDialog::Accepted;
+    }();
+    if (!chosen)
+        return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+    const ScopePrintGeometry g = ScopePrintLayout(page.width(), page.height(), imgScope->canvas().size(), gView, count());
+    QPainter p;
+    if (!p.begin(&printer)) {
+        prompter().error(this, msg(62, "Printer Error!"));
+        return;
+    }
+    PaintScopePage(p, g);
+    const bool ended = p.end();
+    gView = g.view;
+    calculateScales();
+    if (!ended)
+        prompter().error(this, msg(62, "Printer Error!"));
 }
