@@ -233,15 +233,33 @@ void TScopeFFT_F::drawCurves(const SpectrumView& v, double xStep, double yScale)
             continue;
         p.setPen(kCurve[c]);
         auto y = [&](std::int32_t b) { return int((v.top - m[std::size_t(b)]) * yScale); };
-        QPoint at(kLeft, y(v.first));
+        // Many bins to a pixel column: the column's first, lowest, highest and last point draw
+        // the same picture as a line per bin, at the cost of the plot's width.
+        QPolygon line;
+        line.reserve(4 * (nFFTPlotW + 2));
+        line << QPoint(kLeft, y(v.first));
         double x = kLeft;
+        int column = kLeft, lo = 0, hi = 0, lastY = 0;
+        bool open = false;
+        auto flush = [&] {
+            if (open)
+                line << QPoint(column, lo) << QPoint(column, hi) << QPoint(column, lastY);
+            open = false;
+        };
         // A one-bin spectrum is shown over two bins; only the bins that exist are drawn.
         for (std::int32_t b = v.first + 1; b <= v.last && b < std::int32_t(m.size()); ++b) {
             x += xStep;
-            const QPoint to(int(x), y(b));
-            p.drawLine(at, to);
-            at = to;
+            const int px = int(x), py = y(b);
+            if (!open || px != column) {
+                flush();
+                line << QPoint(px, py);
+                column = px, lo = hi = lastY = py, open = true;
+                continue;
+            }
+            lo = std::min(lo, py), hi = std::max(hi, py), lastY = py;
         }
+        flush();
+        p.drawPolyline(line);
     }
 }
 

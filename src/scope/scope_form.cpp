@@ -61,6 +61,7 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
 {
     setObjectName(QStringLiteral("Scope_F"));
     setWindowTitle(QStringLiteral("Data Scope"));
+    sScpCaption = windowTitle();
     askText = [this](const QString& caption, const QString& prompt, const QString& def) {
         bool ok = false;
         const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, def, &ok);
@@ -352,6 +353,8 @@ bool TScope_F::event(QEvent* e)
 
 void TScope_F::FormActivate()
 {
+    if (captionShowsFile_)
+        setWindowTitle(sScpCaption);  // the language's caption replaces it, or it stays as it was
     LoadCaptions(this);
     sScpCaption = windowTitle();
     if (captionShowsFile_)

@@ -79,6 +79,12 @@ bool TScope_F::LoadScopeFile(const QString& path)
         sErrMsg = msg(2, "Load Scope Data File Error !");
         return false;
     }
+    // The main window loads before the window was first activated: the lists are filled now, so the
+    // activation does not refill them over the file's selection.
+    if (nLangFilled != nLangSW) {
+        fillStandardLists();
+        nLangFilled = nLangSW;
+    }
     for (int ch = 0; ch < 2; ++ch) {
         lbDIO[std::size_t(ch)]->hide();
         for (int b = 0; b < 6; ++b) {

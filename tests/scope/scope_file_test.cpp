@@ -470,3 +470,16 @@ TEST_F(ScopeFileTest, NothingLoadsOrSavesWhileTheScopeRuns)
     EXPECT_EQ(prompts.fileNames.size(), 1u);
     EXPECT_EQ(form->cbxCh1->currentIndex(), FindMonItem(false, 2));
 }
+
+TEST_F(ScopeFileTest, LoadBeforeTheFirstActivationKeepsItsSelectionAndCaption)
+{
+    form.reset();
+    form = std::make_unique<TScope_F>(DriveComm);  // as the main window's Open makes it
+    const QString path = put("first.scp", currentFile(sampleSpec()));
+    ASSERT_TRUE(form->LoadScopeFile(path));
+    form->FormActivate();
+    form->FormActivate();
+    EXPECT_EQ(form->cbxCh1->currentIndex(), FindMonItem(false, 2));
+    EXPECT_EQ(form->cbxCh2->count(), kExtMonItems);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Data Scope : ") + path);
+}
