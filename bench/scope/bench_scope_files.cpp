@@ -106,12 +106,10 @@ void workbook(const QString& folder, int n)
     const long before = peakKb();
     QString error;
     const double t = bestOf(1, [&] {
-        office::XlsxWriter book;
-        FillScopeWorkbook(book, r);
-        if (!book.save(folder + QStringLiteral("/bench.xlsx"), &error))
+        if (!WriteScopeWorkbook(folder + QStringLiteral("/bench.xlsx"), r, &error))
             std::printf("workbook failed: %s\n", qPrintable(error));
     });
-    std::printf("workbook of %d sample cells: %.0f ms, peak memory %ld MB (was %ld MB before)\n", 2 * n, t,
+    std::printf("workbook of %d sample cells (constant-memory mode): %.0f ms, peak memory %ld MB (was %ld MB before)\n", 2 * n, t,
                 peakKb() / 1024, before / 1024);
 }
 

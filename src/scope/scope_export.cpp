@@ -14,38 +14,43 @@ QByteArray field(const QByteArray& text)
     return text.size() >= kScpTextColumn ? text : QByteArray(kScpTextColumn - text.size(), ' ') + text;
 }
 
-void fillHeaderSheet(office::XlsxWriter& book, int s, const ScpRecording& r)
+} // namespace
+
+std::vector<ScopeWorkbookCell> ScopeWorkbookHeader(const ScpRecording& r)
 {
-    book.setText(s, 1, 1, hex16(kScpExcelFileCode));
-    book.setText(s, 1, 2, hex16(kScpVersion));
-    book.setText(s, 1, 3, hex32(kScpDeviceId));
-    book.setText(s, 9, 1, hex16(0));
-    book.setText(s, 9, 2, hex16(std::uint32_t(ScpSubHeaderLength(r))));
-    book.setText(s, 9, 3, hex16(2));
-    book.setText(s, 9, 4, hex16(0));
-    book.setText(s, 9, 5, hex32(0));
-    book.setText(s, 9, 6, hex32(std::uint32_t(r.ch[0].samples.size())));
-    book.setText(s, 10, 1, hex16(0));
-    book.setText(s, 10, 2, hex16(0));
-    book.setText(s, 10, 3, hex16(r.scpSec));
-    book.setText(s, 10, 4, hex16(kScpScopeType));
-    book.setText(s, 17, 1, hex16(std::uint32_t(r.title.toUtf8().size())));
-    book.setText(s, 17, 2, r.title);
+    std::vector<ScopeWorkbookCell> cells{
+        {1, 1, hex16(kScpExcelFileCode)},
+        {1, 2, hex16(kScpVersion)},
+        {1, 3, hex32(kScpDeviceId)},
+        {9, 1, hex16(0)},
+        {9, 2, hex16(std::uint32_t(ScpSubHeaderLength(r)))},
+        {9, 3, hex16(2)},
+        {9, 4, hex16(0)},
+        {9, 5, hex32(0)},
+        {9, 6, hex32(std::uint32_t(r.ch[0].samples.size()))},
+        {10, 1, hex16(0)},
+        {10, 2, hex16(0)},
+        {10, 3, hex16(r.scpSec)},
+        {10, 4, hex16(kScpScopeType)},
+        {17, 1, hex16(std::uint32_t(r.title.toUtf8().size()))},
+        {17, 2, r.title},
+    };
     for (int k = 0; k < 2; ++k) {
         const ScpChannelRecord& c = r.ch[std::size_t(k)];
         const int row = 19 + 4 * k;
-        book.setText(s, row, 1, hex16(std::uint32_t(k + 1)));
-        book.setText(s, row, 2, hex16(std::uint16_t(c.idx)));
-        book.setText(s, row, 3, hex32(c.ext ? 1 : 0));
-        book.setText(s, row, 4, QString::asprintf("%f", c.scale));
-        book.setText(s, row + 1, 1, hex16(std::uint32_t(c.format.toUtf8().size())));
-        book.setText(s, row + 1, 2, c.format);
-        book.setText(s, row + 2, 1, hex16(std::uint32_t(c.name.toUtf8().size())));
-        book.setText(s, row + 2, 2, c.name);
+        cells.push_back({row, 1, hex16(std::uint32_t(k + 1))});
+        cells.push_back({row, 2, hex16(std::uint16_t(c.idx))});
+        cells.push_back({row, 3, hex32(c.ext ? 1 : 0)});
+        cells.push_back({row, 4, QString::asprintf("%f", c.scale)});
+        cells.push_back({row + 1, 1, hex16(std::uint32_t(c.format.toUtf8().size()))});
+        cells.push_back({row + 1, 2, c.format});
+        cells.push_back({row + 2, 1, hex16(std::uint32_t(c.name.toUtf8().size()))});
+        cells.push_back({row + 2, 2, c.name});
     }
+    return cells;
 }
 
-} // namespace
+QString ScopeWorkbookSample(std::int16_t sample) { return hex16(std::uint32_t(std::int32_t(sample))); }
 
 QByteArray ScopeTextExport(const ScpRecording& r)
 {
@@ -65,11 +70,13 @@ QByteArray ScopeTextExport(const ScpRecording& r)
 
 void FillScopeWorkbook(office::XlsxWriter& book, const ScpRecording& r)
 {
-    fillHeaderSheet(book, book.addSheet(QStringLiteral("Scp Header Information")), r);
+    const int header = book.addSheet(QStringLiteral("Scp Header Information"));
+    for (const ScopeWorkbookCell& c : ScopeWorkbookHeader(r))
+        book.setText(header, c.row, c.column, c.text);
     for (int k = 0; k < 2; ++k) {
         const int s = book.addSheet(QStringLiteral("Channel%1").arg(k + 1));
         const auto& samples = r.ch[std::size_t(k)].samples;
         for (std::size_t i = 0; i < samples.size(); ++i)
-            book.setText(s, int(i / 16) + 1, int(i % 16) + 1, hex16(std::uint32_t(std::int32_t(samples[i]))));
+            book.setText(s, int(i / 16) + 1, int(i % 16) + 1, ScopeWorkbookSample(samples[i]));
     }
 }

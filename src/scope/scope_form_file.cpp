@@ -252,10 +252,8 @@ bool TScope_F::SaveScpExcel(const QString& path)
 {
     // The workbook is an .xlsx file: a name chosen as ".xls" gets the suffix its content needs.
     const QString target = extensionOf(path) == QStringLiteral(".xls") ? path + QLatin1Char('x') : path;
-    office::XlsxWriter book;
-    FillScopeWorkbook(book, recording());
     QString error;
-    if (!book.save(target, &error)) {
+    if (!WriteScopeWorkbook(target, recording(), &error)) {
         sErrMsg = QStringLiteral("Save Scope Data as Excel File Failed!\n\n") + error;
         return false;
     }

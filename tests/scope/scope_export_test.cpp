@@ -72,12 +72,10 @@ TEST(ScopeWorkbookExport, CellsReadBackThroughTheOfficeReader)
     for (int i = 0; i < 17; ++i)
         a[std::size_t(i)] = std::int16_t(i);
     a[0] = 100, a[1] = -2;
-    office::XlsxWriter book;
-    FillScopeWorkbook(book, twoChannels(a, {}));
     QTemporaryDir dir;
     const QString path = dir.filePath("scope.xlsx");
     QString error;
-    ASSERT_TRUE(book.save(path, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteScopeWorkbook(path, twoChannels(a, {}), &error)) << error.toStdString();
     const auto read = office::readXlsx(path);
     ASSERT_TRUE(read) << read.error.toStdString();
     const office::XlsxSheet* h = read.content->sheet(QStringLiteral("Scp Header Information"));
@@ -148,6 +146,27 @@ TEST_F(ScopeExportWindowTest, TextExportWritesThePairsAndAsksBeforeOverwriting)
     form->actSaveDataTxtExecute();
     EXPECT_EQ(prompts.lastText(), QStringLiteral("File already Existed ! Overwrite ?"));
     EXPECT_EQ(readAll(path), text);
+}
+
+TEST(ScopeWorkbookExport, StreamedAndBuiltWorkbooksHoldTheSameCells)
+{
+    const ScpRecording r = twoChannels({1, -1, 300, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {-5, 5});
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(WriteScopeWorkbook(dir.filePath("streamed.xlsx"), r, &error)) << error.toStdString();
+    office::XlsxWriter book;
+    FillScopeWorkbook(book, r);
+    ASSERT_TRUE(book.save(dir.filePath("built.xlsx"), &error)) << error.toStdString();
+    const auto a = office::readXlsx(dir.filePath("streamed.xlsx"));
+    const auto b = office::readXlsx(dir.filePath("built.xlsx"));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a.content->sheets.size(), 3u);
+    for (std::size_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(a.content->sheets[s].name, b.content->sheets[s].name);
+        EXPECT_EQ(a.content->sheets[s].rows, b.content->sheets[s].rows) << s;
+    }
+    EXPECT_FALSE(WriteScopeWorkbook(dir.filePath("missing/folder/x.xlsx"), r, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(ScopeExportWindowTest, SaveAsXlsWritesTheWorkbook)
