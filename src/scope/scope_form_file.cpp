@@ -306,9 +306,11 @@ void TScope_F::tbPrinterClick()
 {
     if (ScopeRunning == 1 || DSP_CH1.Count() == 0)
         return;
-    // A fixed resolution keeps the page's pixel geometry the same on every printer.
+    // A fixed resolution keeps the page's pixel geometry the same on every printer; at 720 pixels
+    // an inch the plot, six times the screen picture, leaves room on A4 or Letter for the value
+    // texts left of it.
     QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(600);
+    printer.setResolution(720);
     const bool chosen = choosePrinter ? choosePrinter(printer) : [&] {
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
