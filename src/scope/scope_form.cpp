@@ -30,6 +30,7 @@
 #include "port_lock.h"
 #include "prompter.h"
 #include "queue_short.h"
+#include "scope_file.h"
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
@@ -60,6 +61,7 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
 {
     setObjectName(QStringLiteral("Scope_F"));
     setWindowTitle(QStringLiteral("Data Scope"));
+    sScpCaption = windowTitle();
     askText = [this](const QString& caption, const QString& prompt, const QString& def) {
         bool ok = false;
         const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, def, &ok);
@@ -141,6 +143,7 @@ void TScope_F::buildControls()
     ckFFT->setObjectName(QStringLiteral("ckFFT"));
     edTitle = new QLineEdit(this);
     edTitle->setObjectName(QStringLiteral("edTitle"));
+    edTitle->setValidator(new ScpTitleValidator(edTitle));
     row->addWidget(bbRun);
     row->addWidget(stState);
     row->addWidget(ckFFT);
@@ -200,6 +203,10 @@ void TScope_F::buildControls()
     muParameterSetting->setObjectName(QStringLiteral("muParameterSetting"));
     muScpShaking = popmuScope->addAction(QStringLiteral("Scope Shaking"), this, [this] { muScpShakingClick(); });
     muScpShaking->setObjectName(QStringLiteral("muScpShaking"));
+    mpDataTxt = popmuScope->addAction(QStringLiteral("Save Data as Text ..."), this, [this] { actSaveDataTxtExecute(); });
+    mpDataTxt->setObjectName(QStringLiteral("mpDataTxt"));
+    pmSaveBMP = popmuScope->addAction(QStringLiteral("Save Picture as BMP ..."), this, [this] { actSaveBMPExecute(); });
+    pmSaveBMP->setObjectName(QStringLiteral("pmSaveBMP"));
     connect(imgScope, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { popmuScope->popup(imgScope->mapToGlobal(at)); });
 
@@ -248,6 +255,9 @@ QWidget* TScope_F::buildToolBar()
         connect(b, &QToolButton::clicked, this, handler);
         lay->addWidget(b);
     };
+    button(tbOpen, "tbOpen", "Open", QStyle::SP_DialogOpenButton, [this] { tbOpenClick(); });
+    button(tbSave, "tbSave", "Save", QStyle::SP_DialogSaveButton, [this] { tbSaveClick(); });
+    button(tbPrinter, "tbPrinter", "Print", QStyle::SP_FileDialogDetailedView, [this] { tbPrinterClick(); });
     button(tbShowALL, "tbShowALL", "All", QStyle::SP_TitleBarMaxButton, [this] { tbShowALLClick(); });
     button(tbZoomIn, "tbZoomIn", "Zoom in", QStyle::SP_ArrowUp, [this] { ZoomInExecute(); });
     button(tbZoomOut, "tbZoomOut", "Zoom out", QStyle::SP_ArrowDown, [this] { ZoomOutExecute(); });
@@ -343,12 +353,17 @@ bool TScope_F::event(QEvent* e)
 
 void TScope_F::FormActivate()
 {
+    if (captionShowsFile_)
+        setWindowTitle(sScpCaption);  // the language's caption replaces it, or it stays as it was
     LoadCaptions(this);
     sScpCaption = windowTitle();
+    if (captionShowsFile_)
+        setWindowTitle(sScpCaption + QStringLiteral(" : ") + sScpFileName);
     const std::pair<QToolButton*, std::pair<int, const char*>> hints[] = {
+        {tbOpen, {101, "Open a SCP file"}},    {tbSave, {102, "Save as a SCP file"}},
         {tbShowALL, {103, "Show All Screen"}}, {tbZoomIn, {104, "Zoom in"}},
         {tbZoomOut, {105, "Zoom out"}},        {tbPrivous, {106, "Privous Screen"}},
-        {tbShiftLeft, {107, "Shift Left"}},    {tbShiftRight, {108, "Shift Right"}},
+        {tbPrinter, {111, "Print Screen"}},    {tbShiftLeft, {107, "Shift Left"}},    {tbShiftRight, {108, "Shift Right"}},
         {tbShiftUp, {109, "Shift Up"}},        {tbShiftDown, {110, "Shift Down"}},
         {tbSecBuff, {112, "Scree second swithe(20<->120)"}}, {tbClear, {113, "Clear Sreen"}},
         {tbHelp, {114, "Help on the scope"}},

@@ -6,17 +6,21 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "clock.h"
 #include "scope_view.h"
 
 class CTorvel_COMM;
+struct SSCP_CHITEM;
+struct ScpRecording;
 class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
@@ -76,6 +80,21 @@ public:
     void imgScopeDblClick(QPoint at);
     // Runs a start that waits out the pause after a stop at once (tests).
     void FinishDeferredStart();
+    // Scope files: the Open and Save buttons, and the load and save steps behind them. Each step
+    // that fails leaves its text in sErrMsg.
+    void tbOpenClick();
+    void tbSaveClick();
+    bool LoadScopeFile(const QString& path);
+    bool ApplyScopeFile(const QString& path);
+    bool SaveScpFile(const QString& path);
+    // Exports: the workbook (from Save), the text of raw samples and the bitmap of the plot.
+    bool SaveScpExcel(const QString& path);
+    void actSaveDataTxtExecute();
+    void actSaveBMPExecute();
+    // Prints the view on one landscape page.
+    void tbPrinterClick();
+    // Offers the print dialog for the printer; false when cancelled. Tests set up a PDF file.
+    std::function<bool(QPrinter&)> choosePrinter;
 
     // Asks for the assigned address; the default shows an input box.
     std::function<QString(const QString& caption, const QString& prompt, const QString& def)> askText;
@@ -97,6 +116,9 @@ public:
     std::array<QLabel*, 2> lbDIO{};
     std::array<std::array<QLabel*, 6>, 2> stT{}, stBit{};
     QLineEdit* edTitle;
+    // The file code of the data in the buffers, and the file last loaded or saved.
+    std::uint16_t nFileCode = 0x6630;
+    QString sScpFileName;
     QStatusBar* StatusBar_Scope;
     QLabel *statusPanel0, *statusPanel1;
     QTableWidget* strgdDebugSCP;
@@ -105,9 +127,9 @@ public:
     QLabel *Label3, *Label4, *Label5, *Label6;
     QCheckBox* ckFFT;
     QMenu *pmBackNext, *popmuScope;
-    QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking;
+    QAction *muToggleDataDisplay, *muServoTuning, *muParameterSetting, *muScpShaking, *mpDataTxt, *pmSaveBMP;
     QToolButton *tbZoomIn, *tbZoomOut, *tbPrivous, *tbShowALL, *tbShiftLeft, *tbShiftRight, *tbShiftUp,
-        *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp;
+        *tbShiftDown, *tbClear, *tbSecBuff, *tbHelp, *tbOpen, *tbSave, *tbPrinter;
     ScopePlot* imgScope;
 
 protected:
@@ -133,6 +155,11 @@ private:
     void fillDebugRow(const QString& block);
     void setState(RunState s);
     void showDigitalRow(int ch);
+    void takeFileChannel(int ch, const SSCP_CHITEM& item, const std::vector<std::int16_t>& samples,
+                         bool current);
+    bool takeDescriptorsFromLists();
+    ScpRecording recording() const;
+    QString sTxtFileName;
 
     // Drawing.
     bool viewBlocked() const;
@@ -156,6 +183,7 @@ private:
     int nS20M2Sized = 0;
     int nDbgRow = 0;
     QString sScpCaption;
+    bool captionShowsFile_ = false;
     QTimer* startDelay_;
     // Mouse state.
     std::int32_t pointerPos_ = 0, referencePos_ = 0;

@@ -13,6 +13,8 @@
 #include "prompter.h"
 #include "queue_short.h"
 #include "scope_form.h"
+
+#include "scope_file.h"
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
@@ -78,6 +80,7 @@ void TScope_F::startRun()
         c.nChID = item.Get_ID();
         c.dChScale = item.Get_Scaler();
         c.sChFormat = item.Get_Format();
+        c.bChExtData = c.bChExtSel;
         showDigitalRow(ch);
     }
     nSelectWord = std::uint16_t((ScopeCh[0].nChID << 8) + ScopeCh[1].nChID);
@@ -113,6 +116,7 @@ void TScope_F::beginAcquisition()
     clearPlot();
     DSP_CH1.Clear();
     DSP_CH2.Clear();
+    nFileCode = kScpFileCode;
     gView.start = 0;
     gView.end = blocks * kSamplesPerBlock - 1;
     calculateScales();

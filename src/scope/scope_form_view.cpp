@@ -277,7 +277,8 @@ void TScope_F::imgScopeMouseUp(QPoint at)
     if (r.right() - r.left() >= 13 || r.bottom() - r.top() >= 13) {
         const ScopeView v = DragView(gView, scales_, r, count());
         if (ckFFT->isChecked()) {
-            const int n = v.end - v.start;
+            // The band may reach past the oldest stored sample; only stored samples are handed on.
+            const int n = std::min(v.end, count()) - v.start;
             std::vector<std::int16_t> a(std::size_t(std::max(n, 0))), b(a.size());
             DSP_CH1.GetFromNewest(v.start);
             DSP_CH2.GetFromNewest(v.start);

@@ -20,6 +20,8 @@ struct ScopeChannel {
     bool bChExtShown = false;
     bool bChExtFilled = false;
     bool bChExtSel = false;
+    // The list the buffered samples' signal was chosen from (at Run, or as a file recorded it).
+    bool bChExtData = false;
     int nChSel = -1;
     bool bAssignAddr = false;
     std::uint16_t nAssignAddr = 0;

@@ -21,8 +21,10 @@
 #include "para_thread.h"
 #include "para_wizard_form.h"
 #include "para_wizard_input.h"
+#include "link_globals.h"
 #include "prompter.h"
 #include "rating_texts.h"
+#include "scope_fft_form.h"
 #include "scope_form.h"
 #include "scope_globals.h"
 #include "scope_stop_dialog.h"
@@ -110,6 +112,8 @@ void installWindowSeams()
         switch (kind) {
         case DialogKind::ScopeStop:
             return new TScopeStop_F;
+        case DialogKind::ScopeFFT:
+            return new TScopeFFT_F;
         case DialogKind::GainMsg:
             return new TGainMsg_F;
         case DialogKind::ParaWizardInput:
@@ -125,6 +129,10 @@ void installWindowSeams()
         default:
             return nullptr;
         }
+    };
+    seams.loadScopeFile = [](QWidget* scope, const QString& path) {
+        if (auto* s = dynamic_cast<TScope_F*>(scope))
+            s->LoadScopeFile(path);
     };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
@@ -144,6 +152,16 @@ void installScopeHooks()
     hooks.openParaList = [] {
         if (Main_F)
             Main_F->muParaClick();
+    };
+    hooks.showSpectrum = [](const std::vector<std::int16_t>& ch1, const std::vector<std::int16_t>& ch2) {
+        auto* fft = dynamic_cast<TScopeFFT_F*>(HiddenDialog(DialogKind::ScopeFFT));
+        if (!fft)
+            return;
+        if (!fft->TakeSelection(ch1, ch2)) {
+            prompter().error(nullptr, sErrMsg.get());
+            return;
+        }
+        prompter().showModal(*fft);
     };
     SetScopeWindowHooks(std::move(hooks));
 }

@@ -37,6 +37,8 @@
 #include "para_workspace.h"
 #include "port_map.h"
 #include "scripted_prompter.h"
+#include "queue_short.h"
+#include "scope_form.h"
 #include "setting_form.h"
 #include "sim_drive.h"
 #include "start_up.h"
@@ -144,6 +146,7 @@ struct ProgramRun : ::testing::Test {
     void printPdf();
     void closeAndReopen();
     void openWizard();
+    void scopeSaveAndOpen();
     void script();
 };
 
@@ -266,10 +269,42 @@ void ProgramRun::openWizard()
     EXPECT_FALSE(DIFunctions.empty());
 }
 
+void ProgramRun::scopeSaveAndOpen()
+{
+    Main_F->actions.at(QStringLiteral("muScope"))->trigger();
+    auto* scope = dynamic_cast<TScope_F*>(Main_F->child(ChildKind::Scope));
+    ASSERT_NE(scope, nullptr);
+    scope->FormActivate();
+    scope->bbRunClick();
+    ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << prompts.lastText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return DSP_CH1.Count() >= 330; }));
+    scope->bbRunClick();
+    ASSERT_TRUE(waitUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
+    std::vector<std::int16_t> run;
+    for (std::int32_t k = 0; k < DSP_CH1.Count(); ++k)
+        run.push_back(DSP_CH1.GetFromOldest(k));
+    const QString path = folder.filePath("run.scp");
+    prompts.fileNames = {path};
+    scope->tbSaveClick();
+    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !");
+
+    DSP_CH1.Clear();
+    DSP_CH2.Clear();
+    prompts.fileNames = {path};
+    Main_F->FileOpen1Execute();  // the main window hands scope files to the scope window
+    std::vector<std::int16_t> back;
+    for (std::int32_t k = 0; k < DSP_CH1.Count(); ++k)
+        back.push_back(DSP_CH1.GetFromOldest(k));
+    EXPECT_EQ(back, run);
+    EXPECT_TRUE(scope->windowTitle().endsWith(path)) << scope->windowTitle().toStdString();
+    scope->parentWidget()->close();
+    ASSERT_TRUE(waitUntil([] { return !bScopeOpen; }));
+}
+
 void ProgramRun::script()
 {
     for (auto step : {&ProgramRun::openEditor, &ProgramRun::readDrive, &ProgramRun::editAndWrite,
-                      &ProgramRun::saveAndOpenEach, &ProgramRun::printPdf, &ProgramRun::closeAndReopen,
+                      &ProgramRun::saveAndOpenEach, &ProgramRun::printPdf, &ProgramRun::scopeSaveAndOpen, &ProgramRun::closeAndReopen,
                       &ProgramRun::openWizard}) {
         (this->*step)();
         if (HasFatalFailure())

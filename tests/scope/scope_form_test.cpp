@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <chrono>
 #include <thread>
 
 #include "channel_catalogue.h"
+#include "file_obj.h"
 #include "god_mode.h"
 #include "ini_settings.h"
 #include "link_globals.h"
@@ -397,4 +399,48 @@ TEST_F(ScopeWindowTest, DoubleClickZoomsOutAroundThePointer)
     EXPECT_EQ(gView.start, pointer - 1000);
     EXPECT_EQ(gView.end, pointer + 1000);
     EXPECT_EQ(gView.max - gView.min, 4000);
+}
+
+TEST_F(ScopeWindowTest, SavedFileRecordsTheListOfTheRunNotTheLastShift)
+{
+    form->OpenChannelList(0, true);
+    form->ChooseChannelRow(0, 5);
+    runAndStop();
+    form->OpenChannelList(0, false);  // the list looked at later, without Shift
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.scp");
+    ASSERT_TRUE(form->SaveScpFile(path)) << sErrMsg.get().toStdString();
+    const CFileObj f(path);
+    ASSERT_TRUE(f.bInitOk) << sErrMsg.get().toStdString();
+    EXPECT_EQ(f.pChItem[0].ChFlag, 1u);
+    EXPECT_EQ(f.pChItem[0].idx, ExtMonItem[5].Get_ID());
+    EXPECT_EQ(f.pChItem[1].ChFlag, 0u);
+    EXPECT_EQ(f.DataNo, std::uint32_t(DSP_CH1.Count()));
+}
+
+TEST_F(ScopeWindowTest, SpectrumSelectionStopsAtTheOldestStoredSample)
+{
+    DSP_CH1.Clear();
+    DSP_CH2.Clear();
+    for (int i = 0; i < 2000; ++i)
+        DSP_CH1.Put(std::int16_t(i + 1)), DSP_CH2.Put(std::int16_t(-i - 1));
+    form->tbShowALLClick();
+    std::vector<std::int16_t> a, b;
+    ScopeWindowHooks hooks;
+    hooks.showSpectrum = [&](const std::vector<std::int16_t>& x, const std::vector<std::int16_t>& y) { a = x, b = y; };
+    SetScopeWindowHooks(hooks);
+    form->ckFFT->setChecked(true);
+    const ScopeView before = gView;
+    form->imgScopeMouseDown(QPoint(10, 100));  // left of the plot: older than anything stored
+    form->imgScopeMouseUp(QPoint(720, 300));
+    const ScopeView sel = DragView(before, form->scales(), QRect(QPoint(10, 100), QPoint(720, 300)), 2000);
+    EXPECT_EQ(a.size(), std::size_t(std::min(sel.end, 2000) - sel.start));
+    EXPECT_EQ(b.size(), a.size());
+    ASSERT_FALSE(a.empty());
+    // Only stored samples: nothing from the unused part of the ring.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_GE(a[i], 1) << i;
+        ASSERT_EQ(b[i], -a[i]) << i;
+    }
+    SetScopeWindowHooks({});
 }
