@@ -131,6 +131,7 @@ TEST_F(StartUpFixture, TheKeypadDialogsAreMadeOnceAndServeEveryEditor)
     EXPECT_NE(HiddenDialog(DialogKind::GainMsg), nullptr);
     EXPECT_NE(HiddenDialog(DialogKind::ParaWizardInput), nullptr);
     EXPECT_NE(HiddenDialog(DialogKind::ScopeStop), nullptr);
+    EXPECT_NE(HiddenDialog(DialogKind::ScopeFFT), nullptr);
     auto openEditor = [] {
         Main_F->muParaClick();
         return dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para));
