@@ -1,7 +1,9 @@
 #include "scope_export.h"
 
+#include <QBuffer>
 #include <algorithm>
 
+#include "atomic_save.h"
 #include "xlsx_writer.h"
 
 namespace {
@@ -79,4 +81,17 @@ void FillScopeWorkbook(office::XlsxWriter& book, const ScpRecording& r)
         for (std::size_t i = 0; i < samples.size(); ++i)
             book.setText(s, int(i / 16) + 1, int(i % 16) + 1, ScopeWorkbookSample(samples[i]));
     }
+}
+
+bool WritePlotBitmap(const QString& path, const QImage& picture, QString* error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "BMP")) {
+        if (error)
+            *error = QStringLiteral("The picture could not be encoded.");
+        return false;
+    }
+    return office::saveFileAtomically(path, bytes, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -34,3 +35,6 @@ bool WriteScopeWorkbook(const QString& path, const ScpRecording& r, QString* err
 // Fills the three sheets of the workbook export: the file's header fields as hexadecimal texts and
 // each channel's samples sixteen to a row.
 void FillScopeWorkbook(office::XlsxWriter& book, const ScpRecording& r);
+
+// Writes a plot's picture as a Windows bitmap to `path` (through a temporary file beside it).
+bool WritePlotBitmap(const QString& path, const QImage& picture, QString* error);

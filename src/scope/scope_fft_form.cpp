@@ -1,7 +1,6 @@
 #include "scope_fft_form.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,10 +15,10 @@
 #include <cmath>
 #include <new>
 
-#include "atomic_save.h"
 #include "fft_real.h"
 #include "link_globals.h"
 #include "prompter.h"
+#include "scope_export.h"
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "text_services.h"
@@ -419,14 +418,7 @@ void TScopeFFT_F::muSaveFileBmpClick()
     if (QFileInfo::exists(path) &&
         !prompter().askYesNo(this, msg(0, "File Existed,Overwrite it ?"), msg(1, "Write BMP file")))
         return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     QString error;
-    if (!imgFFT->canvas().save(&buffer, "BMP"))
-        error = QStringLiteral("The picture could not be encoded.");
-    else
-        office::saveFileAtomically(path, bytes, &error);
-    if (!error.isEmpty())
+    if (!WritePlotBitmap(path, imgFFT->canvas(), &error))
         prompter().error(this, error);
 }

@@ -46,14 +46,6 @@ constexpr int kDebugRows = 81;
 constexpr int kDebugCols = 131;
 const QColor kTeal(0, 128, 128);
 
-void colour(QLabel* l, const QColor& c)
-{
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, c);
-    l->setPalette(p);
-}
-
 } // namespace
 
 TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
@@ -138,7 +130,7 @@ void TScope_F::buildControls()
     stState = new QLabel(this);
     stState->setObjectName(QStringLiteral("stState"));
     stState->setFixedSize(18, 18);
-    colour(stState, kTeal);
+    setStateLamp(kTeal);
     ckFFT = new QCheckBox(QStringLiteral("FFT"), this);
     ckFFT->setObjectName(QStringLiteral("ckFFT"));
     edTitle = new QLineEdit(this);
@@ -469,4 +461,12 @@ void TScope_F::tbClearClick()
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     drawValueAxis(float(gView.min), float(gView.max));
+}
+
+void TScope_F::setStateLamp(const QColor& c)
+{
+    stState->setAutoFillBackground(true);
+    QPalette p = stState->palette();
+    p.setColor(QPalette::Window, c);
+    stState->setPalette(p);
 }

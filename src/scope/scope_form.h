@@ -138,6 +138,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The run-state lamp beside Run: teal idle, green streaming, red failed.
+    void setStateLamp(const QColor& c);
     void buildControls();
     QWidget* buildToolBar();
     QWidget* buildReadouts();

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -290,15 +289,8 @@ void TScope_F::actSaveBMPExecute()
     if (QFileInfo::exists(path) &&
         !prompter().askYesNo(this, msg(0, "File Existed,Overwrite it ?"), msg(1, "Write BMP file")))
         return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     QString error;
-    if (!imgScope->canvas().save(&buffer, "BMP"))
-        error = QStringLiteral("The picture could not be encoded.");
-    else
-        office::saveFileAtomically(path, bytes, &error);
-    if (!error.isEmpty())
+    if (!WritePlotBitmap(path, imgScope->canvas(), &error))
         prompter().error(this, error);
 }
 

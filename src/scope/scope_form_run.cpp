@@ -27,14 +27,6 @@ constexpr int kRestartPauseMs = 2000;
 constexpr int kDebugDataRows = 80;
 const QColor kTeal(0, 128, 128);
 
-void colour(QLabel* l, const QColor& c)
-{
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, c);
-    l->setPalette(p);
-}
-
 QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
 
 } // namespace
@@ -144,7 +136,7 @@ void TScope_F::setState(RunState s)
     state_ = s;
     if (s == RunState::Idle) {
         bbRun->setText(QStringLiteral("Run"));
-        colour(stState, kTeal);
+        setStateLamp(kTeal);
     } else if (s == RunState::Running || s == RunState::Waiting) {
         bbRun->setText(QStringLiteral("Stop"));
     }
@@ -154,13 +146,13 @@ void TScope_F::onScopeData(int w, qintptr l, const QString& text)
 {
     switch (w) {
     case TScpThread::kNewData:
-        colour(stState, Qt::green);
+        setStateLamp(Qt::green);
         if (nDbgRow < kDebugDataRows)
             fillDebugRow(text);
         liveDisplay(int(l));
         break;
     case TScpThread::kStreamError:
-        colour(stState, Qt::red);
+        setStateLamp(Qt::red);
         statusPanel1->setText(QStringLiteral("Error Type:%1=>%2").arg(l).arg(text));
         break;
     case TScpThread::kFailed:
