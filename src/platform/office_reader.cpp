@@ -329,7 +329,7 @@ void collectText(pugi::xml_node root, QString& out)
         bool descend = false;
         if (is(n, "t"))
             out += utf8(n.text().get());
-        else if (is(n, "tab"))
+        else if (is(n, "tab") && is(n.parent(), "r"))  // not the tab stops of a paragraph's properties
             out += u'\t';
         else if (is(n, "br") || is(n, "cr"))
             out += u'\n';
@@ -357,21 +357,71 @@ QString paragraphText(pugi::xml_node p)
     return out;
 }
 
+// Content controls (w:sdt) wrap tables, rows and cells without being part of the layout: the word
+// processor counts what they hold as if they were not there. Calls f with each child of parent,
+// looking through content controls however deeply they nest; like collectText, the walk keeps its
+// place in the tree rather than on the call stack.
+template <typename F>
+void forEachUnwrapped(pugi::xml_node parent, F&& f)
+{
+    pugi::xml_node n = parent.first_child();
+    while (n) {
+        if (is(n, "sdt")) {
+            const pugi::xml_node content = child(n, "sdtContent");
+            if (content.first_child()) {
+                n = content.first_child();
+                continue;
+            }
+        } else {
+            f(n);
+        }
+        // On to the next sibling, or out of the content controls whose last child this was.
+        while (!n.next_sibling() || (is(n, "sdtContent") && n.parent() != parent)) {
+            n = n.parent();
+            if (n == parent)
+                return;
+        }
+        n = n.next_sibling();
+    }
+}
+
+// Grid columns that a row skips or a cell spans; the format allows at most 63 columns.
+int gridCount(pugi::xml_node props, const char* name, int none)
+{
+    const pugi::xml_node n = child(props, name);
+    return n ? std::clamp(attr(n, "val").as_int(none), 0, 63) : none;
+}
+
 DocxTableText tableText(pugi::xml_node tbl)
 {
     DocxTableText t;
-    for (pugi::xml_node tr : tbl.children()) {
+    // Text of the previous row's cells by the grid column they begin at: a cell that continues a
+    // vertical merge shows the text of the merge's first cell.
+    std::map<int, QString> above;
+    forEachUnwrapped(tbl, [&](pugi::xml_node tr) {
         if (!is(tr, "tr"))
-            continue;
+            return;
         std::vector<QString> row;
-        for (pugi::xml_node tc : tr.children())
-            if (is(tc, "tc")) {
-                QString text;
+        std::map<int, QString> here;
+        int column = gridCount(child(tr, "trPr"), "gridBefore", 0);
+        forEachUnwrapped(tr, [&](pugi::xml_node tc) {
+            if (!is(tc, "tc"))
+                return;
+            const pugi::xml_node props = child(tc, "tcPr");
+            const pugi::xml_node merge = child(props, "vMerge");
+            const auto start = above.find(column);
+            QString text;
+            if (merge && std::strcmp(attr(merge, "val").value(), "restart") != 0 && start != above.end())
+                text = start->second;
+            else
                 collectText(tc, text);
-                row.push_back(text);
-            }
+            here[column] = text;
+            row.push_back(std::move(text));
+            column += std::max(1, gridCount(props, "gridSpan", 1));
+        });
+        above = std::move(here);
         t.rows.push_back(std::move(row));
-    }
+    });
     return t;
 }
 
@@ -385,12 +435,12 @@ DocxText readDocument(const Package& pkg)
     if (!body)
         throw ReadFailure("the document has no body");
     DocxText out;
-    for (pugi::xml_node n : body.children()) {
+    forEachUnwrapped(body, [&](pugi::xml_node n) {
         if (is(n, "p"))
             out.paragraphs.push_back(paragraphText(n));
         else if (is(n, "tbl"))
             out.tables.push_back(tableText(n));
-    }
+    });
     return out;
 }
 

@@ -33,8 +33,10 @@ struct XlsxBook {
     const XlsxSheet* sheet(const QString& name) const;
 };
 
-// One table of a document: rows of cell texts. Paragraphs of a cell are joined with "\r" and a
-// line break inside a paragraph reads "\n". Rows and columns are counted from 1.
+// One table of a document: rows of cell texts, as the word processor counts them also when content
+// controls wrap rows or cells. Paragraphs of a cell are joined with "\r", a line break inside a
+// paragraph reads "\n" and a tab "\t". A cell that continues a vertical merge reads the text of the
+// merge's first cell. Rows and columns are counted from 1.
 struct DocxTableText {
     std::vector<std::vector<QString>> rows;
     int rowCount() const { return static_cast<int>(rows.size()); }
@@ -44,7 +46,7 @@ struct DocxTableText {
 
 struct DocxText {
     std::vector<QString> paragraphs;      // paragraphs of the body outside tables
-    std::vector<DocxTableText> tables;    // top-level tables in document order
+    std::vector<DocxTableText> tables;    // top-level tables in document order, content controls looked through
 };
 
 // Result of a read: the content, or the reason it could not be read. `unsupported` is set when

@@ -63,7 +63,7 @@ QString alarmCellText(const QString& raw)
 {
     QString text = raw;
     for (QChar& c : text)
-        if (c == u'\r' || c == u'\n' || c == u'\v' || c == QChar(0x2028) || c == QChar(0x2029))
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == QChar(0x2028) || c == QChar(0x2029))
             c = u' ';
     qsizetype begin = 0, end = text.size();
     auto blank = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };

@@ -30,7 +30,7 @@ struct AlarmText {
 enum class AlarmDocFormat { Overview = 1, PerTable = 2 };
 
 // A cell as the alarm texts keep it: one line, no blanks or control characters at its ends; line
-// breaks inside become blanks so that AlarmInf.ini keeps one entry per line.
+// breaks and tabs inside become blanks so that AlarmInf.ini keeps one entry per line.
 QString alarmCellText(const QString& raw);
 
 // The alarms of a .docx file; an error text (and nothing) when the file cannot be read.

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "alarm_text_import.h"
 #include "docx_writer.h"
 #include "ini_file.h"
+#include "para_cfg_table.h"
+#include "para_confg_tool_form.h"
+#include "scripted_prompter.h"
+#include "zip_peek.h"
 
 using torvel::AlarmDocFormat;
 using torvel::AlarmSource;
@@ -147,7 +154,116 @@ TEST(AlarmStatements, ValuesAreQuotedLiterals)
 TEST(AlarmCell, OneTrimmedLine)
 {
     EXPECT_EQ(torvel::alarmCellText(" \a a\r\nb\x07 \t"), "a  b");
+    EXPECT_EQ(torvel::alarmCellText("Check\tthe wiring"), "Check the wiring");
     EXPECT_EQ(torvel::alarmCellText(""), "");
 }
+
+// Documents as a word processor writes them, in layouts our own writer never makes: content controls
+// around tables, rows and cells, merged cells, tabs.
+namespace xml {
+
+QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+QByteArray para(const QString& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + escaped(text) + "</w:t></w:r></w:p>"; }
+QByteArray cell(const QString& text) { return "<w:tc>" + para(text) + "</w:tc>"; }
+QByteArray cellWith(const QByteArray& props, const QByteArray& content) { return "<w:tc><w:tcPr>" + props + "</w:tcPr>" + content + "</w:tc>"; }
+QByteArray mergeStart(const QString& text) { return cellWith("<w:vMerge w:val=\"restart\"/>", para(text)); }
+QByteArray mergeGoesOn() { return cellWith("<w:vMerge/>", "<w:p/>"); }
+QByteArray row(const QByteArray& cells) { return "<w:tr>" + cells + "</w:tr>"; }
+QByteArray row(const QString& a, const QString& b, const QString& c) { return row(cell(a) + cell(b) + cell(c)); }
+QByteArray table(const QByteArray& rows) { return "<w:tbl><w:tblPr/><w:tblGrid/>" + rows + "</w:tbl>"; }
+QByteArray control(const QByteArray& content)
+{
+    return "<w:sdt><w:sdtPr><w:alias w:val=\"Alarm\"/></w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+}
+QByteArray document(const QByteArray& body)
+{
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body
+        + "<w:sectPr/></w:body></w:document>";
+}
+// A format-2 table of one alarm with the given number of causes.
+QByteArray alarmTable(const QString& code, const QString& name, int causes)
+{
+    QByteArray rows = row(code, name, "About " + name);
+    for (int c = 1; c <= causes; ++c)
+        rows += row(QStringLiteral("Reason %1").arg(c), QStringLiteral("Check %1").arg(c), QStringLiteral("Handle %1").arg(c));
+    return table(rows);
+}
+
+} // namespace xml
+
+QString packDocument(const QString& path, const QByteArray& body)
+{
+    EXPECT_TRUE(zip_peek::write(path, {{"word/document.xml", xml::document(body)}}));
+    return path;
+}
+
+struct Expected {
+    const char* section;
+    const char* key;
+    QString value;
+};
+
+struct LayoutCase {
+    const char* name;
+    AlarmDocFormat format;
+    QByteArray body;
+    std::vector<Expected> expected;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmLayoutTest : public AlarmImportTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(AlarmLayoutTest, ReadsWhatTheDocumentShows)
+{
+    const LayoutCase& c = GetParam();
+    const QString doc = packDocument(dir.filePath("layout.docx"), c.body);
+    QString error;
+    ASSERT_TRUE(run({{doc, "0"}}, c.format, &error)) << error.toStdString();
+    for (const Expected& e : c.expected)
+        EXPECT_EQ(read(e.section, e.key), e.value) << e.section << " " << e.key;
+}
+
+const QByteArray kCauseHead = xml::row("Reason", "Check", "Handle");
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AlarmLayoutTest,
+    ::testing::Values(
+        LayoutCase{"DetailTableInAContentControl", AlarmDocFormat::Overview,
+                   xml::table(xml::row("Code", "Name", "Content") + xml::row("1", "Over voltage", "Too high")
+                              + xml::row("6", "Overload", "Too much") + xml::row("9", "Encoder", "Lost"))
+                       + xml::control(xml::para("Over voltage") + xml::control(xml::table(kCauseHead + xml::row("Mains", "Measure", "Lower"))))
+                       + xml::table(kCauseHead + xml::row("Load", "Weigh", "Lighten"))
+                       + xml::control(xml::table(kCauseHead + xml::row("Cable", "Plug", "Replace"))),
+                   {{"ALE1", "ReasonA0", "Mains"}, {"ALE6", "ReasonA0", "Load"}, {"ALE9", "HandleA0", "Replace"}}},
+        LayoutCase{"CauseRowInAContentControl", AlarmDocFormat::PerTable,
+                   xml::table(xml::row("13", "Encoder", "Lost") + xml::control(xml::row("Cable", "Plug", "Replace"))
+                              + xml::row("Noise", "Shield", "Ground")),
+                   {{"ALE13", "ReasonA0", "Cable"}, {"ALE13", "ReasonB0", "Noise"}, {"ALE13", "HandleB0", "Ground"}}},
+        LayoutCase{"CellInAContentControl", AlarmDocFormat::PerTable,
+                   xml::table(xml::row("13", "Encoder", "Lost")
+                              + xml::row(xml::cell("Cable") + xml::control(xml::cell("Plug")) + xml::cell("Replace"))),
+                   {{"ALE13", "CheckA0", "Plug"}, {"ALE13", "HandleA0", "Replace"}}},
+        LayoutCase{"VerticallyMergedCells", AlarmDocFormat::PerTable,
+                   xml::table(xml::row("13", "Encoder", "Lost")
+                              + xml::row(xml::cell("Cable") + xml::mergeStart("Plug in") + xml::cell("Replace"))
+                              + xml::row(xml::cell("Noise") + xml::mergeGoesOn() + xml::mergeStart("Ground"))
+                              + xml::row(xml::cell("Heat") + xml::mergeGoesOn() + xml::mergeGoesOn())),
+                   {{"ALE13", "CheckB0", "Plug in"}, {"ALE13", "CheckC0", "Plug in"}, {"ALE13", "HandleC0", "Ground"},
+                    {"ALE13", "ReasonC0", "Heat"}}},
+        LayoutCase{"MergedCellBesideAWideOne", AlarmDocFormat::PerTable,
+                   xml::table(xml::row("13", "Encoder", "Lost")
+                              + xml::row(xml::cellWith("<w:gridSpan w:val=\"2\"/>", xml::para("Cable and plug"))
+                                         + xml::mergeStart("Replace"))
+                              + xml::row(xml::cell("Noise") + xml::cell("Shield") + xml::mergeGoesOn())),
+                   {{"ALE13", "ReasonA0", "Cable and plug"}, {"ALE13", "CheckA0", "Replace"}, {"ALE13", "HandleB0", "Replace"}}},
+        LayoutCase{"TabsAreBlanks", AlarmDocFormat::PerTable,
+                   xml::table(xml::row("13", "Encoder", "Lost")
+                              + xml::row(xml::cell("Cable")
+                                         + "<w:tc><w:p><w:r><w:t>Check</w:t><w:tab/><w:t>the wiring</w:t></w:r></w:p></w:tc>"
+                                         + "<w:tc>" + xml::para("Unplug") + "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" "
+                                           "w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>Replace</w:t></w:r></w:p></w:tc>")),
+                   {{"ALE13", "CheckA0", "Check the wiring"}, {"ALE13", "HandleA0", "Unplug Replace"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
