@@ -22,6 +22,52 @@ std::vector<AlarmCause> causesOf(const office::DocxTableText& table)
     return causes;
 }
 
+// One letter per cause, and INI keys match without regard to case: past Z a letter would name
+// the key of an earlier cause again.
+constexpr std::size_t kCauseLetters = 26;
+
+// The code as the alarm window forms it, so that it finds the section: the drive's 16-bit alarm
+// number in signed decimal without leading zeros.
+bool isAlarmNumber(const QString& code)
+{
+    const QStringView digits = code.startsWith(u'-') ? QStringView(code).mid(1) : QStringView(code);
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == u'0') || code == u"-0")
+        return false;
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool ok = false;
+    const int value = code.toInt(&ok);
+    return ok && value >= -32768 && value <= 32767;
+}
+
+// A wrong format choice reads a name or a cause where the code should be.
+bool checkCode(const QString& code, int table, int row, QString* error)
+{
+    if (isAlarmNumber(code))
+        return true;
+    *error = QStringLiteral("Table %1, row %2 holds no alarm number (\"%3\"); check the format chosen.")
+                 .arg(table).arg(row).arg(code);
+    return false;
+}
+
+bool checkCauses(const AlarmText& alarm, int table, QString* error)
+{
+    if (alarm.causes.size() <= kCauseLetters)
+        return true;
+    *error = QStringLiteral("Alarm %1 (%2) in table %3 has %4 causes; the cause letters A to Z name at most %5.")
+                 .arg(alarm.code, alarm.name)
+                 .arg(table)
+                 .arg(alarm.causes.size())
+                 .arg(kCauseLetters);
+    return false;
+}
+
+// The language texts the alarm window asks for: nLangSW in decimal.
+bool isAlarmLanguage(const QString& lang)
+{
+    return lang == u"0" || lang == u"1" || lang == u"2";
+}
+
 QString literal(const QString& text)
 {
     QString inner = text;
@@ -78,17 +124,23 @@ QString alarmCellText(const QString& raw)
 
 std::optional<std::vector<AlarmText>> readAlarmDocument(const QString& path, AlarmDocFormat format, QString* error)
 {
+    QString why;
+    QString* const reason = error ? error : &why;
     const auto doc = office::readDocx(path);
     if (!doc) {
-        if (error)
-            *error = doc.error;
+        *reason = doc.error;
         return std::nullopt;
     }
     const auto& tables = doc.content->tables;
     std::vector<AlarmText> alarms;
     if (format == AlarmDocFormat::PerTable) {
-        for (const auto& t : tables)
-            alarms.push_back({cell(t, 1, 1), cell(t, 1, 2), cell(t, 1, 3), causesOf(t)});
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            const auto& table = tables[t];
+            AlarmText a{cell(table, 1, 1), cell(table, 1, 2), cell(table, 1, 3), causesOf(table)};
+            if (!checkCode(a.code, int(t + 1), 1, reason) || !checkCauses(a, int(t + 1), reason))
+                return std::nullopt;
+            alarms.push_back(std::move(a));
+        }
         return alarms;
     }
     if (tables.empty())
@@ -96,8 +148,12 @@ std::optional<std::vector<AlarmText>> readAlarmDocument(const QString& path, Ala
     const auto& overview = tables.front();
     for (int r = 2; r <= overview.rowCount(); ++r) {
         AlarmText a{cell(overview, r, 1), cell(overview, r, 2), cell(overview, r, 3), {}};
+        if (!checkCode(a.code, 1, r, reason))
+            return std::nullopt;
         if (std::size_t(r) <= tables.size())
             a.causes = causesOf(tables[std::size_t(r - 1)]);
+        if (!checkCauses(a, r, reason))
+            return std::nullopt;
         alarms.push_back(std::move(a));
     }
     return alarms;
@@ -124,21 +180,29 @@ QString alarmInsertStatement(const AlarmText& alarm, const QString& lang)
 bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat format, const QString& iniPath,
                       const std::function<void(const QString&)>& log, QString* error)
 {
+    QString why;
+    QString* const reason = error ? error : &why;
+    // The language text becomes part of every key name: one the alarm window never asks for, or
+    // one holding "=", would write keys that read back under another name or not at all.
+    for (const AlarmSource& s : sources)
+        if (!isAlarmLanguage(s.lang)) {
+            *reason = QStringLiteral("The language text \"%1\" of %2 is none the alarm window reads: 0 (English), "
+                                     "1 (繁中) or 2 (簡中).")
+                          .arg(s.lang, s.path);
+            return false;
+        }
     std::vector<std::vector<AlarmText>> docs;
     for (const AlarmSource& s : sources) {
-        QString why;
         auto alarms = readAlarmDocument(s.path, format, &why);
         if (!alarms) {
-            if (error)
-                *error = QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(s.path, why);
+            *reason = QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(s.path, why);
             return false;
         }
         docs.push_back(std::move(*alarms));
     }
     IniFile ini(iniPath);
     if (ini.loadFailed()) {
-        if (error)
-            *error = QStringLiteral("Cannot read %1").arg(iniPath);
+        *reason = QStringLiteral("Cannot read %1").arg(iniPath);
         return false;
     }
     std::size_t count = 0;
@@ -159,8 +223,6 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
             ini.writeString(section(k), "Content" + sources[k].lang, docs[k][t].content);
             log(QStringLiteral("2=>%1:%2=%3").arg(t + 1).arg(docs[k][t].code, docs[k][t].content));
         }
-        if (!flushIni(ini, error))
-            return false;
         std::size_t causes = 0;
         for (std::size_t k : taking)
             causes = std::max(causes, docs[k][t].causes.size());
@@ -178,10 +240,9 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
             put("Check", &AlarmCause::check);
             put("Handle", &AlarmCause::handle);
         }
-        if (!flushIni(ini, error))
-            return false;
     }
-    return true;
+    // One write for the whole import: the file holds all of it or, on failure, what it held before.
+    return flushIni(ini, reason);
 }
 
 } // namespace torvel

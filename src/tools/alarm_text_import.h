@@ -33,7 +33,9 @@ enum class AlarmDocFormat { Overview = 1, PerTable = 2 };
 // breaks and tabs inside become blanks so that AlarmInf.ini keeps one entry per line.
 QString alarmCellText(const QString& raw);
 
-// The alarms of a .docx file; an error text (and nothing) when the file cannot be read.
+// The alarms of a .docx file; an error text (and nothing) when the file cannot be read, when a
+// table holds no alarm number where the format puts the code (naming the table and row), or when
+// an alarm has more causes than the letters A to Z can name.
 std::optional<std::vector<AlarmText>> readAlarmDocument(const QString& path, AlarmDocFormat format,
                                                         QString* error);
 
@@ -49,8 +51,9 @@ struct AlarmSource {
 
 // Writes the alarm texts of one to three documents, read side by side, into AlarmInf.ini: the keys
 // of each alarm in the alarm's section, replaced in place, other keys left as they were. log gets
-// the progress lines. False with *error when a document cannot be read or the file not written;
-// keys written back before stay.
+// the progress lines. All or nothing: false with *error, and the file as it was, when a language
+// text is not one the alarm window reads (0, 1 or 2), a document cannot be read or is refused, or
+// the file cannot be written.
 bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat format, const QString& iniPath,
                       const std::function<void(const QString&)>& log, QString* error);
 

@@ -266,4 +266,136 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"ALE13", "CheckA0", "Check the wiring"}, {"ALE13", "HandleA0", "Unplug Replace"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The alarm page of the configuration tool on a program folder with its main alias, driven as the
+// user drives it.
+struct AlarmPageTest : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedPrompter prompts;
+    std::unique_ptr<TParaConfgTool_F> form;
+    const QByteArray before = "[ALE1]\r\nName0=Kept\r\n\r\n";
+
+    void SetUp() override
+    {
+        QFile alias(dir.filePath("DbAliases.ini"));
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
+        alias.write("TorvelA=a.sqlite\r\n");
+        alias.close();
+        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
+        ASSERT_TRUE(table.open());
+        form = std::make_unique<TParaConfgTool_F>(dir.path());
+        QFile ini(iniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(before);
+    }
+    QString iniPath() const { return dir.filePath("AlarmInf.ini"); }
+    QByteArray iniBytes() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Rows set up, documents and language texts typed, format chosen, "開始載入" pressed.
+    void importSideBySide(const std::vector<std::pair<QString, QString>>& rows, AlarmDocFormat format)
+    {
+        form->Edit12->setText(QString::number(rows.size()));
+        form->Button11->click();
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            form->fileEdits[k]->setText(rows[k].first);
+            form->langEdits[k]->setText(rows[k].second);
+        }
+        form->RadioGroup2->button(format == AlarmDocFormat::PerTable ? 1 : 0)->setChecked(true);
+        form->Button12->click();
+    }
+};
+
+struct RefusalCase {
+    const char* name;
+    AlarmDocFormat format;
+    QByteArray body;   // the second language's document
+    QString lang;      // and its language text
+    QString told;      // what the box says, beside the document's name
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmRefusalTest : public AlarmPageTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The first language's document is sound; the second one is refused before anything is written.
+TEST_P(AlarmRefusalTest, RefusesAndChangesNothing)
+{
+    const RefusalCase& c = GetParam();
+    const QByteArray sound = c.format == AlarmDocFormat::PerTable
+        ? xml::alarmTable("1", "Over voltage", 2) + xml::alarmTable("6", "Overload", 1)
+        : xml::table(xml::row("Code", "Name", "Content") + xml::row("1", "Over voltage", "Too high"))
+            + xml::table(kCauseHead + xml::row("Mains", "Measure", "Lower"));
+    const QString en = packDocument(dir.filePath("en.docx"), sound);
+    const QString second = packDocument(dir.filePath("second.docx"), c.body);
+    importSideBySide({{en, "0"}, {second, c.lang}}, c.format);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.lastText(), "Import Ok!");
+    EXPECT_TRUE(prompts.lastText().contains(c.told)) << prompts.lastText().toStdString();
+    EXPECT_EQ(iniBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AlarmRefusalTest,
+    ::testing::Values(
+        RefusalCase{"TwentySevenCauses", AlarmDocFormat::PerTable,
+                    xml::alarmTable("1", "Over voltage", 1) + xml::alarmTable("13", "Encoder", 27), "1",
+                    "second.docx: Alarm 13 (Encoder) in table 2 has 27 causes; the cause letters A to Z name at most 26."},
+        RefusalCase{"FortyCauses", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 40), "1",
+                    "Alarm 13 (Encoder) in table 1 has 40 causes"},
+        RefusalCase{"FortyCausesOfAnOverviewRow", AlarmDocFormat::Overview,
+                    xml::table(xml::row("Code", "Name", "Content") + xml::row("1", "Over voltage", "High")
+                               + xml::row("13", "Encoder", "Lost"))
+                        + xml::table(kCauseHead) + xml::alarmTable("Reason", "Check", 40),
+                    "1", "Alarm 13 (Encoder) in table 3 has 40 causes"},
+        RefusalCase{"OverviewDocumentReadAsPerTable", AlarmDocFormat::PerTable,
+                    xml::table(xml::row("Code", "Name", "Content") + xml::row("1", "Over voltage", "High"))
+                        + xml::table(kCauseHead + xml::row("Mains", "Measure", "Lower")),
+                    "1", "second.docx: Table 1, row 1 holds no alarm number (\"Code\"); check the format chosen."},
+        RefusalCase{"PerTableDocumentReadAsOverview", AlarmDocFormat::Overview,
+                    xml::table(xml::row("1", "Over voltage", "High") + xml::row("Short circuit in motor cable", "Wiring", "Mend")),
+                    "1", "Table 1, row 2 holds no alarm number (\"Short circuit in motor cable\")"},
+        RefusalCase{"EmptyCodeCell", AlarmDocFormat::PerTable, xml::alarmTable("", "Encoder", 1), "1",
+                    "Table 1, row 1 holds no alarm number (\"\")"},
+        RefusalCase{"CodeTheAlarmWindowNeverFinds", AlarmDocFormat::PerTable,
+                    xml::alarmTable("1", "Over voltage", 1) + xml::alarmTable("07", "Overload", 1), "1",
+                    "Table 2, row 1 holds no alarm number (\"07\")"},
+        RefusalCase{"LanguageTextWithEquals", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "=x",
+                    "second.docx is none the alarm window reads"},
+        RefusalCase{"LanguageTextBeforeEquals", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "0=x",
+                    "The language text \"0=x\""},
+        RefusalCase{"LanguageThree", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "3",
+                    "The language text \"3\""},
+        RefusalCase{"NoLanguageText", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "",
+                    "The language text \"\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AlarmPageTest, TwentySixCausesTakeTheLettersAToZ)
+{
+    const QString doc = packDocument(dir.filePath("en.docx"), xml::alarmTable("13", "Encoder", 26));
+    importSideBySide({{doc, "0"}}, AlarmDocFormat::PerTable);
+    EXPECT_EQ(prompts.lastText(), "Import Ok!");
+    IniFile ini(iniPath());
+    EXPECT_EQ(ini.readString("ALE13", "ReasonZ0", ""), "Reason 26");
+    EXPECT_EQ(ini.readString("ALE13", "ReasonA0", ""), "Reason 1");
+    EXPECT_EQ(ini.readString("ALE1", "Name0", ""), "Kept");
+}
+
+TEST_F(AlarmPageTest, SingleLanguageImportRefusesBeforeWriting)
+{
+    form->RadioGroup2->button(1)->setChecked(true);
+    form->edAlarmFile->setText(packDocument(dir.filePath("big.docx"), xml::alarmTable("13", "Encoder", 33)));
+    form->Button10->click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.lastText().startsWith("Read Parameter Value From Word File Failed!\n"));
+    EXPECT_TRUE(prompts.lastText().contains("has 33 causes")) << prompts.lastText().toStdString();
+    form->edAlarmFile->setText(packDocument(dir.filePath("ok.docx"), xml::alarmTable("13", "Encoder", 2)));
+    form->edAlarmLag->setText("0=x");
+    form->Button10->click();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_TRUE(prompts.lastText().startsWith("The language text \"0=x\"")) << prompts.lastText().toStdString();
+    EXPECT_EQ(iniBytes(), before);
+}
+
 } // namespace
