@@ -1,0 +1,85 @@
+// The alarm text import of the configuration tool: one document of 1,000 and of 10,000 alarm
+// tables (one table per alarm, three causes each) into an AlarmInf.ini that already holds the
+// texts of another language (target: 10,000 tables in a few seconds).
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "alarm_text_import.h"
+#include "bench_mode.h"
+#include "docx_writer.h"
+
+namespace {
+
+constexpr int kCauses = 3;
+
+QString alarmDocument(const QString& path, int tables)
+{
+    office::DocxWriter w;
+    w.addParagraph("Alarm list");
+    for (int t = 1; t <= tables; ++t) {
+        office::DocxTable table(1 + kCauses, 3);
+        table.cell(1, 1).text = QString::number(t);
+        table.cell(1, 2).text = QStringLiteral("Alarm %1").arg(t);
+        table.cell(1, 3).text = QStringLiteral("What alarm %1 tells about the drive").arg(t);
+        for (int c = 1; c <= kCauses; ++c) {
+            table.cell(1 + c, 1).text = QStringLiteral("Cause %1 of alarm %2").arg(c).arg(t);
+            table.cell(1 + c, 2).text = QStringLiteral("What to check for cause %1").arg(c);
+            table.cell(1 + c, 3).text = QStringLiteral("How to remedy cause %1").arg(c);
+        }
+        w.addTable(std::move(table));
+    }
+    return w.save(path, nullptr) ? path : QString();
+}
+
+void importTables(benchmark::State& state, int tables)
+{
+    QTemporaryDir dir;
+    const QString doc = alarmDocument(dir.filePath("alarms.docx"), tables);
+    if (doc.isEmpty()) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    const QString ini = dir.filePath("AlarmInf.ini");
+    QString error;
+    // The same alarms in language 1 already in the file, as after an earlier import.
+    if (!torvel::importAlarmTexts({{doc, "1"}}, torvel::AlarmDocFormat::PerTable, ini, [](const QString&) {}, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        if (!torvel::importAlarmTexts({{doc, "0"}}, torvel::AlarmDocFormat::PerTable, ini,
+                                      [&lines](const QString&) { ++lines; }, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.counters["tables"] = tables;
+    state.counters["log_lines"] = double(lines);
+    state.counters["ini_MiB"] = double(QFile(ini).size()) / (1 << 20);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The short run: one import of a small document.
+    const bool quick = torvel::bench::takeShortFlag(argc, argv);
+    const std::vector<int> counts = quick ? std::vector<int>{20} : std::vector<int>{1000, 10000};
+    for (int n : counts) {
+        auto* b = benchmark::RegisterBenchmark(("BM_ImportAlarmTables/" + std::to_string(n)).c_str(),
+                                               [n](benchmark::State& s) { importTables(s, n); });
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (quick)
+            b->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
