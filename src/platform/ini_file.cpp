@@ -212,6 +212,14 @@ QByteArray IniFile::serialize() const
 bool IniFile::flush(QString* error) const
 {
     QByteArray text = serialize();
+    // A file larger than the constructor reads would lose every value in it to the next reader.
+    if (text.size() > kMaxIniSize) {
+        if (error)
+            *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
+                         .arg(text.size())
+                         .arg(kMaxIniSize);
+        return false;
+    }
     QSaveFile file(path_);
     bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
     if (!ok && error)

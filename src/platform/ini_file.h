@@ -45,7 +45,8 @@ public:
 
     // Rewrites the whole file: each section's lines then an empty line, CR LF endings, UTF-8.
     // Written to a temporary file and renamed over the old one, so a failure never leaves a
-    // truncated file. On failure the reason goes to *error and memory keeps the new values.
+    // truncated file. A text larger than the constructor reads is not written. On failure the
+    // reason goes to *error and memory keeps the new values.
     bool flush(QString* error = nullptr) const;
 
     // The text flush() would write.

@@ -175,6 +175,21 @@ TEST_F(IniFileTest, FailedFlushKeepsTheOldFileWhole)
     EXPECT_EQ(IniFile(p).readString("S", "k", {}), "new");
 }
 
+TEST_F(IniFileTest, WritesNoFileLargerThanItReads)
+{
+    const QString p = file("[S]\r\nk=old\r\n");
+    IniFile ini(p);
+    const qsizetype lines = QByteArray("[S]\r\nk=\r\n\r\n").size();
+    ini.writeString("S", "k", QString((16 << 20) - lines + 1, u'x'));
+    QString reason;
+    EXPECT_FALSE(ini.flush(&reason));
+    EXPECT_TRUE(reason.contains("can be read back")) << reason.toStdString();
+    EXPECT_EQ(IniFile(p).readString("S", "k", {}), "old");
+    ini.writeString("S", "k", QString((16 << 20) - lines, u'x'));
+    ASSERT_TRUE(ini.flush());
+    EXPECT_EQ(IniFile(p).readString("S", "k", {}).size(), (16 << 20) - lines);
+}
+
 TEST_F(IniFileTest, ValuesInUtf8OrTheLegacyCodePage)
 {
     // "中文" in UTF-8, Big5 (CP950) and GBK (CP936); "é" in CP1252.
