@@ -1,10 +1,16 @@
 // The alarm text import of the configuration tool: one document of 1,000 and of 10,000 alarm
 // tables (one table per alarm, three causes each) into an AlarmInf.ini that already holds the
-// texts of another language (target: 10,000 tables in a few seconds).
+// texts of another language (target: 10,000 tables in a few seconds), by itself and as the user
+// runs it from the tool window, whose log takes a line for every key.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <string>
@@ -13,6 +19,9 @@
 #include "alarm_text_import.h"
 #include "bench_mode.h"
 #include "docx_writer.h"
+#include "para_cfg_table.h"
+#include "para_confg_tool_form.h"
+#include "prompter.h"
 
 namespace {
 
@@ -64,6 +73,46 @@ void importTables(benchmark::State& state, int tables)
     state.counters["ini_MiB"] = double(QFile(ini).size()) / (1 << 20);
 }
 
+// Answers every box at once, as the user who presses its default button.
+class SilentPrompter final : public Prompter {
+public:
+    int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override { return defaultButton; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+void importThroughWindow(benchmark::State& state, int tables)
+{
+    QTemporaryDir dir;
+    const QString doc = alarmDocument(dir.filePath("alarms.docx"), tables);
+    QFile aliases(dir.filePath("DbAliases.ini"));
+    if (doc.isEmpty() || !aliases.open(QIODevice::WriteOnly) || aliases.write("TorvelA=a.sqlite\r\n") < 0) {
+        state.SkipWithError("the program folder could not be made");
+        return;
+    }
+    aliases.close();
+    torvel::ParaCfgTable(dir.filePath("a.sqlite")).open();
+    SilentPrompter silent;
+    setPrompter(&silent);
+    {
+        TParaConfgTool_F form(dir.path());
+        form.show();
+        form.Edit12->setText("1");
+        form.Button11->click();
+        form.fileEdits[0]->setText(doc);
+        form.RadioGroup2->button(1)->setChecked(true);
+        for (auto _ : state) {
+            state.PauseTiming();
+            form.Memo2->clear();
+            state.ResumeTiming();
+            form.Button12->click();
+        }
+        state.counters["tables"] = tables;
+        state.counters["log_lines"] = form.Memo2->blockCount();
+    }
+    setPrompter(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,12 +120,19 @@ int main(int argc, char** argv)
     // The short run: one import of a small document.
     const bool quick = torvel::bench::takeShortFlag(argc, argv);
     const std::vector<int> counts = quick ? std::vector<int>{20} : std::vector<int>{1000, 10000};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     for (int n : counts) {
-        auto* b = benchmark::RegisterBenchmark(("BM_ImportAlarmTables/" + std::to_string(n)).c_str(),
-                                               [n](benchmark::State& s) { importTables(s, n); });
-        b->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (quick)
-            b->Iterations(1);
+        const std::string tables = std::to_string(n);
+        for (auto* b : {benchmark::RegisterBenchmark(("BM_ImportAlarmTables/" + tables).c_str(),
+                                                     [n](benchmark::State& s) { importTables(s, n); }),
+                        benchmark::RegisterBenchmark(("BM_ImportThroughWindow/" + tables).c_str(),
+                                                     [n](benchmark::State& s) { importThroughWindow(s, n); })}) {
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (quick)
+                b->Iterations(1);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

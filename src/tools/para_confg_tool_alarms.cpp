@@ -14,6 +14,14 @@ namespace {
 // The import serves at most three languages: English, traditional and simplified Chinese.
 constexpr int kMaxLanguages = 3;
 
+// The import's progress lines go to the log in one piece: nothing repaints while an import runs,
+// and one append of a hundred thousand lines costs a fraction of as many appends.
+void logAll(TParaConfgTool_F& form, const QStringList& lines)
+{
+    if (!lines.isEmpty())
+        form.AddLog(lines.join(u'\n'));
+}
+
 } // namespace
 
 torvel::AlarmDocFormat TParaConfgTool_F::alarmFormat() const
@@ -78,9 +86,11 @@ void TParaConfgTool_F::Button10Click()
         return;
     }
     int table = alarmFormat() == torvel::AlarmDocFormat::Overview ? 2 : 1;
+    QStringList progress;
     const bool ok = torvel::importAlarmTexts({{edAlarmFile->text(), lang}}, alarmFormat(),
                                              QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
-                                             [this](const QString& line) { AddLog(line); }, &error);
+                                             [&progress](const QString& line) { progress << line; }, &error);
+    logAll(*this, progress);
     if (!ok) {
         showError(error);
         return;
@@ -111,8 +121,11 @@ void TParaConfgTool_F::Button12Click()
     for (int k = 0; k < count; ++k)
         sources.push_back({fileEdits[std::size_t(k)]->text(), langEdits[std::size_t(k)]->text()});
     QString error;
-    if (!torvel::importAlarmTexts(sources, alarmFormat(), QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
-                                  [this](const QString& line) { AddLog(line); }, &error)) {
+    QStringList progress;
+    const bool ok = torvel::importAlarmTexts(sources, alarmFormat(), QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
+                                             [&progress](const QString& line) { progress << line; }, &error);
+    logAll(*this, progress);
+    if (!ok) {
         showError(error);
         return;
     }
