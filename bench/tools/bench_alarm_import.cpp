@@ -76,7 +76,10 @@ void importTables(benchmark::State& state, int tables)
 // Answers every box at once, as the user who presses its default button.
 class SilentPrompter final : public Prompter {
 public:
-    int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override { return defaultButton; }
+    int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override
+    {
+        return defaultButton;
+    }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };

@@ -122,7 +122,8 @@ void TParaConfgTool_F::Button12Click()
         sources.push_back({fileEdits[std::size_t(k)]->text(), langEdits[std::size_t(k)]->text()});
     QString error;
     QStringList progress;
-    const bool ok = torvel::importAlarmTexts(sources, alarmFormat(), QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
+    const bool ok = torvel::importAlarmTexts(sources, alarmFormat(),
+                                             QDir(folder_).filePath(QStringLiteral("AlarmInf.ini")),
                                              [&progress](const QString& line) { progress << line; }, &error);
     logAll(*this, progress);
     if (!ok) {

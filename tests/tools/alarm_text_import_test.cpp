@@ -163,9 +163,15 @@ TEST(AlarmCell, OneTrimmedLine)
 namespace xml {
 
 QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
-QByteArray para(const QString& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + escaped(text) + "</w:t></w:r></w:p>"; }
+QByteArray para(const QString& text)
+{
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + escaped(text) + "</w:t></w:r></w:p>";
+}
 QByteArray cell(const QString& text) { return "<w:tc>" + para(text) + "</w:tc>"; }
-QByteArray cellWith(const QByteArray& props, const QByteArray& content) { return "<w:tc><w:tcPr>" + props + "</w:tcPr>" + content + "</w:tc>"; }
+QByteArray cellWith(const QByteArray& props, const QByteArray& content)
+{
+    return "<w:tc><w:tcPr>" + props + "</w:tcPr>" + content + "</w:tc>";
+}
 QByteArray mergeStart(const QString& text) { return cellWith("<w:vMerge w:val=\"restart\"/>", para(text)); }
 QByteArray mergeGoesOn() { return cellWith("<w:vMerge/>", "<w:p/>"); }
 QByteArray row(const QByteArray& cells) { return "<w:tr>" + cells + "</w:tr>"; }
@@ -185,7 +191,8 @@ QByteArray alarmTable(const QString& code, const QString& name, int causes)
 {
     QByteArray rows = row(code, name, "About " + name);
     for (int c = 1; c <= causes; ++c)
-        rows += row(QStringLiteral("Reason %1").arg(c), QStringLiteral("Check %1").arg(c), QStringLiteral("Handle %1").arg(c));
+        rows += row(QStringLiteral("Reason %1").arg(c), QStringLiteral("Check %1").arg(c),
+                    QStringLiteral("Handle %1").arg(c));
     return table(rows);
 }
 
@@ -232,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"DetailTableInAContentControl", AlarmDocFormat::Overview,
                    xml::table(xml::row("Code", "Name", "Content") + xml::row("1", "Over voltage", "Too high")
                               + xml::row("6", "Overload", "Too much") + xml::row("9", "Encoder", "Lost"))
-                       + xml::control(xml::para("Over voltage") + xml::control(xml::table(kCauseHead + xml::row("Mains", "Measure", "Lower"))))
+                       + xml::control(xml::para("Over voltage")
+                                      + xml::control(xml::table(kCauseHead + xml::row("Mains", "Measure", "Lower"))))
                        + xml::table(kCauseHead + xml::row("Load", "Weigh", "Lighten"))
                        + xml::control(xml::table(kCauseHead + xml::row("Cable", "Plug", "Replace"))),
                    {{"ALE1", "ReasonA0", "Mains"}, {"ALE6", "ReasonA0", "Load"}, {"ALE9", "HandleA0", "Replace"}}},
@@ -256,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                               + xml::row(xml::cellWith("<w:gridSpan w:val=\"2\"/>", xml::para("Cable and plug"))
                                          + xml::mergeStart("Replace"))
                               + xml::row(xml::cell("Noise") + xml::cell("Shield") + xml::mergeGoesOn())),
-                   {{"ALE13", "ReasonA0", "Cable and plug"}, {"ALE13", "CheckA0", "Replace"}, {"ALE13", "HandleB0", "Replace"}}},
+                   {{"ALE13", "ReasonA0", "Cable and plug"}, {"ALE13", "CheckA0", "Replace"},
+                    {"ALE13", "HandleB0", "Replace"}}},
         LayoutCase{"TabsAreBlanks", AlarmDocFormat::PerTable,
                    xml::table(xml::row("13", "Encoder", "Lost")
                               + xml::row(xml::cell("Cable")
