@@ -26,12 +26,12 @@ std::vector<AlarmCause> causesOf(const office::DocxTableText& table)
 // the key of an earlier cause again.
 constexpr std::size_t kCauseLetters = 26;
 
-// The code as the alarm window forms it, so that it finds the section: the drive's 16-bit alarm
-// number in signed decimal without leading zeros.
+// A code cell that holds a 16-bit alarm number in decimal: the section is named after the cell's
+// text as it stands, so a table read under the wrong format is caught here.
 bool isAlarmNumber(const QString& code)
 {
     const QStringView digits = code.startsWith(u'-') ? QStringView(code).mid(1) : QStringView(code);
-    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == u'0') || code == u"-0")
+    if (digits.isEmpty())
         return false;
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
