@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "db_alias.h"
@@ -77,6 +79,45 @@ QString rightAligned(const QVariant& v, int width)
     return v.toString().rightJustified(width, u' ');
 }
 
+// The whole number a key field holds; none for NULL, a text or a fraction, which pair with nothing.
+std::optional<int> wholeNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    double d = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        d = double(v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        d = v.toDouble();
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(d);
+}
+
+// A stored value as the user would type it: NULL, a quoted text or the number.
+QString storedText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QString)
+        return u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+
 } // namespace
 
 const std::vector<AttrBit>& attrBits()
@@ -111,6 +152,24 @@ const std::vector<AttrBit>& attrBits()
         {"P709 bit15=Need to be initialized at power on", "attr_709", 0x8000},
     };
     return bits;
+}
+
+QString keyText(const std::pair<int, int>& key)
+{
+    return QStringLiteral("P%1-%2").arg(key.first).arg(key.second, 2, 10, QLatin1Char('0'));
+}
+
+QString sqlReason(const QSqlError& error)
+{
+    const QString database = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    // SQLite stops at the end of the first statement and reports the rest as misuse, with its own
+    // text "not an error".
+    if (driver.contains(QStringLiteral("multiple statements"), Qt::CaseInsensitive))
+        return QStringLiteral("More than one statement: run one statement at a time");
+    if (!database.isEmpty() && database.compare(QStringLiteral("not an error"), Qt::CaseInsensitive) != 0)
+        return database;
+    return driver.isEmpty() ? error.text() : driver;
 }
 
 QString quoteIdentifier(const QString& name)
@@ -155,16 +214,30 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
         return {};
     }
     const QString name = prefix_ + alias.toUpper();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
-    if (!db.open()) {
-        fail(db.lastError().text());
-        db = {};
+    QString why;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            why = sqlReason(db.lastError());
+        } else {
+            // SQLite opens any file and finds out what it holds at the first read: read the schema
+            // now, so a damaged file or one that is no database is told as such at once.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+                why = sqlReason(probe.lastError());
+        }
+        if (!why.isEmpty())
+            db.close();
+    }
+    if (!why.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
+        fail(QStringLiteral("Cannot open the database of alias %1 (%2): %3")
+                 .arg(alias, QDir::toNativeSeparators(file), why));
         return {};
     }
     connections_[alias.toUpper()] = name;
-    return db;
+    return QSqlDatabase::database(name);
 }
 
 std::optional<QStringList> CfgToolDb::tableNames(const QString& alias)
@@ -196,7 +269,7 @@ bool CfgToolDb::execFree(const QString& alias, const QString& sql)
         return false;
     QSqlQuery q(db);
     if (!q.exec(sql))
-        return fail(q.lastError().text());
+        return fail(sqlReason(q.lastError()));
     return true;
 }
 
@@ -224,7 +297,7 @@ int CfgToolDb::createRows(const QString& alias, const QString& table, int versio
     QSqlQuery q(database(alias));
     if (!q.prepare("INSERT INTO " + *quoted + " (" + blankColumns(alias, *quoted).join(u',') + ") VALUES (" +
                    blankValues(alias, *quoted).join(u',') + ")")) {
-        fail(q.lastError().text());
+        fail(sqlReason(q.lastError()));
         return 0;
     }
     for (int i = 0; i < count; ++i) {
@@ -232,7 +305,7 @@ int CfgToolDb::createRows(const QString& alias, const QString& table, int versio
         q.bindValue(1, group);
         q.bindValue(2, i);
         if (!q.exec()) {
-            fail(q.lastError().text());
+            fail(sqlReason(q.lastError()));
             return i;
         }
     }
@@ -263,7 +336,7 @@ bool CfgToolDb::setAttribute(const QString& alias, const QString& table, bool at
     q.addBindValue(number);
     q.addBindValue(version);
     if (!q.exec())
-        return fail(q.lastError().text());
+        return fail(sqlReason(q.lastError()));
     if (q.numRowsAffected() < 1)
         return fail(QStringLiteral("No row P%1-%2 in version %3").arg(group).arg(number).arg(version));
     return true;
@@ -279,7 +352,7 @@ std::optional<TableRows> CfgToolDb::selectVersion(const QString& alias, const QS
     q.prepare("SELECT * FROM " + *quoted + " WHERE \"VERSION\" = ? ORDER BY \"PARA_GP\", \"PARA_NO\"");
     q.addBindValue(version);
     if (!q.exec()) {
-        fail(q.lastError().text());
+        fail(sqlReason(q.lastError()));
         return std::nullopt;
     }
     TableRows out;
@@ -329,7 +402,7 @@ std::optional<std::vector<int>> CfgToolDb::versions(const QString& alias, const 
         return std::nullopt;
     QSqlQuery q(database(alias));
     if (!q.exec("SELECT DISTINCT \"VERSION\" FROM " + *quoted + " ORDER BY \"VERSION\"")) {
-        fail(q.lastError().text());
+        fail(sqlReason(q.lastError()));
         return std::nullopt;
     }
     std::vector<int> out;
@@ -340,26 +413,36 @@ std::optional<std::vector<int>> CfgToolDb::versions(const QString& alias, const 
 
 std::optional<GroupStats> CfgToolDb::groupStats(const QString& alias, const QString& table)
 {
-    const auto list = versions(alias, table);
-    if (!list)
+    const auto quoted = knownTable(alias, table);
+    if (!quoted)
         return std::nullopt;
-    const QString quoted = *knownTable(alias, table);
-    GroupStats stats;
-    stats.versions = *list;
+    // One grouped pass over the table: a statement per version and group scans a table without an
+    // index once each, which takes minutes on a table of many versions.
     QSqlQuery q(database(alias));
-    q.prepare("SELECT COUNT(DISTINCT \"PARA_NO\") FROM " + quoted + " WHERE \"VERSION\" = ? AND \"PARA_GP\" = ?");
-    for (int version : stats.versions) {
-        std::vector<int> row;
-        for (int group = 0; group < 9; ++group) {
-            q.bindValue(0, version);
-            q.bindValue(1, group);
-            if (!q.exec() || !q.next()) {
-                fail(q.lastError().text());
-                return std::nullopt;
-            }
-            row.push_back(q.value(0).toInt());
+    q.setForwardOnly(true);
+    if (!q.exec("SELECT \"VERSION\", \"PARA_GP\", COUNT(DISTINCT \"PARA_NO\") FROM " + *quoted +
+                " GROUP BY \"VERSION\", \"PARA_GP\" ORDER BY \"VERSION\", \"PARA_GP\"")) {
+        fail(sqlReason(q.lastError()));
+        return std::nullopt;
+    }
+    GroupStats stats;
+    QVariant lastVersion;
+    bool first = true;
+    while (q.next()) {
+        const QVariant version = q.value(0);
+        if (first || version != lastVersion) {
+            stats.versions.push_back(version.toInt());
+            stats.counts.emplace_back(9, 0);
+            lastVersion = version;
+            first = false;
         }
-        stats.counts.push_back(std::move(row));
+        const auto group = wholeNumber(q.value(1));
+        if (group && *group >= 0 && *group < 9)
+            stats.counts.back()[std::size_t(*group)] += q.value(2).toInt();
+    }
+    if (q.lastError().isValid()) {
+        fail(sqlReason(q.lastError()));
+        return std::nullopt;
     }
     return stats;
 }
@@ -386,10 +469,10 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
     }
     QSqlDatabase db = database(dstAlias);
     if (!db.transaction())
-        return fail(db.lastError().text());
+        return fail(sqlReason(db.lastError()));
     QSqlQuery q(db);
     if (!q.prepare("INSERT INTO " + *target + " (" + columns.join(u',') + ") VALUES (" + marks.join(u',') + ")")) {
-        fail(q.lastError().text());
+        fail(sqlReason(q.lastError()));
         db.rollback();
         return false;
     }
@@ -406,7 +489,7 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
         if (log)
             log("insert into " + *target + " (" + columns.join(u',') + ") values (" + shown.join(u',') + ")");
         if (!q.exec()) {
-            fail(q.lastError().text());
+            fail(sqlReason(q.lastError()));
             db.rollback();
             if (copied)
                 *copied = done;
@@ -415,7 +498,7 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
         ++done;
     }
     if (!db.commit()) {
-        fail(db.lastError().text());
+        fail(sqlReason(db.lastError()));
         db.rollback();
         return false;
     }
@@ -449,24 +532,53 @@ std::optional<CompareResult> CfgToolDb::compare(const QString& aliasA, const QSt
     out.countA = int(a->rows.size());
     out.countB = int(b->rows.size());
     out.differing.fields = a->fields;
-    std::map<std::pair<int, int>, std::size_t> inB;
-    for (std::size_t i = 0; i < b->rows.size(); ++i)
-        inB[{b->rows[i][std::size_t(gb)].toInt(), b->rows[i][std::size_t(nb)].toInt()}] = i;
-    std::map<std::pair<int, int>, bool> seen;
-    for (const auto& row : a->rows) {
-        const std::pair<int, int> key{row[std::size_t(ga)].toInt(), row[std::size_t(na)].toInt()};
-        seen[key] = true;
-        const auto other = inB.find(key);
-        if (other == inB.end())
-            out.onlyInA.push_back(key);
-        else if (!sameValue(row[std::size_t(fa)], b->rows[other->second][std::size_t(fb)]))
-            out.differing.rows.push_back(row);
-    }
-    for (const auto& row : b->rows) {
-        const std::pair<int, int> key{row[std::size_t(gb)].toInt(), row[std::size_t(nb)].toInt()};
-        if (!seen.count(key))
-            out.onlyInB.push_back(key);
-    }
+    // Rows pair by a key of two whole numbers that one row on each side holds. Any other key (NULL,
+    // a text, a fraction, or a key that several rows share) would pair rows by chance: such rows
+    // are named as unpaired.
+    using Key = std::pair<int, int>;
+    struct Side {
+        std::vector<std::optional<Key>> keys;  // per row
+        std::map<Key, std::vector<std::size_t>> rowsOf;
+    };
+    auto sideOf = [](const TableRows& t, int g, int n) {
+        Side side;
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            const auto group = wholeNumber(t.rows[i][std::size_t(g)]);
+            const auto number = wholeNumber(t.rows[i][std::size_t(n)]);
+            side.keys.push_back(group && number ? std::optional<Key>(Key{*group, *number}) : std::nullopt);
+            if (side.keys.back())
+                side.rowsOf[*side.keys.back()].push_back(i);
+        }
+        return side;
+    };
+    const Side sa = sideOf(*a, ga, na);
+    const Side sb = sideOf(*b, gb, nb);
+    auto holders = [](const Side& side, const Key& key) {
+        const auto found = side.rowsOf.find(key);
+        return found == side.rowsOf.end() ? std::size_t(0) : found->second.size();
+    };
+    auto walk = [&](const TableRows& t, const Side& own, const Side& other, int g, int n,
+                    std::vector<UnpairedRow>& unpaired, std::vector<Key>& onlyHere, bool compareRows) {
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            const auto& key = own.keys[i];
+            if (!key) {
+                unpaired.push_back({QStringLiteral("PARA_GP=%1, PARA_NO=%2")
+                                        .arg(storedText(t.rows[i][std::size_t(g)]), storedText(t.rows[i][std::size_t(n)])),
+                                    QStringLiteral("key is not a whole number")});
+                continue;
+            }
+            const std::size_t mine = holders(own, *key), theirs = holders(other, *key);
+            if (mine > 1 || theirs > 1)
+                unpaired.push_back({keyText(*key), QStringLiteral("key held by more than one row")});
+            else if (theirs == 0)
+                onlyHere.push_back(*key);
+            else if (compareRows &&
+                     !sameValue(t.rows[i][std::size_t(fa)], b->rows[other.rowsOf.at(*key).front()][std::size_t(fb)]))
+                out.differing.rows.push_back(t.rows[i]);
+        }
+    };
+    walk(*a, sa, sb, ga, na, out.unpairedA, out.onlyInA, true);
+    walk(*b, sb, sa, gb, nb, out.unpairedB, out.onlyInB, false);
     return out;
 }
 
@@ -483,7 +595,7 @@ std::optional<QStringList> CfgToolDb::previewLines(const QString& alias, const Q
     if (!version.trimmed().isEmpty())
         q.addBindValue(version.trimmed());
     if (!q.exec()) {
-        fail(sql + "\n" + q.lastError().text());
+        fail(sql + "\n" + sqlReason(q.lastError()));
         return std::nullopt;
     }
     QStringList lines;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -33,14 +34,23 @@ struct GroupStats {
     std::vector<std::vector<int>> counts;  // [version row][group]
 };
 
+// A row the compare cannot pair: its key as stored and why.
+struct UnpairedRow {
+    QString key;
+    QString reason;
+};
+
 // What a version compare found: rows of part I whose field differs from the part II row of the same
-// key, and the keys that only one side has.
+// key, the keys that only one side has, and the rows whose key pairs with nothing for certain (not
+// a whole number, or held by more than one row of either side).
 struct CompareResult {
     int countA = 0;
     int countB = 0;
     TableRows differing;
     std::vector<std::pair<int, int>> onlyInA;  // (group, number)
     std::vector<std::pair<int, int>> onlyInB;
+    std::vector<UnpairedRow> unpairedA;
+    std::vector<UnpairedRow> unpairedB;
 };
 
 // The engineering tables behind the configuration tool: each alias of DbAliases.ini in the program
@@ -110,5 +120,9 @@ private:
 
 // An identifier in double quotes, inner quotes doubled.
 QString quoteIdentifier(const QString& name);
+// A parameter key (group, number) as the tool shows it: "P4-01".
+QString keyText(const std::pair<int, int>& key);
+// The database's reason for a failure in plain words, without the driver's step text.
+QString sqlReason(const QSqlError& error);
 
 } // namespace torvel

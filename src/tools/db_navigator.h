@@ -13,6 +13,14 @@ class DbNavigator : public QToolBar {
 public:
     DbNavigator(QTableView* view, bool editable, QWidget* parent = nullptr);
 
+    // Stores the grid's pending edits before the grid is left, keeping the cursor where it is.
+    // When the table refuses them the user is asked: OK drops them, Cancel keeps them and tells
+    // the caller to stay (false).
+    bool postPending();
+    // Makes the row current, reading in rows from the table as far as it needs (the model reads
+    // them in steps).
+    void showRow(int row, int column);
+
     QAction* first = nullptr;
     QAction* prior = nullptr;
     QAction* next = nullptr;

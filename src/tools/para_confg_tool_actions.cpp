@@ -44,11 +44,6 @@ void fillRows(QTableWidget* grid, const torvel::TableRows& rows)
     }
 }
 
-QString keyText(const std::pair<int, int>& key)
-{
-    return QStringLiteral("P%1-%2").arg(key.first).arg(key.second, 2, 10, QLatin1Char('0'));
-}
-
 // The position of the digits in the attribute entry line: after the first "0x", up to "' where".
 std::optional<std::pair<qsizetype, qsizetype>> entryDigits(const QString& line)
 {
@@ -118,17 +113,17 @@ std::optional<int> TParaConfgTool_F::number(QLineEdit* edit, const QString& name
     return n;
 }
 
-void TParaConfgTool_F::fillTables(DropDownCombo* combo, const QString& alias)
+bool TParaConfgTool_F::fillTables(DropDownCombo* combo, const QString& alias)
 {
     const auto names = db_->tableNames(alias);
-    if (!names) {
-        AddLog(db_->lastError());
-        return;
-    }
     const QString text = combo->currentText();
     combo->clear();
-    combo->addItems(*names);
+    if (names)
+        combo->addItems(*names);
     combo->setEditText(text);
+    if (!names)
+        showError(db_->lastError());
+    return names.has_value();
 }
 
 void TParaConfgTool_F::cbTBMDropDown()
@@ -141,16 +136,64 @@ void TParaConfgTool_F::cbTBMDropDown()
         cbDBM->addItem(alias);
         cbDBM->setCurrentIndex(cbDBM->count() - 1);
     }
-    fillTables(cbTBM, alias);
+    // The grid follows the main database: when that cannot be opened, the grid no longer shows
+    // the one before (its pending edit stored first, or kept when the user says so).
+    if (!fillTables(cbTBM, alias) && postGridEdits())
+        closeTable1();
 }
 
-void TParaConfgTool_F::cbTB2DropDown() { fillTables(cbTB2, cbDB2->currentText()); }
-void TParaConfgTool_F::cbTB3DropDown() { fillTables(cbTB3, cbDB3->currentText()); }
-void TParaConfgTool_F::cbTB4DropDown() { fillTables(cbTB4, cbDB4->currentText()); }
+// The paired alias combo names a database only through one of its items; with a typed alias the
+// list stays as it is.
+void TParaConfgTool_F::fillPairedTables(DropDownCombo* combo, QComboBox* aliasCombo)
+{
+    if (aliasCombo->findText(aliasCombo->currentText().trimmed(), Qt::MatchFixedString) < 0) {
+        AddLog(QStringLiteral("Unknown alias: %1").arg(aliasCombo->currentText().trimmed()));
+        return;
+    }
+    fillTables(combo, aliasCombo->currentText());
+}
+
+void TParaConfgTool_F::cbTB2DropDown() { fillPairedTables(cbTB2, cbDB2); }
+void TParaConfgTool_F::cbTB3DropDown() { fillPairedTables(cbTB3, cbDB3); }
+void TParaConfgTool_F::cbTB4DropDown() { fillPairedTables(cbTB4, cbDB4); }
+
+namespace {
+
+// The table's name as the table model takes it. The model quotes a name itself only when the name
+// neither starts nor ends with a double quote, and reads a point as a schema separator; a name in
+// brackets it passes on as it stands, which SQLite reads as the whole name.
+QString modelTableName(const QString& name)
+{
+    return name.contains(u']') ? name : u'[' + name + u']';
+}
+
+} // namespace
+
+void TParaConfgTool_F::closeTable(QTableView* grid, QSqlTableModel*& model)
+{
+    grid->setModel(nullptr);
+    delete model;
+    model = nullptr;
+    if (grid == DBGrid1)
+        cbEditingClick();
+}
+
+void TParaConfgTool_F::closeTable1()
+{
+    closeTable(DBGrid1, table1_);
+    table1Name_.clear();
+}
+
+bool TParaConfgTool_F::postGridEdits()
+{
+    return !table1_ || DBNavigator1->postPending();
+}
 
 bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias,
                                  const QString& table, bool editable)
 {
+    // A table that fails to open leaves the grid empty, never showing the table before.
+    closeTable(grid, model);
     const auto names = db_->tableNames(alias);
     QString name;
     for (const QString& n : names.value_or(QStringList{}))
@@ -161,39 +204,45 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
                         : db_->lastError());
         return false;
     }
-    grid->setModel(nullptr);
-    delete model;
-    model = new QSqlTableModel(this, db_->database(alias));
+    auto* opened = new QSqlTableModel(this, db_->database(alias));
     // Edits are stored when the current row changes, as the grid always did, but a row the table
     // refuses is reported and stays in the grid instead of being dropped without a word.
-    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    model->setTable(name);
-    if (!model->select()) {
-        showError(model->lastError().text());
+    opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    opened->setTable(modelTableName(name));
+    if (!opened->select()) {
+        showError(torvel::sqlReason(opened->lastError()));
+        delete opened;
         return false;
     }
+    model = opened;
     grid->setModel(model);
     if (!editable) {
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         return true;
     }
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-            [this, grid, model](const QModelIndex& current, const QModelIndex&) {
-                if (!model->isDirty())
+            [this, model](const QModelIndex& current, const QModelIndex& previous) {
+                // Only the row left is stored: a row just added is filled in before it is stored.
+                if (!previous.isValid() || !model->isDirty(previous))
                     return;
                 if (!model->submitAll()) {
-                    showError(model->lastError().text());
+                    showError(torvel::sqlReason(model->lastError()));
                     return;
                 }
                 // Storing reads the table again; the cursor stays on the row it went to.
-                grid->setCurrentIndex(model->index(current.row(), current.column()));
+                DBNavigator1->showRow(current.row(), current.column());
             });
     return true;
 }
 
 void TParaConfgTool_F::cbTBMChange()
 {
-    openTable(DBGrid1, table1_, cbDBM->currentText(), cbTBM->currentText(), true);
+    if (!postGridEdits()) {
+        cbTBM->setEditText(table1Name_);
+        return;
+    }
+    if (openTable(DBGrid1, table1_, cbDBM->currentText(), cbTBM->currentText(), true))
+        table1Name_ = cbTBM->currentText();
     cbEditingClick();
 }
 
@@ -202,6 +251,8 @@ void TParaConfgTool_F::cbTB4Change() { openTable(DBGrid3, table4_, cbDB4->curren
 
 void TParaConfgTool_F::Button2Click()
 {
+    if (!postGridEdits())
+        return;
     if (db_->execFree(cbDBM->currentText(), edSQL->text())) {
         AddLog(edSQL->text());
         if (table1_)
@@ -224,7 +275,7 @@ void TParaConfgTool_F::cbFixedFieldWidthClick()
 
 void TParaConfgTool_F::cbEditingClick()
 {
-    DBGrid1->setEditTriggers(cbEditing->isChecked() ? QAbstractItemView::NoEditTriggers
+    DBGrid1->setEditTriggers(cbEditing->isChecked() || !table1_ ? QAbstractItemView::NoEditTriggers
                                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                                           QAbstractItemView::AnyKeyPressed);
 }
@@ -257,6 +308,8 @@ void TParaConfgTool_F::Button1Click()
 
 void TParaConfgTool_F::Edit7Enter()
 {
+    if (!postGridEdits())
+        return;
     if (!cbFastInputP708_9->isChecked()) {
         Button7Click();
         return;
@@ -295,6 +348,8 @@ void TParaConfgTool_F::Edit7Enter()
 
 void TParaConfgTool_F::Button7Click()
 {
+    if (!postGridEdits())
+        return;
     if (db_->execFree(cbDBM->currentText(), Edit7->text()))
         AddLog(Edit7->text());
     else
@@ -413,9 +468,13 @@ void TParaConfgTool_F::Button5Click()
     Memo1->appendPlainText(QString::number(result->countA));
     Memo1->appendPlainText(QString::number(result->countB));
     for (const auto& key : result->onlyInA)
-        Memo1->appendPlainText(QStringLiteral("Only in part I: %1").arg(keyText(key)));
+        Memo1->appendPlainText(QStringLiteral("Only in part I: %1").arg(torvel::keyText(key)));
     for (const auto& key : result->onlyInB)
-        Memo1->appendPlainText(QStringLiteral("Only in part II: %1").arg(keyText(key)));
+        Memo1->appendPlainText(QStringLiteral("Only in part II: %1").arg(torvel::keyText(key)));
+    for (const auto& row : result->unpairedA)
+        Memo1->appendPlainText(QStringLiteral("Unpaired in part I: %1 (%2)").arg(row.key, row.reason));
+    for (const auto& row : result->unpairedB)
+        Memo1->appendPlainText(QStringLiteral("Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
     fillRows(sgc, result->differing);
 }
 

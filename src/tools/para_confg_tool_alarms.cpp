@@ -82,7 +82,7 @@ void TParaConfgTool_F::Button10Click()
     QString error;
     const auto alarms = torvel::readAlarmDocument(edAlarmFile->text(), alarmFormat(), &error);
     if (!alarms) {
-        showError(QStringLiteral("Read Parameter Value From Word File Failed!\n") + error);
+        showError(QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(edAlarmFile->text(), error));
         return;
     }
     int table = alarmFormat() == torvel::AlarmDocFormat::Overview ? 2 : 1;

@@ -158,6 +158,10 @@ void TParaConfgTool_F::FormResize()
 
 void TParaConfgTool_F::closeEvent(QCloseEvent* e)
 {
+    if (!postGridEdits()) {
+        e->ignore();
+        return;
+    }
     bCfgToolOpen = false;
     e->accept();
 }

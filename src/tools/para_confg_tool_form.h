@@ -165,7 +165,12 @@ private:
     void chooseDocument(QLineEdit* edit);
     void connectHandlers();
 
-    void fillTables(DropDownCombo* combo, const QString& alias);
+    bool fillTables(DropDownCombo* combo, const QString& alias);
+    void fillPairedTables(DropDownCombo* combo, QComboBox* aliasCombo);
+    void closeTable(QTableView* grid, QSqlTableModel*& model);
+    void closeTable1();
+    // Stores the "DB Edit" grid's pending edit before it is left; false when the user keeps it.
+    bool postGridEdits();
     bool openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias, const QString& table,
                    bool editable);
     void showError(const QString& text);
@@ -175,6 +180,7 @@ private:
     QString folder_;
     std::unique_ptr<torvel::CfgToolDb> db_;
     QSqlTableModel* table1_ = nullptr;
+    QString table1Name_;  // as chosen, for the table combo when the user stays
     QSqlTableModel* table3_ = nullptr;
     QSqlTableModel* table4_ = nullptr;
 };

@@ -145,7 +145,10 @@ TEST_F(CfgFormTest, ATypedAliasIsOfferedOnce)
     form->cbTBMDropDown();
     form->cbTBMDropDown();
     EXPECT_EQ(form->cbDBM->count(), 3);
-    EXPECT_TRUE(prompts.shown.empty());
+    // Each opening of the list says why the alias gives no tables.
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    for (const auto& box : prompts.shown)
+        EXPECT_EQ(box.text, "Unknown alias: Other");
     EXPECT_FALSE(QFile::exists(dir.filePath("Other")));
 }
 

@@ -35,6 +35,17 @@ TEST(ToolsSeams, TheProgramMakesBothEngineeringWindows)
     // Without the main alias the window is refused with the reason, which the main window shows.
     QFile::remove(dir.filePath("a.sqlite"));
     EXPECT_THROW(windowSeams().createChild(ChildKind::CfgTool), std::runtime_error);
+    // A file that is no database is refused as well, with the database's own reason.
+    QFile junk(dir.filePath("a.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray("not a database\n").repeated(100));
+    junk.close();
+    try {
+        delete windowSeams().createChild(ChildKind::CfgTool);
+        ADD_FAILURE() << "the window was made on a file that is no database";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString(e.what()).contains("file is not a database")) << e.what();
+    }
     SetProgramFolder({});
 }
 

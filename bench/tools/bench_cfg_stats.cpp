@@ -1,0 +1,122 @@
+// The configuration tool's statistics (parameters per group and version) on a table without an
+// index: target well under a second for 20,000 versions, counted alone and shown in the window.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "bench_mode.h"
+#include "cfg_tool_db.h"
+#include "drop_down_combo.h"
+#include "para_confg_tool_form.h"
+
+namespace {
+
+int gVersions = 20000;
+constexpr int kGroups = 9;
+constexpr int kNumbersPerGroup = 2;
+
+// A program folder whose alias TorvelA names a file with the table Stats: no key, no index.
+struct StatsFolder {
+    QTemporaryDir dir;
+    bool ok = false;
+
+    explicit StatsFolder(int versions)
+    {
+        QFile alias(dir.filePath("DbAliases.ini"));
+        if (!alias.open(QIODevice::WriteOnly))
+            return;
+        alias.write("TorvelA=a.sqlite\r\n");
+        alias.close();
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+            db.setDatabaseName(dir.filePath("a.sqlite"));
+            ok = db.open();
+            QSqlQuery q(db);
+            ok = ok && q.exec("CREATE TABLE Stats (VERSION INTEGER, PARA_GP INTEGER, PARA_NO INTEGER, MIN_V INTEGER)");
+            ok = ok && db.transaction();
+            ok = ok && q.prepare("INSERT INTO Stats VALUES (?, ?, ?, 0)");
+            for (int v = 0; ok && v < versions; ++v)
+                for (int g = 0; ok && g < kGroups; ++g)
+                    for (int n = 0; ok && n < kNumbersPerGroup; ++n) {
+                        q.bindValue(0, 1000 + v);
+                        q.bindValue(1, g);
+                        q.bindValue(2, n);
+                        ok = q.exec();
+                    }
+            ok = ok && db.commit();
+        }
+        QSqlDatabase::removeDatabase("fill");
+    }
+};
+
+void BM_GroupStats(benchmark::State& state)
+{
+    StatsFolder folder(gVersions);
+    if (!folder.ok) {
+        state.SkipWithError("cannot fill the table");
+        return;
+    }
+    torvel::CfgToolDb db(folder.dir.path());
+    for (auto _ : state) {
+        const auto stats = db.groupStats("TorvelA", "Stats");
+        if (!stats || int(stats->versions.size()) != gVersions)
+            state.SkipWithError(qPrintable(db.lastError()));
+    }
+    state.counters["versions"] = gVersions;
+}
+
+// The user's way: "顯示統計" on the finder page, the counts shown in its grid.
+void BM_StatisticsButton(benchmark::State& state)
+{
+    StatsFolder folder(gVersions);
+    if (!folder.ok) {
+        state.SkipWithError("cannot fill the table");
+        return;
+    }
+    auto form = std::make_unique<TParaConfgTool_F>(folder.dir.path());
+    form->cbDB2->setCurrentIndex(0);
+    form->cbTB2->setEditText("Stats");
+    for (auto _ : state) {
+        form->Button8Click();
+        if (form->sg2->rowCount() != gVersions + 2)
+            state.SkipWithError("the grid does not show every version");
+    }
+    state.counters["versions"] = gVersions;
+}
+
+BENCHMARK(BM_GroupStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatisticsButton)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The short run: a smaller table, one brief measurement of each.
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=0.001";
+    if (torvel::bench::takeShortFlag(argc, argv)) {
+        gVersions = 500;
+        args.assign(argv, argv + argc);
+        args.push_back(minTime);
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
