@@ -20,6 +20,7 @@
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -135,14 +136,14 @@ void TTorvel_Tools_F::Button1Click()
         prompter().error(this, QStringLiteral("Can't access File"));
         return;
     }
-    const QByteArray text = file.readAll();
+    const QString text = torvel::decodeLanguageFile(file.readAll());
     // Section names in file order, as the reader keeps them.
-    for (const QByteArray& raw : text.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']'))
             ListBox1->addItem(line.mid(1, line.size() - 2).trimmed());
     }
-    Memo1->setPlainText(QString::fromUtf8(text));
+    Memo1->setPlainText(text);
     PageControl2->setCurrentIndex(0);
 }
 
@@ -161,7 +162,8 @@ void TTorvel_Tools_F::Button2Click()
         return;
     }
     for (const QString& key : ini_->keyNames(section))
-        ListBox3->addItem(key + "=" + ini_->readString(section, key, QString()));
+        ListBox3->addItem(key + "=" +
+                          ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::languageOfKey(key))));
     PageControl2->setCurrentIndex(1);
 }
 

@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <iconv.h>
 
 #include "language_workbook.h"
 #include "office_reader.h"
@@ -16,6 +18,9 @@
 #include "torvel_tools_form.h"
 
 using torvel::parseLanguageLine;
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -176,6 +181,86 @@ TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
     form->ListBox1->setCurrentRow(0);
     form->Button3Click();
     EXPECT_EQ(form->PageControl2->tabText(form->PageControl2->currentIndex()), "目的檔暫存區");
+}
+
+// A text in a Windows code page, as the older program wrote its language files.
+QByteArray encoded(const QString& text, const char* codepage)
+{
+    iconv_t cd = iconv_open(codepage, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codepage;
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), size_t(-1)) << codepage;
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+// Language files in their languages' code pages: Big5 for language 1, GBK for language 2, as the
+// program reads them. In Big5 "功" and "許" end in the byte of a backslash, and in GBK "擺" in that
+// of "[".
+TEST_F(ToolsFormTest, TextsInTheLanguagesCodePagesReadAsTheProgramShowsThem)
+{
+    struct Text {
+        const char* key;
+        const char* text;
+        const char* codepage;
+    };
+    const Text texts[] = {
+        {"1.0", "OK", "UTF-8"},
+        {"1.1", "確定功能許可", "CP950"},
+        {"1.2", "确定", "CP936"},
+        {"Button1.Cap.1", "開始", "CP950"},
+        {"Button1.Cap.2", "开始擺", "CP936"},
+        {"2.1", "速度", "UTF-8"},  // a file already rewritten in UTF-8 keeps reading as UTF-8
+    };
+    QByteArray file = "[Main_F]\r\n";
+    QString listed;
+    QString staged = "[Main_F]";
+    for (const Text& t : texts) {
+        const QString line = QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text);
+        file += QByteArray(t.key) + "=" + encoded(QString::fromUtf8(t.text), t.codepage) + "\r\n";
+        staged += "\n" + line;
+    }
+    QFile f(dir.filePath("Message.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file + "\r\n[Next]\r\n3.1=" + encoded("參數", "CP950") + "\r\n");
+    f.close();
+
+    form->Button1->click();
+    ASSERT_EQ(form->ListBox1->count(), 2);
+    EXPECT_EQ(form->ListBox1->item(1)->text(), "Next");
+    for (const Text& t : texts)
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text)))
+            << t.key;
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    ASSERT_EQ(form->ListBox3->count(), int(std::size(texts)));
+    for (int i = 0; i < form->ListBox3->count(); ++i)
+        EXPECT_EQ(form->ListBox3->item(i)->text(), QString::fromLatin1(texts[i].key) + "=" + QString::fromUtf8(texts[i].text));
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), staged);
+
+    const QString out = dir.filePath("staged.ini");
+    prompts.fileNames.push_back(out);
+    form->Button4->click();
+    EXPECT_EQ(QString::fromUtf8(fileText(out)), QString(staged).replace("\n", "\r\n") + "\r\n");
+
+    form->Edit2->setText(dir.filePath("Message.xlsx"));
+    form->Button5->click();
+    form->Timer1Timer();
+    const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
+    ASSERT_TRUE(book) << book.error.toStdString();
+    EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "OK");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "確定功能許可");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(3, 2), "開始");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(4, 2), "速度");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(7, 2), "參數");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(2, 2), "确定");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(3, 2), "开始擺");
 }
 
 // Answers every box with its default, letting one timer tick arrive while the box is open, as it
