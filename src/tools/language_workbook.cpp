@@ -1,5 +1,7 @@
 #include "language_workbook.h"
 
+#include <QDir>
+
 #include "text_codec.h"
 #include "xlsx_writer.h"
 
@@ -73,7 +75,12 @@ bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QStri
             *error = QStringLiteral("No workbook file given");
         return false;
     }
-    return book.save(path, error);
+    QString reason;
+    if (book.save(path, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot save the workbook %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return false;
 }
 
 } // namespace torvel

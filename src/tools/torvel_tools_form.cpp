@@ -156,6 +156,7 @@ QString TTorvel_Tools_F::selectedSection()
 void TTorvel_Tools_F::Button2Click()
 {
     ListBox3->clear();
+    listedSection_.clear();
     const QString section = selectedSection();
     if (section.isEmpty() || !ini_) {
         prompter().error(this, QStringLiteral("Select a section first"));
@@ -164,12 +165,15 @@ void TTorvel_Tools_F::Button2Click()
     for (const QString& key : ini_->keyNames(section))
         ListBox3->addItem(key + "=" +
                           ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::languageOfKey(key))));
+    listedSection_ = section;
     PageControl2->setCurrentIndex(1);
 }
 
+// The listed values go under the header of the section they came from: choosing another section
+// in the list after listing must not file them under that one's name.
 void TTorvel_Tools_F::Button3Click()
 {
-    const QString section = selectedSection();
+    const QString section = listedSection_.isEmpty() ? selectedSection() : listedSection_;
     if (section.isEmpty()) {
         prompter().error(this, QStringLiteral("Select a section first"));
         return;
@@ -222,7 +226,10 @@ void TTorvel_Tools_F::Timer1Timer()
     Label3->setText(QString::number(lines.size() - 1) + ":" + lines.last());
     QString error;
     std::array<int, 3> rows{1, 1, 1};
-    if (!torvel::exportLanguageWorkbook(lines, Edit2->text(), &error, &rows))
+    const QString path = Edit2->text();
+    if (torvel::exportLanguageWorkbook(lines, path, &error, &rows))
+        Label3->setText(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+    else
         prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")
                                            .arg(rows[0]).arg(rows[1]).arg(rows[2]));
     exporting_ = false;

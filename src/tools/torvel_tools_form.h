@@ -61,6 +61,8 @@ private:
     QString selectedSection();
 
     std::unique_ptr<torvel::IniFile> ini_;
+    // The section whose values ListBox3 holds; empty while it holds none.
+    QString listedSection_;
     bool exporting_ = false;
     QWidget* stagingPage_ = nullptr;
 };

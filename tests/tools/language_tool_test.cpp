@@ -155,14 +155,58 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
     form->Timer1Timer();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(prompts.shown.size(), 1u);
-    const QStringList lines = form->Memo1->toPlainText().split(u'\n');
-    EXPECT_EQ(form->Label3->text(), QString::number(lines.size() - 1) + ":" + lines.last());
     const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "Open");
     EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "開啟");
     EXPECT_EQ(book.content->sheet("簡中")->cell(3, 1), "[Para_F]");
     EXPECT_EQ(book.content->sheet("簡中")->cell(4, 2), "读取");
+}
+
+// The staged text is the user's work: listing one section and then choosing another before
+// appending files the listed values under their own section, after what was staged before.
+TEST_F(ToolsFormTest, AppendingAfterChoosingAnotherSectionKeepsTheListedValuesUnderTheirOwnHeader)
+{
+    form->Button1->click();
+    form->Memo2->setPlainText("[Kept]\nk.0=v");
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    form->ListBox1->setCurrentRow(1);
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), "[Kept]\nk.0=v\n[Main_F]\n1.0=Open\n1.1=開啟");
+    form->Button2->click();
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), "[Kept]\nk.0=v\n[Main_F]\n1.0=Open\n1.1=開啟\n[Para_F]\n2.0=Read\n2.2=读取");
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The export tells where the workbook went, and a failed save names the file it could not write.
+TEST_F(ToolsFormTest, TheExportSaysWhereTheWorkbookWentOrWhichFileFailed)
+{
+    form->Button1->click();
+    struct Case {
+        QString path;
+        bool saved;
+    };
+    const Case cases[] = {{dir.filePath("Message.xlsx"), true}, {dir.filePath("missing/Message.xlsx"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompts.shown.clear();
+        form->Edit2->setText(c.path);
+        form->Button5->click();
+        form->Timer1Timer();
+        EXPECT_EQ(QFile::exists(c.path), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(form->Label3->text(), "Saved to " + c.path);
+        } else {
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_TRUE(prompts.lastText().startsWith("Cannot save the workbook " + c.path + ": No such file or directory\n"))
+                << prompts.lastText().toStdString();
+            EXPECT_TRUE(prompts.lastText().endsWith("\nSave all text, not save to File!"));
+            EXPECT_NE(form->Label3->text(), "Saved to " + cases[0].path);
+        }
+    }
 }
 
 TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
