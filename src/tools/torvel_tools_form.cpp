@@ -85,6 +85,8 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     sl->setColumnStretch(2, 1);
     PageControl2->addTab(staging, QStringLiteral("目的檔暫存區"));
     PageControl2->setCurrentWidget(blank);
+    // All four pages stay reachable by their tabs: the window is never narrower than its tabs.
+    PageControl2->setUsesScrollButtons(false);
     layout->addWidget(PageControl2, 0, 2, 6, 1);
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(3, 1);
@@ -106,6 +108,12 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
 }
 
 TTorvel_Tools_F::~TTorvel_Tools_F() = default;
+
+// The designed client area; an MDI frame takes its first size from here.
+QSize TTorvel_Tools_F::sizeHint() const
+{
+    return QSize(889, 545).expandedTo(minimumSizeHint());
+}
 
 void TTorvel_Tools_F::closeEvent(QCloseEvent* e)
 {

@@ -24,6 +24,8 @@ public:
     explicit TTorvel_Tools_F(const QString& programFolder, QWidget* parent = nullptr);
     ~TTorvel_Tools_F() override;
 
+    QSize sizeHint() const override;
+
     void BitBtn1Click();
     void BitBtn2Click();
     void Button1Click();
