@@ -129,4 +129,23 @@ TEST_F(MainWindowTest, TheLanguageToolOpensAtItsDesignedSizeWithEveryPageInView)
     }
 }
 
+// The three engineering flags stand out from the two tool boxes: bold and navy.
+TEST_F(MainWindowTest, TheOptionsWindowShowsTheFlagBoxesBoldNavy)
+{
+    QTimer::singleShot(0, god.get(), [this] { god->bbCancel->click(); });
+    main->actions["actGod"]->trigger();
+    const QColor navy(0, 0, 128);
+    struct Box {
+        QCheckBox* box;
+        bool flag;
+    };
+    const Box boxes[] = {{god->ckHidden, true}, {god->ckDbgScope, true}, {god->ckBurn, true},
+                         {god->ckParTool, false}, {god->cbTorvelToolSet, false}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.box->objectName().toStdString());
+        EXPECT_EQ(b.box->font().bold(), b.flag);
+        EXPECT_EQ(b.box->palette().color(b.box->foregroundRole()) == navy, b.flag);
+    }
+}
+
 } // namespace
