@@ -1,6 +1,7 @@
 #include "language_workbook.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "text_codec.h"
 #include "xlsx_writer.h"
@@ -34,6 +35,17 @@ LanguageLine parseLanguageLine(const QString& line)
     return {lang, line.left(eq + 1), line.mid(eq + 1)};
 }
 
+int codepageLanguageOfKey(const QString& key)
+{
+    const int lang = languageOfKey(key);
+    if (lang >= 0)
+        return lang;
+    static const QRegularExpression alarmKey(QStringLiteral("^\\s*(Name|Content|(Reason|Check|Handle)[A-Z])([0-2])\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = alarmKey.match(key);
+    return m.hasMatch() ? m.captured(3).toInt() : -1;
+}
+
 // Keys are ASCII; in both Chinese code pages every byte of a character is at or above 0x40, so
 // the first "=" of a line is the key's own and the key reads right before the line is decoded.
 QString decodeLanguageFile(const QByteArray& bytes)
@@ -41,7 +53,7 @@ QString decodeLanguageFile(const QByteArray& bytes)
     QStringList lines;
     for (const QByteArray& line : bytes.split('\n')) {
         const qsizetype eq = line.indexOf('=');
-        const int lang = eq < 0 ? -1 : languageOfKey(QString::fromLatin1(line.left(eq)));
+        const int lang = eq < 0 ? -1 : codepageLanguageOfKey(QString::fromLatin1(line.left(eq)));
         lines << decodeText(line, legacyCodepageOf(lang));
     }
     return lines.join(u'\n');

@@ -23,9 +23,14 @@ LanguageLine parseLanguageLine(const QString& line);
 // The language (0 to 2) that a key of a language file names, or -1.
 int languageOfKey(const QString& key);
 
+// The language whose code page a key's value is stored in, or -1: the language a language file's
+// key names, or the last digit of a key of the alarm text file ("Name1", "ReasonA2"), whose keys
+// end in their language.
+int codepageLanguageOfKey(const QString& key);
+
 // The text of a language file as the program reads it: each line whose key names a language is
-// decoded as the text services decode that language's values (UTF-8, or else the language's
-// Windows code page); any other line as a Western one. Lines stay as they are, endings included.
+// decoded as the program decodes that language's values (UTF-8, or else the language's Windows
+// code page); any other line as a Western one. Lines stay as they are, endings included.
 QString decodeLanguageFile(const QByteArray& bytes);
 
 // The export's sheets, in their order of creation.

@@ -172,7 +172,7 @@ void TTorvel_Tools_F::Button2Click()
     }
     for (const QString& key : ini_->keyNames(section))
         ListBox3->addItem(key + "=" +
-                          ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::languageOfKey(key))));
+                          ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::codepageLanguageOfKey(key))));
     listedSection_ = section;
     PageControl2->setCurrentIndex(1);
 }

@@ -307,6 +307,30 @@ TEST_F(ToolsFormTest, TextsInTheLanguagesCodePagesReadAsTheProgramShowsThem)
     EXPECT_EQ(book.content->sheet("簡中")->cell(3, 2), "开始擺");
 }
 
+// The alarm text file's keys end in their language ("Name1", "ReasonA2"), and the alarm window
+// reads each value in that language's code page; so does the tool.
+TEST_F(ToolsFormTest, TheAlarmTextFileReadsInItsLanguagesCodePages)
+{
+    QFile f(dir.filePath("AlarmInf.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ALE13]\r\nName0=Overcurrent\r\nName1=" + encoded("過電流", "CP950") + "\r\nName2=" +
+            encoded("过电流", "CP936") + "\r\nReasonA1=" + encoded("短路", "CP950") + "\r\nHandleB2=" +
+            encoded("检查", "CP936") + "\r\n\r\n");
+    f.close();
+    form->Edit1->setText(f.fileName());
+    form->Button1->click();
+    ASSERT_EQ(form->ListBox1->count(), 1);
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    QStringList listed;
+    for (int i = 0; i < form->ListBox3->count(); ++i)
+        listed << form->ListBox3->item(i)->text();
+    const QStringList expected = {"Name0=Overcurrent", "Name1=過電流", "Name2=过电流", "ReasonA1=短路", "HandleB2=检查"};
+    EXPECT_EQ(listed, expected);
+    for (const QString& line : expected)
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(line)) << line.toStdString();
+}
+
 // Answers every box with its default, letting one timer tick arrive while the box is open, as it
 // does while a modal box runs its event loop.
 struct TickingPrompter final : Prompter {
