@@ -129,6 +129,33 @@ TEST_F(MainWindowTest, TheLanguageToolOpensAtItsDesignedSizeWithEveryPageInView)
     }
 }
 
+TEST_F(MainWindowTest, TheConfigurationToolHasItsPagesInTheirOrder)
+{
+    QFile alias(dir.filePath("DbAliases.ini"));
+    ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
+    alias.write("TorvelA=a.sqlite\r\n");
+    alias.close();
+    {
+        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
+        ASSERT_TRUE(table.open());
+    }
+    main->show();
+    QTimer::singleShot(0, god.get(), [this] {
+        god->ckParTool->setChecked(true);
+        god->bbOK->click();
+    });
+    main->actions["actGod"]->trigger();
+    auto* tool = dynamic_cast<TParaConfgTool_F*>(main->child(ChildKind::CfgTool));
+    ASSERT_TRUE(tool);
+    QStringList pages;
+    for (int i = 0; i < tool->PageControl->count(); ++i)
+        pages << tool->PageControl->tabText(i);
+    EXPECT_EQ(pages.join(" | ").toStdString(),
+              "DB Edit | 參數TB快速新增與修改 | 查閱屬性708/709 | View Table | ------ | ------ | ------- | Memo2 | "
+              "Alarm Ini 製作 | Para_Cfg轉INI");
+    EXPECT_EQ(tool->PageControl->currentIndex(), 1);
+}
+
 // The three engineering flags stand out from the two tool boxes: bold and navy.
 TEST_F(MainWindowTest, TheOptionsWindowShowsTheFlagBoxesBoldNavy)
 {
