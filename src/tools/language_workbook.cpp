@@ -1,29 +1,62 @@
 #include "language_workbook.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
+#include "text_codec.h"
 #include "xlsx_writer.h"
 
 namespace torvel {
 
-LanguageLine parseLanguageLine(const QString& line)
+int languageOfKey(const QString& key)
 {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0)
-        return {};
-    const QString key = line.left(eq);
     QString langText;
     if (key.contains(QStringLiteral(".Cap."))) {
         langText = key.mid(key.indexOf(QStringLiteral("Cap")) + 4);
     } else {
         const qsizetype point = key.indexOf(u'.');
         if (point < 0)
-            return {};
+            return -1;
         langText = key.mid(point + 1);
     }
     bool ok = false;
     const int lang = langText.trimmed().toInt(&ok);
-    if (!ok || lang < 0 || lang > 2)
+    return ok && lang >= 0 && lang <= 2 ? lang : -1;
+}
+
+LanguageLine parseLanguageLine(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return {};
+    const int lang = languageOfKey(line.left(eq));
+    if (lang < 0)
         return {};
     return {lang, line.left(eq + 1), line.mid(eq + 1)};
+}
+
+int codepageLanguageOfKey(const QString& key)
+{
+    const int lang = languageOfKey(key);
+    if (lang >= 0)
+        return lang;
+    static const QRegularExpression alarmKey(QStringLiteral("^\\s*(Name|Content|(Reason|Check|Handle)[A-Z])([0-2])\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = alarmKey.match(key);
+    return m.hasMatch() ? m.captured(3).toInt() : -1;
+}
+
+// Keys are ASCII; in both Chinese code pages every byte of a character is at or above 0x40, so
+// the first "=" of a line is the key's own and the key reads right before the line is decoded.
+QString decodeLanguageFile(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        const int lang = eq < 0 ? -1 : codepageLanguageOfKey(QString::fromLatin1(line.left(eq)));
+        lines << decodeText(line, legacyCodepageOf(lang));
+    }
+    return lines.join(u'\n');
 }
 
 bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QString* error, std::array<int, 3>* rows)
@@ -54,7 +87,12 @@ bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QStri
             *error = QStringLiteral("No workbook file given");
         return false;
     }
-    return book.save(path, error);
+    QString reason;
+    if (book.save(path, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot save the workbook %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return false;
 }
 
 } // namespace torvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -18,6 +19,19 @@ struct LanguageLine {
 // The language is read from the key alone: the digits after ".Cap." style captions' "Cap", or
 // after the key's first point; a line whose key holds no language 0 to 2 goes to every sheet.
 LanguageLine parseLanguageLine(const QString& line);
+
+// The language (0 to 2) that a key of a language file names, or -1.
+int languageOfKey(const QString& key);
+
+// The language whose code page a key's value is stored in, or -1: the language a language file's
+// key names, or the last digit of a key of the alarm text file ("Name1", "ReasonA2"), whose keys
+// end in their language.
+int codepageLanguageOfKey(const QString& key);
+
+// The text of a language file as the program reads it: each line whose key names a language is
+// decoded as the program decodes that language's values (UTF-8, or else the language's Windows
+// code page); any other line as a Western one. Lines stay as they are, endings included.
+QString decodeLanguageFile(const QByteArray& bytes);
 
 // The export's sheets, in their order of creation.
 inline const std::array<QString, 3> kLanguageSheets = {QStringLiteral("English"), QStringLiteral("繁中"),

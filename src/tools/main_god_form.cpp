@@ -34,6 +34,15 @@ TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent)
     bbOK->setDefault(true);
     bbCancel = new QPushButton(QStringLiteral("Cancel"));
     bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    // The engineering flags stand out from the two tool boxes: bold navy.
+    for (QCheckBox* flag : {ckHidden, ckDbgScope, ckBurn}) {
+        QFont font = flag->font();
+        font.setBold(true);
+        flag->setFont(font);
+        QPalette palette = flag->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+        flag->setPalette(palette);
+    }
     auto* layout = new QVBoxLayout(this);
     for (QCheckBox* b : {ckHidden, ckDbgScope, ckBurn, ckParTool, cbTorvelToolSet})
         layout->addWidget(b);

@@ -118,6 +118,8 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     PageControl->addTab(buildFastPage(), QStringLiteral("參數TB快速新增與修改"));
     PageControl->addTab(buildFinderPage(), QStringLiteral("查閱屬性708/709"));
     PageControl->addTab(buildViewPage(), QStringLiteral("View Table"));
+    for (const char* blank : {"------", "------", "-------"})
+        PageControl->addTab(new QWidget(PageControl), QString::fromLatin1(blank));
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);

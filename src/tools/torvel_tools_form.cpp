@@ -20,6 +20,7 @@
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     sl->setColumnStretch(2, 1);
     PageControl2->addTab(staging, QStringLiteral("目的檔暫存區"));
     PageControl2->setCurrentWidget(blank);
+    // All four pages stay reachable by their tabs: the window is never narrower than its tabs.
+    PageControl2->setUsesScrollButtons(false);
     layout->addWidget(PageControl2, 0, 2, 6, 1);
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(3, 1);
@@ -105,6 +108,12 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
 }
 
 TTorvel_Tools_F::~TTorvel_Tools_F() = default;
+
+// The designed client area; an MDI frame takes its first size from here.
+QSize TTorvel_Tools_F::sizeHint() const
+{
+    return QSize(889, 545).expandedTo(minimumSizeHint());
+}
 
 void TTorvel_Tools_F::closeEvent(QCloseEvent* e)
 {
@@ -135,14 +144,14 @@ void TTorvel_Tools_F::Button1Click()
         prompter().error(this, QStringLiteral("Can't access File"));
         return;
     }
-    const QByteArray text = file.readAll();
+    const QString text = torvel::decodeLanguageFile(file.readAll());
     // Section names in file order, as the reader keeps them.
-    for (const QByteArray& raw : text.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']'))
             ListBox1->addItem(line.mid(1, line.size() - 2).trimmed());
     }
-    Memo1->setPlainText(QString::fromUtf8(text));
+    Memo1->setPlainText(text);
     PageControl2->setCurrentIndex(0);
 }
 
@@ -155,19 +164,24 @@ QString TTorvel_Tools_F::selectedSection()
 void TTorvel_Tools_F::Button2Click()
 {
     ListBox3->clear();
+    listedSection_.clear();
     const QString section = selectedSection();
     if (section.isEmpty() || !ini_) {
         prompter().error(this, QStringLiteral("Select a section first"));
         return;
     }
     for (const QString& key : ini_->keyNames(section))
-        ListBox3->addItem(key + "=" + ini_->readString(section, key, QString()));
+        ListBox3->addItem(key + "=" +
+                          ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::codepageLanguageOfKey(key))));
+    listedSection_ = section;
     PageControl2->setCurrentIndex(1);
 }
 
+// The listed values go under the header of the section they came from: choosing another section
+// in the list after listing must not file them under that one's name.
 void TTorvel_Tools_F::Button3Click()
 {
-    const QString section = selectedSection();
+    const QString section = listedSection_.isEmpty() ? selectedSection() : listedSection_;
     if (section.isEmpty()) {
         prompter().error(this, QStringLiteral("Select a section first"));
         return;
@@ -220,7 +234,10 @@ void TTorvel_Tools_F::Timer1Timer()
     Label3->setText(QString::number(lines.size() - 1) + ":" + lines.last());
     QString error;
     std::array<int, 3> rows{1, 1, 1};
-    if (!torvel::exportLanguageWorkbook(lines, Edit2->text(), &error, &rows))
+    const QString path = Edit2->text();
+    if (torvel::exportLanguageWorkbook(lines, path, &error, &rows))
+        Label3->setText(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+    else
         prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")
                                            .arg(rows[0]).arg(rows[1]).arg(rows[2]));
     exporting_ = false;

@@ -24,6 +24,8 @@ public:
     explicit TTorvel_Tools_F(const QString& programFolder, QWidget* parent = nullptr);
     ~TTorvel_Tools_F() override;
 
+    QSize sizeHint() const override;
+
     void BitBtn1Click();
     void BitBtn2Click();
     void Button1Click();
@@ -61,6 +63,8 @@ private:
     QString selectedSection();
 
     std::unique_ptr<torvel::IniFile> ini_;
+    // The section whose values ListBox3 holds; empty while it holds none.
+    QString listedSection_;
     bool exporting_ = false;
     QWidget* stagingPage_ = nullptr;
 };

@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <iconv.h>
 
 #include "language_workbook.h"
 #include "office_reader.h"
@@ -16,6 +18,9 @@
 #include "torvel_tools_form.h"
 
 using torvel::parseLanguageLine;
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -150,14 +155,58 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
     form->Timer1Timer();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(prompts.shown.size(), 1u);
-    const QStringList lines = form->Memo1->toPlainText().split(u'\n');
-    EXPECT_EQ(form->Label3->text(), QString::number(lines.size() - 1) + ":" + lines.last());
     const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "Open");
     EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "開啟");
     EXPECT_EQ(book.content->sheet("簡中")->cell(3, 1), "[Para_F]");
     EXPECT_EQ(book.content->sheet("簡中")->cell(4, 2), "读取");
+}
+
+// The staged text is the user's work: listing one section and then choosing another before
+// appending files the listed values under their own section, after what was staged before.
+TEST_F(ToolsFormTest, AppendingAfterChoosingAnotherSectionKeepsTheListedValuesUnderTheirOwnHeader)
+{
+    form->Button1->click();
+    form->Memo2->setPlainText("[Kept]\nk.0=v");
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    form->ListBox1->setCurrentRow(1);
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), "[Kept]\nk.0=v\n[Main_F]\n1.0=Open\n1.1=開啟");
+    form->Button2->click();
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), "[Kept]\nk.0=v\n[Main_F]\n1.0=Open\n1.1=開啟\n[Para_F]\n2.0=Read\n2.2=读取");
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The export tells where the workbook went, and a failed save names the file it could not write.
+TEST_F(ToolsFormTest, TheExportSaysWhereTheWorkbookWentOrWhichFileFailed)
+{
+    form->Button1->click();
+    struct Case {
+        QString path;
+        bool saved;
+    };
+    const Case cases[] = {{dir.filePath("Message.xlsx"), true}, {dir.filePath("missing/Message.xlsx"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompts.shown.clear();
+        form->Edit2->setText(c.path);
+        form->Button5->click();
+        form->Timer1Timer();
+        EXPECT_EQ(QFile::exists(c.path), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(form->Label3->text(), "Saved to " + c.path);
+        } else {
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_TRUE(prompts.lastText().startsWith("Cannot save the workbook " + c.path + ": No such file or directory\n"))
+                << prompts.lastText().toStdString();
+            EXPECT_TRUE(prompts.lastText().endsWith("\nSave all text, not save to File!"));
+            EXPECT_NE(form->Label3->text(), "Saved to " + cases[0].path);
+        }
+    }
 }
 
 TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
@@ -176,6 +225,110 @@ TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
     form->ListBox1->setCurrentRow(0);
     form->Button3Click();
     EXPECT_EQ(form->PageControl2->tabText(form->PageControl2->currentIndex()), "目的檔暫存區");
+}
+
+// A text in a Windows code page, as the older program wrote its language files.
+QByteArray encoded(const QString& text, const char* codepage)
+{
+    iconv_t cd = iconv_open(codepage, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codepage;
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), size_t(-1)) << codepage;
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+// Language files in their languages' code pages: Big5 for language 1, GBK for language 2, as the
+// program reads them. In Big5 "功" and "許" end in the byte of a backslash, and in GBK "擺" in that
+// of "[".
+TEST_F(ToolsFormTest, TextsInTheLanguagesCodePagesReadAsTheProgramShowsThem)
+{
+    struct Text {
+        const char* key;
+        const char* text;
+        const char* codepage;
+    };
+    const Text texts[] = {
+        {"1.0", "OK", "UTF-8"},
+        {"1.1", "確定功能許可", "CP950"},
+        {"1.2", "确定", "CP936"},
+        {"Button1.Cap.1", "開始", "CP950"},
+        {"Button1.Cap.2", "开始擺", "CP936"},
+        {"2.1", "速度", "UTF-8"},  // a file already rewritten in UTF-8 keeps reading as UTF-8
+    };
+    QByteArray file = "[Main_F]\r\n";
+    QString listed;
+    QString staged = "[Main_F]";
+    for (const Text& t : texts) {
+        const QString line = QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text);
+        file += QByteArray(t.key) + "=" + encoded(QString::fromUtf8(t.text), t.codepage) + "\r\n";
+        staged += "\n" + line;
+    }
+    QFile f(dir.filePath("Message.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file + "\r\n[Next]\r\n3.1=" + encoded("參數", "CP950") + "\r\n");
+    f.close();
+
+    form->Button1->click();
+    ASSERT_EQ(form->ListBox1->count(), 2);
+    EXPECT_EQ(form->ListBox1->item(1)->text(), "Next");
+    for (const Text& t : texts)
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text)))
+            << t.key;
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    ASSERT_EQ(form->ListBox3->count(), int(std::size(texts)));
+    for (int i = 0; i < form->ListBox3->count(); ++i)
+        EXPECT_EQ(form->ListBox3->item(i)->text(), QString::fromLatin1(texts[i].key) + "=" + QString::fromUtf8(texts[i].text));
+    form->Button3->click();
+    EXPECT_EQ(form->Memo2->toPlainText(), staged);
+
+    const QString out = dir.filePath("staged.ini");
+    prompts.fileNames.push_back(out);
+    form->Button4->click();
+    EXPECT_EQ(QString::fromUtf8(fileText(out)), QString(staged).replace("\n", "\r\n") + "\r\n");
+
+    form->Edit2->setText(dir.filePath("Message.xlsx"));
+    form->Button5->click();
+    form->Timer1Timer();
+    const auto book = office::readXlsx(dir.filePath("Message.xlsx"));
+    ASSERT_TRUE(book) << book.error.toStdString();
+    EXPECT_EQ(book.content->sheet("English")->cell(2, 2), "OK");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(2, 2), "確定功能許可");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(3, 2), "開始");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(4, 2), "速度");
+    EXPECT_EQ(book.content->sheet("繁中")->cell(7, 2), "參數");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(2, 2), "确定");
+    EXPECT_EQ(book.content->sheet("簡中")->cell(3, 2), "开始擺");
+}
+
+// The alarm text file's keys end in their language ("Name1", "ReasonA2"), and the alarm window
+// reads each value in that language's code page; so does the tool.
+TEST_F(ToolsFormTest, TheAlarmTextFileReadsInItsLanguagesCodePages)
+{
+    QFile f(dir.filePath("AlarmInf.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ALE13]\r\nName0=Overcurrent\r\nName1=" + encoded("過電流", "CP950") + "\r\nName2=" +
+            encoded("过电流", "CP936") + "\r\nReasonA1=" + encoded("短路", "CP950") + "\r\nHandleB2=" +
+            encoded("检查", "CP936") + "\r\n\r\n");
+    f.close();
+    form->Edit1->setText(f.fileName());
+    form->Button1->click();
+    ASSERT_EQ(form->ListBox1->count(), 1);
+    form->ListBox1->setCurrentRow(0);
+    form->Button2->click();
+    QStringList listed;
+    for (int i = 0; i < form->ListBox3->count(); ++i)
+        listed << form->ListBox3->item(i)->text();
+    const QStringList expected = {"Name0=Overcurrent", "Name1=過電流", "Name2=过电流", "ReasonA1=短路", "HandleB2=检查"};
+    EXPECT_EQ(listed, expected);
+    for (const QString& line : expected)
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(line)) << line.toStdString();
 }
 
 // Answers every box with its default, letting one timer tick arrive while the box is open, as it

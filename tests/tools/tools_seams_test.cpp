@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "app_seams.h"
 #include "ini_settings.h"
+#include "main_form.h"
+#include "main_god_form.h"
+#include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
 #include "torvel_tools_form.h"
@@ -47,6 +60,130 @@ TEST(ToolsSeams, TheProgramMakesBothEngineeringWindows)
         EXPECT_TRUE(QString(e.what()).contains("file is not a database")) << e.what();
     }
     SetProgramFolder({});
+}
+
+// The program's main window with the program's own seams, in a program folder of its own.
+struct MainWindowTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<TMain_F> main;
+    std::unique_ptr<TMainGod_F> god;
+
+    void SetUp() override
+    {
+        SetProgramFolder(dir.path());
+        InstallTorvelBSeams();
+        main = std::make_unique<TMain_F>();
+        ASSERT_TRUE(main->initialized());
+        god = std::make_unique<TMainGod_F>();
+        MainGod_F = god.get();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        MainGod_F = nullptr;
+        god.reset();
+        bToolsOpen = false;
+        bCfgToolOpen = false;
+        SetProgramFolder({});
+    }
+    // Ctrl+Alt+G, the language tool's box ticked and OK, as the engineer opens the tool.
+    TTorvel_Tools_F* openLanguageTool()
+    {
+        QTimer::singleShot(0, god.get(), [this] {
+            god->cbTorvelToolSet->setChecked(true);
+            god->bbOK->click();
+        });
+        main->actions["actGod"]->trigger();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return dynamic_cast<TTorvel_Tools_F*>(main->child(ChildKind::Tools));
+    }
+};
+
+// Every tab lies whole within its bar and the bar shows no scroll arrows, so each page is one
+// click away.
+void expectAllTabsShown(QTabWidget* pages)
+{
+    QTabBar* bar = pages->tabBar();
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << pages->tabText(i).toStdString();
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible());
+}
+
+TEST_F(MainWindowTest, TheLanguageToolOpensAtItsDesignedSizeWithEveryPageInView)
+{
+    struct Case {
+        QSize mainSize;
+        bool designedSizeFits;
+    };
+    // The main window's own designed size, and one that leaves room for the tool's design.
+    const Case cases[] = {{QSize(820, 876), false}, {QSize(1200, 900), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mainSize.width());
+        main->resize(c.mainSize);
+        main->show();
+        TTorvel_Tools_F* tool = openLanguageTool();
+        ASSERT_TRUE(tool);
+        auto* sub = qobject_cast<QMdiSubWindow*>(tool->parentWidget());
+        ASSERT_TRUE(sub);
+        EXPECT_TRUE(main->mdiArea->viewport()->rect().contains(sub->geometry()));
+        if (c.designedSizeFits)
+            EXPECT_EQ(tool->size(), QSize(889, 545));
+        expectAllTabsShown(tool->findChild<QTabWidget*>());
+        expectAllTabsShown(tool->PageControl2);
+        sub->close();
+        for (int i = 0; i < 20 && bToolsOpen; ++i)
+            QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(bToolsOpen);
+    }
+}
+
+TEST_F(MainWindowTest, TheConfigurationToolHasItsPagesInTheirOrder)
+{
+    QFile alias(dir.filePath("DbAliases.ini"));
+    ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
+    alias.write("TorvelA=a.sqlite\r\n");
+    alias.close();
+    {
+        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
+        ASSERT_TRUE(table.open());
+    }
+    main->show();
+    QTimer::singleShot(0, god.get(), [this] {
+        god->ckParTool->setChecked(true);
+        god->bbOK->click();
+    });
+    main->actions["actGod"]->trigger();
+    auto* tool = dynamic_cast<TParaConfgTool_F*>(main->child(ChildKind::CfgTool));
+    ASSERT_TRUE(tool);
+    QStringList pages;
+    for (int i = 0; i < tool->PageControl->count(); ++i)
+        pages << tool->PageControl->tabText(i);
+    EXPECT_EQ(pages.join(" | ").toStdString(),
+              "DB Edit | 參數TB快速新增與修改 | 查閱屬性708/709 | View Table | ------ | ------ | ------- | Memo2 | "
+              "Alarm Ini 製作 | Para_Cfg轉INI");
+    EXPECT_EQ(tool->PageControl->currentIndex(), 1);
+}
+
+// The three engineering flags stand out from the two tool boxes: bold and navy.
+TEST_F(MainWindowTest, TheOptionsWindowShowsTheFlagBoxesBoldNavy)
+{
+    QTimer::singleShot(0, god.get(), [this] { god->bbCancel->click(); });
+    main->actions["actGod"]->trigger();
+    const QColor navy(0, 0, 128);
+    struct Box {
+        QCheckBox* box;
+        bool flag;
+    };
+    const Box boxes[] = {{god->ckHidden, true}, {god->ckDbgScope, true}, {god->ckBurn, true},
+                         {god->ckParTool, false}, {god->cbTorvelToolSet, false}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.box->objectName().toStdString());
+        EXPECT_EQ(b.box->font().bold(), b.flag);
+        EXPECT_EQ(b.box->palette().color(b.box->foregroundRole()) == navy, b.flag);
+    }
 }
 
 } // namespace
