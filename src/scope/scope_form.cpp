@@ -73,6 +73,8 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     thread_ = std::make_unique<TScpThread>(comm_, DSP_CH1, DSP_CH2, LoadDriveCodes(ProgramFolder()), clock_);
     thread_->setTarget(this);
     nS20M2Sized = blocks;
+    // The window is built anew for each buffer length: the button says which one from the start.
+    tbSecBuff->setText(blocks == 1 ? QStringLiteral("20 s") : QStringLiteral("120 s"));
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     move(10, 10);
@@ -458,6 +460,7 @@ void TScope_F::tbClearClick()
     DSP_CH2.Clear();
     // The redraw kept the view within the samples it had; the empty buffer's view is all of it.
     gView = {0, blocks * kSamplesPerBlock - 1, 32767, -32768};
+    resetReadouts();
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     drawValueAxis(float(gView.min), float(gView.max));

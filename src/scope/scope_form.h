@@ -174,6 +174,8 @@ private:
     void showView(const ScopeView& v, bool push);
     void shift(ShiftDir dir);
     void updateRelative();
+    // Empties the time, reference, interval and relative readouts: a new recording has none yet.
+    void resetReadouts();
     std::int32_t count() const;
 
     CTorvel_COMM& comm_;
@@ -193,6 +195,7 @@ private:
     QPoint anchor_, lastPointer_{-1, -1};
     int pressY_ = 0;
     bool dragging_ = false;
+    bool hasReference_ = false, hasPress_ = false;
 };
 
 // Time of the last Stop click on the window's clock (0: none yet).
