@@ -276,9 +276,12 @@ QWidget* TScope_F::buildToolBar()
 
 QWidget* TScope_F::buildReadouts()
 {
+    // Everything here, the digital rows and the view box included, fits beside the plot's height,
+    // so showing any of them never squeezes the others.
     auto* panel = new QWidget(this);
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(4, 0, 0, 0);
+    lay->setSpacing(2);
     auto readout = [&](QLabel*& l, const char* name, const char* caption) {
         l = new QLabel(panel);
         l->setObjectName(QString::fromLatin1(name));
@@ -296,12 +299,19 @@ QWidget* TScope_F::buildReadouts()
     readout(stInterval, "stInterval", "Interval (sec)");
     readout(stR1, "stR1", "CH 1 relative");
     readout(stR2, "stR2", "CH 2 relative");
+    // Bit k of the DO row sits under bit k of the DI row: fixed columns from the left.
+    const int bitWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
+    const int dioWidth = fontMetrics().horizontalAdvance(QStringLiteral("DIO "));
     for (int ch = 0; ch < 2; ++ch) {
         auto* row = new QHBoxLayout;
+        row->setSpacing(2);
         lbDIO[std::size_t(ch)] = new QLabel(QStringLiteral("DI"), panel);
         lbDIO[std::size_t(ch)]->setObjectName(QStringLiteral("lbDIO_%1").arg(ch + 1));
+        lbDIO[std::size_t(ch)]->setFixedWidth(dioWidth);
         row->addWidget(lbDIO[std::size_t(ch)]);
         auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(2);
+        grid->setVerticalSpacing(0);
         for (int b = 0; b < 6; ++b) {
             QLabel*& t = stT[std::size_t(ch)][std::size_t(b)];
             QLabel*& v = stBit[std::size_t(ch)][std::size_t(b)];
@@ -309,16 +319,23 @@ QWidget* TScope_F::buildReadouts()
             t->setObjectName(QStringLiteral("stT%1%2").arg(ch + 1).arg(b + 1));
             v = new QLabel(QStringLiteral("0"), panel);
             v->setObjectName(QStringLiteral("st%1_%2").arg(ch + 1).arg(b + 1));
+            for (QLabel* l : {t, v}) {
+                l->setFixedWidth(bitWidth);
+                l->setAlignment(Qt::AlignCenter);
+            }
             grid->addWidget(t, 0, b);
             grid->addWidget(v, 1, b);
         }
         row->addLayout(grid);
+        row->addStretch(1);
         lay->addLayout(row);
         showDigitalRow(ch);
     }
     GroupBox3 = new QGroupBox(QStringLiteral("View"), panel);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     auto* g = new QVBoxLayout(GroupBox3);
+    g->setContentsMargins(4, 0, 4, 2);
+    g->setSpacing(0);
     for (auto [l, name] : {std::pair{&Label3, "Label3"}, {&Label4, "Label4"}, {&Label5, "Label5"}, {&Label6, "Label6"}}) {
         *l = new QLabel(GroupBox3);
         (*l)->setObjectName(QString::fromLatin1(name));

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -598,4 +601,37 @@ TEST_F(ScopeWindowTest, SpectrumSelectionStopsAtTheOldestStoredSample)
         ASSERT_EQ(b[i], -a[i]) << i;
     }
     SetScopeWindowHooks({});
+}
+
+// Opened in the main frame's area at its own size, with both status rows and the view box shown:
+// every text is readable, DO bit k sits under DI bit k, and nothing covers the plot.
+TEST_F(ScopeWindowTest, StatusRowsAndViewBoxFitBesideThePlot)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    QMdiSubWindow* sub = area.addSubWindow(form.get());
+    area.show();
+    sub->show();
+    QCoreApplication::processEvents();
+    form->ChooseChannelRow(0, 15);  // DI status
+    form->ChooseChannelRow(1, 16);  // DO status
+    runAndStop(5);
+    form->GroupBox3->show();
+    form->tbShowALLClick();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QLabel* l : {form->Label3, form->Label4, form->Label5, form->Label6}) {
+        EXPECT_GE(l->height(), l->sizeHint().height()) << l->objectName().toStdString();
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+    }
+    auto xOf = [&](QWidget* w) { return w->mapTo(form.get(), QPoint(0, 0)).x(); };
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(xOf(form->stT[1][std::size_t(b)]), xOf(form->stT[0][std::size_t(b)])) << "bit " << b + 1;
+        EXPECT_EQ(xOf(form->stBit[1][std::size_t(b)]), xOf(form->stBit[0][std::size_t(b)]));
+    }
+    const int plotRight = xOf(form->plot()) + form->plot()->width();
+    EXPECT_GE(xOf(form->GroupBox3), plotRight);
+    EXPECT_GE(xOf(form->lbDIO[0]), plotRight);
+    area.removeSubWindow(form.get());
+    form->setParent(nullptr);
 }
