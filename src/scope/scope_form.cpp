@@ -153,6 +153,7 @@ void TScope_F::buildControls()
     imgScope->setContextMenuPolicy(Qt::CustomContextMenu);
     middle->addWidget(imgScope, 0, Qt::AlignLeft | Qt::AlignTop);
     middle->addWidget(buildReadouts());
+    plotRow_ = middle;
     root->addLayout(middle, 1);
 
     strgdDebugSCP = new QTableWidget(kDebugRows, kDebugCols, this);
@@ -432,9 +433,15 @@ void TScope_F::resizeEvent(QResizeEvent* e)
 
 void TScope_F::applyAlignment()
 {
-    // Mode 1 keeps the picture at its width on the left; the other mode lets it take the panel.
-    imgScope->setSizePolicy(nScopeShakingMode == 1 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
-                            nScopeShakingMode == 1 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    // Mode 1 keeps the picture at its size on the left; the other mode stretches it over the
+    // panel, which shows once the window is larger than the picture.
+    const bool fill = nScopeShakingMode != 1;
+    if (imgScope->stretched() == fill)
+        return;
+    imgScope->setStretched(fill);
+    plotRow_->setAlignment(imgScope, fill ? Qt::Alignment() : (Qt::AlignLeft | Qt::AlignTop));
+    plotRow_->setStretchFactor(imgScope, fill ? 1 : 0);
+    plotRow_->invalidate();
 }
 
 void TScope_F::muScpShakingClick()

@@ -189,6 +189,7 @@ private:
     QString sScpCaption;
     bool captionShowsFile_ = false;
     QTimer* startDelay_;
+    class QHBoxLayout* plotRow_ = nullptr;
     // Mouse state.
     std::int32_t pointerPos_ = 0, referencePos_ = 0;
     std::array<std::int16_t, 2> pressValues_{};

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -634,4 +635,38 @@ TEST_F(ScopeWindowTest, StatusRowsAndViewBoxFitBesideThePlot)
     EXPECT_GE(xOf(form->lbDIO[0]), plotRight);
     area.removeSubWindow(form.get());
     form->setParent(nullptr);
+}
+
+// "Scope Shaking" switches between the picture at its own size on the left and the picture
+// stretched over its panel; the mouse still reads the canvas where the pointer is.
+TEST_F(ScopeWindowTest, ScopeShakingStretchesThePictureOverThePanel)
+{
+    QTemporaryDir dir;
+    SetProgramFolder(dir.path());
+    ASSERT_TRUE(Init_INI_File());
+    nScopeShakingMode = 1;
+    form->show();
+    form->resize(1500, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->plot()->size(), QSize(ScopePlot::kWidth, ScopePlot::kHeight));
+    form->muScpShaking->trigger();
+    EXPECT_EQ(nScopeShakingMode, 2);
+    QCoreApplication::processEvents();
+    const QSize stretched = form->plot()->size();
+    EXPECT_GT(stretched.width(), ScopePlot::kWidth);
+    EXPECT_GT(stretched.height(), ScopePlot::kHeight);
+    // The pointer at the widget's far corner is at the canvas's far corner.
+    QPoint seen;
+    form->plot()->onMove = [&](QPoint p) { seen = p; };
+    QMouseEvent move(QEvent::MouseMove, QPointF(stretched.width() - 1, stretched.height() - 1), QPointF(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->plot(), &move);
+    EXPECT_NEAR(seen.x(), ScopePlot::kWidth - 1, 1);
+    EXPECT_NEAR(seen.y(), ScopePlot::kHeight - 1, 1);
+    form->muScpShaking->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nScopeShakingMode, 1);
+    EXPECT_EQ(form->plot()->size(), QSize(ScopePlot::kWidth, ScopePlot::kHeight));
+    Free_INI_File();
+    SetProgramFolder(QString());
 }
