@@ -164,13 +164,13 @@ void endToEnd(bool quick, int loadThreads)
     form.bbRunClick();
     QElapsedTimer loop;
     loop.start();
-    qint64 last = 0, worst = 0;
+    qint64 last = 0, worst = 0, worstAt = 0;
     QTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = loop.nsecsElapsed();
-        if (last)
-            worst = std::max(worst, now - last);
+        if (last && now - last > worst)
+            worst = now - last, worstAt = now;
         last = now;
     });
     tick.start();
@@ -184,8 +184,8 @@ void endToEnd(bool quick, int loadThreads)
     load.reset();
     const long long stored = (long long)form.FramesReceived();
     std::printf("stream %d s at 115200 baud, %d busy threads beside it: %lld frames stored, %lld lost (target 0); "
-                "longest GUI stall %.1f ms (target < 50 ms)\n",
-                seconds, loadThreads, stored, missingFrames(DSP_CH1), worst / 1e6);
+                "longest GUI stall %.1f ms at %.1f s (target < 50 ms)\n",
+                seconds, loadThreads, stored, missingFrames(DSP_CH1), worst / 1e6, worstAt / 1e9);
     DriveComm.ClosePort();
 }
 
