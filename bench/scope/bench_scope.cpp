@@ -1,7 +1,8 @@
 // The scope's figures, one line each:
 //  - frames parsed per second in-process, against the drive's 62.5 frames per second;
-//  - the scope window streaming from the simulated drive paced at 115200 baud for 60 s: frames
-//    lost and the longest stall of the GUI event loop;
+//  - the scope window streaming from the simulated drive paced at 115200 baud for 60 s, once alone
+//    and once with busy threads beside it (--load N, all cores by default): frames lost (from the
+//    drive's counter signal) and the longest stall of the GUI event loop;
 //  - a full redraw of 2 x 240,000 samples, against a plain polyline of every sample;
 //  - one live update (a data message of 33 samples per channel).
 // --short runs each step briefly (2 s of streaming).
@@ -12,6 +13,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -91,30 +97,80 @@ void redraw(bool quick)
                 n, reduced, plain, reduced / plain);
 }
 
-// The window against the drive on a pty at the line's real speed.
-void endToEnd(bool quick)
+// Frames missing from a buffer filled with the drive's counter signal: each frame's first real
+// sample is 32 on from the previous frame's.
+long long missingFrames(CQueue_Short& q)
+{
+    const std::int32_t frames = q.Count() / 33;
+    long long lost = 0;
+    std::uint16_t previous = 0;
+    for (std::int32_t f = 0; f < frames; ++f) {
+        const auto first = std::uint16_t(q.GetFromOldest(f * 33 + 1));
+        if (f > 0)
+            lost += std::uint16_t(first - previous) / 32 - 1;
+        previous = first;
+    }
+    return lost;
+}
+
+// Busy threads beside the stream, as on a loaded machine.
+class CpuLoad {
+public:
+    explicit CpuLoad(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            workers_.emplace_back([this] {
+                volatile double x = 1;
+                while (!stop_.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k)
+                        x = std::sqrt(x + k);
+            });
+    }
+    ~CpuLoad()
+    {
+        stop_ = true;
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> workers_;
+};
+
+// The window against the drive on a pty at the line's real speed, with loadThreads busy threads
+// beside it.
+void endToEnd(bool quick, int loadThreads)
 {
     torvel::sim::SimDrive drive;
     drive.setPacing(true);
     drive.start();
+    drive.scope().setSignal(0, torvel::sim::ScopeSignal::Counter);
+    drive.scope().setSignal(1, torvel::sim::ScopeSignal::Counter);
     SetComDevice(1, QString::fromStdString(drive.devicePath()));
     drive.setLink(1, 3, 0);
     nSta = 1, nPort = 0, nBaud = 3, nProtocol = 0;
     nS20M2 = 6;
     bOnLine = true;
+    nLastStopTick = 0;
     DriveComm.OpenPort(0, 3, 0);
     TScope_F form(DriveComm);
     form.FormActivate();
+    form.ChooseChannelRow(0, 0);
+    form.ChooseChannelRow(1, 1);
+    std::optional<CpuLoad> load;
+    if (loadThreads > 0)
+        load.emplace(loadThreads);
     form.bbRunClick();
     QElapsedTimer loop;
     loop.start();
-    qint64 last = 0, worst = 0;
+    qint64 last = 0, worst = 0, worstAt = 0;
     QTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = loop.nsecsElapsed();
-        if (last)
-            worst = std::max(worst, now - last);
+        if (last && now - last > worst)
+            worst = now - last, worstAt = now;
         last = now;
     });
     tick.start();
@@ -125,10 +181,11 @@ void endToEnd(bool quick)
     form.bbRunClick();
     while (form.state() != TScope_F::RunState::Idle && loop.elapsed() < (seconds + 10) * 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const long long sent = (long long)drive.scope().framesSent();
+    load.reset();
     const long long stored = (long long)form.FramesReceived();
-    std::printf("stream %d s at 115200 baud: %lld frames sent, %lld stored, %lld lost (target 0); longest GUI stall %.1f ms (target < 50 ms)\n",
-                seconds, sent, stored, std::max(0LL, sent - stored), worst / 1e6);
+    std::printf("stream %d s at 115200 baud, %d busy threads beside it: %lld frames stored, %lld lost (target 0); "
+                "longest GUI stall %.1f ms at %.1f s (target < 50 ms)\n",
+                seconds, loadThreads, stored, missingFrames(DSP_CH1), worst / 1e6, worstAt / 1e9);
     DriveComm.ClosePort();
 }
 
@@ -157,11 +214,17 @@ void liveUpdate(bool quick)
 int main(int argc, char** argv)
 {
     const bool quick = torvel::bench::takeShortFlag(argc, argv);
+    // "--load N": the busy threads of the loaded run (all cores by default).
+    int loadThreads = int(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--load") == 0)
+            loadThreads = std::max(1, std::atoi(argv[i + 1]));
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     parseRate(quick);
     redraw(quick);
     liveUpdate(quick);
-    endToEnd(quick);
+    endToEnd(quick, 0);
+    endToEnd(quick, loadThreads);
     return 0;
 }

@@ -86,14 +86,36 @@ void ScopeStream::faultEvery(ScopeFault fault, int n)
     faultEvery_ = std::max(n, 0);
 }
 
+void ScopeStream::holdFrames(int n)
+{
+    std::lock_guard lock(mutex_);
+    holdLeft_ = std::max(n, 0);
+}
+
 void ScopeStream::tick(std::uint64_t generation)
 {
     if (!streaming_ || generation != generation_)
         return;  // a tick of a stream that has stopped since
     std::vector<std::uint8_t> frame = nextFrame();
-    if (!frame.empty()) {
+    bool hold = false;
+    std::uint64_t frames = frame.empty() ? 0 : 1;
+    {
+        std::lock_guard lock(mutex_);
+        if (holdLeft_ > 0) {
+            --holdLeft_;
+            hold = true;
+            held_.insert(held_.end(), frame.begin(), frame.end());
+            heldFrames_ += frames;
+        } else if (heldFrames_ > 0) {
+            frame.insert(frame.begin(), held_.begin(), held_.end());
+            held_.clear();
+            frames += heldFrames_;
+            heldFrames_ = 0;
+        }
+    }
+    if (!hold && !frame.empty()) {
         send_(std::move(frame));
-        ++framesSent_;
+        framesSent_ += frames;
     }
     schedule_(kFrameMs, [this, generation] { tick(generation); });
 }

@@ -50,6 +50,9 @@ public:
     void setSignal(int channel, ScopeSignal signal);
     // The next `times` frames carry the fault (every frame while times < 0).
     void injectFault(ScopeFault fault, int times = 1);
+    // A pause in delivery (an adapter that stalls): the next n frames are made on time but held
+    // back, and go out all at once together with the frame after them.
+    void holdFrames(int n);
     // Every n-th frame carries the fault from now on (0: none).
     void faultEvery(ScopeFault fault, int n);
     // The next start leaves without its reply (lost on the line), though the stream begins.
@@ -79,6 +82,9 @@ private:
     int faultTimes_ = 0;
     ScopeFault periodicFault_ = ScopeFault::BadChecksum;
     int faultEvery_ = 0;
+    int holdLeft_ = 0;
+    std::vector<std::uint8_t> held_;
+    std::uint64_t heldFrames_ = 0;
 };
 
 } // namespace torvel::sim

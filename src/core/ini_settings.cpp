@@ -149,7 +149,12 @@ void ReadCommSetting(int& port, int& station, int& baud, int& protocol)
     protocol = readSetting("Comm", "Protocol", 0);
 }
 
-int ReadS20M2() { return readSetting("SCOPE", "S20M2", 1); }
+int ReadS20M2()
+{
+    // The value sizes two sample buffers: only the lengths the program itself writes are taken.
+    const int v = readSetting("SCOPE", "S20M2", 1);
+    return v == 1 || v == 6 ? v : 1;
+}
 int ReadShakingMode() { return readSetting("SCOPE", "ScopeShakingMode", 1); }
 
 bool WriteLangSW(int language) { return writeSetting("Global", "LangSW", language); }

@@ -449,6 +449,9 @@ bool CTorvel_COMM::rtuWriteRegs(std::uint8_t station, std::uint16_t address, con
 bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
 {
     std::lock_guard lock(mutex_);
+    bLineLost = false;
+    // A time-out is no reason to purge: the input is the stream itself, and bytes that land between
+    // the last empty read and a purge would be lost. Only a failed read call purges.
     return guarded(kOpScope, [&] {
         std::size_t remaining = n + kScopeFrameBytes;
         nRead = 0;
@@ -457,6 +460,7 @@ bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
             ssize_t r = port_.read(buffer + nRead, remaining);
             if (r < 0) {
                 const int err = port_.lastErrno();
+                bLineLost = err == EIO || err == ENXIO || err == ENODEV;
                 sCommErrCode = QStringLiteral(".0013");
                 if (port_.isOpen())
                     port_.purge(true, true);
@@ -469,5 +473,11 @@ bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
         } while (remaining > 0 && calls <= nReadTries);
         if (nRead == 0)
             raise(".0007 dwReadLength=0", 7);
-    });
+    }, false);
+}
+
+bool CTorvel_COMM::LineLost() const
+{
+    std::lock_guard lock(mutex_);
+    return bLineLost;
 }

@@ -49,6 +49,9 @@ public:
     // Reads up to n + 130 raw bytes of the scope stream into buffer; true when at least one byte
     // came, and ReadLength() tells how many.
     bool ReadScopeStream(std::uint8_t* buffer, std::size_t n);
+    // True when the last stream read failed because the line hung up (cable or adapter pulled, the
+    // other end closed): no later read on this port can succeed.
+    bool LineLost() const;
 
     // Bytes received by the last read.
     std::uint32_t ReadLength() const;
@@ -116,6 +119,7 @@ private:
     int nReadTries = 3;
     // An ASCII request came back ahead of its reply since the port was opened (a half-duplex adapter).
     bool bLineEchoes = false;
+    bool bLineLost = false;
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

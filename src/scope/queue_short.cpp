@@ -16,7 +16,7 @@ bool CQueue_Short::Init(std::int32_t capacity)
     }
     data_.reset();
     size = 0;
-    data_.reset(new (std::nothrow) std::int16_t[std::size_t(capacity)]());
+    data_.reset(new (std::nothrow) std::atomic<std::int16_t>[std::size_t(capacity)]());
     if (!data_) {
         sErrMsg = QStringLiteral("Out of memory for %1 scope samples").arg(capacity);
         return false;
@@ -38,7 +38,7 @@ void CQueue_Short::Put(std::int16_t sample)
     if (size <= 0)
         return;
     std::int32_t t = tail.load(std::memory_order_relaxed);
-    data_[std::size_t(t)] = sample;
+    data_[std::size_t(t)].store(sample, std::memory_order_relaxed);
     if (++t == size)
         t = 0;
     tail.store(t, std::memory_order_release);
@@ -55,7 +55,8 @@ void CQueue_Short::PutN(const std::int16_t* samples, std::int32_t n)
     std::int32_t remaining = n;
     while (remaining > 0) {
         const std::int32_t run = std::min(remaining, size - t);
-        std::copy(samples, samples + run, data_.get() + t);
+        for (std::int32_t i = 0; i < run; ++i)
+            data_[std::size_t(t + i)].store(samples[i], std::memory_order_relaxed);
         samples += run;
         t += run;
         if (t == size)

@@ -36,13 +36,19 @@ public:
     std::int32_t Pos() const { return pos; }
 
 private:
-    std::int16_t at(std::int32_t slot) const { return size > 0 ? data_[std::size_t(slot)] : 0; }
+    std::int16_t at(std::int32_t slot) const
+    {
+        return size > 0 ? data_[std::size_t(slot)].load(std::memory_order_relaxed) : 0;
+    }
 
     std::atomic<std::int32_t> tail{0};
     std::int32_t pos = 0;
     std::atomic<std::int32_t> data_no{0};
     std::int32_t size = 0;
-    std::unique_ptr<std::int16_t[]> data_;
+    // Relaxed atomics: once the ring wraps, the writer may store into a slot the reader is taking
+    // (the oldest, far from the newest the reader walks); each access is then still one whole
+    // sample, and on x86 a relaxed access is a plain move.
+    std::unique_ptr<std::atomic<std::int16_t>[]> data_;
 };
 
 // The two channels' samples: filled by a run or a loaded file, kept after the window closes.

@@ -73,6 +73,8 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     thread_ = std::make_unique<TScpThread>(comm_, DSP_CH1, DSP_CH2, LoadDriveCodes(ProgramFolder()), clock_);
     thread_->setTarget(this);
     nS20M2Sized = blocks;
+    // The window is built anew for each buffer length: the button says which one from the start.
+    tbSecBuff->setText(blocks == 1 ? QStringLiteral("20 s") : QStringLiteral("120 s"));
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     move(10, 10);
@@ -151,6 +153,7 @@ void TScope_F::buildControls()
     imgScope->setContextMenuPolicy(Qt::CustomContextMenu);
     middle->addWidget(imgScope, 0, Qt::AlignLeft | Qt::AlignTop);
     middle->addWidget(buildReadouts());
+    plotRow_ = middle;
     root->addLayout(middle, 1);
 
     strgdDebugSCP = new QTableWidget(kDebugRows, kDebugCols, this);
@@ -274,9 +277,12 @@ QWidget* TScope_F::buildToolBar()
 
 QWidget* TScope_F::buildReadouts()
 {
+    // Everything here, the digital rows and the view box included, fits beside the plot's height,
+    // so showing any of them never squeezes the others.
     auto* panel = new QWidget(this);
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(4, 0, 0, 0);
+    lay->setSpacing(2);
     auto readout = [&](QLabel*& l, const char* name, const char* caption) {
         l = new QLabel(panel);
         l->setObjectName(QString::fromLatin1(name));
@@ -294,12 +300,19 @@ QWidget* TScope_F::buildReadouts()
     readout(stInterval, "stInterval", "Interval (sec)");
     readout(stR1, "stR1", "CH 1 relative");
     readout(stR2, "stR2", "CH 2 relative");
+    // Bit k of the DO row sits under bit k of the DI row: fixed columns from the left.
+    const int bitWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
+    const int dioWidth = fontMetrics().horizontalAdvance(QStringLiteral("DIO "));
     for (int ch = 0; ch < 2; ++ch) {
         auto* row = new QHBoxLayout;
+        row->setSpacing(2);
         lbDIO[std::size_t(ch)] = new QLabel(QStringLiteral("DI"), panel);
         lbDIO[std::size_t(ch)]->setObjectName(QStringLiteral("lbDIO_%1").arg(ch + 1));
+        lbDIO[std::size_t(ch)]->setFixedWidth(dioWidth);
         row->addWidget(lbDIO[std::size_t(ch)]);
         auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(2);
+        grid->setVerticalSpacing(0);
         for (int b = 0; b < 6; ++b) {
             QLabel*& t = stT[std::size_t(ch)][std::size_t(b)];
             QLabel*& v = stBit[std::size_t(ch)][std::size_t(b)];
@@ -307,16 +320,23 @@ QWidget* TScope_F::buildReadouts()
             t->setObjectName(QStringLiteral("stT%1%2").arg(ch + 1).arg(b + 1));
             v = new QLabel(QStringLiteral("0"), panel);
             v->setObjectName(QStringLiteral("st%1_%2").arg(ch + 1).arg(b + 1));
+            for (QLabel* l : {t, v}) {
+                l->setFixedWidth(bitWidth);
+                l->setAlignment(Qt::AlignCenter);
+            }
             grid->addWidget(t, 0, b);
             grid->addWidget(v, 1, b);
         }
         row->addLayout(grid);
+        row->addStretch(1);
         lay->addLayout(row);
         showDigitalRow(ch);
     }
     GroupBox3 = new QGroupBox(QStringLiteral("View"), panel);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     auto* g = new QVBoxLayout(GroupBox3);
+    g->setContentsMargins(4, 0, 4, 2);
+    g->setSpacing(0);
     for (auto [l, name] : {std::pair{&Label3, "Label3"}, {&Label4, "Label4"}, {&Label5, "Label5"}, {&Label6, "Label6"}}) {
         *l = new QLabel(GroupBox3);
         (*l)->setObjectName(QString::fromLatin1(name));
@@ -413,9 +433,15 @@ void TScope_F::resizeEvent(QResizeEvent* e)
 
 void TScope_F::applyAlignment()
 {
-    // Mode 1 keeps the picture at its width on the left; the other mode lets it take the panel.
-    imgScope->setSizePolicy(nScopeShakingMode == 1 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
-                            nScopeShakingMode == 1 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    // Mode 1 keeps the picture at its size on the left; the other mode stretches it over the
+    // panel, which shows once the window is larger than the picture.
+    const bool fill = nScopeShakingMode != 1;
+    if (imgScope->stretched() == fill)
+        return;
+    imgScope->setStretched(fill);
+    plotRow_->setAlignment(imgScope, fill ? Qt::Alignment() : (Qt::AlignLeft | Qt::AlignTop));
+    plotRow_->setStretchFactor(imgScope, fill ? 1 : 0);
+    plotRow_->invalidate();
 }
 
 void TScope_F::muScpShakingClick()
@@ -458,6 +484,7 @@ void TScope_F::tbClearClick()
     DSP_CH2.Clear();
     // The redraw kept the view within the samples it had; the empty buffer's view is all of it.
     gView = {0, blocks * kSamplesPerBlock - 1, 32767, -32768};
+    resetReadouts();
     calculateScales();
     drawTimeAxis(0, float(blocks * 20));
     drawValueAxis(float(gView.min), float(gView.max));

@@ -174,6 +174,8 @@ private:
     void showView(const ScopeView& v, bool push);
     void shift(ShiftDir dir);
     void updateRelative();
+    // Empties the time, reference, interval and relative readouts: a new recording has none yet.
+    void resetReadouts();
     std::int32_t count() const;
 
     CTorvel_COMM& comm_;
@@ -187,12 +189,14 @@ private:
     QString sScpCaption;
     bool captionShowsFile_ = false;
     QTimer* startDelay_;
+    class QHBoxLayout* plotRow_ = nullptr;
     // Mouse state.
     std::int32_t pointerPos_ = 0, referencePos_ = 0;
     std::array<std::int16_t, 2> pressValues_{};
     QPoint anchor_, lastPointer_{-1, -1};
     int pressY_ = 0;
     bool dragging_ = false;
+    bool hasReference_ = false, hasPress_ = false;
 };
 
 // Time of the last Stop click on the window's clock (0: none yet).

@@ -98,6 +98,7 @@ bool TScope_F::LoadScopeFile(const QString& path)
             return false;
         }
         showView(ShowAllView(DSP_CH1.Count()), true);
+        resetReadouts();
         sScpFileName = path;
         captionShowsFile_ = true;
         setWindowTitle(sScpCaption + QStringLiteral(" : ") + path);
@@ -173,7 +174,11 @@ void TScope_F::tbSaveClick()
     if (path.isEmpty())
         return;
     path = withDefaultExtension(path);
-    if (QFileInfo::exists(path) && !prompter().askYesNo(this, msg(0, "File already Existed ! Overwrite ?"), kBoxTitle))
+    // The workbook is written as .xlsx: the question and the answer name that file.
+    if (extensionOf(path) == QStringLiteral(".xls"))
+        path += QLatin1Char('x');
+    if (QFileInfo::exists(path) &&
+        !prompter().askYesNo(this, msg(0, "File already Existed ! Overwrite ?") + QLatin1Char('\n') + path, kBoxTitle))
         return;
     captionShowsFile_ = false;
     setWindowTitle(sScpCaption);
@@ -189,7 +194,7 @@ void TScope_F::tbSaveClick()
         return;
     }
     if (saved)
-        prompter().inform(this, msg(7, "Scope Data File Save OK !"));
+        prompter().inform(this, msg(7, "Scope Data File Save OK !") + QLatin1Char('\n') + path);
     else
         prompter().error(this, sErrMsg.get());
 }
@@ -233,7 +238,7 @@ ScpRecording TScope_F::recording() const
 {
     ScpRecording r;
     r.title = edTitle->text();
-    r.scpSec = std::uint16_t(nS20M2);
+    r.scpSec = std::uint16_t(ScopeBlocks());
     for (int ch = 0; ch < 2; ++ch) {
         const ScopeChannel& c = ScopeCh[std::size_t(ch)];
         ScpChannelRecord& out = r.ch[std::size_t(ch)];

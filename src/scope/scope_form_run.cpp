@@ -18,6 +18,7 @@
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
+#include "text_services.h"
 #include "torvel_comm.h"
 
 namespace {
@@ -37,6 +38,7 @@ void TScope_F::bbRunClick()
         prompter().warn(this, msg(63, "Auto Gain is tuning!   Please waite....."));
         return;
     }
+    captionShowsFile_ = false;
     setWindowTitle(sScpCaption.isEmpty() ? windowTitle() : sScpCaption);
     if (state_ == RunState::Running) {
         thread_->SetCmd(0);
@@ -55,32 +57,34 @@ void TScope_F::bbRunClick()
     startRun();
 }
 
+namespace {
+
+// The catalogue row a channel's list has chosen.
+const CMonItem& chosenItem(const ScopeChannel& c)
+{
+    const std::vector<CMonItem>& list = c.bChExtSel ? ExtMonItem : StdMonItem;
+    return list[std::size_t(std::clamp(c.nChSel, 0, int(list.size()) - 1))];
+}
+
+} // namespace
+
 void TScope_F::startRun()
 {
     statusPanel1->clear();
+    statusPanel1->setToolTip(QString());
     if (cbxCh1->currentIndex() < 0 || cbxCh2->currentIndex() < 0 || ScopeCh[0].nChSel < 0 || ScopeCh[1].nChSel < 0) {
         prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
         return;
     }
     bbRun->setText(QStringLiteral("Stop"));
     QToolTip::hideText();
-    for (int ch = 0; ch < 2; ++ch) {
-        ScopeChannel& c = ScopeCh[std::size_t(ch)];
-        const std::vector<CMonItem>& list = c.bChExtSel ? ExtMonItem : StdMonItem;
-        const CMonItem& item = list[std::size_t(std::clamp(c.nChSel, 0, int(list.size()) - 1))];
-        c.sChName = item.Get_Name();
-        c.nChID = item.Get_ID();
-        c.dChScale = item.Get_Scaler();
-        c.sChFormat = item.Get_Format();
-        c.bChExtData = c.bChExtSel;
-        showDigitalRow(ch);
+    if (GodMode.Is_DbgScope()) {
+        const auto word = std::uint16_t((chosenItem(ScopeCh[0]).Get_ID() << 8) + chosenItem(ScopeCh[1]).Get_ID());
+        prompter().inform(this, QString::asprintf("%hd", std::int16_t(word)));
     }
-    nSelectWord = std::uint16_t((ScopeCh[0].nChID << 8) + ScopeCh[1].nChID);
-    if (GodMode.Is_DbgScope())
-        prompter().inform(this, QString::asprintf("%hd", std::int16_t(nSelectWord)));
-    dSamplePeriod = kSamplePeriod;
-    gViewHistory.Reset();
-    // A new run soon after a stop waits out the drive's pause without holding up the window.
+    // A new run soon after a stop waits out the drive's pause without holding up the window. The
+    // recording on screen (samples, channel names, scales, history) stays as it is until the run
+    // has the port: a start refused or called off leaves it labelled as it was.
     if (nLastStopTick != 0 && clock_.nowMs() - nLastStopTick < kRestartPauseMs) {
         setState(RunState::Waiting);
         startDelay_->start(kRestartPauseMs);
@@ -104,7 +108,21 @@ void TScope_F::beginAcquisition()
         setState(RunState::Idle);
         return;
     }
-    // Only now that the port is ours do the old samples go: a refused start keeps them.
+    // Only now that the port is ours does the recording change: a refused start keeps it whole.
+    for (int ch = 0; ch < 2; ++ch) {
+        ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        const CMonItem& item = chosenItem(c);
+        c.sChName = item.Get_Name();
+        c.nChID = item.Get_ID();
+        c.dChScale = item.Get_Scaler();
+        c.sChFormat = item.Get_Format();
+        c.bChExtData = c.bChExtSel;
+        showDigitalRow(ch);
+    }
+    nSelectWord = std::uint16_t((ScopeCh[0].nChID << 8) + ScopeCh[1].nChID);
+    dSamplePeriod = kSamplePeriod;
+    gViewHistory.Reset();
+    resetReadouts();
     clearPlot();
     DSP_CH1.Clear();
     DSP_CH2.Clear();
@@ -151,10 +169,14 @@ void TScope_F::onScopeData(int w, qintptr l, const QString& text)
             fillDebugRow(text);
         liveDisplay(int(l));
         break;
-    case TScpThread::kStreamError:
+    case TScpThread::kStreamError: {
         setStateLamp(Qt::red);
-        statusPanel1->setText(QStringLiteral("Error Type:%1=>%2").arg(l).arg(text));
+        // The link's texts run over several lines; the panel has one.
+        const QString line = QStringLiteral("Error Type:%1=>%2").arg(l).arg(text.simplified());
+        statusPanel1->setText(line);
+        statusPanel1->setToolTip(line);
         break;
+    }
     case TScpThread::kFailed:
         setState(RunState::Stopping);
         sErrMsg = text;
@@ -170,9 +192,13 @@ void TScope_F::onScopeData(int w, qintptr l, const QString& text)
 
 void TScope_F::endOfRun()
 {
-    // The port goes back to the user's settings before anyone else may take it.
-    if (!comm_.IsOpen())
-        comm_.OpenPort(nPort, nBaud, nProtocol);
+    // The port goes back to the user's settings before anyone else may take it. A port that
+    // cannot be opened again is gone (the adapter pulled): the program is off-line, as after any
+    // lost connection, until the user sets it on-line again.
+    if (!comm_.IsOpen() && !comm_.OpenPort(nPort, nBaud, nProtocol)) {
+        bOnLine = false;
+        SetStatusText(3, QStringLiteral("OFF Line"));
+    }
     ScopeRunning = 0;
     release_mutex();
     setState(RunState::Idle);

@@ -21,6 +21,10 @@ const QColor kNavy(0, 0, 128);
 const QColor kOutside(128, 128, 128);  // the classic desktop's inactive caption colour
 const QColor kAxisText(144, 238, 144);
 const QColor kPen[2] = {QColor(255, 255, 0), QColor(255, 255, 255)};
+// The two rows of time-axis texts, and the top of the legend below them.
+constexpr int kTimeRow1 = 415;
+constexpr int kTimeRow2 = 425;
+constexpr int kLegendTop = 437;
 
 QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
 
@@ -81,22 +85,28 @@ void TScope_F::DrawDSPData()
 
 void TScope_F::drawTimeAxis(float left, float right)
 {
+    // The axis has the strip between the plot and the legend to itself: a redraw of the axis must
+    // not paint over the legend below it.
     QImage& canvas = imgScope->canvas();
     QPainter p(&canvas);
-    p.fillRect(QRect(0, kPlotBottom, canvas.width(), 35), kOutside);
+    const QRect strip(0, kPlotBottom, canvas.width(), kLegendTop - kPlotBottom);
+    p.fillRect(strip, kOutside);
+    p.setClipRect(strip);
     QFont f = p.font();
-    f.setPointSize(8);
+    f.setPixelSize(10);  // two rows of digits fit the strip
     p.setFont(f);
+    const int ascent = p.fontMetrics().ascent();
     sXAxisText = TimeAxisTexts(left, right);
     for (int i = 0; i <= 20; ++i) {
         const int x = kPlotLeft + 40 * i;
         p.setPen(Qt::black);
         p.drawLine(x, kPlotBottom, x, kPlotBottom + 5);
         p.setPen(kAxisText);
-        p.drawText(x - 10, (i % 2 ? 427 : 415) + p.fontMetrics().ascent(), sXAxisText[i]);
+        p.drawText(x - 10, (i % 2 ? kTimeRow2 : kTimeRow1) + ascent, sXAxisText[i]);
     }
+    // On the second row, past the last text of that row.
     p.setPen(QColor(120, 170, 255));
-    p.drawText(kPlotRight, 435 + p.fontMetrics().ascent(), QStringLiteral("(sec)"));
+    p.drawText(kPlotRight + 18, kTimeRow2 + ascent, QStringLiteral("(sec)"));
 }
 
 void TScope_F::drawValueAxis(float lo, float hi)
@@ -136,15 +146,15 @@ void TScope_F::drawLegend()
 {
     QImage& canvas = imgScope->canvas();
     QPainter p(&canvas);
-    p.fillRect(QRect(0, 437, canvas.width(), canvas.height() - 437), kOutside);
+    p.fillRect(QRect(0, kLegendTop, canvas.width(), canvas.height() - kLegendTop), kOutside);
     QFont f = p.font();
     f.setPointSize(12);
     p.setFont(f);
     const int ascent = p.fontMetrics().ascent();
     p.setPen(kPen[0]);
-    p.drawText(150, 437 + ascent, legendText(0));
+    p.drawText(150, kLegendTop + ascent, legendText(0));
     p.setPen(kPen[1]);
-    p.drawText(410, 437 + ascent, legendText(1));
+    p.drawText(410, kLegendTop + ascent, legendText(1));
 }
 
 void TScope_F::showView(const ScopeView& v, bool push)
@@ -207,9 +217,22 @@ void TScope_F::ShiftRightExecute() { shift(ShiftDir::Right); }
 void TScope_F::ShiftUpExecute() { shift(ShiftDir::Up); }
 void TScope_F::ShiftDownExecute() { shift(ShiftDir::Down); }
 
+void TScope_F::resetReadouts()
+{
+    for (QLabel* l : {stTime, StaticText1, stInterval, stR1, stR2})
+        l->clear();
+    referencePos_ = 0;
+    pressValues_ = {};
+    hasReference_ = hasPress_ = false;
+}
+
 void TScope_F::updateRelative()
 {
-    stInterval->setText(QString::asprintf("%8.04f", (referencePos_ - pointerPos_) * dSamplePeriod));
+    // Without a reference there is no interval, and without a press nothing to be relative to.
+    if (hasReference_)
+        stInterval->setText(QString::asprintf("%8.04f", (referencePos_ - pointerPos_) * dSamplePeriod));
+    if (!hasPress_)
+        return;
     CQueue_Short* queues[] = {&DSP_CH1, &DSP_CH2};
     QLabel* rel[] = {stR1, stR2};
     for (int ch = 0; ch < 2; ++ch) {
@@ -261,6 +284,7 @@ void TScope_F::imgScopeMouseDown(QPoint at)
     imgScope->setBand(QRect(at, at));
     pressValues_ = {DSP_CH1.GetFromNewest(std::clamp(pointerPos_, 0, count() - 1)),
                     DSP_CH2.GetFromNewest(std::clamp(pointerPos_, 0, count() - 1))};
+    hasPress_ = true;
     updateRelative();
     dragging_ = true;
 }
@@ -292,6 +316,7 @@ void TScope_F::imgScopeMouseUp(QPoint at)
         return;
     }
     referencePos_ = pointerPos_;
+    hasReference_ = true;
     StaticText1->setText(QString::asprintf("%8.04f", TimeOfPosition(referencePos_, ScopeBlocks())));
     updateRelative();
 }

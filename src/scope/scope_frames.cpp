@@ -51,6 +51,7 @@ ScopeFrameParser::Result ScopeFrameParser::Parse(const std::uint8_t* data, std::
     while (i < end) {
         if (carry_[i] != kScopeSync) {
             r.ok = false;
+            ++r.bytesSkipped;
             ++i;
             continue;
         }
@@ -58,6 +59,8 @@ ScopeFrameParser::Result ScopeFrameParser::Parse(const std::uint8_t* data, std::
             break;  // completed by the next block
         if (!CheckFrame(&carry_[i])) {
             r.ok = false;
+            ++r.badChecksums;
+            ++r.bytesSkipped;
             ++i;
             continue;
         }
@@ -91,4 +94,13 @@ void ScopeFrameParser::store(const std::uint8_t* frame)
         ch2_.Put(last_[1]);
     }
     haveLast_ = true;
+}
+
+QString FrameFaultText(const ScopeFrameParser::Result& r)
+{
+    QString t = QStringLiteral("Scope frame error:");
+    if (r.badChecksums > 0)
+        t += QStringLiteral(" %1 frame(s) with a wrong checksum,").arg(r.badChecksums);
+    t += QStringLiteral(" %1 byte(s) out of step skipped").arg(r.bytesSkipped);
+    return t;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
         bool ok = true;      // no byte out of place, no checksum mismatch
         int frames = 0;      // frames stored from this block
         std::size_t carried = 0;  // bytes of a cut-off frame kept for the next block
+        int badChecksums = 0;     // frames whose checksum did not match
+        int bytesSkipped = 0;     // bytes passed over while looking for a frame
     };
     Result Parse(const std::uint8_t* data, std::size_t n);
 
@@ -50,3 +53,6 @@ private:
     std::array<std::int16_t, 2> last_{0, 0};
     bool haveLast_ = false;
 };
+
+// One line saying what was wrong with a block that did not parse cleanly, for the status bar.
+QString FrameFaultText(const ScopeFrameParser::Result& r);

@@ -15,7 +15,7 @@ namespace {
 ScopeWindowHooks gHooks;
 }
 
-int ScopeBlocks() { return std::max(nS20M2.load(), 1); }
+int ScopeBlocks() { return nS20M2.load() == 6 ? 6 : 1; }
 
 void SetScopeWindowHooks(ScopeWindowHooks hooks) { gHooks = std::move(hooks); }
 const ScopeWindowHooks& scopeWindowHooks() { return gHooks; }

@@ -34,7 +34,7 @@ extern CViewHistory gViewHistory;
 // Axis texts of the last redraw, for the printout.
 extern QStringList sXAxisText, sYAxisText1, sYAxisText2;
 
-// Blocks of 40000 samples the buffers hold: [SCOPE] S20M2, taken as 1 when below 1.
+// Blocks of 40000 samples the buffers hold: [SCOPE] S20M2, 6 or 1 (any other value is taken as 1).
 int ScopeBlocks();
 
 // What the scope asks of other windows; each does nothing until the program installs it.

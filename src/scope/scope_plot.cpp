@@ -10,8 +10,29 @@ ScopePlot::ScopePlot(QWidget* parent) : QWidget(parent), canvas_(kWidth, kHeight
 {
     setObjectName(QStringLiteral("imgScope"));
     setMouseTracking(true);
-    setMinimumSize(kWidth, kHeight);
+    setFixedSize(kWidth, kHeight);
     canvas_.fill(Qt::lightGray);
+}
+
+void ScopePlot::setStretched(bool on)
+{
+    stretched_ = on;
+    if (on) {
+        setMinimumSize(kWidth, kHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    } else {
+        setFixedSize(kWidth, kHeight);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    update();
+}
+
+QPoint ScopePlot::toCanvas(QPointF widgetPos) const
+{
+    if (!stretched_ || width() <= 0 || height() <= 0)
+        return widgetPos.toPoint();
+    return QPoint(int(widgetPos.x() * kWidth / width()), int(widgetPos.y() * kHeight / height()));
 }
 
 void ScopePlot::scrollPlot(int shift, QRgb fill)
@@ -55,6 +76,8 @@ void ScopePlot::clearBand()
 void ScopePlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (stretched_)
+        p.scale(double(width()) / kWidth, double(height()) / kHeight);
     p.drawImage(0, 0, canvas_);
     if (marks_) {
         // A small diamond per channel, in the channel's colour, its corner 4 pixels up and left.
@@ -76,23 +99,23 @@ void ScopePlot::paintEvent(QPaintEvent*)
 void ScopePlot::mousePressEvent(QMouseEvent* e)
 {
     if (onPress && e->button() == Qt::LeftButton)
-        onPress(e->position().toPoint());
+        onPress(toCanvas(e->position()));
 }
 
 void ScopePlot::mouseMoveEvent(QMouseEvent* e)
 {
     if (onMove)
-        onMove(e->position().toPoint());
+        onMove(toCanvas(e->position()));
 }
 
 void ScopePlot::mouseReleaseEvent(QMouseEvent* e)
 {
     if (onRelease && e->button() == Qt::LeftButton)
-        onRelease(e->position().toPoint());
+        onRelease(toCanvas(e->position()));
 }
 
 void ScopePlot::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (onDoubleClick && e->button() == Qt::LeftButton)
-        onDoubleClick(e->position().toPoint());
+        onDoubleClick(toCanvas(e->position()));
 }

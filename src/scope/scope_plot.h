@@ -29,6 +29,13 @@ public:
 
     std::function<void(QPoint)> onPress, onMove, onRelease, onDoubleClick;
 
+    // Stretched, the picture is drawn over the whole widget, which may be larger than the canvas;
+    // otherwise the widget keeps the canvas's size. Mouse positions are handed on in canvas
+    // coordinates either way.
+    void setStretched(bool on);
+    bool stretched() const { return stretched_; }
+    QPoint toCanvas(QPointF widgetPos) const;
+
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
 protected:
@@ -44,4 +51,5 @@ private:
     QPoint m1_, m2_;
     bool bandShown_ = false;
     QRect band_;
+    bool stretched_ = false;
 };

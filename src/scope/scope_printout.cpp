@@ -1,7 +1,9 @@
 #include "scope_printout.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "queue_short.h"
 #include "scope_globals.h"
@@ -11,6 +13,34 @@ namespace {
 const QColor kPlotBackground(240, 240, 180);
 
 QString entry(const QStringList& texts, int i) { return i < texts.size() ? texts[i] : QString(); }
+
+// The value texts start 600 pixels left of the ticks; they must end before the ticks do.
+constexpr int kValueTextRoom = 600 - 25 - 20;
+
+// At a high resolution the font's size in points makes the value texts wider than their room, and
+// the curves would cross them: the font shrinks until the widest one fits.
+void fitValueTexts(QPainter& p, int room)
+{
+    auto widest = [&] {
+        int w = 0;
+        for (const QStringList* texts : {&sYAxisText1, &sYAxisText2})
+            for (const QString& t : *texts)
+                w = std::max(w, p.fontMetrics().horizontalAdvance(t));
+        return w;
+    };
+    int w = widest();
+    if (w <= room)
+        return;
+    QFont f = p.font();
+    double em = f.pointSizeF() * p.device()->logicalDpiY() / 72.0;
+    // Widths do not scale exactly with the size (hinting): shrink until the texts fit.
+    while (w > room && em > 1) {
+        em = std::max(1.0, em * room / w * 0.98);
+        f.setPixelSize(int(em));
+        p.setFont(f);
+        w = widest();
+    }
+}
 
 void drawChannel(QPainter& p, const ScopePrintGeometry& g, CQueue_Short& q, const QColor& colour)
 {
@@ -87,10 +117,12 @@ void PaintScopePage(QPainter& p, const ScopePrintGeometry& g)
     }
     const int sy = g.PH / 10;
     const int xt = g.X0 - 15;
+    fitValueTexts(p, kValueTextRoom);
+    const int valueAscent = p.fontMetrics().ascent();
     for (int i = 0; i <= 10; ++i) {
         const int y = g.Y0 + i * sy;
         p.drawLine(xt - 25, y, xt, y);
-        p.drawText(xt - 600, y - 85 + ascent, entry(sYAxisText1, i));
-        p.drawText(xt - 600, y + 25 + ascent, entry(sYAxisText2, i));
+        p.drawText(xt - 600, y - 85 + valueAscent, entry(sYAxisText1, i));
+        p.drawText(xt - 600, y + 25 + valueAscent, entry(sYAxisText2, i));
     }
 }

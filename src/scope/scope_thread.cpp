@@ -15,6 +15,8 @@ constexpr std::uint16_t kP208 = 0x0208;
 constexpr std::uint16_t kAssign1 = 0x060C;
 constexpr std::uint16_t kAssign2 = 0x060D;
 constexpr int kFramesPerReport = 10;
+// The time the drive takes to send one frame: 32 samples at 0.5 ms.
+constexpr std::int64_t kFramePeriodMs = 16;
 constexpr int kShutdownMs = 3000;
 // Time for the stop request to leave the line before the close purges what is still queued.
 constexpr int kStopSettleMs = 20;
@@ -110,14 +112,26 @@ void TScpThread::stream()
             resend.Start(kResendMs);
             comm_.WriteRegNoReply(station(), kSelectRegister, setup_.selectWord);
         }
+        const std::int64_t readStart = clock_.nowMs();
         if (!comm_.ReadScopeStream(ScpRxBuf.data(), 0)) {
+            if (comm_.LineLost()) {
+                // The port is gone (adapter pulled, the drive's end closed): no read can succeed.
+                sScpErrCode.clear();
+                fail(sErrMsg.get(), false);
+                return;
+            }
             post(WM_SCOPE_DATA, kStreamError, kReadFailed, sErrMsg.get());
+            // A read that failed at once would fail again at once: wait a frame's time, as a read
+            // that timed out does, so a broken port cannot spin this thread and flood the window.
+            const std::int64_t spent = clock_.nowMs() - readStart;
+            if (spent < kFramePeriodMs)
+                clock_.sleepMs(int(kFramePeriodMs - spent));
             continue;
         }
         const std::size_t got = std::min<std::size_t>(comm_.ReadLength(), ScpRxBuf.size());
         const ScopeFrameParser::Result r = parser_.Parse(ScpRxBuf.data(), got);
         if (!r.ok)
-            post(WM_SCOPE_DATA, kStreamError, kFrameError, sErrMsg.get());
+            post(WM_SCOPE_DATA, kStreamError, kFrameError, FrameFaultText(r));
         framesStored_ += r.frames;
         frameSum += r.frames;
         if (frameSum >= kFramesPerReport) {

@@ -52,6 +52,20 @@ TEST_F(SettingsTest, StoredValuesAsTheFileWritesThem)
     EXPECT_EQ(ReadShakingMode(), 2);
 }
 
+// The buffer length sizes memory: only the two lengths the program writes are taken.
+TEST_F(SettingsTest, BufferLengthTakesOnlyTheProgramsOwnValues)
+{
+    const std::pair<const char*, int> cases[] = {{"1", 1}, {"6", 6},     {"0", 1},  {"-3", 1},
+                                                 {"2", 1}, {"20000", 1}, {"60000", 1}, {"x", 1}};
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        put("TorvB_SW.ini", QByteArray("[SCOPE]\r\nS20M2=") + text + "\r\n");
+        ASSERT_TRUE(Init_INI_File());
+        EXPECT_EQ(ReadS20M2(), expected);
+        Free_INI_File();
+    }
+}
+
 TEST_F(SettingsTest, PortsSectionMapsComNames)
 {
     put("TorvB_SW.ini", "[Ports]\nCom3=/dev/pts/77\ncom12 = /dev/ttyUSB5\nNotACom=/dev/null\n");

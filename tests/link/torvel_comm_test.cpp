@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sys/ioctl.h>
 #include <thread>
 
 #include "link_fixture.h"
@@ -360,6 +361,70 @@ TEST_F(LinkFixture, ScopeStreamTakesWhatArrives)
     EXPECT_FALSE(comm.ReadScopeStream(stream, 0));
     EXPECT_EQ(code(), ".0007 dwReadLength=0");
     EXPECT_EQ(err(), "#CErr213 .0007 dwReadLength=0\nComm port no response !");
+}
+
+namespace {
+
+// The fixture's clock, except that the n-th read wait that ends empty lets the drive's bytes land
+// right after it: they arrive between the last empty read of a stream read and what follows it.
+class LandAfterTimeout final : public torvel::Clock {
+public:
+    LandAfterTimeout(torvel::Clock& inner, int emptyWaits, std::function<void(int fd)> land)
+        : inner_(inner), left_(emptyWaits), land_(std::move(land))
+    {
+    }
+    std::int64_t nowMs() override { return inner_.nowMs(); }
+    void sleepMs(int ms) override { inner_.sleepMs(ms); }
+    void noteSent(std::size_t n) override { inner_.noteSent(n); }
+    void noteConsumed(std::size_t n) override { inner_.noteConsumed(n); }
+    int waitReadable(int fd, int timeoutMs) override
+    {
+        const int rc = inner_.waitReadable(fd, timeoutMs);
+        if (rc == 0 && left_ > 0 && --left_ == 0)
+            land_(fd);
+        return rc;
+    }
+
+private:
+    torvel::Clock& inner_;
+    int left_;
+    std::function<void(int)> land_;
+};
+
+} // namespace
+
+// A pause in the stream longer than a read's time-out fails that read; the backlog that lands just
+// then is still read by the next one, and only a hang-up counts as a lost line.
+TEST_F(LinkFixture, ScopeStreamTimeOutKeepsWhatLandsAfterIt)
+{
+    drive.setLink(1, 6, kRtu8N2);
+    Bytes backlog(3 * 130);
+    for (std::size_t i = 0; i < backlog.size(); ++i)
+        backlog[i] = std::uint8_t(i * 7);
+    LandAfterTimeout landing(clock, 4, [&](int fd) {
+        drive.sendRaw(backlog);
+        for (int i = 0; i < 2000; ++i) {
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) == 0 && std::size_t(queued) >= backlog.size())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    CTorvel_COMM link(landing);
+    ASSERT_TRUE(link.OpenPort(0, 6, kRtu8N2)) << err();
+    std::uint8_t block[260];
+    EXPECT_FALSE(link.ReadScopeStream(block, 0));
+    EXPECT_EQ(err(), "#CErr213 .0007 dwReadLength=0\nComm port no response !");
+    EXPECT_FALSE(link.LineLost());
+    Bytes got;
+    while (got.size() < backlog.size() && link.ReadScopeStream(block, 0))
+        got.insert(got.end(), block, block + link.ReadLength());
+    EXPECT_EQ(got, backlog);
+
+    drive.unplug();
+    EXPECT_FALSE(link.ReadScopeStream(block, 0));
+    EXPECT_TRUE(link.LineLost()) << err();
+    EXPECT_EQ(code(), ".0013");
 }
 
 TEST_F(LinkFixture, OpenCloseAndAClosedPort)

@@ -173,12 +173,28 @@ TEST_F(ScopeExportWindowTest, SaveAsXlsWritesTheWorkbook)
 {
     form->cbxCh1->setCurrentIndex(0);
     form->cbxCh2->setCurrentIndex(1);
+    // An old workbook of the name chosen is no concern: the file written is the .xlsx.
+    QFile old(dir.filePath("book.xls"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old workbook");
+    old.close();
+    const std::size_t shownBefore = prompts.shown.size();
     prompts.fileNames.push_back(dir.filePath("book.xls"));
     form->tbSaveClick();
-    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !"));
+    ASSERT_EQ(prompts.shown.size(), shownBefore + 1);  // no question, only the outcome
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !\n") + dir.filePath("book.xlsx"));
+    EXPECT_EQ(readAll(dir.filePath("book.xls")), QByteArray("old workbook"));
     const auto read = office::readXlsx(dir.filePath("book.xlsx"));
     ASSERT_TRUE(read) << read.error.toStdString();
     EXPECT_EQ(read.content->sheet(QStringLiteral("Channel2"))->cell(1, 2), QStringLiteral("0x0006"));
+
+    // The .xlsx that a save as ".xls" would replace is what the question names; No keeps it.
+    const QByteArray written = readAll(dir.filePath("book.xlsx"));
+    prompts.fileNames.push_back(dir.filePath("book.xls"));
+    prompts.answers.push_back(QMessageBox::No);
+    form->tbSaveClick();
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("File already Existed ! Overwrite ?\n") + dir.filePath("book.xlsx"));
+    EXPECT_EQ(readAll(dir.filePath("book.xlsx")), written);
 }
 
 TEST_F(ScopeExportWindowTest, BitmapIsThePlotAsShown)

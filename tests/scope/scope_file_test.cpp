@@ -333,7 +333,7 @@ TEST_F(ScopeFileTest, OldLayoutVersionTwoLoadsWithoutSelectionAndSavesTheChosenR
     const QString path = dir.filePath("upgraded.scp");
     prompts.fileNames.push_back(path);
     form->tbSaveClick();
-    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !"));
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !\n") + path);
     const CFileObj f(path);
     ASSERT_TRUE(f.bInitOk) << sErrMsg.get().toStdString();
     EXPECT_EQ(f.fCode, 0x6630);
@@ -423,7 +423,7 @@ TEST_F(ScopeFileTest, SaveButtonAsksBeforeOverwritingAndRefusesOtherExtensions)
     prompts.fileNames.push_back(path);
     prompts.answers.push_back(QMessageBox::No);
     form->tbSaveClick();
-    EXPECT_EQ(prompts.lastText(), QStringLiteral("File already Existed ! Overwrite ?"));
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("File already Existed ! Overwrite ?\n") + path);
     EXPECT_EQ(prompts.shown.back().title, QStringLiteral("Torv-B S/W"));
     EXPECT_EQ(read(path), before);
 
@@ -434,7 +434,7 @@ TEST_F(ScopeFileTest, SaveButtonAsksBeforeOverwritingAndRefusesOtherExtensions)
 
     prompts.fileNames.push_back(dir.filePath("typed"));  // the default extension is added
     form->tbSaveClick();
-    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !"));
+    EXPECT_EQ(prompts.lastText(), QStringLiteral("Scope Data File Save OK !\n") + dir.filePath("typed.scp"));
     EXPECT_TRUE(QFile::exists(dir.filePath("typed.scp")));
     EXPECT_FALSE(form->windowTitle().contains(QStringLiteral(" : ")));
 }

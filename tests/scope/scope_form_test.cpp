@@ -5,11 +5,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <chrono>
 #include <thread>
 
@@ -27,6 +33,7 @@
 #include "scope_plot.h"
 #include "scope_thread.h"
 #include "scripted_prompter.h"
+#include "text_services.h"
 #include "sim_drive.h"
 #include "torvel_comm.h"
 
@@ -323,14 +330,166 @@ TEST_F(ScopeWindowTest, SpectrumSelectionLeavesTheViewAlone)
     SetScopeWindowHooks({});
 }
 
-TEST_F(ScopeWindowTest, StreamErrorsShowInTheStatusBar)
+// Each stream fault shows its own text on the one line of the panel, never a text some other
+// failure left behind.
+TEST_F(ScopeWindowTest, StreamErrorsShowTheirOwnTextOnOneLine)
 {
-    drive.scope().injectFault(torvel::sim::ScopeFault::BadChecksum, -1);
+    struct Case {
+        torvel::sim::ScopeFault fault;
+        int times;
+        const char* shown;
+    } cases[] = {
+        {torvel::sim::ScopeFault::BadChecksum, 1, "Error Type:2=>Scope frame error: 1 frame(s) with a wrong checksum,"},
+        {torvel::sim::ScopeFault::LostSync, 1, "Error Type:2=>Scope frame error:"},
+        {torvel::sim::ScopeFault::Silence, 20, "Error Type:1=>#CErr213 .0007 dwReadLength=0 Comm port no response !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        nLastStopTick = 0;
+        sErrMsg = QStringLiteral("It's Off-Line now! Please Set it On-Line!");
+        form->bbRunClick();
+        ASSERT_EQ(form->state(), TScope_F::RunState::Running);
+        ASSERT_TRUE(pumpUntil([&] { return DSP_CH1.Count() >= 33 * 3; }));
+        drive.scope().injectFault(c.fault, c.times);
+        ASSERT_TRUE(pumpUntil([&] { return form->statusPanel1->text().startsWith(c.shown); }))
+            << form->statusPanel1->text().toStdString();
+        EXPECT_FALSE(form->statusPanel1->text().contains('\n'));
+        EXPECT_FALSE(form->statusPanel1->text().contains("Off-Line"));
+        form->bbRunClick();
+        ASSERT_TRUE(pumpUntil([&] { return form->state() == TScope_F::RunState::Idle; }));
+    }
+}
+
+// The drive's end hangs up during a run: the run ends with the port's text, and as the port
+// cannot be opened again the program is off-line.
+TEST_F(ScopeWindowTest, LostPortEndsTheRunAndTheProgramIsOffLine)
+{
+    QObject owner;
+    QString onLineText;
+    SetStatusTextHook(&owner, [&](int panel, const QString& t) {
+        if (panel == 3)
+            onLineText = t;
+    });
     form->bbRunClick();
-    ASSERT_TRUE(pumpUntil([&] { return form->statusPanel1->text().startsWith("Error Type:"); }));
+    ASSERT_TRUE(pumpUntil([&] { return DSP_CH1.Count() >= 33 * 5; }));
+    drive.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return form->state() == TScope_F::RunState::Idle; }, 5000));
+    EXPECT_TRUE(prompts.lastText().contains("#CErr213 .0013")) << prompts.lastText().toStdString();
+    EXPECT_EQ(ScopeRunning, 0);
+    EXPECT_EQ(nComLockCount, 0);
+    EXPECT_FALSE(bOnLine);
+    EXPECT_EQ(onLineText, "OFF Line");
+    EXPECT_EQ(form->bbRun->text(), "Run");
+}
+
+// A recording on screen keeps its labels until a run really starts: a Run refused off-line or
+// called off during the pause after a stop changes neither the names nor a later save.
+TEST_F(ScopeWindowTest, RunThatDoesNotStartLeavesTheRecordingAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.scp");
+    DSP_CH1.Clear(), DSP_CH2.Clear();
+    for (int i = 0; i < 3000; ++i)
+        DSP_CH1.Put(std::int16_t(i)), DSP_CH2.Put(std::int16_t(-i));
+    ScopeCh[0].sChName = QStringLiteral("Recorded one"), ScopeCh[0].nChID = 2, ScopeCh[0].dChScale = 0.5;
+    ScopeCh[1].sChName = QStringLiteral("Recorded two"), ScopeCh[1].nChID = 3, ScopeCh[1].dChScale = 0.25;
+    ScopeCh[0].sChFormat = ScopeCh[1].sChFormat = QStringLiteral("%6.2f");
+    ASSERT_TRUE(form->SaveScpFile(path)) << sErrMsg.get().toStdString();
+    ASSERT_TRUE(form->LoadScopeFile(path));
+    EXPECT_TRUE(form->windowTitle().endsWith(" : " + path));
+    form->ChooseChannelRow(0, 6);
+    form->ChooseChannelRow(1, 12);
+    const int history = gViewHistory.Count();
+
+    bOnLine = false;
     form->bbRunClick();
-    ASSERT_TRUE(pumpUntil([&] { return form->state() == TScope_F::RunState::Idle; }));
-    drive.scope().injectFault(torvel::sim::ScopeFault::BadChecksum, 0);
+    EXPECT_EQ(prompts.lastText(), "It's Off-Line now! Please Set it On-Line!");
+    bOnLine = true;
+    nLastStopTick = torvel::steadyClock().nowMs();
+    form->bbRunClick();
+    ASSERT_EQ(form->state(), TScope_F::RunState::Waiting);
+    form->bbRunClick();  // called off
+    ASSERT_EQ(form->state(), TScope_F::RunState::Idle);
+
+    EXPECT_EQ(form->legendText(0), "CH 1 : Recorded one");
+    EXPECT_EQ(form->legendText(1), "CH 2 : Recorded two");
+    EXPECT_EQ(ScopeCh[0].dChScale, 0.5);
+    EXPECT_EQ(ScopeCh[1].sChFormat, "%6.2f");
+    EXPECT_EQ(DSP_CH1.Count(), 3000);
+    EXPECT_EQ(gViewHistory.Count(), history);
+    const QString again = dir.filePath("again.scp");
+    ASSERT_TRUE(form->SaveScpFile(again));
+    const CFileObj f(again);
+    ASSERT_TRUE(f.bInitOk);
+    EXPECT_EQ(f.pChItem[0].ItemName, "Recorded one");
+    EXPECT_EQ(f.pChItem[1].idx, 3);
+    EXPECT_EQ(f.pChItem[1].Scaler, 0.25);
+
+    // Run took the file name off the caption, and the next activation does not bring it back.
+    EXPECT_FALSE(form->windowTitle().contains(" : "));
+    form->FormActivate();
+    EXPECT_FALSE(form->windowTitle().contains(" : ")) << form->windowTitle().toStdString();
+}
+
+// The readouts belong to one recording: a new run empties them, and there is no interval until a
+// reference was clicked.
+TEST_F(ScopeWindowTest, ReadoutsStartEmptyWithEachRecording)
+{
+    runAndStop(40);
+    form->tbShowALLClick();
+    form->imgScopeMouseMove(QPoint(600, 200));
+    EXPECT_FALSE(form->stTime->text().isEmpty());
+    EXPECT_TRUE(form->stInterval->text().isEmpty()) << form->stInterval->text().toStdString();
+    EXPECT_TRUE(form->stR1->text().isEmpty());
+    form->imgScopeMouseDown(QPoint(600, 200));
+    form->imgScopeMouseUp(QPoint(600, 200));
+    form->imgScopeMouseMove(QPoint(400, 200));
+    EXPECT_FALSE(form->StaticText1->text().isEmpty());
+    EXPECT_FALSE(form->stInterval->text().isEmpty());
+    EXPECT_FALSE(form->stR1->text().isEmpty());
+
+    nLastStopTick = 0;
+    runAndStop(5);
+    for (QLabel* l : {form->stTime, form->StaticText1, form->stInterval, form->stR1, form->stR2})
+        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString() << ": " << l->text().toStdString();
+}
+
+// A redraw paints the time axis above the legend, never over it.
+TEST_F(ScopeWindowTest, RedrawLeavesTheLegendWhole)
+{
+    runAndStop(40);
+    const QImage& canvas = form->plot()->canvas();
+    const int top = 436;
+    auto legendBand = [&] { return canvas.copy(0, top, canvas.width(), canvas.height() - top); };
+    const QImage afterRun = legendBand();  // the end of a run draws the legend last
+    int yellow = 0;
+    for (int y = 0; y < afterRun.height(); ++y)
+        for (int x = 0; x < afterRun.width(); ++x)
+            yellow += afterRun.pixel(x, y) == qRgb(255, 255, 0);
+    ASSERT_GT(yellow, 20);
+    form->tbShowALLClick();
+    EXPECT_EQ(legendBand(), afterRun);
+    form->ZoomInExecute();
+    EXPECT_EQ(legendBand(), afterRun);
+}
+
+// The window built for 120 s buffers says so on its button before any activation.
+TEST_F(ScopeWindowTest, BufferButtonNamesTheLengthTheWindowWasBuiltFor)
+{
+    QTemporaryDir dir;
+    SetProgramFolder(dir.path());
+    QFile ini(dir.filePath("TorvB_SW.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SCOPE]\r\nS20M2=6\r\n");
+    ini.close();
+    ASSERT_TRUE(Init_INI_File());
+    form.reset();
+    form = std::make_unique<TScope_F>(DriveComm);
+    EXPECT_EQ(form->tbSecBuff->text(), "120 s");
+    EXPECT_EQ(DSP_CH1.Size(), 240000);
+    Free_INI_File();
+    SetProgramFolder(QString());
+    nS20M2 = 1;
 }
 
 TEST_F(ScopeWindowTest, BufferSwitchClosesTheWindowForTheMainWindowToReopen)
@@ -443,4 +602,71 @@ TEST_F(ScopeWindowTest, SpectrumSelectionStopsAtTheOldestStoredSample)
         ASSERT_EQ(b[i], -a[i]) << i;
     }
     SetScopeWindowHooks({});
+}
+
+// Opened in the main frame's area at its own size, with both status rows and the view box shown:
+// every text is readable, DO bit k sits under DI bit k, and nothing covers the plot.
+TEST_F(ScopeWindowTest, StatusRowsAndViewBoxFitBesideThePlot)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    QMdiSubWindow* sub = area.addSubWindow(form.get());
+    area.show();
+    sub->show();
+    QCoreApplication::processEvents();
+    form->ChooseChannelRow(0, 15);  // DI status
+    form->ChooseChannelRow(1, 16);  // DO status
+    runAndStop(5);
+    form->GroupBox3->show();
+    form->tbShowALLClick();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QLabel* l : {form->Label3, form->Label4, form->Label5, form->Label6}) {
+        EXPECT_GE(l->height(), l->sizeHint().height()) << l->objectName().toStdString();
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+    }
+    auto xOf = [&](QWidget* w) { return w->mapTo(form.get(), QPoint(0, 0)).x(); };
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(xOf(form->stT[1][std::size_t(b)]), xOf(form->stT[0][std::size_t(b)])) << "bit " << b + 1;
+        EXPECT_EQ(xOf(form->stBit[1][std::size_t(b)]), xOf(form->stBit[0][std::size_t(b)]));
+    }
+    const int plotRight = xOf(form->plot()) + form->plot()->width();
+    EXPECT_GE(xOf(form->GroupBox3), plotRight);
+    EXPECT_GE(xOf(form->lbDIO[0]), plotRight);
+    area.removeSubWindow(form.get());
+    form->setParent(nullptr);
+}
+
+// "Scope Shaking" switches between the picture at its own size on the left and the picture
+// stretched over its panel; the mouse still reads the canvas where the pointer is.
+TEST_F(ScopeWindowTest, ScopeShakingStretchesThePictureOverThePanel)
+{
+    QTemporaryDir dir;
+    SetProgramFolder(dir.path());
+    ASSERT_TRUE(Init_INI_File());
+    nScopeShakingMode = 1;
+    form->show();
+    form->resize(1500, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->plot()->size(), QSize(ScopePlot::kWidth, ScopePlot::kHeight));
+    form->muScpShaking->trigger();
+    EXPECT_EQ(nScopeShakingMode, 2);
+    QCoreApplication::processEvents();
+    const QSize stretched = form->plot()->size();
+    EXPECT_GT(stretched.width(), ScopePlot::kWidth);
+    EXPECT_GT(stretched.height(), ScopePlot::kHeight);
+    // The pointer at the widget's far corner is at the canvas's far corner.
+    QPoint seen;
+    form->plot()->onMove = [&](QPoint p) { seen = p; };
+    QMouseEvent move(QEvent::MouseMove, QPointF(stretched.width() - 1, stretched.height() - 1), QPointF(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->plot(), &move);
+    EXPECT_NEAR(seen.x(), ScopePlot::kWidth - 1, 1);
+    EXPECT_NEAR(seen.y(), ScopePlot::kHeight - 1, 1);
+    form->muScpShaking->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nScopeShakingMode, 1);
+    EXPECT_EQ(form->plot()->size(), QSize(ScopePlot::kWidth, ScopePlot::kHeight));
+    Free_INI_File();
+    SetProgramFolder(QString());
 }

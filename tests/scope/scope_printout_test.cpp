@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
 #include <QTemporaryDir>
 
 #include "link_globals.h"
@@ -122,4 +124,38 @@ TEST_F(ScopePrintTest, APrinterThatCannotStartSaysSo)
     };
     form->tbPrinterClick();
     EXPECT_EQ(prompts.lastText(), QStringLiteral("Printer Error!"));
+}
+
+// At the printer's 720 pixels an inch the value texts at the left of the plot end before its frame,
+// so no curve runs over them.
+TEST_F(ScopePrintTest, ValueTextsStayLeftOfTheFrame)
+{
+    for (int i = 0; i < 500; ++i)
+        DSP_CH1.Put(std::int16_t(i * 60)), DSP_CH2.Put(std::int16_t(-i * 60));
+    ScopeCh[0].dChScale = ScopeCh[1].dChScale = 1.0;
+    form->tbShowALLClick();  // the screen's axis texts, "(Ch1)    32767.00" the widest
+    form->tbPrinterClick();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), dir.filePath("scope.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
+    const QRegularExpressionMatch pm = page.match(out);
+    ASSERT_TRUE(pm.hasMatch()) << out.left(400).toStdString();
+    // Points are tenths of the page's 720 pixels an inch.
+    const double pageW = pm.captured(1).toDouble() * 10;
+    const ScopePrintGeometry g = ScopePrintLayout(int(std::lround(pageW)), 0, form->plot()->canvas().size(), gView, 500);
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    int valueWords = 0;
+    for (auto it = word.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double xMin = m.captured(1).toDouble() * 10, xMax = m.captured(3).toDouble() * 10;
+        const double yMin = m.captured(2).toDouble() * 10;
+        if (yMin > g.Y1 + 40 || xMin > g.X0)
+            continue;  // the time axis (from 50 below the plot) and the labels
+        ++valueWords;
+        EXPECT_LT(xMax, g.X0 - 15) << m.captured(5).toStdString() << " ends at " << xMax << ", frame at " << g.X0;
+    }
+    EXPECT_GE(valueWords, 44);  // "(Ch1)"/"(Ch2)" and a number, 11 rows of each
 }

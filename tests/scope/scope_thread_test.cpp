@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -102,6 +104,25 @@ struct ScopeThreadTest : ::testing::Test {
         ScopeRunSetup s;
         s.selectWord = std::uint16_t((id1 << 8) + id2);
         return s;
+    }
+    // With counters on both channels: samples that do not follow the one before them (the first
+    // frame may be any; the sample inserted before each frame is passed over).
+    int counterGaps()
+    {
+        const std::int64_t frames = ch1.Count() / 33;
+        const std::uint16_t base = std::uint16_t(ch1.GetFromOldest(1));
+        ch1.SeekOldest();
+        ch2.SeekOldest();
+        int gaps = 0;
+        for (std::int64_t f = 0; f < frames; ++f) {
+            ch1.GetNext(), ch2.GetNext();
+            for (int i = 0; i < 32; ++i) {
+                const std::uint16_t expected = std::uint16_t(base + f * 32 + i);
+                gaps += std::uint16_t(ch1.GetNext()) != expected;
+                gaps += std::uint16_t(ch2.GetNext()) != expected;
+            }
+        }
+        return gaps;
     }
 };
 
@@ -241,4 +262,61 @@ TEST_F(ScopeThreadTest, MinuteOfStreamLosesNoFrame)
         }
     }
     EXPECT_EQ(gaps, 0);
+}
+
+// The drive's bytes stall for a second (longer than a stream read waits), then the whole backlog
+// comes at once: the reads that timed out meanwhile cost messages, not samples.
+TEST_F(ScopeThreadTest, PauseInDeliveryThenTheBacklogLosesNoSample)
+{
+    drive.scope().setSignal(0, ScopeSignal::Counter);
+    drive.scope().setSignal(1, ScopeSignal::Counter);
+    run(select(25, 24));
+    ASSERT_TRUE(pumpUntil([&] { return thread.FramesStored() >= 10; }));
+    drive.scope().holdFrames(64);
+    ASSERT_TRUE(pumpUntil([&] { return window.count(TScpThread::kStreamError, TScpThread::kReadFailed) >= 3; }));
+    const auto sentAfterPause = drive.scope().framesSent() + 64;
+    ASSERT_TRUE(pumpUntil([&] { return std::uint64_t(thread.FramesStored()) >= sentAfterPause + 5; }));
+    stopAndWait();
+    EXPECT_EQ(window.count(TScpThread::kStreamError, TScpThread::kFrameError), 0);
+    EXPECT_EQ(window.count(TScpThread::kFailed), 0);
+    ASSERT_EQ(ch1.Count(), 33 * thread.FramesStored());
+    EXPECT_EQ(counterGaps(), 0);
+}
+
+// A port whose every read fails at once (here closed under the run) must not spin the thread:
+// it waits a frame's time between reads, so failures come no faster than frames would.
+TEST_F(ScopeThreadTest, ReadsThatFailAtOnceComeNoFasterThanFrames)
+{
+    run(select(1, 4));
+    ASSERT_TRUE(pumpUntil([&] { return thread.FramesStored() >= 5; }));
+    const int before = window.count(TScpThread::kStreamError, TScpThread::kReadFailed);
+    const std::int64_t closedAt = clock.nowMs();
+    comm.ClosePort();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return window.count(TScpThread::kStreamError, TScpThread::kReadFailed) >= before + 30; }, 20000));
+    const int failures = window.count(TScpThread::kStreamError, TScpThread::kReadFailed) - before;
+    const std::int64_t elapsed = clock.nowMs() - closedAt;
+    EXPECT_GE(elapsed, 16 * (failures - 2)) << failures << " failed reads in " << elapsed << " ms";
+    stopAndWait();
+    EXPECT_EQ(window.count(TScpThread::kFailed), 0);
+}
+
+// The drive's end hangs up during a run (cable or adapter pulled): the run ends at once with the
+// port's own text instead of failing reads until Stop.
+TEST_F(ScopeThreadTest, HangUpEndsTheRunWithItsText)
+{
+    run(select(1, 4));
+    ASSERT_TRUE(pumpUntil([&] { return thread.FramesStored() >= 5; }));
+    drive.unplug();
+    ASSERT_TRUE(idleReported());
+    ASSERT_EQ(window.count(TScpThread::kFailed, 0), 1);
+    QString text;
+    for (const auto& m : window.got)
+        if (m.w == TScpThread::kFailed)
+            text = m.text;
+    EXPECT_TRUE(text.startsWith("\n\n#SErr12001 \nScope Error !\n\n#CErr213 .0013\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << text.toStdString();
+    EXPECT_LE(window.count(TScpThread::kStreamError, TScpThread::kReadFailed), 1);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(thread.GetCmd(), 0);
 }
