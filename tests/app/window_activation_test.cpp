@@ -60,7 +60,10 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
 {
     auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_NE(dio, nullptr);
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO2"))->click();
+    auto* do2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
+    // The buttons show what the drive forces once the first poll has come back.
+    ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
+    do2->click();
     dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->setChecked(true);
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
