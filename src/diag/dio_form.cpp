@@ -1,4 +1,5 @@
 #include "dio_form.h"
+#include "form_activation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,6 +55,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
 {
     try {
         setObjectName(QStringLiteral("DIO_F"));
+        new FormActivation(this, [this] { if (!closing_) FormActivate(); }, [this] { if (!closing_) FormDeactivate(); });
         setWindowTitle(QStringLiteral("DI/O Diagnostic / Jog "));
         auto* top = new QVBoxLayout(this);
         auto* di = new QGroupBox(QStringLiteral("DI"), this);
@@ -169,15 +171,6 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
 TDIO_F::~TDIO_F() = default;
 
 QString TDIO_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
-
-bool TDIO_F::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate && !closing_)
-        FormActivate();
-    else if (e->type() == QEvent::WindowDeactivate && !closing_)
-        FormDeactivate();
-    return QWidget::event(e);
-}
 
 void TDIO_F::closeWindow()
 {

@@ -46,7 +46,6 @@ public:
     bool jogging() const { return jogging_; }
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -1,4 +1,5 @@
 #include "gain_form.h"
+#include "form_activation.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -82,6 +83,7 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
 {
     try {
         setObjectName(QStringLiteral("Gain_F"));
+        new FormActivation(this, [this] { FormActivate(); });
         setWindowTitle(QStringLiteral("Auto Controller Computation  for Torv-B "));
         auto* top = new QVBoxLayout(this);
         pgctlMethod = new QTabWidget(this);
@@ -271,13 +273,6 @@ void TGain_F::buildResultBox(QWidget* box)
 QString TGain_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
 
 torvel::Clock& TGain_F::clock() const { return choices_.clock ? *choices_.clock : torvel::steadyClock(); }
-
-bool TGain_F::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(e);
-}
 
 void TGain_F::FormActivate()
 {

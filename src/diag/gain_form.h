@@ -61,7 +61,6 @@ public:
     int nGainPage = 0;
 
 protected:
-    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

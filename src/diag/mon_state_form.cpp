@@ -1,4 +1,5 @@
 #include "mon_state_form.h"
+#include "form_activation.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -58,6 +59,7 @@ QLabel* headerLabel(QWidget* parent, const char* name, const char* text, int lef
 TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent), worker_(worker)
 {
     setObjectName(QStringLiteral("MonState_F"));
+    new FormActivation(this, [this] { FormActivate(); });
     setWindowTitle(QStringLiteral("Status Monitor"));
     resize(393, 553);
     auto* scroll = new QScrollArea(this);
@@ -189,8 +191,6 @@ bool TMonState_F::event(QEvent* e)
         OnMonitorValue(w->wParam, w->lParam);
         return true;
     }
-    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
-        FormActivate();
     return QWidget::event(e);
 }
 

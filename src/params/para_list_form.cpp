@@ -1,4 +1,5 @@
 #include "para_list_form.h"
+#include "form_activation.h"
 
 #include <algorithm>
 #include <QCloseEvent>
@@ -56,6 +57,7 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
 {
     gWindow = this;
     setObjectName(QStringLiteral("ParaList_F"));
+    new FormActivation(this, [this] { FormActivate(); }, [] { bParaListActive = false; });
     setWindowTitle(QStringLiteral("ParaList_F"));
     resize(sizeHint());
     auto* layout = new QVBoxLayout(this);
@@ -240,10 +242,6 @@ bool TParaList_F::event(QEvent* e)
             worker_.acknowledge(w->sequence);
         return true;
     }
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    else if (e->type() == QEvent::WindowDeactivate)
-        bParaListActive = false;
     return QWidget::event(e);
 }
 

@@ -1,4 +1,5 @@
 #include "scope_fft_form.h"
+#include "form_activation.h"
 
 #include <QAction>
 #include <QEvent>
@@ -40,6 +41,7 @@ std::int32_t toInt32(double v) { return std::int32_t(std::clamp(v, -2147483648.0
 TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ScopeFFT_F"));
+    new FormActivation(this, [this] { FormActivate(); });
     setWindowTitle(QStringLiteral("FFT"));
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -110,13 +112,6 @@ TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 TScopeFFT_F::~TScopeFFT_F() = default;
 
 QString TScopeFFT_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromLatin1(def)); }
-
-bool TScopeFFT_F::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(e);
-}
 
 void TScopeFFT_F::FormActivate()
 {

@@ -74,7 +74,6 @@ public:
         *tbFFTshiftUp, *tbFFTshiftDown;
 
 protected:
-    bool event(QEvent* e) override;
 
 private:
     QString msg(int number, const char* def) const;

@@ -1,4 +1,5 @@
 #include "scope_form.h"
+#include "form_activation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,6 +53,7 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     : QWidget(parent), comm_(comm), clock_(clock)
 {
     setObjectName(QStringLiteral("Scope_F"));
+    new FormActivation(this, [this] { FormActivate(); });
     setWindowTitle(QStringLiteral("Data Scope"));
     sScpCaption = windowTitle();
     askText = [this](const QString& caption, const QString& prompt, const QString& def) {
@@ -358,8 +360,6 @@ bool TScope_F::event(QEvent* e)
         onScopeData(int(m->wParam), m->lParam, m->text);
         return true;
     }
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
     return QWidget::event(e);
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "form_activation.h"
 #include "main_form.h"
 #include "text_services.h"
 
@@ -29,7 +30,9 @@ bool isActiveForm(QWidget* w)
 
 void reactivate(QWidget* form)
 {
-    if (form->metaObject()->indexOfMethod("FormActivate()") >= 0)
+    if (FormActivation* activation = FormActivation::of(form))
+        activation->rerun();
+    else if (form->metaObject()->indexOfMethod("FormActivate()") >= 0)
         QMetaObject::invokeMethod(form, "FormActivate", Qt::DirectConnection);
 }
 

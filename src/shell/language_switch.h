@@ -1,6 +1,6 @@
 #pragma once
 
 // Applies the current language's captions to the main window and to every window on screen, and
-// runs the activation handler (a Q_INVOKABLE FormActivate) of the active one again so that the
+// runs the activation step (its FormActivation, or a Q_INVOKABLE FormActivate) of the active one again so that the
 // texts it builds on activation follow. The tool hints follow while the main window is visible.
 void ApplyLanguageToForms();

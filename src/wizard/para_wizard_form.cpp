@@ -1,4 +1,5 @@
 #include "para_wizard_form.h"
+#include "form_activation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ TParaWizard_F::TParaWizard_F(const QString& programFolder, WizardHooks hooks, to
     : folder_(programFolder), hooks_(std::move(hooks)), clock_(clock)
 {
     setObjectName(QStringLiteral("ParaWizard_F"));
+    new FormActivation(this, [this] { FormActivate(); });
     setWindowTitle(QStringLiteral("Parameter Wizard"));
     try {
         if (DIFunctions.empty())
@@ -519,13 +521,6 @@ QWidget* TParaWizard_F::buildStatusPage()
 }
 
 // Activation and closing.
-
-bool TParaWizard_F::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(e);
-}
 
 bool TParaWizard_F::eventFilter(QObject* watched, QEvent* e)
 {

@@ -89,7 +89,6 @@ public:
     QSize sizeHint() const override { return {900, 720}; }
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -1,0 +1,87 @@
+#include "form_activation.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QWidget>
+
+FormActivation::FormActivation(QWidget* form, std::function<void()> activate, std::function<void()> deactivate)
+    : QObject(form), form_(form), activate_(std::move(activate)), deactivate_(std::move(deactivate))
+{
+    setObjectName(QStringLiteral("FormActivation"));
+    form->installEventFilter(this);
+    attach();
+}
+
+FormActivation* FormActivation::of(const QWidget* form)
+{
+    return form ? form->findChild<FormActivation*>(QStringLiteral("FormActivation"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+void FormActivation::rerun()
+{
+    if (shown() && activate_)
+        activate_();
+}
+
+bool FormActivation::shown() const
+{
+    // A closed window is hidden before it is deleted; a refused close leaves it on screen.
+    return sub_ ? !sub_->isHidden() : !form_->isHidden();
+}
+
+void FormActivation::attach()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    if (!sub || sub == sub_)
+        return;
+    sub_ = sub;
+    // The frame raises this signal only when the sub-window changes from inactive to active; the
+    // area's own signal then tells which child took over.
+    connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
+        if (!areaConnected_ && sub_ && sub_->mdiArea()) {
+            areaConnected_ = true;
+            connect(sub_->mdiArea(), &QMdiArea::subWindowActivated, this, &FormActivation::onAreaActivated);
+        }
+        if (active_)
+            return;
+        active_ = true;
+        runQueued(activate_);
+    });
+}
+
+void FormActivation::onAreaActivated(QMdiSubWindow* now)
+{
+    // No active child: the program lost the focus (a message box, another program) or every child
+    // is minimised. The window is still the one the user works in.
+    if (!now || now == sub_ || !active_)
+        return;
+    active_ = false;
+    runQueued(deactivate_);
+}
+
+void FormActivation::runQueued(const std::function<void()>& step)
+{
+    if (!step)
+        return;
+    QTimer::singleShot(0, this, [this, &step] {
+        if (shown())
+            step();
+    });
+}
+
+bool FormActivation::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == form_) {
+        if (e->type() == QEvent::ParentChange)
+            attach();
+        else if (e->type() == QEvent::Show && !sub_ && !form_->isMinimized()) {
+            active_ = true;
+            if (activate_)
+                activate_();
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QMdiSubWindow;
+class QWidget;
+
+// Runs a window's activation and deactivation steps the way the MDI frame activates its children.
+// Activation: each time its sub-window becomes the active one after another child was (or when it
+// first opens). Deactivation: when another child of the same frame becomes the active one. The
+// program losing the focus, to a message box the window shows or to another program, is neither:
+// the frame has no active child meanwhile, and the same child is active again afterwards. A window
+// outside an MDI area runs its activation when it is shown.
+//
+// Both steps run queued, after the frame has finished switching, so that the drive conversation
+// and any box it shows do not run inside the switch. Nothing runs once the window is closed: its
+// own close handler gives back what it holds.
+class FormActivation final : public QObject {
+public:
+    FormActivation(QWidget* form, std::function<void()> activate, std::function<void()> deactivate = {});
+
+    // The activation object of a window, or nullptr when it has none.
+    static FormActivation* of(const QWidget* form);
+
+    // Whether the window is the frame's current child, as far as its own steps know.
+    bool isActive() const { return active_; }
+    // Runs the activation step again at once (a language switch rebuilds the texts it sets).
+    void rerun();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void attach();
+    void onAreaActivated(QMdiSubWindow* now);
+    void runQueued(const std::function<void()>& step);
+    bool shown() const;
+
+    QWidget* form_;
+    std::function<void()> activate_;
+    std::function<void()> deactivate_;
+    QPointer<QMdiSubWindow> sub_;
+    bool areaConnected_ = false;
+    bool active_ = false;
+};
