@@ -22,7 +22,7 @@ FormActivation* FormActivation::of(const QWidget* form)
 
 void FormActivation::rerun()
 {
-    if (shown() && activate_)
+    if (activate_)
         activate_();
 }
 

@@ -35,6 +35,7 @@
 #include "db_alias.h"
 #include "para_cfg_table.h"
 #include "para_kpd_dialogs.h"
+#include "form_activation.h"
 #include "para_list_form.h"
 #include "para_option_dialogs.h"
 #include "para_list_table.h"
@@ -735,10 +736,8 @@ TEST_F(EditorFx, ALanguageChangeRenewsTheDescriptionsOnlyOnceTheWorkerIsIdle)
     nLangSW = 0;
     readAll();
     ASSERT_FALSE(cell(1, 2, kColDesc).isEmpty());
-    auto activate = [&] {
-        QEvent e(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(editor.get(), &e);
-    };
+    // The language switch runs the active window's activation again.
+    auto activate = [&] { FormActivation::of(editor.get())->rerun(); };
     // A new read: once its second group is announced the worker waits for the editor, mid-load.
     bLoadDone = false;
     editor->tbReadParaClick();
