@@ -23,7 +23,8 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "number_text.h"
-#include "port_hold.h"
+#include "drive_regs.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
 #include "tick_timer.h"
@@ -391,7 +392,7 @@ void TGain_F::bbUploadClick()
 {
     std::uint16_t p2_31 = 0;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         readDriveGains();
         p2_31 = ReadDriveReg(kP2_31);
     } catch (const TextError& e) {
@@ -442,7 +443,7 @@ void TGain_F::bbDownloadClick()
 
 void TGain_F::download()
 {
-    PortHold hold(kGainOwner);
+    PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
     if (!prompter().askYesNo(this, msg(14, "Download to Drive?")))
         return;
     // Every edit is checked before the drive's tuning mode is touched, so that a refused entry

@@ -18,7 +18,8 @@
 #include "gain_calc.h"
 #include "link_globals.h"
 #include "number_text.h"
-#include "port_hold.h"
+#include "p208_unlock.h"
+#include "drive_regs.h"
 #include "port_lock.h"
 #include "torvel_comm.h"
 #include "prompter.h"
@@ -29,10 +30,8 @@ std::uint16_t nTuneCtrl = 1;
 namespace {
 
 constexpr int kGainOwner = 0x202;
-constexpr std::uint16_t kP2_08 = 0x0208, kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
+constexpr std::uint16_t kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
 constexpr int kBandwidths[16] = {10, 15, 20, 25, 30, 35, 45, 55, 65, 80, 100, 120, 145, 170, 205, 250};
-
-QString codesMissing() { return QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"); }
 
 } // namespace
 
@@ -129,7 +128,7 @@ void TGain_F::readOnLineSettings()
 {
     std::uint16_t p231 = 0, p232 = 0, p247 = 0, p244[3] = {};
     {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
         p231 = ReadDriveReg(kP2_31);
         p232 = ReadDriveReg(kP2_32);
@@ -160,7 +159,7 @@ void TGain_F::ckAssignBWChanged(bool assigned)
         return;
     std::uint16_t p231 = 0, p232 = 0;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         p231 = ReadDriveReg(kP2_31);
         cbxP2_31->setCurrentIndex(p231 < 16 ? int(p231) : -1);
         p232 = ReadDriveReg(kP2_32);
@@ -185,12 +184,16 @@ std::uint16_t TGain_F::p232WithChosenMode(std::uint16_t p232)
     throw TextError(msg(15, "must select P232"));
 }
 
-void TGain_F::writeUnlockThenP247(std::uint16_t value)
+bool TGain_F::writeUnlockThenP247(std::uint16_t value)
 {
-    if (!choices_.codes)
-        throw TextError(codesMissing());
-    WriteDriveReg(kP2_08, choices_.codes->firstUnlock);
+    // The drive takes P2-47 after the first unlock code alone; the closing code follows the write,
+    // and a failed write too.
+    P208Unlock unlock(DriveComm, std::uint8_t(nSta.load()), P208Unlock::Opening::FirstCode,
+                      P208Unlock::Closing::ClosingCode, choices_.codes);
+    if (!unlock.open())
+        throw TextError(sErrMsg.get());
     WriteDriveReg(kP2_47, value);
+    return unlock.close();
 }
 
 void TGain_F::StartStopTuning()
@@ -204,8 +207,9 @@ void TGain_F::StartStopTuning()
 void TGain_F::startTuning()
 {
     TuneSettings s;
+    bool closed = true;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         if (prompter().message(this, QStringLiteral("Torv-B S/W"), msg(13, "Motor will Run,Are you Ready ?"),
                                Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)
@@ -225,7 +229,7 @@ void TGain_F::startTuning()
         }
         const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
         WriteDriveRegs(kP2_44, words, 3);
-        writeUnlockThenP247(nTuneCtrl);
+        closed = writeUnlockThenP247(nTuneCtrl);
     } catch (const TextError& e) {
         fail(e.text());
         return;
@@ -240,13 +244,17 @@ void TGain_F::startTuning()
     ProgressBarTune->setRange(0, plan.progressMax);
     ProgressBarTune->setValue(0);
     tmrWaitTuneOK->start();
+    // The run is in the drive whatever the closing's answer; the user still learns that P2-08
+    // may have stayed open.
+    if (!closed)
+        fail(sErrMsg.get());
 }
 
-bool TGain_F::sendStop()
+bool TGain_F::sendStop(std::uint16_t p247)
 {
     try {
-        PortHold hold(kGainOwner);
-        WriteDriveReg(kP2_47, std::uint16_t(nTuneCtrl / 10 * 10));
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        WriteDriveReg(kP2_47, p247);
         return true;
     } catch (const TextError& e) {
         sErrMsg = e.text();
@@ -259,7 +267,7 @@ void TGain_F::stopTuning()
     ProgressBarTune->setValue(ProgressBarTune->maximum());
     tmrWaitTuneOK->stop();
     nTuneCtrl = std::uint16_t(nTuneCtrl / 10 * 10);
-    if (!sendStop()) {
+    if (!sendStop(nTuneCtrl)) {
         // The run may still be in the drive: the flag stays and the button offers Stop again.
         fail(sErrMsg.get());
         UpdateComputeButton();
@@ -275,6 +283,7 @@ void TGain_F::tmrWaitTuneOKTimer()
     ProgressBarTune->setValue(std::min(ProgressBarTune->value() + 1, ProgressBarTune->maximum()));
     if (bTuneTimerBusy)
         return;
+
     bTuneTimerBusy = true;
     const std::int64_t now = clock().nowMs();
     Label5->setText(QStringLiteral("nTune_timeout=%1, iTuneTimeLeft=%2")
@@ -286,7 +295,8 @@ void TGain_F::tmrWaitTuneOKTimer()
     }
     bool complete = false;
     {
-        if (!get_mutex(kGainOwner)) {
+        PortLockHold hold(kGainOwner);
+        if (!hold.held()) {
             endRun(Outcome::LockLost);
             return;
         }
@@ -294,7 +304,6 @@ void TGain_F::tmrWaitTuneOKTimer()
         // A failed read is left to the next tick; the deadline ends a drive that stays silent.
         if (DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1))
             complete = UnitsDigit(p247) == 0;
-        release_mutex();
     }
     if (complete)
         endRun(Outcome::Complete);
@@ -313,12 +322,12 @@ void TGain_F::endRun(Outcome outcome)
         text = msg(9, "Auto Tuning Complete !");
         break;
     case Outcome::TimeOut:
-        stopped = sendStop();
+        stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
         text = msg(8, "Auto Tuning Time-out Error !");
         break;
     case Outcome::LockLost:
         text = sErrMsg.get();
-        stopped = sendStop();
+        stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
         break;
     }
     if (!stopped && sErrMsg.get() != text)
@@ -342,7 +351,7 @@ void TGain_F::bbWriteNowClick()
         const TuneSettings s = ParseTuneSettings(edTurn->text(), edFreq->text(), edTime->text());
         if (cbxP2_31->currentIndex() < 0)
             throw TextError(msg(21, "Select the band-width of P2-31 !"));
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         std::uint16_t v = ReadDriveReg(kP2_47);
         const std::uint16_t m = ReadDriveReg(kP2_32);
         if (ckAssignBW->isChecked()) {
@@ -354,7 +363,8 @@ void TGain_F::bbWriteNowClick()
         const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
         WriteDriveRegs(kP2_44, words, 3);
         WriteDriveReg(kP2_31, std::uint16_t(cbxP2_31->currentIndex()));
-        writeUnlockThenP247(v);
+        if (!writeUnlockThenP247(v))
+            throw TextError(sErrMsg.get());
     } catch (const TextError& e) {
         fail(e.text());
     }
