@@ -33,6 +33,7 @@ constexpr int kPauseMs = 10;
 constexpr int kOldSchemeLastVersion = 5;
 const QString kNoModel = QStringLiteral("----");
 const QString kNoValue = QStringLiteral("-----");
+const QString kNoCodesFile = QStringLiteral("DriveCodes.ini missing");
 
 // The motor series of the list, entries 1 to 12: series code, inertia class, frame and power.
 const char* const kMotorSeries[] = {
@@ -173,7 +174,9 @@ void TSysInf_F::FormActivate()
         setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
     DriveFacts facts;
     if (!readDrive(facts)) {
-        setCell(sgPort, 1, 5, GetFormMsg(this, 6, QStringLiteral("Un-connected")));
+        // Without its codes file the drive cannot be asked for its model: say so rather than
+        // call a drive that answered "Un-connected".
+        setCell(sgPort, 1, 5, facts.codesMissing ? kNoCodesFile : GetFormMsg(this, 6, QStringLiteral("Un-connected")));
         for (int r = 1; r <= 3; ++r)
             setCell(sgModelInf, 1, r, kNoModel);
         return;
@@ -196,8 +199,10 @@ bool TSysInf_F::readModel(DriveFacts& facts)
 {
     const auto station = std::uint8_t(nSta.load());
     P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
-    if (!unlock.hasCodes())
+    if (!unlock.hasCodes()) {
+        facts.codesMissing = true;
         return false;
+    }
     std::uint16_t words[2] = {};
     if (!DriveComm.ReadRegs(station, kVersionRegister, words, 1))
         return false;
