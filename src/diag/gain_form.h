@@ -92,8 +92,15 @@ private:
     void endRun(Outcome outcome);
     // Writes P2-47 := p247 to stop a run; false with the text in sErrMsg.
     bool sendStop(std::uint16_t p247);
-
+    // Shows the run's end once no other box is on screen.
+    void showOutcomeWhenAlone();
     torvel::Clock& clock() const;
+
+    struct PendingOutcome {
+        QString text;
+        bool complete = false;
+    };
+    std::optional<PendingOutcome> pendingOutcome_;  // a run's end not told yet
 
     GainChoices choices_;
     QTabWidget* pgctlMethod = nullptr;

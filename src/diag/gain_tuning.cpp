@@ -1,6 +1,7 @@
 // The tuning window's on-line page: the drive's own auto-tuning run, started, polled and stopped.
 #include "gain_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -280,10 +281,16 @@ void TGain_F::stopTuning()
 
 void TGain_F::tmrWaitTuneOKTimer()
 {
+    // A tick that was already on its way when the run's end stopped the timer finds nothing to do.
+    if (!tmrWaitTuneOK->isActive())
+        return;
     ProgressBarTune->setValue(std::min(ProgressBarTune->value() + 1, ProgressBarTune->maximum()));
     if (bTuneTimerBusy)
         return;
-
+    if (pendingOutcome_) {
+        showOutcomeWhenAlone();
+        return;
+    }
     bTuneTimerBusy = true;
     const std::int64_t now = clock().nowMs();
     Label5->setText(QStringLiteral("nTune_timeout=%1, iTuneTimeLeft=%2")
@@ -322,7 +329,8 @@ void TGain_F::endRun(Outcome outcome)
         text = msg(9, "Auto Tuning Complete !");
         break;
     case Outcome::TimeOut:
-        stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
+        // The run is called off altogether, the bandwidth assignment with it.
+        stopped = sendStop(0);
         text = msg(8, "Auto Tuning Time-out Error !");
         break;
     case Outcome::LockLost:
@@ -336,13 +344,31 @@ void TGain_F::endRun(Outcome outcome)
     // button offers Stop.
     AutoTuning = !stopped;
     UpdateComputeButton();
-    if (outcome == Outcome::Complete)
-        prompter().inform(this, text);
-    else
-        prompter().error(this, text);
+    pendingOutcome_ = PendingOutcome{text, outcome == Outcome::Complete};
+    showOutcomeWhenAlone();
     bbUploadClick();
     pgctlMethod->setEnabled(!AutoTuning);
     bTuneTimerBusy = false;
+}
+
+// A run may end while another window's box is on screen (the scope's refusal while the run lasts):
+// the end is told once that box has gone, so that one box shows at a time. The poll timer keeps
+// ticking for it meanwhile.
+void TGain_F::showOutcomeWhenAlone()
+{
+    if (!pendingOutcome_)
+        return;
+    if (QApplication::activeModalWidget()) {
+        tmrWaitTuneOK->start();
+        return;
+    }
+    tmrWaitTuneOK->stop();
+    const PendingOutcome o = *pendingOutcome_;
+    pendingOutcome_.reset();
+    if (o.complete)
+        prompter().inform(this, o.text);
+    else
+        prompter().error(this, o.text);
 }
 
 void TGain_F::bbWriteNowClick()

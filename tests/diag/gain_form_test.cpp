@@ -539,4 +539,88 @@ TEST_F(GainFx, TheUnlockForP247IsShutOnEveryPath)
     EXPECT_EQ(drive.tuningIo().runsStarted(), 1);  // still the first run only
 }
 
+TEST_F(GainFx, UploadAndDownloadRefuseADriveOfAnotherFamily)
+{
+    drive.image().write(0x0204, 628);
+    form->bbUploadClick();
+    ASSERT_EQ(text("stC2_04"), "628");
+    drive.setDeviceId(0x30001);
+    drive.image().write(0x0204, 700);
+    form->bbUploadClick();
+    EXPECT_EQ(prompts.lastText(), "Not Torv-B Drv, Can't Read !");
+    EXPECT_EQ(text("stC2_04"), "628");
+
+    form->bbComputeClick();
+    setText("edP2_04", "999");
+    prompts.shown.clear();
+    sent();
+    form->bbDownloadClick();
+    ASSERT_EQ(prompts.shown.size(), 1u);  // no question: the refusal only
+    EXPECT_EQ(prompts.lastText(), "Download Abort !\n\nNot Torv-B Drv, Can't Read !");
+    EXPECT_EQ(sent().find(":0106"), std::string::npos);  // nothing written
+    EXPECT_EQ(reg(0x0204), 700);
+    EXPECT_EQ(nComLockCount, 0);
+}
+
+// A time-out calls the run off with P2-47 := 0, the bandwidth assignment included.
+TEST_F(GainFx, TimeOutWritesZeroToTheTuningControl)
+{
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    drive.image().write(0x0220, 1);
+    onLinePage();
+    child<QRadioButton>("ckAssignBW")->setChecked(true);
+    child<QRadioButton>("rbX1")->setChecked(true);
+    setText("edTime", "2");
+    form->bbComputeClick();
+    ASSERT_TRUE(AutoTuning) << prompts.lastText().toStdString();
+    ASSERT_EQ(p247(), 11);
+    clock.advance(3000);
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.lastText(), "Auto Tuning Time-out Error !");
+    EXPECT_EQ(p247(), 0);
+    EXPECT_FALSE(drive.tuningIo().running());
+}
+
+// The end of a run waits while another window's box is on screen (the scope's "Auto Gain is
+// tuning!"), so that the two boxes never show together.
+TEST_F(GainFx, TheEndOfARunIsToldOnlyOnceAnotherBoxHasGone)
+{
+    onLinePage();
+    form->bbComputeClick();
+    ASSERT_TRUE(AutoTuning);
+    QMessageBox other(QMessageBox::Warning, QString(), QStringLiteral("Auto Gain is tuning!   Please waite....."));
+    other.setWindowModality(Qt::ApplicationModal);
+    other.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &other);
+    const auto boxes = prompts.shown.size();
+    clock.advance(10000);
+    form->tmrWaitTuneOKTimer();  // the drive has finished
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_EQ(prompts.shown.size(), boxes);  // not while the other box is up
+    EXPECT_TRUE(tuneTimer()->isActive());
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.shown.size(), boxes);
+    other.close();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    form->tmrWaitTuneOKTimer();
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.lastText(), "Auto Tuning Complete !");
+    EXPECT_FALSE(tuneTimer()->isActive());
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.shown.size(), boxes + 1) << prompts.lastText().toStdString();  // told once
+}
+
+TEST_F(GainFx, AFrequencyBeyondAnIntIsRefusedAsOutOfRange)
+{
+    onLinePage();
+    for (const char* entry : {"1e9", "3e9", "-1e9", "11"}) {
+        SCOPED_TRACE(entry);
+        setText("edFreq", entry);
+        form->bbWriteNowClick();
+        EXPECT_EQ(prompts.lastText(),
+                  "Parameter setting Error, Please check the range of Values !\n\nMotor Rotation Frequency : 1~10");
+    }
+    EXPECT_EQ(drive.tuningIo().runsStarted(), 0);
+}
+
 } // namespace
