@@ -11,10 +11,12 @@
 #include <stdexcept>
 
 #include "diag_hooks.h"
+#include "drive_regs.h"
 #include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
-#include "port_lock_hold.h"
+#include "p208_unlock.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
 #include "torvel_comm.h"
@@ -25,7 +27,6 @@ constexpr int kLockOwner = 0x205;
 constexpr int kHelpId = 0x205;
 constexpr std::uint16_t kSpeedOffset = 0x0416;   // P4-22
 constexpr std::uint16_t kTorqueOffset = 0x0417;  // P4-23
-constexpr std::uint16_t kP208 = 0x0208;
 constexpr std::uint16_t kZeroCommand = 0x040A;   // P4-10
 constexpr std::uint16_t kZeroSpeed = 7;
 constexpr std::uint16_t kZeroTorque = 8;
@@ -183,8 +184,8 @@ void TAnalogZero_F::ReadOffsets()
 void TAnalogZero_F::bbSpeedClick() { zero(kZeroSpeed, bbSpeed, QStringLiteral("Zeroing Success!")); }
 void TAnalogZero_F::bbTorqueClick() { zero(kZeroTorque, bbTorque, QStringLiteral("Success!")); }
 
-// The command goes only to a drive of this series, and only between the unlock of P2-08 and its
-// closing, which is written whatever happened after the first unlock write.
+// The command goes only to a drive of this series, and only while P2-08 is unlocked; the unlock
+// is shut again on every way out.
 bool TAnalogZero_F::sendZeroCommand(std::uint16_t command)
 {
     PortLockHold lock(kLockOwner);
@@ -198,20 +199,10 @@ bool TAnalogZero_F::sendZeroCommand(std::uint16_t command)
         sErrMsg = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
         return false;
     }
-    if (!codes_) {
-        sErrMsg = GetFormMsg(this, 4, QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"));
+    P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
+    if (!unlock.open() || !DriveComm.WriteReg(station, kZeroCommand, command))
         return false;
-    }
-    const bool ok = DriveComm.WriteReg(station, kP208, codes_->firstUnlock) &&
-                    DriveComm.WriteReg(station, kP208, codes_->secondUnlock) &&
-                    DriveComm.WriteReg(station, kZeroCommand, command);
-    const QString failure = sErrMsg.get();
-    const bool closed = DriveComm.WriteReg(station, kP208, codes_->closing);
-    if (!ok) {
-        sErrMsg = failure;
-        return false;
-    }
-    return closed;
+    return unlock.close();
 }
 
 void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)

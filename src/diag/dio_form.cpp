@@ -23,7 +23,8 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "number_text.h"
-#include "port_hold.h"
+#include "drive_regs.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
 
@@ -186,7 +187,7 @@ void TDIO_F::FormActivate()
     bDIOPause = false;
     edJogSpd->setText(QString::number(nJogSpeed));
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         CheckTorvBDrive(msg(54, "Not Torv-B Drv, Can't Read !"));
         ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
         ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
@@ -238,7 +239,7 @@ void TDIO_F::tmr1Timer()
         stopJog();  // a stop that failed earlier is tried again
     try {
         std::uint16_t w[2] = {};
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         ReadDriveRegs(kP4_06, w, 2);
         const std::uint16_t status = ReadDriveReg(kP4_09);
         const std::uint16_t mask = ReadDriveReg(kP3_06);
@@ -289,7 +290,7 @@ void TDIO_F::ckDIClick(int row)
             nDIState = std::uint16_t(nDIState & ~bit);
     }
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         if (clear)
             WriteDriveReg(kP4_07, nDIState);
         WriteDriveReg(kP3_06, nDISwMask);
@@ -306,7 +307,7 @@ void TDIO_F::bbDIClick(int row)
         return;
     nDIState = std::uint16_t(nDIState ^ (1u << row));
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_07, nDIState);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
@@ -320,7 +321,7 @@ void TDIO_F::sbDOClick(int row)
     const std::uint16_t bit = std::uint16_t(1u << row);
     nDOForce = sbDO[row]->isChecked() ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_06, nDOForce);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
@@ -351,7 +352,7 @@ void TDIO_F::jogDown(bool positive)
 {
     const bool forward = positive != bJogInvert;
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
         jogging_ = true;  // from here the drive may move: every way out sends the stop
         WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
@@ -365,7 +366,7 @@ bool TDIO_F::stopJog()
     // One retry at once: a lost reply must not leave the motor turning.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            PortHold hold(kDioOwner);
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             WriteDriveReg(kP4_05, kJogStop);
             jogging_ = false;
             return true;
@@ -404,7 +405,7 @@ bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
 void TDIO_F::ckForceSvOnClick(bool checked)
 {
     try {
-        PortHold hold(kDioOwner);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP2_30, checked ? 1 : 0);
     } catch (const TextError& e) {
         // The box shows what the drive holds.
@@ -418,7 +419,7 @@ void TDIO_F::releaseForcing()
 {
     if (nDOForce != 0) {
         try {
-            PortHold hold(kDioOwner);
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             WriteDriveReg(kP4_06, 0);
             nDOForce = 0;
             for (QPushButton* b : sbDO)
@@ -459,7 +460,7 @@ void TDIO_F::closeEvent(QCloseEvent* e)
             jogUp();
         releaseForcing();
         try {
-            PortHold hold(kDioOwner);
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             WriteDriveReg(kP4_07, 0);
             WriteDriveReg(kP3_06, 0);
         } catch (const TextError& ex) {

@@ -24,7 +24,8 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "number_text.h"
-#include "port_hold.h"
+#include "drive_regs.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
 #include "tick_timer.h"
@@ -386,7 +387,9 @@ void TGain_F::bbUploadClick()
 {
     std::uint16_t p2_31 = 0;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        // Gains of another family's drive sit in unrelated registers.
+        CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
         readDriveGains();
         p2_31 = ReadDriveReg(kP2_31);
     } catch (const TextError& e) {
@@ -437,7 +440,9 @@ void TGain_F::bbDownloadClick()
 
 void TGain_F::download()
 {
-    PortHold hold(kGainOwner);
+    PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+    // Only a drive of this series is asked, and written, its gains.
+    CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
     if (!prompter().askYesNo(this, msg(14, "Download to Drive?")))
         return;
     // Every edit is checked before the drive's tuning mode is touched, so that a refused entry

@@ -83,12 +83,23 @@ private:
     void ckAssignBWChanged(bool assigned);
     void startTuning();
     void stopTuning();
-    void writeUnlockThenP247(std::uint16_t value);
+    // Writes P2-47 between the unlock and the closing of P2-08 (throws when the unlock or the write
+    // fails); false when the closing was not answered.
+    bool writeUnlockThenP247(std::uint16_t value);
     std::uint16_t p232WithChosenMode(std::uint16_t p232);
     enum class Outcome { Complete, TimeOut, LockLost };
     void endRun(Outcome outcome);
-    bool sendStop();
+    // Writes P2-47 := p247 to stop a run; false with the text in sErrMsg.
+    bool sendStop(std::uint16_t p247);
+    // Shows the run's end once no other box is on screen.
+    void showOutcomeWhenAlone();
     torvel::Clock& clock() const;
+
+    struct PendingOutcome {
+        QString text;
+        bool complete = false;
+    };
+    std::optional<PendingOutcome> pendingOutcome_;  // a run's end not told yet
 
     GainChoices choices_;
     QTabWidget* pgctlMethod = nullptr;

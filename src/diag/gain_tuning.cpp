@@ -1,6 +1,7 @@
 // The tuning window's on-line page: the drive's own auto-tuning run, started, polled and stopped.
 #include "gain_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +19,8 @@
 #include "gain_calc.h"
 #include "link_globals.h"
 #include "number_text.h"
-#include "port_hold.h"
+#include "p208_unlock.h"
+#include "drive_regs.h"
 #include "port_lock.h"
 #include "torvel_comm.h"
 #include "prompter.h"
@@ -29,10 +31,8 @@ std::uint16_t nTuneCtrl = 1;
 namespace {
 
 constexpr int kGainOwner = 0x202;
-constexpr std::uint16_t kP2_08 = 0x0208, kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
+constexpr std::uint16_t kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
 constexpr int kBandwidths[16] = {10, 15, 20, 25, 30, 35, 45, 55, 65, 80, 100, 120, 145, 170, 205, 250};
-
-QString codesMissing() { return QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"); }
 
 } // namespace
 
@@ -129,7 +129,7 @@ void TGain_F::readOnLineSettings()
 {
     std::uint16_t p231 = 0, p232 = 0, p247 = 0, p244[3] = {};
     {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
         p231 = ReadDriveReg(kP2_31);
         p232 = ReadDriveReg(kP2_32);
@@ -160,7 +160,7 @@ void TGain_F::ckAssignBWChanged(bool assigned)
         return;
     std::uint16_t p231 = 0, p232 = 0;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         p231 = ReadDriveReg(kP2_31);
         cbxP2_31->setCurrentIndex(p231 < 16 ? int(p231) : -1);
         p232 = ReadDriveReg(kP2_32);
@@ -185,12 +185,16 @@ std::uint16_t TGain_F::p232WithChosenMode(std::uint16_t p232)
     throw TextError(msg(15, "must select P232"));
 }
 
-void TGain_F::writeUnlockThenP247(std::uint16_t value)
+bool TGain_F::writeUnlockThenP247(std::uint16_t value)
 {
-    if (!choices_.codes)
-        throw TextError(codesMissing());
-    WriteDriveReg(kP2_08, choices_.codes->firstUnlock);
+    // The drive takes P2-47 after the first unlock code alone; the closing code follows the write,
+    // and a failed write too.
+    P208Unlock unlock(DriveComm, std::uint8_t(nSta.load()), P208Unlock::Opening::FirstCode,
+                      P208Unlock::Closing::ClosingCode, choices_.codes);
+    if (!unlock.open())
+        throw TextError(sErrMsg.get());
     WriteDriveReg(kP2_47, value);
+    return unlock.close();
 }
 
 void TGain_F::StartStopTuning()
@@ -204,8 +208,9 @@ void TGain_F::StartStopTuning()
 void TGain_F::startTuning()
 {
     TuneSettings s;
+    bool closed = true;
     try {
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         if (prompter().message(this, QStringLiteral("Torv-B S/W"), msg(13, "Motor will Run,Are you Ready ?"),
                                Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)
@@ -225,7 +230,7 @@ void TGain_F::startTuning()
         }
         const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
         WriteDriveRegs(kP2_44, words, 3);
-        writeUnlockThenP247(nTuneCtrl);
+        closed = writeUnlockThenP247(nTuneCtrl);
     } catch (const TextError& e) {
         fail(e.text());
         return;
@@ -240,13 +245,17 @@ void TGain_F::startTuning()
     ProgressBarTune->setRange(0, plan.progressMax);
     ProgressBarTune->setValue(0);
     tmrWaitTuneOK->start();
+    // The run is in the drive whatever the closing's answer; the user still learns that P2-08
+    // may have stayed open.
+    if (!closed)
+        fail(sErrMsg.get());
 }
 
-bool TGain_F::sendStop()
+bool TGain_F::sendStop(std::uint16_t p247)
 {
     try {
-        PortHold hold(kGainOwner);
-        WriteDriveReg(kP2_47, std::uint16_t(nTuneCtrl / 10 * 10));
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        WriteDriveReg(kP2_47, p247);
         return true;
     } catch (const TextError& e) {
         sErrMsg = e.text();
@@ -259,7 +268,7 @@ void TGain_F::stopTuning()
     ProgressBarTune->setValue(ProgressBarTune->maximum());
     tmrWaitTuneOK->stop();
     nTuneCtrl = std::uint16_t(nTuneCtrl / 10 * 10);
-    if (!sendStop()) {
+    if (!sendStop(nTuneCtrl)) {
         // The run may still be in the drive: the flag stays and the button offers Stop again.
         fail(sErrMsg.get());
         UpdateComputeButton();
@@ -272,9 +281,16 @@ void TGain_F::stopTuning()
 
 void TGain_F::tmrWaitTuneOKTimer()
 {
+    // A tick that was already on its way when the run's end stopped the timer finds nothing to do.
+    if (!tmrWaitTuneOK->isActive())
+        return;
     ProgressBarTune->setValue(std::min(ProgressBarTune->value() + 1, ProgressBarTune->maximum()));
     if (bTuneTimerBusy)
         return;
+    if (pendingOutcome_) {
+        showOutcomeWhenAlone();
+        return;
+    }
     bTuneTimerBusy = true;
     const std::int64_t now = clock().nowMs();
     Label5->setText(QStringLiteral("nTune_timeout=%1, iTuneTimeLeft=%2")
@@ -286,7 +302,8 @@ void TGain_F::tmrWaitTuneOKTimer()
     }
     bool complete = false;
     {
-        if (!get_mutex(kGainOwner)) {
+        PortLockHold hold(kGainOwner);
+        if (!hold.held()) {
             endRun(Outcome::LockLost);
             return;
         }
@@ -294,7 +311,6 @@ void TGain_F::tmrWaitTuneOKTimer()
         // A failed read is left to the next tick; the deadline ends a drive that stays silent.
         if (DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1))
             complete = UnitsDigit(p247) == 0;
-        release_mutex();
     }
     if (complete)
         endRun(Outcome::Complete);
@@ -313,12 +329,13 @@ void TGain_F::endRun(Outcome outcome)
         text = msg(9, "Auto Tuning Complete !");
         break;
     case Outcome::TimeOut:
-        stopped = sendStop();
+        // The run is called off altogether, the bandwidth assignment with it.
+        stopped = sendStop(0);
         text = msg(8, "Auto Tuning Time-out Error !");
         break;
     case Outcome::LockLost:
         text = sErrMsg.get();
-        stopped = sendStop();
+        stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
         break;
     }
     if (!stopped && sErrMsg.get() != text)
@@ -327,13 +344,31 @@ void TGain_F::endRun(Outcome outcome)
     // button offers Stop.
     AutoTuning = !stopped;
     UpdateComputeButton();
-    if (outcome == Outcome::Complete)
-        prompter().inform(this, text);
-    else
-        prompter().error(this, text);
+    pendingOutcome_ = PendingOutcome{text, outcome == Outcome::Complete};
+    showOutcomeWhenAlone();
     bbUploadClick();
     pgctlMethod->setEnabled(!AutoTuning);
     bTuneTimerBusy = false;
+}
+
+// A run may end while another window's box is on screen (the scope's refusal while the run lasts):
+// the end is told once that box has gone, so that one box shows at a time. The poll timer keeps
+// ticking for it meanwhile.
+void TGain_F::showOutcomeWhenAlone()
+{
+    if (!pendingOutcome_)
+        return;
+    if (QApplication::activeModalWidget()) {
+        tmrWaitTuneOK->start();
+        return;
+    }
+    tmrWaitTuneOK->stop();
+    const PendingOutcome o = *pendingOutcome_;
+    pendingOutcome_.reset();
+    if (o.complete)
+        prompter().inform(this, o.text);
+    else
+        prompter().error(this, o.text);
 }
 
 void TGain_F::bbWriteNowClick()
@@ -342,7 +377,7 @@ void TGain_F::bbWriteNowClick()
         const TuneSettings s = ParseTuneSettings(edTurn->text(), edFreq->text(), edTime->text());
         if (cbxP2_31->currentIndex() < 0)
             throw TextError(msg(21, "Select the band-width of P2-31 !"));
-        PortHold hold(kGainOwner);
+        PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         std::uint16_t v = ReadDriveReg(kP2_47);
         const std::uint16_t m = ReadDriveReg(kP2_32);
         if (ckAssignBW->isChecked()) {
@@ -354,7 +389,8 @@ void TGain_F::bbWriteNowClick()
         const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
         WriteDriveRegs(kP2_44, words, 3);
         WriteDriveReg(kP2_31, std::uint16_t(cbxP2_31->currentIndex()));
-        writeUnlockThenP247(v);
+        if (!writeUnlockThenP247(v))
+            throw TextError(sErrMsg.get());
     } catch (const TextError& e) {
         fail(e.text());
     }

@@ -13,13 +13,14 @@
 #include <stdexcept>
 
 #include "diag_hooks.h"
+#include "drive_regs.h"
 #include "diag_log.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_thread.h"
 #include "mon_value_text.h"
 #include "para_info.h"
-#include "port_lock_hold.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
 #include "worker_thread.h"

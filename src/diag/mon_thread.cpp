@@ -5,7 +5,7 @@
 #include "link_globals.h"
 #include "mon_value_text.h"
 #include "para_info.h"
-#include "port_lock_hold.h"
+#include "port_lock.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 

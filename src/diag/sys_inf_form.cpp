@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include "diag_hooks.h"
+#include "drive_regs.h"
 #include "form_activation.h"
 #include "grid_cell.h"
 #include "line_codes.h"
 #include "link_globals.h"
 #include "main_window_services.h"
-#include "port_lock_hold.h"
+#include "p208_unlock.h"
+#include "port_lock.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -24,7 +26,6 @@ namespace {
 constexpr int kLockOwner = 0x301;
 constexpr int kHelpId = 0x301;
 constexpr std::uint16_t kVersionRegister = 0x0000;  // P0-00
-constexpr std::uint16_t kP208 = 0x0208;
 constexpr std::uint16_t kRatingRegister = 0x0500;   // P5-00 inertia class, P5-01 watt code
 constexpr std::uint16_t kMonitorRegister = 0x0004;  // P0-04
 constexpr std::uint16_t kMotorTypeItem = 13;
@@ -32,6 +33,7 @@ constexpr int kPauseMs = 10;
 constexpr int kOldSchemeLastVersion = 5;
 const QString kNoModel = QStringLiteral("----");
 const QString kNoValue = QStringLiteral("-----");
+const QString kNoCodesFile = QStringLiteral("DriveCodes.ini missing");
 
 // The motor series of the list, entries 1 to 12: series code, inertia class, frame and power.
 const char* const kMotorSeries[] = {
@@ -172,7 +174,9 @@ void TSysInf_F::FormActivate()
         setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
     DriveFacts facts;
     if (!readDrive(facts)) {
-        setCell(sgPort, 1, 5, GetFormMsg(this, 6, QStringLiteral("Un-connected")));
+        // Without its codes file the drive cannot be asked for its model: say so rather than
+        // call a drive that answered "Un-connected".
+        setCell(sgPort, 1, 5, facts.codesMissing ? kNoCodesFile : GetFormMsg(this, 6, QStringLiteral("Un-connected")));
         for (int r = 1; r <= 3; ++r)
             setCell(sgModelInf, 1, r, kNoModel);
         return;
@@ -189,35 +193,34 @@ bool TSysInf_F::readDrive(DriveFacts& facts)
     return facts.id != kTorvelBDriveId || readModel(facts);
 }
 
-// The rating registers answer only between the access codes; the closing one is written on every
-// way out once the first was sent.
+// The rating registers answer only while P2-08 is unlocked; the closing code follows them, and
+// again the motor type, and the unlock is shut on every way out.
 bool TSysInf_F::readModel(DriveFacts& facts)
 {
-    if (!codes_)
-        return false;
     const auto station = std::uint8_t(nSta.load());
+    P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
+    if (!unlock.hasCodes()) {
+        facts.codesMissing = true;
+        return false;
+    }
     std::uint16_t words[2] = {};
     if (!DriveComm.ReadRegs(station, kVersionRegister, words, 1))
         return false;
     facts.version = std::int16_t(words[0]);
-    bool ok = DriveComm.WriteReg(station, kP208, codes_->firstUnlock) &&
-              DriveComm.WriteReg(station, kP208, codes_->secondUnlock) &&
-              DriveComm.ReadRegs(station, kRatingRegister, words, 2);
-    if (ok) {
-        facts.inertia = std::int16_t(words[0]);
-        facts.watt = std::int16_t(words[1]);
-    }
-    const bool closed = DriveComm.WriteReg(station, kP208, codes_->closing);
-    if (!ok || !closed)
+    if (!unlock.open() || !DriveComm.ReadRegs(station, kRatingRegister, words, 2))
+        return false;
+    facts.inertia = std::int16_t(words[0]);
+    facts.watt = std::int16_t(words[1]);
+    if (!unlock.close())
         return false;
     clock_.sleepMs(kPauseMs);
-    ok = DriveComm.WriteReg(station, kMonitorRegister, kMotorTypeItem);
-    if (ok) {
-        clock_.sleepMs(kPauseMs);
-        ok = DriveComm.ReadRegs(station, kMonitorRegister, words, 1);
-        facts.motor = std::int16_t(words[0]);
-    }
-    return ok && DriveComm.WriteReg(station, kP208, codes_->closing);
+    if (!DriveComm.WriteReg(station, kMonitorRegister, kMotorTypeItem))
+        return false;
+    clock_.sleepMs(kPauseMs);
+    if (!DriveComm.ReadRegs(station, kMonitorRegister, words, 1))
+        return false;
+    facts.motor = std::int16_t(words[0]);
+    return unlock.close();
 }
 
 void TSysInf_F::showModel(const DriveFacts& facts)

@@ -52,6 +52,7 @@ private:
         std::int16_t inertia = 0;
         std::int16_t watt = 0;
         std::int16_t motor = 0;
+        bool codesMissing = false;  // a drive of the series, but no DriveCodes.ini to read it
     };
     bool readDrive(DriveFacts& facts);
     bool readModel(DriveFacts& facts);

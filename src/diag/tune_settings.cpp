@@ -1,6 +1,7 @@
 #include "tune_settings.h"
 
 #include <cmath>
+#include <limits>
 
 #include "number_text.h"
 #include "text_services.h"
@@ -22,14 +23,19 @@ int integerOf(const QString& text)
     return StrToIntRange(text.trimmed(), 2147483647, -2147483647 - 1);
 }
 
-int tenthsOf(const QString& text)
+// The entry in tenths, within [min10, max10]; anything outside is refused as out of range before
+// it is made an int, which a value such as 1e9 tenths would not fit.
+int tenthsOf(const QString& text, int min10, int max10)
 {
     const QString t = text.trimmed();
-    const double v = StrToFloatRange(t, 1e9, -1e9);
+    // Any finite number is taken here; the field's own range refuses it below.
+    const double v = StrToFloatRange(t, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max());
     const double tenths = v * 10;
     const double whole = std::round(tenths);
     if (std::fabs(tenths - whole) > 1e-6)
         throw TextError(t + GetMsg(QStringLiteral("My_Str"), 3, QStringLiteral(" Not Correct Float Number !")));
+    if (whole < min10 || whole > max10)
+        rangeError(19, "Motor Rotation Frequency", " : 1~10");
     return int(whole);
 }
 
@@ -41,9 +47,7 @@ TuneSettings ParseTuneSettings(const QString& turns, const QString& frequency, c
     s.turns = integerOf(turns);
     if (s.turns < 1 || s.turns > 3)
         rangeError(18, "Motor Rotation Number", " : 1~3");
-    s.frequency10 = tenthsOf(frequency);
-    if (s.frequency10 < 10 || s.frequency10 > 100)
-        rangeError(19, "Motor Rotation Frequency", " : 1~10");
+    s.frequency10 = tenthsOf(frequency, 10, 100);
     s.seconds = integerOf(seconds);
     if (s.seconds < 1 || s.seconds > 60)
         rangeError(20, "Motor Rotation Time", " : 1~60");

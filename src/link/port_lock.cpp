@@ -9,6 +9,7 @@
 
 #include "diag_log.h"
 #include "link_globals.h"
+#include "number_text.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -118,6 +119,19 @@ bool get_mutex(int ownerId)
     }
     nComOwner = ownerId;
     return true;
+}
+
+PortLockHold::PortLockHold(int owner, Refusal refusal) : held_(get_mutex(owner))
+{
+    if (!held_ && refusal == Refusal::Throw)
+        throw TextError(sErrMsg.get());
+}
+
+void PortLockHold::release()
+{
+    if (held_)
+        release_mutex();
+    held_ = false;
 }
 
 bool take_port_lock(int ownerId, int timeoutMs)

@@ -35,3 +35,21 @@ QString ComOwnerName();
 // How long get_mutex waits for another thread's hold (kComLockWaitMs unless a test shortens it).
 void SetComLockWaitMs(int ms);
 int ComLockWaitMs();
+
+// One hold of the port lock for a scope of drive exchanges, given back once on every way out of it.
+// A refusal leaves its text in sErrMsg; held() is false then, or, with Refusal::Throw, the text is
+// thrown as a TextError so that a handler has one place that reports.
+class PortLockHold {
+public:
+    enum class Refusal { Report, Throw };
+    explicit PortLockHold(int owner, Refusal refusal = Refusal::Report);
+    ~PortLockHold() { release(); }
+    PortLockHold(const PortLockHold&) = delete;
+    PortLockHold& operator=(const PortLockHold&) = delete;
+    bool held() const { return held_; }
+    // Gives the lock back before the end of the scope (a box is shown after it).
+    void release();
+
+private:
+    bool held_;
+};

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "god_mode.h"
+#include "p208_unlock.h"
 #include "link_globals.h"
 #include "para_thread_holds.h"
 #include "para_thread_texts.h"
@@ -116,7 +118,7 @@ void CParaThread::checkStop() const
 const DriveCodes& CParaThread::codes() const
 {
     if (!codes_)
-        throw ParaThreadError(ParaText::codesMissing());
+        throw ParaThreadError(DriveCodesMissingText());
     return *codes_;
 }
 
@@ -249,7 +251,8 @@ bool CParaThread::LockCom() { return get_mutex(kOwnerId); }
 bool CParaThread::Get_Drv_Version(std::int32_t& version)
 {
     const QString head = ParaText::get(3, "Get Driver's Version failed !");
-    if (!LockCom()) {
+    PortLockHold lock(kOwnerId);
+    if (!lock.held()) {
         sErrMsg = head + "\n\n" + sErrMsg.get();
         return false;
     }
@@ -257,7 +260,7 @@ bool CParaThread::Get_Drv_Version(std::int32_t& version)
     const bool ok = comm_.ReadRegs(station(), 0x0000, &word, 1);
     if (!ok)
         sErrMsg = head + "\n\n" + sErrMsg.get();
-    release_mutex();
+    lock.release();
     if (ok)
         version = std::int16_t(word);
     return ok;
@@ -265,16 +268,14 @@ bool CParaThread::Get_Drv_Version(std::int32_t& version)
 
 bool CParaThread::Get_KeyPad_Version(std::int32_t& version, std::uint16_t& driveType)
 {
-    if (!LockCom())
+    PortLockHold lock(kOwnerId);
+    if (!lock.held())
         throw ParaThreadError(sErrMsg.get());
     std::int32_t id = 0;
-    if (!Get_Drv_ID(id, false)) {
-        release_mutex();
+    if (!Get_Drv_ID(id, false))
         throw ParaThreadError(sErrMsg.get());
-    }
     if (std::uint32_t(id) != kKeypadNamedId && std::uint32_t(id) != kKeypadId) {
         sErrMsg = ParaText::get(4, "The Device connected is Not KeyPad !");
-        release_mutex();
         return false;
     }
     std::uint16_t first = 0, type = 0;
@@ -285,7 +286,7 @@ bool CParaThread::Get_KeyPad_Version(std::int32_t& version, std::uint16_t& drive
     }
     if (!ok)
         sErrMsg = ParaText::get(5, "Get KeyPad's Version failed !") + "\n\n" + sErrMsg.get();
-    release_mutex();
+    lock.release();
     if (ok) {
         version = std::int16_t(first);
         driveType = type;
@@ -296,7 +297,8 @@ bool CParaThread::Get_KeyPad_Version(std::int32_t& version, std::uint16_t& drive
 bool CParaThread::Get_Drv_ID(std::int32_t& id, bool takeLock)
 {
     const QString head = ParaText::get(6, "Get Driver ID failed !");
-    if (takeLock && !LockCom()) {
+    std::optional<PortLockHold> lock;
+    if (takeLock && !lock.emplace(kOwnerId).held()) {
         sErrMsg = head + "\n\n" + sErrMsg.get();
         return false;
     }
@@ -304,8 +306,7 @@ bool CParaThread::Get_Drv_ID(std::int32_t& id, bool takeLock)
     const bool ok = comm_.ReadDeviceId(station(), got);
     if (!ok)
         sErrMsg = head + "\n\n" + sErrMsg.get();
-    if (takeLock)
-        release_mutex();
+    lock.reset();
     if (ok)
         id = std::int32_t(got);
     return ok;
@@ -314,14 +315,14 @@ bool CParaThread::Get_Drv_ID(std::int32_t& id, bool takeLock)
 bool CParaThread::Get_Kpd_Block_Size(std::uint16_t& count)
 {
     const QString head = ParaText::get(7, "Get Keypad Rom Block size failed !");
-    if (!LockCom()) {
+    PortLockHold lock(kOwnerId);
+    if (!lock.held()) {
         sErrMsg = head + "\n\n" + sErrMsg.get();
         return false;
     }
     const bool ok = comm_.ReadRegs(station(), kKpdCountRegister, &count, 1);
     if (!ok)
         sErrMsg = head + "\n\n" + sErrMsg.get();
-    release_mutex();
     return ok;
 }
 
@@ -355,7 +356,8 @@ bool CParaThread::Get_Kpd_File_Info(int block, std::uint16_t info[5], char name[
 bool CParaThread::Rename_KeyPad_File(int block, char first, char second)
 {
     const QString head = ParaText::get(18, "Rename KeyPad Name Error !");
-    if (!LockCom()) {
+    PortLockHold lock(kOwnerId);
+    if (!lock.held()) {
         sErrMsg = head + "\n\n" + sErrMsg.get();
         return false;
     }
@@ -364,14 +366,14 @@ bool CParaThread::Rename_KeyPad_File(int block, char first, char second)
                     && comm_.WriteReg(station(), kKpdNameRegister + 1, std::uint16_t(std::int16_t(std::int8_t(second))));
     if (!ok)
         sErrMsg = head + "\n\n" + sErrMsg.get();
-    release_mutex();
     return ok;
 }
 
 bool CParaThread::Read_Reg(std::uint16_t address, std::int32_t& value)
 {
     const QString head = ParaText::get(19, "Read 1 Para Error !");
-    if (!LockCom()) {
+    PortLockHold lock(kOwnerId);
+    if (!lock.held()) {
         sErrMsg = head + "\n\n" + sErrMsg.get();
         return false;
     }
@@ -379,7 +381,7 @@ bool CParaThread::Read_Reg(std::uint16_t address, std::int32_t& value)
     const bool ok = comm_.ReadRegs(station(), address, &word, 1);
     if (!ok)
         sErrMsg = head + "\n\n" + sErrMsg.get();
-    release_mutex();
+    lock.release();
     if (ok)
         value = std::int16_t(word);
     return ok;

@@ -1,7 +1,9 @@
 #pragma once
 
-// The two holds every drive command of the parameter worker keeps for its run.
+// The two holds every drive command of the parameter worker keeps for its run: the port lock and
+// the P2-08 unlock of the link, raising their refusals as the command's failure.
 #include "link_globals.h"
+#include "p208_unlock.h"
 #include "para_thread.h"
 #include "para_thread_texts.h"
 #include "port_lock.h"
@@ -9,57 +11,34 @@
 
 // Holds the port lock for one command: taken at construction (raising the lock's text), given
 // back at release() or on every way out of the command.
-class CParaThread::LockHold {
+class CParaThread::LockHold : public PortLockHold {
 public:
-    explicit LockHold(CParaThread& thread)
+    explicit LockHold(CParaThread&) : PortLockHold(kOwnerId)
     {
-        if (!thread.LockCom())
+        if (!held())
             throw ParaThreadError(sErrMsg.get());
-        held_ = true;
     }
-    ~LockHold() { release(); }
-    void release()
-    {
-        if (held_)
-            release_mutex();
-        held_ = false;
-    }
-
-private:
-    bool held_ = false;
 };
 
 // The P2-08 unlock of one command: opened by the two unlock codes, shut by 0 and the second code
 // on every way out, failures and stops included, unless the command keeps it open on purpose.
-class CParaThread::UnlockHold {
+class CParaThread::UnlockHold : public P208Unlock {
 public:
-    UnlockHold(CParaThread& thread, bool keepOpen) : thread_(thread), keepOpen_(keepOpen)
+    UnlockHold(CParaThread& thread, bool keepOpen)
+        : P208Unlock(thread.comm_, std::uint8_t(nSta.load()), Opening::BothCodes, Closing::ZeroThenSecond,
+                     thread.codes_)
     {
-        const DriveCodes& c = thread.codes();
-        armed_ = true;  // a half-done sequence is shut as well
-        try {
-            thread.writeReg(kP208Register, c.firstUnlock);
-            thread.writeReg(kP208Register, c.secondUnlock);
-        }
-        catch (...) {
-            close();
-            throw;
+        if (!hasCodes())
+            throw ParaThreadError(DriveCodesMissingText());
+        if (keepOpen)
+            P208Unlock::keepOpen();
+        thread.checkStop();
+        if (!open()) {
+            // A half-done sequence is shut as well, by the end of the scope.
+            thread.linkErr_ = sErrMsg.get();
+            throw ParaThreadError(thread.linkErr_);
         }
     }
-    ~UnlockHold() { close(); }
-    void close()
-    {
-        if (!armed_ || keepOpen_)
-            return;
-        armed_ = false;
-        // Failures are ignored: there is nothing better to do than to try both writes.
-        thread_.comm_.WriteReg(std::uint8_t(nSta.load()), kP208Register, 0);
-        thread_.comm_.WriteReg(std::uint8_t(nSta.load()), kP208Register, thread_.codes().secondUnlock);
-    }
-
-private:
-    CParaThread& thread_;
-    bool keepOpen_;
-    bool armed_ = false;
+    // Failures are ignored: there is nothing better to do than to try both writes.
+    void close() { P208Unlock::close(); }
 };
-

@@ -28,7 +28,6 @@ namespace ParaText {
 
 inline QString get(int key, const char* def) { return GetMsg(QStringLiteral("ParaThread"), key, QString::fromLatin1(def)); }
 
-inline QString codesMissing() { return QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"); }
 
 inline QString noRecord(int group, int position)
 {

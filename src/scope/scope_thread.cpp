@@ -1,6 +1,7 @@
 #include "scope_thread.h"
 
 #include "link_globals.h"
+#include "p208_unlock.h"
 #include "queue_short.h"
 #include "text_services.h"
 #include "tick_timer.h"
@@ -11,7 +12,6 @@ GuardedText sScpErrCode;
 namespace {
 
 constexpr std::uint16_t kSelectRegister = 0x0003;
-constexpr std::uint16_t kP208 = 0x0208;
 constexpr std::uint16_t kAssign1 = 0x060C;
 constexpr std::uint16_t kAssign2 = 0x060D;
 constexpr int kFramesPerReport = 10;
@@ -80,17 +80,17 @@ bool TScpThread::prepare(QString& cause, bool& selectSent)
 
 bool TScpThread::unlockAndAssign(QString& cause)
 {
-    const DriveCodes c = codes_.value_or(DriveCodes{});
     const std::uint8_t sta = station();
-    bool ok = comm_.WriteReg(sta, kP208, c.firstUnlock) && comm_.WriteReg(sta, kP208, c.secondUnlock);
+    // Without the codes nothing is written; once opened, the unlock is closed again on every path.
+    P208Unlock unlock(comm_, sta, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingThenSecond, codes_);
+    bool ok = unlock.open();
     QString failedName;
     if (ok && setup_.assignAddr[0] && !comm_.WriteReg(sta, kAssign1, setup_.assignValue[0]))
         ok = false, failedName = QStringLiteral("P6-12");
     if (ok && setup_.assignAddr[1] && !comm_.WriteReg(sta, kAssign2, setup_.assignValue[1]))
         ok = false, failedName = QStringLiteral("P6-13");
     const QString firstFailure = ok ? QString() : sErrMsg.get();
-    // The unlock is closed again on every path, also after a refused write.
-    const bool closed = comm_.WriteReg(sta, kP208, c.closing) && comm_.WriteReg(sta, kP208, c.secondUnlock);
+    const bool closed = unlock.close();
     if (ok && closed)
         return true;
     sScpErrCode = QStringLiteral(".0054");

@@ -1,7 +1,7 @@
 #include "app_background_thread.h"
 
-#include "drive_codes.h"
 #include "link_globals.h"
+#include "p208_unlock.h"
 #include "torvel_comm.h"
 
 namespace {
@@ -10,7 +10,6 @@ constexpr std::uint32_t kTorvelBDriveId = 0x00030002;
 constexpr std::uint16_t kVersionRegister = 0x0000;   // P0-00
 constexpr std::uint16_t kMotorRegister = 0x0004;     // P0-04, shows the motor type after code 13
 constexpr std::uint16_t kMotorTypeSelect = 13;
-constexpr std::uint16_t kUnlockRegister = 0x0208;    // P2-08
 constexpr std::uint16_t kRatingRegister = 0x0500;    // two drive rating words
 constexpr int kDetectCommand = 1;
 
@@ -91,17 +90,15 @@ void TAppBackgroundThread::readDriveKind(int station)
 
 void TAppBackgroundThread::readRatings(std::uint8_t sta)
 {
-    const auto codes = LoadDriveCodes();
-    if (!codes)
+    P208Unlock unlock(comm_, sta);
+    if (!unlock.hasCodes())
         return;  // without the drive's codes the hidden rating registers stay closed
     std::uint16_t words[2] = {};
-    const bool read = comm_.WriteReg(sta, kUnlockRegister, codes->firstUnlock) &&
-                      comm_.WriteReg(sta, kUnlockRegister, codes->secondUnlock) &&
-                      comm_.ReadRegs(sta, kRatingRegister, words, 2);
+    const bool read = unlock.open() && comm_.ReadRegs(sta, kRatingRegister, words, 2);
     if (read)
         post(message_, DetectDriveRating, (qintptr(words[0]) << 16) | words[1]);
     // The closing write follows every unlock attempt, whatever failed after it.
-    comm_.WriteReg(sta, kUnlockRegister, codes->closing);
+    unlock.close();
     if (!read)
         return;
     clock_.sleepMs(10);
@@ -110,5 +107,5 @@ void TAppBackgroundThread::readRatings(std::uint8_t sta)
     std::uint16_t motor = 0;
     if (comm_.ReadRegs(sta, kMotorRegister, &motor, 1))
         post(message_, DetectMotor, std::int16_t(motor));
-    comm_.WriteReg(sta, kUnlockRegister, codes->closing);
+    unlock.close();
 }

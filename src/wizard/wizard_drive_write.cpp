@@ -4,33 +4,12 @@
 #include "port_lock.h"
 #include "torvel_comm.h"
 
-namespace {
-
-// Holds the port lock for one sequence and gives it back once, whatever path leaves the scope.
-class PortHold {
-public:
-    explicit PortHold(int owner) : held_(get_mutex(owner)) {}
-    ~PortHold()
-    {
-        if (held_)
-            release_mutex();
-    }
-    PortHold(const PortHold&) = delete;
-    PortHold& operator=(const PortHold&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
-
-} // namespace
-
 WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t station)
 {
     WizardDriveCheckResult out;
     std::uint16_t servo = 0;
     {
-        PortHold hold(kWizardLockOwner);
+        PortLockHold hold(kWizardLockOwner);
         if (!hold.held()) {
             out.error = sErrMsg.get();
             return out;
@@ -57,7 +36,7 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
                                      const std::function<void(int row, bool ok)>& rowDone)
 {
     WizardWriteResult out;
-    PortHold hold(kWizardLockOwner);
+    PortLockHold hold(kWizardLockOwner);
     if (!hold.held()) {
         out.error = sErrMsg.get();
         return out;

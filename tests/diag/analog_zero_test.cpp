@@ -1,5 +1,6 @@
 #include <QPushButton>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include "analog_zero_form.h"
 #include "manual_clock.h"
@@ -10,6 +11,7 @@ namespace {
 struct AnalogZeroTest : MonDriveFixture {
     torvel::sim::ManualClock clock;
     std::optional<DriveCodes> codes = LoadDriveCodes(bin());
+    QTemporaryDir emptyFolder;  // a program folder without DriveCodes.ini
 
     std::unique_ptr<TAnalogZero_F> open()
     {
@@ -80,7 +82,7 @@ TEST_F(AnalogZeroTest, RefusalsLeaveTheDriveUntouched)
     } cases[] = {
         {"scope", [] { ScopeRunning = 1; }, "Scope is Running!"},
         {"series", [this] { drive.setDeviceId(0x30001); }, "The Driver connected is not Torv-B type !"},
-        {"codes", [this] { codes.reset(); }, "DriveCodes.ini"},
+        {"codes file", [this] { codes = LoadDriveCodes(emptyFolder.path()); }, "DriveCodes.ini"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <cstdio>
 
 #include "drive_codes.h"
 #include "gain_form.h"
@@ -92,6 +96,24 @@ struct GainFx : ::testing::Test {
         return v;
     }
     void onLinePage() { child<QTabWidget>("pgctlMethod")->setCurrentIndex(1); }
+    // The frames the drive received since the last call, as text (ASCII on this link).
+    std::string sent()
+    {
+        drive.waitIdle(1000);
+        const auto got = drive.received();
+        drive.clearReceived();
+        return std::string(got.begin(), got.end());
+    }
+    // The values written to a register in `frames`, in order.
+    static std::vector<int> writesTo(const std::string& frames, std::uint16_t address)
+    {
+        char head[16];
+        std::snprintf(head, sizeof head, ":0106%04X", address);
+        std::vector<int> out;
+        for (auto at = frames.find(head); at != std::string::npos; at = frames.find(head, at + 1))
+            out.push_back(std::stoi(frames.substr(at + 9, 4), nullptr, 16));
+        return out;
+    }
     QTimer* tuneTimer() { return child<QTimer>("tmrWaitTuneOK"); }
 };
 
@@ -452,6 +474,153 @@ TEST_F(GainFx, ActivationOffLineReturnsToTheOffLinePage)
     EXPECT_EQ(form->nGainPage, 0);
     EXPECT_EQ(child<QTabWidget>("pgctlMethod")->currentIndex(), 0);
     EXPECT_EQ(child<QPushButton>("bbCompute")->text(), "Compute");
+}
+
+} // namespace
+
+namespace {
+
+// Start and Write Now open P2-08 for the write of P2-47 and shut it again, also when that write is
+// refused; without DriveCodes.ini neither writes P2-08 at all.
+TEST_F(GainFx, TheUnlockForP247IsShutOnEveryPath)
+{
+    const DriveCodes codes = *LoadDriveCodes(kBin);
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    onLinePage();
+    sent();
+    form->bbComputeClick();  // Start
+    ASSERT_TRUE(AutoTuning) << prompts.lastText().toStdString();
+    std::string s = sent();
+    EXPECT_EQ(writesTo(s, 0x0208), (std::vector<int>{codes.firstUnlock, codes.closing}));
+    EXPECT_LT(s.find(":0106022F"), s.rfind(":01060208"));  // the closing follows P2-47
+    form->bbComputeClick();  // Stop
+    ASSERT_FALSE(AutoTuning);
+
+    sent();
+    form->bbWriteNowClick();
+    EXPECT_EQ(writesTo(sent(), 0x0208), (std::vector<int>{codes.firstUnlock, codes.closing}));
+
+    // A codes file that does not match the drive: the drive refuses the start of the run, the
+    // failure is shown and the unlock is shut all the same.
+    QTemporaryDir other;
+    QFile file(other.filePath("DriveCodes.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[P2-08]\r\nFirstUnlock=0x1234\r\nSecondUnlock=0x5A02\r\nClosing=0x0000\r\nReset=0x5A10\r\n"
+               "SecondReset=0x5A11\r\nResetArming=0x5A12\r\n");
+    file.close();
+    GainChoices wrong;
+    wrong.codes = LoadDriveCodes(other.path());
+    ASSERT_TRUE(wrong.codes);
+    wrong.clock = &clock;
+    form = std::make_unique<TGain_F>(wrong);
+    onLinePage();
+    sent();
+    prompts.shown.clear();
+    form->bbComputeClick();
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_EQ(drive.tuningIo().runsStarted(), 1);  // the first run only
+    EXPECT_FALSE(prompts.lastText().isEmpty());
+    s = sent();
+    EXPECT_EQ(writesTo(s, 0x0208), (std::vector<int>{0x1234, 0x0000}));
+    EXPECT_LT(s.find(":0106022F"), s.rfind(":01060208"));
+
+    // No codes file: refused with its own text, no P2-08 write, no run.
+    QTemporaryDir empty;
+    GainChoices c;
+    c.codes = LoadDriveCodes(empty.path());
+    c.clock = &clock;
+    form = std::make_unique<TGain_F>(c);
+    onLinePage();
+    sent();
+    form->bbComputeClick();
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_TRUE(prompts.lastText().contains("DriveCodes.ini")) << prompts.lastText().toStdString();
+    EXPECT_TRUE(writesTo(sent(), 0x0208).empty());
+    EXPECT_EQ(drive.tuningIo().runsStarted(), 1);  // still the first run only
+}
+
+TEST_F(GainFx, UploadAndDownloadRefuseADriveOfAnotherFamily)
+{
+    drive.image().write(0x0204, 628);
+    form->bbUploadClick();
+    ASSERT_EQ(text("stC2_04"), "628");
+    drive.setDeviceId(0x30001);
+    drive.image().write(0x0204, 700);
+    form->bbUploadClick();
+    EXPECT_EQ(prompts.lastText(), "Not Torv-B Drv, Can't Read !");
+    EXPECT_EQ(text("stC2_04"), "628");
+
+    form->bbComputeClick();
+    setText("edP2_04", "999");
+    prompts.shown.clear();
+    sent();
+    form->bbDownloadClick();
+    ASSERT_EQ(prompts.shown.size(), 1u);  // no question: the refusal only
+    EXPECT_EQ(prompts.lastText(), "Download Abort !\n\nNot Torv-B Drv, Can't Read !");
+    EXPECT_EQ(sent().find(":0106"), std::string::npos);  // nothing written
+    EXPECT_EQ(reg(0x0204), 700);
+    EXPECT_EQ(nComLockCount, 0);
+}
+
+// A time-out calls the run off with P2-47 := 0, the bandwidth assignment included.
+TEST_F(GainFx, TimeOutWritesZeroToTheTuningControl)
+{
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    drive.image().write(0x0220, 1);
+    onLinePage();
+    child<QRadioButton>("ckAssignBW")->setChecked(true);
+    child<QRadioButton>("rbX1")->setChecked(true);
+    setText("edTime", "2");
+    form->bbComputeClick();
+    ASSERT_TRUE(AutoTuning) << prompts.lastText().toStdString();
+    ASSERT_EQ(p247(), 11);
+    clock.advance(3000);
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.lastText(), "Auto Tuning Time-out Error !");
+    EXPECT_EQ(p247(), 0);
+    EXPECT_FALSE(drive.tuningIo().running());
+}
+
+// The end of a run waits while another window's box is on screen (the scope's "Auto Gain is
+// tuning!"), so that the two boxes never show together.
+TEST_F(GainFx, TheEndOfARunIsToldOnlyOnceAnotherBoxHasGone)
+{
+    onLinePage();
+    form->bbComputeClick();
+    ASSERT_TRUE(AutoTuning);
+    QMessageBox other(QMessageBox::Warning, QString(), QStringLiteral("Auto Gain is tuning!   Please waite....."));
+    other.setWindowModality(Qt::ApplicationModal);
+    other.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &other);
+    const auto boxes = prompts.shown.size();
+    clock.advance(10000);
+    form->tmrWaitTuneOKTimer();  // the drive has finished
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_EQ(prompts.shown.size(), boxes);  // not while the other box is up
+    EXPECT_TRUE(tuneTimer()->isActive());
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.shown.size(), boxes);
+    other.close();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    form->tmrWaitTuneOKTimer();
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.lastText(), "Auto Tuning Complete !");
+    EXPECT_FALSE(tuneTimer()->isActive());
+    form->tmrWaitTuneOKTimer();
+    EXPECT_EQ(prompts.shown.size(), boxes + 1) << prompts.lastText().toStdString();  // told once
+}
+
+TEST_F(GainFx, AFrequencyBeyondAnIntIsRefusedAsOutOfRange)
+{
+    onLinePage();
+    for (const char* entry : {"1e9", "3e9", "-1e9", "11"}) {
+        SCOPED_TRACE(entry);
+        setText("edFreq", entry);
+        form->bbWriteNowClick();
+        EXPECT_EQ(prompts.lastText(),
+                  "Parameter setting Error, Please check the range of Values !\n\nMotor Rotation Frequency : 1~10");
+    }
+    EXPECT_EQ(drive.tuningIo().runsStarted(), 0);
 }
 
 } // namespace

@@ -166,6 +166,28 @@ TEST_F(SysInfTest, AFailedRatingReadStillClosesTheAccess)
     EXPECT_FALSE(drive.unlocked());
 }
 
+// A drive of the series but no DriveCodes.ini beside the program: the window says the file is
+// missing (the drive did answer), and P2-08 is never written.
+TEST_F(SysInfTest, WithoutTheCodesFileTheDeviceCellSaysSo)
+{
+    ASSERT_FALSE(QFile::exists(dir.filePath("DriveCodes.ini")));
+    codes = LoadDriveCodes(dir.path());
+    drive.clearReceived();
+    auto w = open();
+    const QString said = cell(w->sgPort, 1, 5);
+    EXPECT_NE(said, "Un-connected");
+    EXPECT_TRUE(said.contains("DriveCodes.ini")) << said.toStdString();
+    EXPECT_LE(w->sgPort->fontMetrics().horizontalAdvance(said) + 8, w->sgPort->columnWidth(1));  // shown whole
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(cell(w->sgModelInf, 1, r), "----");
+    EXPECT_EQ(sent().find(":01060208"), std::string::npos);
+    EXPECT_TRUE(prompts.shown.empty());
+    // Off-line it is still "Un-connected": the drive was never reached.
+    bOnLine = false;
+    w->FormActivate();
+    EXPECT_EQ(cell(w->sgPort, 1, 5), "Un-connected");
+}
+
 // The demo drive as scripts/run shows it: the shipped motor texts and the real rating texts. The
 // motor model, the motor series the window picks for it and that series' motor data must describe
 // one motor, and it must suit the drive's own rating.

@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <cerrno>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "drive_codes.h"
 #include "link_globals.h"
 #include "manual_clock.h"
 #include "port_map.h"
@@ -319,4 +321,31 @@ TEST_F(ScopeThreadTest, HangUpEndsTheRunWithItsText)
     EXPECT_LE(window.count(TScpThread::kStreamError, TScpThread::kReadFailed), 1);
     EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(thread.GetCmd(), 0);
+}
+
+// Without DriveCodes.ini an assigned channel is refused with the file's name and P2-08 is never
+// written, not even with zeros.
+TEST_F(ScopeThreadTest, AssignedChannelWithoutTheCodesFileWritesNothing)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    TScpThread noCodes{comm, ch1, ch2, LoadDriveCodes(empty.path()), clock};
+    noCodes.setTarget(&window);
+    ScopeRunSetup s = select(255, 1);
+    s.assignAddr = {true, false};
+    s.assignValue = {0x01F0, 0};
+    const std::uint16_t before = drive.image().read(0x060C);
+    drive.clearReceived();
+    noCodes.SetSetup(s);
+    noCodes.SetCmd(TScpThread::kRun);
+    noCodes.start();
+    ASSERT_TRUE(idleReported());
+    ASSERT_EQ(window.count(TScpThread::kFailed, 0), 1);
+    EXPECT_EQ(sScpErrCode.get(), ".0054");
+    EXPECT_TRUE(window.got.front().text.contains("DriveCodes.ini")) << window.got.front().text.toStdString();
+    drive.waitIdle(1000);
+    const auto got = drive.received();
+    EXPECT_EQ(std::string(got.begin(), got.end()).find(":01060208"), std::string::npos);
+    EXPECT_EQ(drive.image().read(0x060C), before);
+    noCodes.shutdown(3000);
 }

@@ -1,35 +1,16 @@
-#include "port_hold.h"
+#include "drive_regs.h"
 
 #include "link_globals.h"
 #include "number_text.h"
-#include "port_lock.h"
 #include "torvel_comm.h"
 
 namespace {
-
-constexpr std::uint32_t kTorvBDevice = 0x00030002;
 
 [[noreturn]] void linkFailure() { throw TextError(sErrMsg.get()); }
 
 std::uint8_t station() { return std::uint8_t(nSta.load()); }
 
 } // namespace
-
-PortHold::PortHold(int owner)
-{
-    if (!get_mutex(owner))
-        linkFailure();
-    held_ = true;
-}
-
-PortHold::~PortHold() { release(); }
-
-void PortHold::release()
-{
-    if (held_)
-        release_mutex();
-    held_ = false;
-}
 
 void ReadDriveRegs(std::uint16_t address, std::uint16_t* words, int count)
 {
@@ -61,6 +42,6 @@ void CheckTorvBDrive(const QString& refusal)
     std::uint32_t id = 0;
     if (!DriveComm.ReadDeviceId(station(), id))
         linkFailure();
-    if (id != kTorvBDevice)
+    if (id != kTorvelBDriveId)
         throw TextError(refusal);
 }
