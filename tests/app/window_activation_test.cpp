@@ -60,7 +60,10 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
 {
     auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_NE(dio, nullptr);
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO2"))->click();
+    // The output buttons show down until the first poll tells what the drive forces.
+    auto* sbDO2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
+    ASSERT_TRUE(SpinUntil([&] { return !sbDO2->isChecked(); }, 3000));
+    sbDO2->click();
     dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->setChecked(true);
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
