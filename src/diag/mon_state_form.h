@@ -33,11 +33,14 @@ public:
     QSize sizeHint() const override { return {393, 553}; }
 
     void FormActivate();
-    void OnMonitorValue(qintptr wParam, qintptr lParam);
+    // A failed item (wParam 0) carries its failure's text.
+    void OnMonitorValue(qintptr wParam, qintptr lParam, const QString& failure = {});
 
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // A click in the window starts the poll again after the drive stopped answering.
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void InitMonitor();
@@ -45,6 +48,7 @@ private:
     void CreateItemControls();
     QString itemText(int i) const;
     void stopWorker();
+    void startWorker();
 
     TMonThread& worker_;
     QGroupBox* gpbxMon;
@@ -56,4 +60,5 @@ private:
     std::vector<QLabel*> itemLabels_;
     std::vector<QLabel*> valueFields_;
     bool stopped_ = false;
+    QString lastFailure_;
 };
