@@ -45,6 +45,12 @@ constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_0
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
 constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
 
+// A message that follows a name: the message file's values lose their leading blank.
+QString after(const QString& head, const QString& message)
+{
+    return message.startsWith(' ') ? head + message : head + ' ' + message;
+}
+
 QString colours(const QColor& back, const QColor& fore)
 {
     return QStringLiteral("background-color: %1; color: %2;").arg(back.name(), fore.name());
@@ -332,7 +338,7 @@ void TDIO_F::ckDIClick(int row)
     nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
     bool clear = false;
     if ((nDIState & bit) && bDIOPolled) {
-        clear = prompter().askYesNo(this, QStringLiteral("DI") + QString::number(row + 1) + msg(100, " is ON. Turn off?"));
+        clear = prompter().askYesNo(this, after(QStringLiteral("DI") + QString::number(row + 1), msg(100, " is ON. Turn off?")));
         if (clear)
             nDIState = std::uint16_t(nDIState & ~bit);
     }
@@ -388,7 +394,7 @@ bool TDIO_F::edJogSpdExit()
     try {
         v = StrToIntRange(t, 2147483647, -2147483647 - 1);
     } catch (const TextError&) {
-        prompter().error(this, t + msg(50, " is Not a Correct Speed !"));
+        prompter().error(this, after(t, msg(50, " is Not a Correct Speed !")));
         edJogSpd->setFocus();
         return false;
     }

@@ -216,8 +216,8 @@ TEST_F(DioFx, JogSpeedEntries)
     openDio();
     auto* ed = child<QLineEdit>("edJogSpd");
     const std::pair<const char*, QString> refused[] = {
-        {"0", QString::fromUtf8("寸動速度超出極限 ! ( 1 ~ 3000 )")},
-        {"3001", QString::fromUtf8("寸動速度超出極限 ! ( 1 ~ 3000 )")},
+        {"0", "Jog speed out of range ! ( 1 ~ 3000 )"},
+        {"3001", "Jog speed out of range ! ( 1 ~ 3000 )"},
         {"abc", "abc is Not a Correct Speed !"},
     };
     for (const auto& [entry, message] : refused) {
