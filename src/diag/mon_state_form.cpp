@@ -103,6 +103,7 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
     // common screen allows; longer lists scroll.
     const int frame = 2 * scroll->frameWidth();
     resize(width(), std::max(height(), std::min(page->height() + frame, 760)));
+    openSize_ = size();
     move(10, 10);
     bMonItemsBuilt = true;
 }

@@ -30,7 +30,9 @@ public:
     // A stop that does not end within this bound lets the window close all the same.
     static constexpr int kStopWaitMs = 6000;
 
-    QSize sizeHint() const override { return {393, 553}; }
+    // The size the window opens at (the MDI area asks for it): tall enough for its items and the
+    // Help button below them.
+    QSize sizeHint() const override { return openSize_; }
 
     void FormActivate();
     // A failed item (wParam 0) carries its failure's text.
@@ -61,4 +63,5 @@ private:
     std::vector<QLabel*> valueFields_;
     bool stopped_ = false;
     QString lastFailure_;
+    QSize openSize_{393, 553};
 };

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
@@ -134,6 +136,30 @@ TEST(FailureText, EachThreadReadsItsOwnLastText)
     other.join();
     EXPECT_EQ(text.get(), "the worker's lock was refused");
     EXPECT_EQ(text.own(), "the window's read failed");
+}
+
+} // namespace
+
+namespace {
+
+using MonitorWindow = ProgramFixture;
+
+TEST_F(MonitorWindow, HelpShowsWholeAtTheOpeningSize)
+{
+    auto* mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_NE(mon, nullptr);
+    auto* help = mon->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    ASSERT_NE(help, nullptr);
+    auto* scroll = mon->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Every pixel of the button lies in the part of the page the window shows as it opens.
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    const QRect onPage = help->geometry();
+    EXPECT_LE(onPage.bottom(), scroll->viewport()->height() - 1) << "cut at the bottom of the window";
+    EXPECT_GE(help->width(), help->sizeHint().width());
+    EXPECT_LE(onPage.right(), scroll->viewport()->width() - 1) << "cut on the right";
+    EXPECT_LE(onPage.right(), help->parentWidget()->width() - 1);
+    EXPECT_LE(onPage.bottom(), help->parentWidget()->height() - 1) << "cut at the bottom";
 }
 
 } // namespace
