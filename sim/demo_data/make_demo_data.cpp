@@ -319,8 +319,34 @@ const NumberedText kWizardMessages[] = {
     {125, {"Pulse + Direction", "脈波列", "脉波列"}},
 };
 
+// The status monitor's own messages, after its item names in the same numbering.
+const NumberedText kMonitorMessages[] = {
+    {32, {"The Driver connected is not Torv-B type !", "連接的驅動器不是 Torv-B 系列 !", "连接的驱动器不是 Torv-B 系列 !"}},
+    {33, {"Status monitor init failed !", "狀態監視初始化失敗 !", "状态监视初始化失败 !"}},
+    {34, {"VCLs already allocated !", "監視欄位已建立 !", "监视栏位已建立 !"}},
+    {35, {"The drive reports %1 monitor items; at most %2 can be shown !", "驅動器回報 %1 個監視項目; 最多可顯示 %2 個 !",
+          "驱动器回报 %1 个监视项目; 最多可显示 %2 个 !"}},
+};
+
+// The digital I/O window's messages; its built-in jog speed text is traditional Chinese.
+const NumberedText kDioMessages[] = {
+    {49, {"Jog speed out of range ! ( 1 ~ 3000 )", "寸動速度超出極限 ! ( 1 ~ 3000 )", "寸动速度超出极限 ! ( 1 ~ 3000 )"}},
+    {50, {"is Not a Correct Speed !", "不是正確的速度 !", "不是正确的速度 !"}},
+    {54, {"Not Torv-B Drv, Can't Read !", "不是 Torv-B 驅動器, 無法讀取 !", "不是 Torv-B 驱动器, 无法读取 !"}},
+    {100, {"is ON. Turn off?", "為 ON, 要關閉嗎?", "为 ON, 要关闭吗?"}},
+};
+
+QByteArray numberedTexts(const NumberedText* first, const NumberedText* last)
+{
+    QByteArray text;
+    for (const NumberedText* m = first; m != last; ++m)
+        for (int lang = 0; lang < demo::kLanguages; ++lang)
+            text += QByteArray::number(m->number) + "." + QByteArray::number(lang) + "=" + m->text[lang] + "\r\n";
+    return text;
+}
+
 // Message.ini: the names of the status monitor items (section of the monitor window, key = item)
-// and the setup wizard's messages.
+// and the messages of the windows whose texts a user meets in every language.
 QByteArray messageIni()
 {
     QByteArray text = "[MonState_F]\r\n";
@@ -329,10 +355,9 @@ QByteArray messageIni()
         for (int lang = 0; lang < demo::kLanguages; ++lang)
             text += QByteArray::number(int(i)) + "." + QByteArray::number(lang) + "=" +
                     QByteArray::fromStdString(items[i][std::size_t(lang)]) + "\r\n";
-    text += "\r\n[ParaWizard_F]\r\n";
-    for (const NumberedText& m : kWizardMessages)
-        for (int lang = 0; lang < demo::kLanguages; ++lang)
-            text += QByteArray::number(m.number) + "." + QByteArray::number(lang) + "=" + m.text[lang] + "\r\n";
+    text += numberedTexts(std::begin(kMonitorMessages), std::end(kMonitorMessages));
+    text += "\r\n[DIO_F]\r\n" + numberedTexts(std::begin(kDioMessages), std::end(kDioMessages));
+    text += "\r\n[ParaWizard_F]\r\n" + numberedTexts(std::begin(kWizardMessages), std::end(kWizardMessages));
     return text + "\r\n";
 }
 

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstring>
@@ -175,8 +176,15 @@ void LoadCaptions(QWidget* window)
 
 void SetStatusText(int panel, const QString& text)
 {
-    if (statusOwner && statusWrite)
-        statusWrite(panel, text);
+    QObject* owner = statusOwner.data();
+    if (!owner || !statusWrite)
+        return;
+    // A worker that finds the link gone reports it too; the status bar belongs to the GUI thread.
+    if (QThread::currentThread() != owner->thread()) {
+        QMetaObject::invokeMethod(owner, [panel, text] { SetStatusText(panel, text); }, Qt::QueuedConnection);
+        return;
+    }
+    statusWrite(panel, text);
 }
 
 void SetStatusTextHook(QObject* owner, std::function<void(int, const QString&)> write)

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "diag_log.h"
 #include "link_globals.h"
@@ -44,6 +45,12 @@ constexpr int kHelpId = 0x203;
 constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
 constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
+
+// A message that follows a name: the message file's values lose their leading blank.
+QString after(const QString& head, const QString& message)
+{
+    return message.startsWith(' ') ? head + message : head + ' ' + message;
+}
 
 QString colours(const QColor& back, const QColor& fore)
 {
@@ -192,14 +199,16 @@ void TDIO_F::FormActivate()
         ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
         ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
     } catch (const TextError& e) {
-        // Nothing was handed to software control: the close that follows must not write.
-        activationFailed_ = true;
+        // The close that follows gives back what the user took after an earlier good activation;
+        // a window that never read the drive's functions writes nothing.
         bDIOOpen = false;
         prompter().error(this, e.text());
         closeWindow();
         return;
     }
     activated_ = true;
+    polling_ = true;
+    pollHalted_ = false;
     fillFunctions();
     tmr1->start();
 }
@@ -235,8 +244,15 @@ void TDIO_F::tmr1Timer()
     if (bDIOTimerBusy || bDIOPause)
         return;
     bDIOTimerBusy = true;
-    if (jogging_)
-        stopJog();  // a stop that failed earlier is tried again
+    // A stop that failed is tried again; a held button's stop comes with its release only.
+    if (stopOwed())
+        stopJog();
+    if (!polling_ || pollHalted_) {
+        if (!stopOwed())
+            tmr1->stop();
+        bDIOTimerBusy = false;
+        return;
+    }
     try {
         std::uint16_t w[2] = {};
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
@@ -250,12 +266,50 @@ void TDIO_F::tmr1Timer()
     } catch (const TextError& e) {
         Add2Inf(e.text());
         showLooks(IoLook::PollFailed);
+        // A drive that does not answer would cost the user a time-out at every tick: the poll
+        // waits until the user acts or picks the window again.
+        pollHalted_ = true;
+        if (!stopOwed())
+            tmr1->stop();
         bDIOTimerBusy = false;
         return;
     }
     showPoll();
     bDIOPolled = true;
     bDIOTimerBusy = false;
+}
+
+void TDIO_F::resumePoll()
+{
+    if (!pollHalted_ || !polling_ || closing_)
+        return;
+    pollHalted_ = false;
+    tmr1->start();
+}
+
+void TDIO_F::showFailure(const QString& text, bool warning)
+{
+    if (inAction_) {
+        if (actionFailure_.isEmpty())
+            actionFailure_ = text;
+        else
+            Add2Inf(text);
+        return;
+    }
+    if (warning)
+        prompter().warn(this, text);
+    else
+        prompter().error(this, text);
+}
+
+template <class F> void TDIO_F::asOneAction(F steps)
+{
+    inAction_ = true;
+    actionFailure_.clear();
+    steps();
+    inAction_ = false;
+    if (!actionFailure_.isEmpty())
+        prompter().error(this, std::exchange(actionFailure_, QString()));
 }
 
 void TDIO_F::showPoll()
@@ -285,7 +339,7 @@ void TDIO_F::ckDIClick(int row)
     nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
     bool clear = false;
     if ((nDIState & bit) && bDIOPolled) {
-        clear = prompter().askYesNo(this, QStringLiteral("DI") + QString::number(row + 1) + msg(100, " is ON. Turn off?"));
+        clear = prompter().askYesNo(this, after(QStringLiteral("DI") + QString::number(row + 1), msg(100, " is ON. Turn off?")));
         if (clear)
             nDIState = std::uint16_t(nDIState & ~bit);
     }
@@ -294,6 +348,8 @@ void TDIO_F::ckDIClick(int row)
         if (clear)
             WriteDriveReg(kP4_07, nDIState);
         WriteDriveReg(kP3_06, nDISwMask);
+        hold.release();
+        resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
     }
@@ -309,6 +365,8 @@ void TDIO_F::bbDIClick(int row)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_07, nDIState);
+        hold.release();
+        resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
     }
@@ -323,6 +381,8 @@ void TDIO_F::sbDOClick(int row)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_06, nDOForce);
+        hold.release();
+        resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
     }
@@ -335,7 +395,7 @@ bool TDIO_F::edJogSpdExit()
     try {
         v = StrToIntRange(t, 2147483647, -2147483647 - 1);
     } catch (const TextError&) {
-        prompter().error(this, t + msg(50, " is Not a Correct Speed !"));
+        prompter().error(this, after(t, msg(50, " is Not a Correct Speed !")));
         edJogSpd->setFocus();
         return false;
     }
@@ -351,13 +411,16 @@ bool TDIO_F::edJogSpdExit()
 void TDIO_F::jogDown(bool positive)
 {
     const bool forward = positive != bJogInvert;
+    jogHeld_ = true;
+    jogBoxShown_ = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
         jogging_ = true;  // from here the drive may move: every way out sends the stop
         WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
     } catch (const TextError& e) {
-        prompter().error(this, e.text());
+        jogBoxShown_ = true;
+        showFailure(e.text());
     }
 }
 
@@ -370,16 +433,32 @@ bool TDIO_F::stopJog()
             WriteDriveReg(kP4_05, kJogStop);
             jogging_ = false;
             return true;
-        } catch (const TextError&) {
+        } catch (const TextError& e) {
+            stopFailure_ = e.text();
         }
     }
+    Add2Inf(stopFailure_);
     return false;
 }
 
 void TDIO_F::jogUp()
 {
-    if (!stopJog())
-        prompter().error(this, sErrMsg.get());
+    jogHeld_ = false;
+    // A press that failed before its speed reached the drive left nothing to stop.
+    if (!jogging_)
+        return;
+    if (stopJog()) {
+        resumePoll();
+        return;
+    }
+    // The tick tries the stop again until the drive takes it.
+    if (!closing_ && !tmr1->isActive())
+        tmr1->start();
+    // One box for the click: a press that failed has told the user already.
+    if (!jogBoxShown_) {
+        jogBoxShown_ = true;
+        showFailure(stopFailure_);
+    }
 }
 
 bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
@@ -407,11 +486,13 @@ void TDIO_F::ckForceSvOnClick(bool checked)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         WriteDriveReg(kP2_30, checked ? 1 : 0);
+        hold.release();
+        resumePoll();
     } catch (const TextError& e) {
         // The box shows what the drive holds.
         const QSignalBlocker quiet(ckForceSvOn);
         ckForceSvOn->setChecked(!checked);
-        prompter().error(this, e.text());
+        showFailure(e.text());
     }
 }
 
@@ -429,7 +510,7 @@ void TDIO_F::releaseForcing()
                 sbDO[i]->setChecked((nDOForce >> i) & 1);
                 showState(stDO[i], (nDOForce >> i) & 1 ? IoLook::On : IoLook::Off);
             }
-            prompter().warn(this, e.text());
+            showFailure(e.text(), true);
         }
     }
     ckForceSvOn->setChecked(false);  // its own handling writes P2-30 and warns on a failure
@@ -438,11 +519,15 @@ void TDIO_F::releaseForcing()
 void TDIO_F::FormDeactivate()
 {
     tmr1->stop();
+    polling_ = false;
+    pollHalted_ = false;
     if (!activated_)
         return;
-    if (jogging_)
-        jogUp();
-    releaseForcing();
+    asOneAction([this] {
+        if (jogging_)
+            jogUp();
+        releaseForcing();
+    });
     if (!ScopeRunning)
         showLooks(IoLook::NotPolled);
     // The forcing the drive still holds after a failed release stays in sight.
@@ -454,18 +539,21 @@ void TDIO_F::FormDeactivate()
 void TDIO_F::closeEvent(QCloseEvent* e)
 {
     closing_ = true;
+    polling_ = false;
     tmr1->stop();
-    if (activated_ && !activationFailed_) {
-        if (jogging_)
-            jogUp();
-        releaseForcing();
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            WriteDriveReg(kP4_07, 0);
-            WriteDriveReg(kP3_06, 0);
-        } catch (const TextError& ex) {
-            prompter().error(this, ex.text());
-        }
+    if (activated_) {
+        asOneAction([this] {
+            if (jogging_)
+                jogUp();
+            releaseForcing();
+            try {
+                PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+                WriteDriveReg(kP4_07, 0);
+                WriteDriveReg(kP3_06, 0);
+            } catch (const TextError& ex) {
+                showFailure(ex.text());
+            }
+        });
     }
     bDIOOpen = false;
     e->accept();

@@ -61,6 +61,13 @@ private:
     // drive still holds and warns.
     void releaseForcing();
     void closeWindow();
+    // Starts the poll again after a user's action reached the drive.
+    void resumePoll();
+    // Shows a failure of the user's action; while one action runs several drive steps (leaving
+    // the window, closing it) only its first failure is shown, the others go to the log.
+    void showFailure(const QString& text, bool warning = false);
+    template <class F> void asOneAction(F steps);
+    bool stopOwed() const { return jogging_ && !jogHeld_; }
 
     std::function<void(int)> showHelp_;
     std::array<QLabel*, kDiCount> lbDI{};
@@ -81,8 +88,14 @@ private:
     bool bDIOPause = false;
     bool bDIOPolled = false;
     bool bDIOTimerBusy = false;
-    bool activated_ = false;      // the last activation read the drive's functions
-    bool activationFailed_ = false;
+    bool activated_ = false;      // an activation read the drive's functions
     bool jogging_ = false;
+    bool jogHeld_ = false;        // a jog button is down: its stop comes with its release
+    bool jogBoxShown_ = false;    // this click's failure is on screen already
+    bool pollHalted_ = false;
+    bool polling_ = false;        // between a good activation and the next deactivation
+    bool inAction_ = false;
+    QString actionFailure_;
+    QString stopFailure_;
     bool closing_ = false;
 };

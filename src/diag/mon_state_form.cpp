@@ -104,6 +104,7 @@ TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent),
     // common screen allows; longer lists scroll.
     const int frame = 2 * scroll->frameWidth();
     resize(width(), std::max(height(), std::min(page->height() + frame, 760)));
+    openSize_ = size();
     move(10, 10);
     bMonItemsBuilt = true;
 }
@@ -189,17 +190,30 @@ bool TMonState_F::event(QEvent* e)
 {
     if (e->type() == QEvent::Type(WM_MONITOR_VALUE)) {
         auto* w = static_cast<torvel::WorkerEvent*>(e);
-        OnMonitorValue(w->wParam, w->lParam);
+        OnMonitorValue(w->wParam, w->lParam, w->text);
         return true;
     }
     return QWidget::event(e);
 }
 
+void TMonState_F::startWorker()
+{
+    if (bMonItemsBuilt && worker_.IsIdle() && !stopped_) {
+        lastFailure_.clear();
+        worker_.Start(nMonFieldCount);
+    }
+}
+
+void TMonState_F::mousePressEvent(QMouseEvent* e)
+{
+    startWorker();
+    QWidget::mousePressEvent(e);
+}
+
 void TMonState_F::FormActivate()
 {
     try {
-        if (bMonItemsBuilt && worker_.IsIdle() && !stopped_)
-            worker_.Start(nMonFieldCount);
+        startWorker();
         if (bMonItemsBuilt)
             for (int i = 0; i < int(itemLabels_.size()); ++i)
                 itemLabels_[std::size_t(i)]->setText(itemText(i));
@@ -209,7 +223,7 @@ void TMonState_F::FormActivate()
     }
 }
 
-void TMonState_F::OnMonitorValue(qintptr wParam, qintptr lParam)
+void TMonState_F::OnMonitorValue(qintptr wParam, qintptr lParam, const QString& failure)
 {
     if (nMonFieldCount == 0 || stopped_)
         return;
@@ -218,6 +232,12 @@ void TMonState_F::OnMonitorValue(qintptr wParam, qintptr lParam)
         return;
     QLabel* field = valueFields_[std::size_t(item)];
     field->setText(wParam == 1 ? MonValueText(item, MonValueOf(lParam)) : kMonFailed);
+    field->setToolTip(wParam == 1 ? QString() : failure);
+    // The same failure item after item (the scope runs, the link is off-line) is logged once.
+    if (wParam != 1 && !failure.isEmpty() && failure != lastFailure_) {
+        lastFailure_ = failure;
+        Add2Inf(failure);
+    }
 }
 
 void TMonState_F::stopWorker()

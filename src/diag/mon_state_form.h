@@ -30,14 +30,19 @@ public:
     // A stop that does not end within this bound lets the window close all the same.
     static constexpr int kStopWaitMs = 6000;
 
-    QSize sizeHint() const override { return {393, 553}; }
+    // The size the window opens at (the MDI area asks for it): tall enough for its items and the
+    // Help button below them.
+    QSize sizeHint() const override { return openSize_; }
 
     void FormActivate();
-    void OnMonitorValue(qintptr wParam, qintptr lParam);
+    // A failed item (wParam 0) carries its failure's text.
+    void OnMonitorValue(qintptr wParam, qintptr lParam, const QString& failure = {});
 
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // A click in the window starts the poll again after the drive stopped answering.
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void InitMonitor();
@@ -45,6 +50,7 @@ private:
     void CreateItemControls();
     QString itemText(int i) const;
     void stopWorker();
+    void startWorker();
 
     TMonThread& worker_;
     QGroupBox* gpbxMon;
@@ -56,4 +62,6 @@ private:
     std::vector<QLabel*> itemLabels_;
     std::vector<QLabel*> valueFields_;
     bool stopped_ = false;
+    QString lastFailure_;
+    QSize openSize_{393, 553};
 };

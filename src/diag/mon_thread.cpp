@@ -67,12 +67,19 @@ void TMonThread::PollItem()
     const auto station = std::uint8_t(nSta.load());
     std::uint16_t value = 0;
     bool ok = false;
+    bool driveSilent = false;
+    QString failure;
     {
         PortLockHold lock(kMonLockOwner);
         ok = lock.held() && comm_.WriteReg(station, kMonitorRegister, std::uint16_t(item));
         if (ok) {
             clock_.sleepMs(kSelectPauseMs);
             ok = comm_.ReadRegs(station, kMonitorRegister, &value, 1);
+        }
+        // This thread's own text: other users of the link write theirs as soon as the lock is free.
+        if (!ok) {
+            failure = sErrMsg.own();
+            driveSilent = lock.held();
         }
     }
     // Nothing is posted once a stop was seen: the window may be on its way out.
@@ -82,8 +89,14 @@ void TMonThread::PollItem()
         post(WM_MONITOR_VALUE, 1, MonPack(item, value));
         clock_.sleepMs(kItemPauseMs);
     } else {
-        post(WM_MONITOR_VALUE, 0, MonPack(item, 0), sErrMsg.get());
-        clock_.sleepMs(kFailPauseMs);
+        post(WM_MONITOR_VALUE, 0, MonPack(item, 0), failure);
+        // A refused lock costs nothing and lets go by itself (the scope ends, the link comes back
+        // on-line); a drive that does not answer would hold the lock for a time-out at every item
+        // and keep the windows waiting: the worker stops until the window starts it again.
+        if (driveSilent)
+            setCommand(0);
+        else
+            clock_.sleepMs(kFailPauseMs);
     }
     nMonPollIndex = std::int16_t(nMonPollIndex + 1);
 }

@@ -21,7 +21,8 @@ extern std::int16_t nMonPollIndex;
 // The status monitor's worker: selects one monitor item after the other through register 4 and
 // reads its value back, posting each to the window as WM_MONITOR_VALUE, until it is stopped. It
 // holds the port lock for one item at a time, so other windows interleave between items. A failed
-// item carries its failure's text in the posted message itself; the worker goes on with the next.
+// item carries its failure's text in the posted message itself. A refused lock lets the worker go
+// on with the next item; a drive that does not answer stops it until the window starts it again.
 class TMonThread final : public torvel::WorkerThread {
 public:
     explicit TMonThread(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock());

@@ -114,6 +114,10 @@ bool get_mutex(int ownerId)
     if (!repairPort()) {
         sErrMsg = GetGlobalMsg(102, QStringLiteral("Can't connect Device!"));
         Add2Inf(QStringLiteral("Re-init com faile in get_mutex()"));
+        // The port is gone (the adapter pulled): the program is off-line, as after any lost
+        // connection, until the user sets it on-line again.
+        bOnLine = false;
+        SetStatusText(3, QStringLiteral("OFF Line"));
         giveBack(portLock().release());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "about_form.h"
@@ -544,6 +547,13 @@ QWidget* TMain_F::openChild(ChildKind kind)
         return nullptr;
     QMdiSubWindow* sub = mdiArea->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The status bar names the window in use; a closed window's caption does not stay there.
+    auto caption = std::make_shared<QString>(w->windowTitle());
+    connect(w, &QWidget::windowTitleChanged, sub, [caption](const QString& t) { *caption = t; });
+    connect(sub, &QObject::destroyed, this, [panel = QPointer<QLabel>(statusPanels[1]), caption] {
+        if (panel && panel->text() == *caption)
+            SetStatusText(1, QString());
+    });
     children_[kind] = sub;
     flag = true;
     sub->show();

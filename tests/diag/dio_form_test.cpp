@@ -1,103 +1,100 @@
-// The digital I/O window on the offscreen platform against the simulated drive: functions, the
-// poll, software inputs, forced outputs, jog and forced servo-on, deactivation and closing.
+// The digital I/O window as the user meets it: opened from the main window's menu into its MDI
+// area over the simulated drive, its poll timer running, its buttons pressed, other windows picked
+// in between. Functions, the poll, software inputs, forced outputs, jog and forced servo-on,
+// leaving the window and closing it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QFile>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
-#include "diag_log.h"
 #include "dio_form.h"
-#include "ini_settings.h"
 #include "link_globals.h"
 #include "main_window_services.h"
-#include "port_lock.h"
-#include "port_map.h"
-#include "scripted_prompter.h"
-#include "sim_drive.h"
-#include "torvel_comm.h"
+#include "mon_state_form.h"
+#include "program_fixture.h"
+#include "scope_form.h"
 
 namespace {
 
-struct DioFx : ::testing::Test {
-    torvel::sim::SimDrive drive;
-    ScriptedPrompter prompts;
-    QTemporaryDir folder;
-    std::unique_ptr<TDIO_F> form;
+using torvel::sim::DriveFault;
+
+struct DioFx : ProgramFixture {
+    QPointer<TDIO_F> form;
 
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        QFile f(folder.filePath("SysMessage.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DI Functions]\n1.0=Servo On\n2.0=Alarm Reset\n[DO Functions]\n41.0=Ready\n43.0=Zero Speed\n");
-        f.close();
-        SetProgramFolder(folder.path());
-        ASSERT_TRUE(Init_INI_File());
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
+        ProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         drive.image().write(0x020A, 101);  // DI1 Servo On, normally open
         drive.image().write(0x020B, 2);    // DI2 Alarm Reset, normally closed
-        nSta = 1;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
-        bOnLine = true;
-        ScopeRunning = 0;
+        drive.image().write(0x0212, 101);  // DO1 Servo Ready
+        drive.image().write(0x0213, 103);  // DO2 Zero Speed: number 43
         nJogSpeed = 100;
         bJogInvert = false;
         nDOForce = 0;
-        bDIOOpen = true;
-        form = std::make_unique<TDIO_F>();
     }
 
-    void TearDown() override
+    // Opens the window from the menu and waits for its first poll.
+    void openDio()
     {
-        form.reset();
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
-        ScopeRunning = 0;
-        Free_INI_File();
-        SetProgramFolder({});
-        ClearLogMemo();
+        form = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(form.isNull());
+        ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+        ASSERT_TRUE(polled()) << "no poll after the window opened";
     }
-
-    template <class T> T* child(const QString& name)
+    // Waits until the poll has read the drive again (the forced-output buttons leave their
+    // initial down state at the first poll; later polls show the registers written here).
+    bool polled(int ms = 3000)
     {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
+        // A tick runs whole between two turns of the event loop, so three requests seen here are a
+        // poll that has been shown.
+        const auto seen = drive.requestsSeen();
+        return SpinUntil([&] { return drive.requestsSeen() >= seen + 3; }, ms);
+    }
+    template <class T> T* child(const char* name)
+    {
+        auto* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    QString text(const QString& name) { return child<QLabel>(name)->text(); }
+    QString text(const char* name) { return child<QLabel>(name)->text(); }
     std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
-    void activate()
+    QTimer* poll() { return child<QTimer>("tmr1"); }
+    // Picks another window of the frame, as a click on it does.
+    QWidget* pickAnother()
     {
-        form->FormActivate();
-        ASSERT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
-        form->tmr1Timer();
+        QWidget* other = open<TScope_F>("muScope", ChildKind::Scope);
+        SpinFor(50);
+        return other;
+    }
+    void mouse(QPushButton* b, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &e);
     }
 };
 
 TEST_F(DioFx, ActivationShowsFunctionsAndStartsThePoll)
 {
-    form->FormActivate();
-    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
-    EXPECT_EQ(text("lbDI1"), "Servo On");
+    openDio();
+    EXPECT_EQ(text("lbDI1"), "Servo On (SON)");
     EXPECT_TRUE(child<QLabel>("lbDI1")->styleSheet().contains("#8adda3"));
-    EXPECT_EQ(text("lbDI2"), "Alarm Reset (B)");
+    EXPECT_EQ(text("lbDI2"), "Alarm Reset (ARST) (B)");
     EXPECT_TRUE(child<QLabel>("lbDI2")->styleSheet().contains("#b48478"));
-    EXPECT_EQ(text("lbDO1"), "Ready");       // code 101
-    EXPECT_EQ(text("lbDO2"), "Zero Speed");  // code 103: number 43
-    EXPECT_TRUE(child<QTimer>("tmr1")->isActive());
+    EXPECT_EQ(text("lbDO1"), "Servo Ready (SRDY)");
+    EXPECT_EQ(text("lbDO2"), "Zero Speed (ZSPD)");
+    EXPECT_TRUE(poll()->isActive());
     EXPECT_EQ(child<QLineEdit>("edJogSpd")->text(), "100");
 }
 
@@ -107,63 +104,81 @@ TEST_F(DioFx, PollShowsStatesAndTheOutputRule)
     drive.image().write(0x0306, 0x0005);
     drive.image().write(0x0407, 0x0004);  // DI3 on by software
     drive.tuningIo().setTerminals(0x03);  // DI1 is software-controlled: its terminal does not count
-    activate();
+    openDio();
     EXPECT_EQ(text("stDI1"), "Off");
     EXPECT_EQ(text("stDI2"), "ON");
     EXPECT_EQ(text("stDI3"), "ON");
     EXPECT_EQ(text("stDO1"), "ON");
     EXPECT_EQ(text("stDO2"), "Off");
     EXPECT_EQ(text("stDO3"), "ON");
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_FALSE(child<QPushButton>(QString("sbDO%1").arg(i))->isChecked());
+    for (const char* b : {"sbDO1", "sbDO2", "sbDO3"})
+        EXPECT_FALSE(child<QPushButton>(b)->isChecked()) << b;
     for (int i = 1; i <= 6; ++i) {
         const bool sw = i == 1 || i == 3;
-        EXPECT_EQ(child<QCheckBox>(QString("ckDI%1").arg(i))->isChecked(), sw) << i;
-        EXPECT_EQ(child<QPushButton>(QString("bbDI%1").arg(i))->isEnabled(), sw) << i;
+        EXPECT_EQ(form->findChild<QCheckBox*>(QString("ckDI%1").arg(i))->isChecked(), sw) << i;
+        EXPECT_EQ(form->findChild<QPushButton*>(QString("bbDI%1").arg(i))->isEnabled(), sw) << i;
     }
     drive.image().write(0x0406, 2);
-    form->tmr1Timer();
+    ASSERT_TRUE(SpinUntil([&] { return text("stDO2") == "ON"; }, 3000));
     EXPECT_EQ(text("stDO1"), "Off");
-    EXPECT_EQ(text("stDO2"), "ON");
     EXPECT_EQ(text("stDO3"), "Off");
     EXPECT_TRUE(child<QPushButton>("sbDO2")->isChecked());
 }
 
 TEST_F(DioFx, PollNeverWritesOrAsks)
 {
-    activate();
     drive.image().write(0x0306, 0x0002);
     drive.image().write(0x0407, 0x0002);
-    const auto before = drive.requestsSeen();
-    form->tmr1Timer();
+    openDio();
+    ASSERT_TRUE(child<QCheckBox>("ckDI2")->isChecked());
+    drive.waitIdle(500);
+    drive.clearReceived();
     drive.image().write(0x0306, 0);  // the drive takes the input back by itself
-    form->tmr1Timer();
-    EXPECT_EQ(drive.requestsSeen() - before, 6u);  // three reads a poll, nothing else
-    EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_FALSE(child<QCheckBox>("ckDI2")->isChecked());
+    ASSERT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckDI2")->isChecked(); }, 3000));
+    SpinFor(300);
+    drive.waitIdle(500);
+    const auto got = drive.received();
+    const std::string sent(got.begin(), got.end());
+    EXPECT_EQ(sent.find(":0106"), std::string::npos) << sent;  // reads only, never a write
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-TEST_F(DioFx, PollFailureShowsItAndRecovers)
+TEST_F(DioFx, FailedPollShowsOnceAndWaitsForTheUser)
 {
-    activate();
+    openDio();
     drive.refuse(0x0409, 0x04);
-    form->tmr1Timer();
-    EXPECT_EQ(text("stDI1"), "-=====-");
+    ASSERT_TRUE(SpinUntil([&] { return text("stDI1") == "-=====-"; }, 3000));
     EXPECT_EQ(text("stDO3"), "-=====-");
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(poll()->isActive()) << "a failed poll keeps knocking at the drive";
+    const auto seen = drive.requestsSeen();
+    SpinFor(700);
+    EXPECT_EQ(drive.requestsSeen(), seen);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+
+    // The user acts: the poll comes back with the button's write.
     drive.clearFaults();
-    form->tmr1Timer();
+    child<QPushButton>("sbDO3")->click();
+    ASSERT_TRUE(SpinUntil([&] { return text("stDO3") == "ON"; }, 3000));
     EXPECT_EQ(text("stDI1"), "Off");
+
+    // Or the user picks the window again after another one.
+    drive.refuse(0x0409, 0x04);
+    ASSERT_TRUE(SpinUntil([&] { return text("stDI1") == "-=====-"; }, 3000));
+    drive.clearFaults();
+    pickAnother();
+    pick(form);
+    EXPECT_TRUE(SpinUntil([&] { return text("stDI1") == "Off"; }, 3000));
+    EXPECT_TRUE(poll()->isActive());
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
 {
     drive.image().write(0x0306, 0x0002);
     drive.image().write(0x0407, 0x0002);
-    activate();
+    openDio();
     ASSERT_TRUE(child<QCheckBox>("ckDI2")->isChecked());
     prompts.answers = {QMessageBox::Yes};
-    child<QCheckBox>("ckDI2")->setChecked(false);
+    child<QCheckBox>("ckDI2")->click();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.lastText(), "DI2 is ON. Turn off?");
     EXPECT_EQ(reg(0x0407), 0);
@@ -171,36 +186,38 @@ TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
     // No: only the mask is written.
     drive.image().write(0x0306, 0x0002);
     drive.image().write(0x0407, 0x0002);
-    form->tmr1Timer();
+    ASSERT_TRUE(SpinUntil([&] { return child<QCheckBox>("ckDI2")->isChecked(); }, 3000));
     prompts.answers = {QMessageBox::No};
-    const auto before = drive.requestsSeen();
-    child<QCheckBox>("ckDI2")->setChecked(false);
-    EXPECT_EQ(drive.requestsSeen() - before, 1u);
+    drive.waitIdle(500);
+    drive.clearReceived();
+    child<QCheckBox>("ckDI2")->click();
     EXPECT_EQ(reg(0x0306), 0);
+    drive.waitIdle(500);
+    const auto got = drive.received();
+    const std::string sent(got.begin(), got.end());
+    EXPECT_EQ(sent.find(":01060407"), std::string::npos) << sent;
 }
 
 TEST_F(DioFx, SoftwareInputAndForcedOutputButtons)
 {
-    activate();
-    child<QCheckBox>("ckDI4")->setChecked(true);
+    openDio();
+    child<QCheckBox>("ckDI4")->click();
     EXPECT_EQ(reg(0x0306), 0x0008);
     child<QPushButton>("bbDI4")->click();
     EXPECT_EQ(reg(0x0407), 0x0008);
-    form->tmr1Timer();
-    EXPECT_EQ(text("stDI4"), "ON");
+    EXPECT_TRUE(SpinUntil([&] { return text("stDI4") == "ON"; }, 3000));
     child<QPushButton>("sbDO3")->click();
     EXPECT_EQ(reg(0x0406), 0x0004);
-    form->tmr1Timer();
-    EXPECT_EQ(text("stDO3"), "ON");
+    EXPECT_TRUE(SpinUntil([&] { return text("stDO3") == "ON"; }, 3000));
 }
 
 TEST_F(DioFx, JogSpeedEntries)
 {
-    activate();
+    openDio();
     auto* ed = child<QLineEdit>("edJogSpd");
     const std::pair<const char*, QString> refused[] = {
-        {"0", QString::fromUtf8("寸動速度超出極限 ! ( 1 ~ 3000 )")},
-        {"3001", QString::fromUtf8("寸動速度超出極限 ! ( 1 ~ 3000 )")},
+        {"0", "Jog speed out of range ! ( 1 ~ 3000 )"},
+        {"3001", "Jog speed out of range ! ( 1 ~ 3000 )"},
         {"abc", "abc is Not a Correct Speed !"},
     };
     for (const auto& [entry, message] : refused) {
@@ -214,41 +231,41 @@ TEST_F(DioFx, JogSpeedEntries)
     EXPECT_EQ(nJogSpeed, 1500);
 }
 
-TEST_F(DioFx, JogWhileHeld)
+TEST_F(DioFx, JogRunsWhileTheButtonIsHeldWithThePollRunning)
 {
-    activate();
+    openDio();
     const struct {
-        bool positive, invert;
+        const char* button;
+        bool invert;
         int speed;
-    } cases[] = {{true, false, 100}, {false, false, -100}, {true, true, -100}, {false, true, 100}};
+    } cases[] = {{"bbJogP", false, 100}, {"bbJogN", false, -100}, {"bbJogP", true, -100}, {"bbJogN", true, 100}};
     for (const auto& c : cases) {
-        bJogInvert = c.invert;
-        form->jogDown(c.positive);
-        EXPECT_EQ(drive.tuningIo().motorSpeed(), c.speed);
+        child<QCheckBox>("ckJogINV")->setChecked(c.invert);
+        auto* b = child<QPushButton>(c.button);
+        mouse(b, QEvent::MouseButtonPress);
+        EXPECT_EQ(reg(0x0405), c.speed > 0 ? 4998 : 4999);
+        // Several poll ticks go by while the button is held: the motor keeps turning.
+        SpinFor(700);
+        EXPECT_EQ(drive.tuningIo().motorSpeed(), c.speed) << c.button << " stopped while held";
         EXPECT_EQ(reg(0x0405), c.speed > 0 ? 4998 : 4999);
         EXPECT_TRUE(form->jogging());
-        form->jogUp();
+        mouse(b, QEvent::MouseButtonRelease);
         EXPECT_EQ(reg(0x0405), 5000);
         EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
         EXPECT_FALSE(form->jogging());
     }
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-TEST_F(DioFx, JogButtonsActWhileHeldWithAnyMouseButtonAndStopOnFocusLoss)
+TEST_F(DioFx, JogButtonsActWithAnyMouseButtonAndStopOnFocusLoss)
 {
-    activate();
+    openDio();
     auto* plus = child<QPushButton>("bbJogP");
-    auto press = [&](QEvent::Type type, Qt::MouseButton button) {
-        QMouseEvent e(type, QPointF(5, 5), plus->mapToGlobal(QPointF(5, 5)), button,
-                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(plus, &e);
-    };
-    press(QEvent::MouseButtonPress, Qt::RightButton);
+    mouse(plus, QEvent::MouseButtonPress, Qt::RightButton);
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 100);
-    press(QEvent::MouseButtonRelease, Qt::RightButton);
+    mouse(plus, QEvent::MouseButtonRelease, Qt::RightButton);
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
-    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(plus, QEvent::MouseButtonPress);
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 100);
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(plus, &out);
@@ -256,55 +273,59 @@ TEST_F(DioFx, JogButtonsActWhileHeldWithAnyMouseButtonAndStopOnFocusLoss)
     EXPECT_FALSE(form->jogging());
 }
 
-TEST_F(DioFx, JogStopsOnDeactivationAndClose)
+TEST_F(DioFx, JogStopsWhenAnotherWindowIsPickedAndOnClose)
 {
-    activate();
-    form->jogDown(true);
-    form->FormDeactivate();
+    openDio();
+    mouse(child<QPushButton>("bbJogP"), QEvent::MouseButtonPress);
+    ASSERT_EQ(drive.tuningIo().motorSpeed(), 100);
+    pickAnother();
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
     EXPECT_EQ(text("stDI1"), "- - -");
-    form->FormActivate();
-    form->jogDown(false);
-    form->close();
+    pick(form);
+    ASSERT_TRUE(poll()->isActive());
+    mouse(child<QPushButton>("bbJogN"), QEvent::MouseButtonPress);
+    ASSERT_EQ(drive.tuningIo().motorSpeed(), -100);
+    closeWindow(form);
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
     EXPECT_FALSE(bDIOOpen);
 }
 
 TEST_F(DioFx, FailedJogStopIsRetried)
 {
-    activate();
-    form->jogDown(true);
-    drive.injectFault(torvel::sim::DriveFault::Silence, 0, 1);  // the stop write gets no reply
-    form->jogUp();
+    openDio();
+    auto* plus = child<QPushButton>("bbJogP");
+    mouse(plus, QEvent::MouseButtonPress);
+    drive.injectFault(DriveFault::Silence, 0, 1);  // the stop write gets no reply
+    mouse(plus, QEvent::MouseButtonRelease);
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
     EXPECT_FALSE(form->jogging());
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-TEST_F(DioFx, ForcingIsReleasedOnDeactivation)
+TEST_F(DioFx, ForcingIsReleasedWhenAnotherWindowIsPicked)
 {
-    activate();
+    openDio();
     child<QPushButton>("sbDO2")->click();
-    child<QCheckBox>("ckForceSvOn")->setChecked(true);
+    child<QCheckBox>("ckForceSvOn")->click();
     EXPECT_EQ(reg(0x021E), 1);
     EXPECT_EQ(reg(0x0406), 2);
-    form->FormDeactivate();
+    pickAnother();
     EXPECT_EQ(reg(0x021E), 0);
     EXPECT_EQ(reg(0x0406), 0);
     EXPECT_FALSE(child<QCheckBox>("ckForceSvOn")->isChecked());
     EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
-    EXPECT_FALSE(child<QTimer>("tmr1")->isActive());
+    EXPECT_FALSE(poll()->isActive());
 }
 
-TEST_F(DioFx, FailedReleaseShowsWhatTheDriveHolds)
+TEST_F(DioFx, FailedReleaseShowsWhatTheDriveHoldsInOneBox)
 {
-    activate();
+    openDio();
     child<QPushButton>("sbDO1")->click();
-    child<QCheckBox>("ckForceSvOn")->setChecked(true);
+    child<QCheckBox>("ckForceSvOn")->click();
     drive.refuse(0x0406, 0x04);
     drive.refuse(0x021E, 0x04);
-    form->FormDeactivate();
-    EXPECT_EQ(prompts.shown.size(), 2u);
+    pickAnother();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_EQ(reg(0x0406), 1);
     EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
     EXPECT_EQ(text("stDO1"), "ON");
@@ -314,11 +335,11 @@ TEST_F(DioFx, FailedReleaseShowsWhatTheDriveHolds)
 
 TEST_F(DioFx, CloseHandsTheInputsBack)
 {
-    activate();
-    child<QCheckBox>("ckDI1")->setChecked(true);
+    openDio();
+    child<QCheckBox>("ckDI1")->click();
     child<QPushButton>("bbDI1")->click();
     child<QPushButton>("sbDO3")->click();
-    form->close();
+    closeWindow(form);
     EXPECT_EQ(reg(0x0407), 0);
     EXPECT_EQ(reg(0x0306), 0);
     EXPECT_EQ(reg(0x0406), 0);
@@ -330,14 +351,30 @@ TEST_F(DioFx, FailedActivationClosesWithoutWriting)
     drive.setDeviceId(0x30001);
     drive.image().write(0x0306, 5);
     drive.image().write(0x0407, 1);
-    form->FormActivate();
+    main->muDIOClick();
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty() && main->child(ChildKind::DIO) == nullptr; }, 3000));
     EXPECT_EQ(prompts.lastText(), "Not Torv-B Drv, Can't Read !");
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_FALSE(bDIOOpen);
-    EXPECT_FALSE(child<QTimer>("tmr1")->isActive());
-    const auto before = drive.requestsSeen();
-    form->close();
-    EXPECT_EQ(drive.requestsSeen(), before);
     EXPECT_EQ(reg(0x0306), 5);
+    EXPECT_EQ(reg(0x0407), 1);
+}
+
+TEST_F(DioFx, LaterFailedActivationStillGivesTheInputsBack)
+{
+    openDio();
+    child<QCheckBox>("ckDI1")->click();
+    child<QPushButton>("bbDI1")->click();
+    ASSERT_EQ(reg(0x0306), 1);
+    ASSERT_EQ(reg(0x0407), 1);
+    pickAnother();
+    drive.refuse(0x020A, 0x04);  // the functions cannot be read on the way back
+    pick(form);
+    ASSERT_TRUE(SpinUntil([&] { return form.isNull(); }, 3000)) << "the window stays after a failed activation";
+    EXPECT_FALSE(bDIOOpen);
+    EXPECT_EQ(reg(0x0306), 0);
+    EXPECT_EQ(reg(0x0407), 0);
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
 }
 
 } // namespace

@@ -145,7 +145,11 @@ TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
     EXPECT_EQ(logged.last(), "Re-init com faile in get_mutex()");
     EXPECT_EQ(nComLockCount, 0);
     EXPECT_FALSE(DriveComm.IsOpen());
+    // The port is gone: the program is off-line until the user sets it on-line again.
+    EXPECT_FALSE(bOnLine);
+    EXPECT_EQ(err(), "Can't connect Device!");
     // No hold is left behind: another thread gets through to the same repair at once.
+    bOnLine = true;
     SetComLockWaitMs(50);
     std::thread([] { EXPECT_FALSE(get_mutex(0x413)); }).join();
     EXPECT_EQ(err(), "Can't connect Device!");
