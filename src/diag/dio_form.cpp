@@ -1,5 +1,4 @@
 #include "dio_form.h"
-#include "form_activation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +20,7 @@
 #include <utility>
 
 #include "diag_log.h"
+#include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "number_text.h"

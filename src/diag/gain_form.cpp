@@ -1,5 +1,4 @@
 #include "gain_form.h"
-#include "form_activation.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "form_activation.h"
 #include "gain_calc.h"
 #include "link_globals.h"
 #include "main_window_services.h"

@@ -1,5 +1,4 @@
 #include "mon_state_form.h"
-#include "form_activation.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -15,6 +14,7 @@
 #include "diag_hooks.h"
 #include "drive_regs.h"
 #include "diag_log.h"
+#include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_thread.h"

@@ -1,5 +1,4 @@
 #include "para_list_form.h"
-#include "form_activation.h"
 
 #include <algorithm>
 #include <QCloseEvent>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_cfg_table.h"

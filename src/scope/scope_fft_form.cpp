@@ -1,5 +1,4 @@
 #include "scope_fft_form.h"
-#include "form_activation.h"
 
 #include <QAction>
 #include <QEvent>
@@ -17,6 +16,7 @@
 #include <new>
 
 #include "fft_real.h"
+#include "form_activation.h"
 #include "link_globals.h"
 #include "prompter.h"
 #include "scope_export.h"

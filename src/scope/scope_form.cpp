@@ -1,5 +1,4 @@
 #include "scope_form.h"
-#include "form_activation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +23,7 @@
 #include <stdexcept>
 
 #include "channel_catalogue.h"
+#include "form_activation.h"
 #include "god_mode.h"
 #include "ini_settings.h"
 #include "link_globals.h"

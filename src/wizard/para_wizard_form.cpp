@@ -1,5 +1,4 @@
 #include "para_wizard_form.h"
-#include "form_activation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,6 +24,7 @@
 #include <cstring>
 #include <exception>
 
+#include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_list_form.h"
