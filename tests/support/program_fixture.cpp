@@ -18,6 +18,7 @@
 #include "drive_codes.h"
 #include "ini_settings.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "para_list_form.h"
 #include "port_lock.h"
 #include "port_map.h"
