@@ -60,7 +60,10 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
 {
     auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_NE(dio, nullptr);
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO2"))->click();
+    // The buttons show the drive's forcing once the first poll has read it; the user clicks then.
+    auto* force2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
+    ASSERT_TRUE(SpinUntil([&] { return !force2->isChecked(); }, 2000));
+    force2->click();
     dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->setChecked(true);
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
