@@ -27,6 +27,7 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "form_activation.h"
 #include "god_mode.h"
 #include "ini_file.h"
 #include "ini_settings.h"
@@ -735,10 +736,9 @@ TEST_F(EditorFx, ALanguageChangeRenewsTheDescriptionsOnlyOnceTheWorkerIsIdle)
     nLangSW = 0;
     readAll();
     ASSERT_FALSE(cell(1, 2, kColDesc).isEmpty());
-    auto activate = [&] {
-        QEvent e(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(editor.get(), &e);
-    };
+    // The language switch runs the window's activation again.
+    editor->show();
+    auto activate = [&] { FormActivation::of(editor.get())->rerun(); };
     // A new read: once its second group is announced the worker waits for the editor, mid-load.
     bLoadDone = false;
     editor->tbReadParaClick();
