@@ -135,6 +135,8 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
         move(10, 10);
         nDrvGain.fill(0);
         nCalGain.fill(0);
+        // The window shows the user's language from the start, before its first activation.
+        LoadCaptions(this);
         UpdateComputeButton();
     } catch (const std::exception&) {
         const int e = errno;

@@ -61,6 +61,11 @@ void TGain_F::buildOnLinePage(QWidget* page)
     rbX2->setObjectName(QStringLiteral("rbX2"));
     x->addWidget(rbX1);
     x->addWidget(rbX2);
+    // The group takes its room whether shown or not: the window opens at a size where choosing the
+    // assigned bandwidth shows both choices without squeezing the rows below.
+    QSizePolicy keepRoom = gbP232->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    gbP232->setSizePolicy(keepRoom);
     gbP232->hide();
     g->addWidget(ckAssignBW0, 1, 0, 1, 3);
     g->addWidget(ckAssignBW, 2, 0, 1, 2);

@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "diag_hooks.h"
 #include "drive_regs.h"
@@ -81,6 +83,7 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
     auto* motor = new QVBoxLayout(gbMotorInf);
     motor->addWidget(cbMoSeries);
     motor->addWidget(sgMotor, 1);
+    fitMotorGrid();
     auto* left = new QVBoxLayout;
     left->addWidget(sgPort);
     left->addWidget(sgModelInf);
@@ -172,6 +175,7 @@ void TSysInf_F::FormActivate()
     setCell(sgModelInf, 0, 3, GetFormMsg(this, 10, QStringLiteral("Motor Model")));
     for (int r = 0; r < kMotorRows; ++r)
         setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
+    fitMotorGrid();
     DriveFacts facts;
     if (!readDrive(facts)) {
         // Without its codes file the drive cannot be asked for its model: say so rather than
@@ -253,14 +257,28 @@ void TSysInf_F::SelectMotorSeries(int motorType)
 
 void TSysInf_F::cbMoSeriesChange()
 {
-    sgMotor->setColumnWidth(0, 180);
-    sgMotor->setColumnWidth(1, 150);
     // Text typed into the box that is none of the entries chooses no entry (-1).
     const int entry = cbMoSeries->findText(cbMoSeries->currentText(), Qt::MatchExactly);
     for (int r = 0; r < kMotorRows; ++r) {
         setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
         setCell(sgMotor, 1, r, GetSysMsgNoLang(QStringLiteral("Motor Inf Value"), entry * 100 + r + 1, kNoValue));
     }
+    fitMotorGrid();
+}
+
+// The motor table's columns are as wide as their longest text in the language shown (at least the
+// designed 180 and 150), and the table claims the room for both, so no label is cut whether or
+// not a drive was read.
+void TSysInf_F::fitMotorGrid()
+{
+    constexpr int kDesigned[] = {180, 150};
+    int width = 2 * sgMotor->frameWidth() + sgMotor->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < 2; ++c) {
+        sgMotor->resizeColumnToContents(c);
+        sgMotor->setColumnWidth(c, std::max(kDesigned[c], sgMotor->columnWidth(c)));
+        width += sgMotor->columnWidth(c);
+    }
+    sgMotor->setMinimumWidth(width);
 }
 
 void TSysInf_F::closeEvent(QCloseEvent* e)

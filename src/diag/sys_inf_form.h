@@ -18,7 +18,8 @@ public:
     explicit TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::steadyClock(),
                        QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return {753, 566}; }
+    // The designed size, or more when the texts of the language need it.
+    QSize sizeHint() const override { return QSize(753, 566).expandedTo(minimumSizeHint()); }
 
     void FormActivate();
     void cbMoSeriesChange();
@@ -59,6 +60,7 @@ private:
     void fillPortGrid();
     void showModel(const DriveFacts& facts);
     void setCell(QTableWidget* grid, int col, int row, const QString& text);
+    void fitMotorGrid();
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;

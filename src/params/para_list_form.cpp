@@ -562,6 +562,10 @@ void TParaList_F::ParaRead_Get_Val(int g, int i)
 void TParaList_F::ParaRead_Drv_Config_OK()
 {
     dropUnusedRows();
+    // Each announced group became the active page in turn; a layout without values ends on the
+    // first group, as a full read does.
+    if (pgctlPara->count() > 0)
+        pgctlPara->setCurrentIndex(0);
     if (std::exchange(keepStoredConfig_, false)) {
         SetEditable(true);
         return;

@@ -1,7 +1,6 @@
 #include "help_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QScreen>
 #include <QStyle>
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "desktop_link.h"
 #include "help_browser.h"
 #include "prompter.h"
 
@@ -186,9 +186,8 @@ void HelpWindow::followLink(const QUrl& url)
         prompter().warn(this, QStringLiteral("The help window cannot open this link:\n%1").arg(shown), kHelpTitle);
         return;
     }
-    if (!QDesktopServices::openUrl(url))
-        prompter().warn(this, QStringLiteral("No program on this computer is set up to open this link:\n%1").arg(shown),
-                        kHelpTitle);
+    OpenLinkOnDesktop(this, url, QStringLiteral("No program on this computer is set up to open this link:\n%1").arg(shown),
+                      kHelpTitle);
 }
 
 void HelpWindow::updateTitle()

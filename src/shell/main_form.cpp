@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "about_form.h"
 #include "app_background_thread.h"
 #include "debug_pages.h"
+#include "desktop_link.h"
 #include "diag_log.h"
 #include "flasher_launcher.h"
 #include "god_mode.h"
@@ -632,13 +632,11 @@ void TMain_F::muBurnKeyPadClick() { LaunchFlasher(Flasher::Keypad, this); }
 void TMain_F::muSupportClick()
 {
     const QString page = QString::fromLatin1(nLangSW == 1 ? kSupportPageTraditional : kSupportPageOther);
-    // The desktop's own browser (xdg-open under X11 and Wayland desktops).
-    if (QDesktopServices::openUrl(QUrl(page)))
-        return;
-    prompter().warn(this, GetFormMsg(this, 130, QStringLiteral("The support page could not be opened because no "
-                                                               "web browser was found. Please open this address "
-                                                               "in a browser:"))
-                              + "\n" + page);
+    OpenLinkOnDesktop(this, QUrl(page),
+                      GetFormMsg(this, 130, QStringLiteral("The support page could not be opened because no web "
+                                                           "browser was found. Please open this address in a "
+                                                           "browser:"))
+                          + "\n" + page);
 }
 
 void TMain_F::resizeEvent(QResizeEvent* e)

@@ -600,11 +600,15 @@ bool TParaWizard_F::timerActive() const { return Timer1->isActive(); }
 
 bool TParaWizard_F::valuesShown() const { return state_ == LoadState::Shown && bParaLoaded; }
 
-void TParaWizard_F::startWaiting(TParaList_F* editor)
+void TParaWizard_F::armLoadFlags()
 {
     bLoadDone = false;
     bLoadFail = false;
     bQuietLoad = true;
+}
+
+void TParaWizard_F::startWaiting(TParaList_F* editor)
+{
     cbCtlMode->hide();
     pcCtlMode->hide();
     gbBtArea->hide();
@@ -660,6 +664,7 @@ void TParaWizard_F::bbGetValsClick()
         box(msg(76, QStringLiteral("Can't connect Servo!")));
         return;
     }
+    armLoadFlags();
     startWaiting(editor);
     gbBtArea->setTitle(msg(201, QStringLiteral("From Servo")));
     editor->tbReadParaClick();
@@ -682,10 +687,15 @@ void TParaWizard_F::bbLoadFromFileClick()
         box(msg(76, QStringLiteral("Can't connect Servo!")));
         return;
     }
+    armLoadFlags();
+    // The editor may first ask whether to open a file of another device: the wait for the load
+    // starts once the user has answered and the load is under way, however long the question
+    // stayed on screen.
+    const bool started = editor->OpenParaFile(name);
     startWaiting(editor);
     gbBtArea->setTitle(msg(202, QStringLiteral("From File:")) + name);
     // A refused file starts no load: the editor has said why, and there is nothing to wait for.
-    if (!editor->OpenParaFile(name))
+    if (!started)
         failLoad();
     show();
 }

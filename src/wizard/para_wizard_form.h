@@ -115,6 +115,8 @@ private:
     void box(const QString& text);
 
     // Loading.
+    // The editor's load flags cleared before a load starts; the wait for it shown and started.
+    void armLoadFlags();
     void startWaiting(TParaList_F* editor);
     TParaList_F* editorForLoad();
     void failLoad();

@@ -36,6 +36,7 @@
 #include "para_report.h"
 #include "para_workspace.h"
 #include "port_map.h"
+#include "program_fixture.h"
 #include "scripted_prompter.h"
 #include "queue_short.h"
 #include "scope_form.h"
@@ -87,55 +88,9 @@ QString pdfText(const QString& pdf)
     return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
-// A program folder with the delivered data files and a settings file that puts Com1 on the
-// simulated drive, which holds the demo parameter image.
-struct ProgramRun : ::testing::Test {
-    QTemporaryDir folder;
-    ScriptedPrompter prompts;
-    torvel::sim::SimDrive drive;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        for (const char* name : {demo::kDatabaseFile, demo::kAliasFile, demo::kCaptionFile, "DriveCodes.ini",
-                                 demo::kSampleFile}) {
-            ASSERT_TRUE(QFile::copy(kBin + "/" + name, folder.filePath(name))) << name;
-            QFile::setPermissions(folder.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
-        }
-        const auto codes = LoadDriveCodes(kBin);
-        ASSERT_TRUE(codes);
-        drive.setDriveCodes(*codes);
-        ASSERT_TRUE(drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), demo::kSampleVersion));
-        ASSERT_TRUE(drive.start());
-        drive.setLink(1, 1, 0);
-        QFile ini(folder.filePath("TorvB_SW.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Ports]\r\nCom1=" + QByteArray::fromStdString(drive.devicePath()) + "\r\n");
-        ini.close();
-        SetProgramFolder(folder.path());
-        ComPortMutex::setFolder(folder.path());
-    }
-    void TearDown() override
-    {
-        ClearComDevices();
-        ComPortMutex::setFolder({});
-        SetProgramFolder({});
-    }
-
-    bool boxShown(const QString& text) const
-    {
-        for (const auto& s : prompts.shown)
-            if (s.text == text)
-                return true;
-        return false;
-    }
-    std::string shownTexts() const
-    {
-        std::string all;
-        for (const auto& s : prompts.shown)
-            all += "[" + s.text.toStdString() + "] ";
-        return all;
-    }
+// The program folder, the simulated drive holding the demo parameter image and Com1 mapped to it:
+// the one fixture of the program's tests; the program itself starts as a user starts it.
+struct ProgramRun : DriveFixture {
     static TParaList_F* editor() { return Main_F ? dynamic_cast<TParaList_F*>(Main_F->child(ChildKind::Para)) : nullptr; }
     static bool idle() { return ParaThd && !static_cast<CParaThread*>(ParaThd)->isBusy() && bParaEditable; }
 
@@ -274,7 +229,8 @@ void ProgramRun::scopeSaveAndOpen()
     Main_F->actions.at(QStringLiteral("muScope"))->trigger();
     auto* scope = dynamic_cast<TScope_F*>(Main_F->child(ChildKind::Scope));
     ASSERT_NE(scope, nullptr);
-    scope->FormActivate();
+    // The scope fills its channel lists when it becomes the window in use, as the frame activates it.
+    ASSERT_TRUE(waitUntil([&] { return scope->channelList(0)->count() > 0 && scope->channelList(1)->count() > 0; }));
     scope->bbRunClick();
     ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << prompts.lastText().toStdString();
     ASSERT_TRUE(waitUntil([] { return DSP_CH1.Count() >= 330; }));

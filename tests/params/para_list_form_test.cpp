@@ -27,6 +27,7 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "form_activation.h"
 #include "god_mode.h"
 #include "ini_file.h"
 #include "ini_settings.h"

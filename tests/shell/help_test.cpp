@@ -2,7 +2,7 @@
 #include "help_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include "help_file_builder.h"
 #include "link_globals.h"
 #include "scripted_prompter.h"
+#include "xdg_open_standin.h"
 
 namespace {
 
@@ -170,35 +172,26 @@ TEST_F(ChmHelpTest, DamagedHelpFileIsReportedNotFatal)
     }
 }
 
-// Stands for the desktop's web browser and mail program: records what it was asked to open.
-class DesktopOpener : public QObject {
-    Q_OBJECT
-public:
-    DesktopOpener()
-    {
-        for (const char* scheme : kSchemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~DesktopOpener() override
-    {
-        for (const char* scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    std::vector<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-
-private:
-    static constexpr const char* kSchemes[] = {"http", "https", "mailto"};
-};
-
 // Runs the event loop until done() holds; false when it never did.
 bool processUntil(const std::function<bool()>& done)
 {
     for (int i = 0; i < 1000 && !done(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Runs the event loop for up to ms of real time until done() holds; false when it never did.
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 QToolButton* buttonOf(HelpWindow* help, QAction* action)
@@ -267,23 +260,25 @@ TEST_F(ChmHelpTest, BackForwardAndHomeFollowTheHistoryAndTheTitleNamesThePage)
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
-// Web and mail addresses go to the desktop's programs; the page stays as it was, and a link that
-// nothing opens is reported in plain words.
+// Web and mail addresses go to the desktop's programs through xdg-open; the page stays as it was,
+// and a link that nothing opens is reported once, in plain words.
 TEST_F(ChmHelpTest, WebAndMailLinksOpenOutsideAndThePageStays)
 {
+    using Desktop = XdgOpenStandIn::Desktop;
     struct Case {
         const char* href;
-        bool handled;   // a desktop program takes the scheme
+        Desktop desktop;
         const char* said;   // the start of the message, or nothing
     };
     const Case cases[] = {
-        {"https://support.example.com/manual?p=2", true, nullptr},
-        {"http://support.example.com/", true, nullptr},
-        {"mailto:support@example.com", true, nullptr},
-        {"HTTP://support.example.com/upper", true, nullptr},
-        {"http://nothing.example.com/", false, "No program on this computer is set up to open this link:"},
-        {"ftp://files.example.com/fw.bin", false, "The help window cannot open this link:"},
-        {"file:///etc/passwd", false, "The help window cannot open this link:"},
+        {"https://support.example.com/manual?p=2", Desktop::Opens, nullptr},
+        {"http://support.example.com/", Desktop::Opens, nullptr},
+        {"mailto:support@example.com", Desktop::Opens, nullptr},
+        {"HTTP://support.example.com/upper", Desktop::Opens, nullptr},
+        {"http://nothing.example.com/", Desktop::NoMethod, "No program on this computer is set up to open this link:"},
+        {"mailto:nobody@example.com", Desktop::Missing, "No program on this computer is set up to open this link:"},
+        {"ftp://files.example.com/fw.bin", Desktop::Opens, "The help window cannot open this link:"},
+        {"file:///etc/passwd", Desktop::Opens, "The help window cannot open this link:"},
     };
     std::map<QString, QByteArray> files = pages();
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -291,34 +286,34 @@ TEST_F(ChmHelpTest, WebAndMailLinksOpenOutsideAndThePageStays)
             QByteArray("<html><head><title>Links</title></head><body><p>Support</p><a href=\"") + cases[i].href
             + "\">link</a></body></html>";
     ASSERT_EQ(HelpFileBuilder::build(dir_.path(), "Torvel_B_CHT.chm", files), "");
-    if (QGuiApplication::platformName() != "offscreen")
-        GTEST_SKIP() << "an unhandled link would start the desktop's own program";
 
     HelpWindow* help = HelpWindow::instance();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.href);
-        std::optional<DesktopOpener> desktop;
-        if (c.handled)
-            desktop.emplace();
+        XdgOpenStandIn desktop(c.desktop);
         const QString page = "link" + QString::number(i) + ".htm";
         ASSERT_TRUE(help->showLocation(HelpLocation(dir_.path() + '/', 1, page)));
         const size_t shownBefore = prompts_.shown.size();
         followFirstLink(help->browser());
-        processUntil([&] { return !desktop || !desktop->opened.empty(); });
+        const bool opens = c.said == nullptr;
+        waitFor([&] { return opens ? !desktop.calls().isEmpty() : prompts_.shown.size() > shownBefore; });
+        // Time for a second box or a late call, had there been one.
+        waitFor([] { return false; }, 200);
 
         EXPECT_TRUE(help->pageFound());
         EXPECT_TRUE(help->shownLocation().endsWith("/" + page));
         EXPECT_TRUE(help->browser()->toPlainText().contains("Support"));
         EXPECT_EQ(help->windowTitle(), "Links");
-        if (c.handled) {
-            ASSERT_EQ(desktop->opened.size(), 1u);
-            EXPECT_EQ(desktop->opened[0], QUrl(c.href));
+        if (opens) {
+            EXPECT_EQ(desktop.calls(), QStringList("1:" + QUrl(c.href).toString(QUrl::FullyEncoded)));
             EXPECT_EQ(prompts_.shown.size(), shownBefore);
         } else {
             ASSERT_EQ(prompts_.shown.size(), shownBefore + 1);
             EXPECT_TRUE(prompts_.lastText().startsWith(c.said)) << prompts_.lastText().toStdString();
             EXPECT_TRUE(prompts_.lastText().contains(QUrl(c.href).toDisplayString()));
+            if (c.desktop == Desktop::Opens)
+                EXPECT_TRUE(desktop.calls().isEmpty()) << "handed to the desktop";
         }
     }
 }
@@ -439,4 +434,3 @@ TEST_F(ChmHelpTest, OpenedBeforeTheMainWindowItMovesBesideItLaterUnlessTheUserPl
 
 } // namespace
 
-#include "help_test.moc"

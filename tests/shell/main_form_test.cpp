@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include "main_window_services.h"
 #include "para_workspace.h"
 #include "shell_fixture.h"
+#include "xdg_open_standin.h"
 
 namespace {
 
@@ -506,36 +506,39 @@ TEST_F(MainFixture, DebugPagesShowTheStateAndDumpOneRecord)
     EXPECT_TRUE(d.Memo1->toPlainText().startsWith("iG is NOT modified"));
 }
 
-// What the desktop hands to its browser.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toString()); }
-    QStringList opened;
-};
-
-TEST_F(MainFixture, SupportOpensThePageOfTheLanguageInTheDesktopBrowser)
+// Help > Support hands the page of the language to the desktop's xdg-open, as one argument.
+TEST_F(MainFixture, SupportOpensThePageOfTheLanguageOnTheDesktop)
 {
     TMain_F& m = make();
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    XdgOpenStandIn desktop(XdgOpenStandIn::Desktop::Opens);
     nLangSW = 1;
-    m.muSupportClick();
+    m.actions["muSupport"]->trigger();
+    ASSERT_TRUE(spinUntil([&] { return desktop.calls().size() == 1; }));
     nLangSW = 0;
-    m.muSupportClick();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(browser.opened, QStringList({"https://www.marvek.example/tw/support", "https://www.marvek.example/en/support"}));
+    m.actions["muSupport"]->trigger();
+    ASSERT_TRUE(spinUntil([&] { return desktop.calls().size() == 2; }));
+    EXPECT_EQ(desktop.calls(),
+              QStringList({"1:https://www.marvek.example/tw/support", "1:https://www.marvek.example/en/support"}));
+    spinUntil([] { return false; }, 200);
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(MainFixture, SupportWithoutABrowserSaysSoAndGivesTheAddress)
+// xdg-open that finds no browser ends with a failure; one without xdg-open never runs. Either
+// way the user reads, once, that nothing opened the page, and where it is.
+TEST_F(MainFixture, SupportWithoutABrowserSaysSoOnceAndGivesTheAddress)
 {
-    // The offscreen desktop has no browser to hand the page to.
-    TMain_F& m = make();
-    m.muSupportClick();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.lastText(), "The support page could not be opened because no web browser was found. Please "
-                                  "open this address in a browser:\nhttps://www.marvek.example/en/support");
+    for (const auto desktop : {XdgOpenStandIn::Desktop::NoMethod, XdgOpenStandIn::Desktop::Missing}) {
+        SCOPED_TRACE(int(desktop));
+        TMain_F& m = make();
+        prompts.shown.clear();
+        XdgOpenStandIn xdg(desktop);
+        m.actions["muSupport"]->trigger();
+        ASSERT_TRUE(spinUntil([&] { return !prompts.shown.empty(); }));
+        spinUntil([] { return false; }, 200);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.lastText(), "The support page could not be opened because no web browser was found. Please "
+                                      "open this address in a browser:\nhttps://www.marvek.example/en/support");
+    }
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+// Windows opened from the main window's menu show every control whole at the size they open with,
+// in every state the user can bring them to.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QFile>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "gain_form.h"
+#include "ini_settings.h"
+#include "link_globals.h"
+#include "program_fixture.h"
+#include "sys_inf_form.h"
+#include "torvel_comm.h"
+
+namespace {
+
+bool insideCompositeControl(const QWidget* w, const QWidget* form)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractScrollArea*>(p) ||
+            qobject_cast<const QTabBar*>(p))
+            return true;
+    return false;
+}
+
+// The user's controls of a window that show less than they need: smaller than their minimum size,
+// or reaching past the window's visible area.
+std::string cutControls(QWidget* form)
+{
+    std::string cut;
+    const QRect area = form->rect();
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QGroupBox*>(w) || qobject_cast<QProgressBar*>(w);
+        if (!control || !w->isVisibleTo(form) || insideCompositeControl(w, form))
+            continue;
+        const QSize need = w->minimumSizeHint();
+        const QRect at(w->mapTo(form, QPoint(0, 0)), w->size());
+        if (w->width() < need.width() || w->height() < need.height() || !area.contains(at))
+            cut += w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \"" +
+                   w->property("text").toString().toStdString() + "\" " + std::to_string(w->width()) + "x" +
+                   std::to_string(w->height()) + " needs " + std::to_string(need.width()) + "x" +
+                   std::to_string(need.height()) + "; ";
+    }
+    return cut;
+}
+
+using WindowLayout = ProgramFixture;
+
+TEST_F(WindowLayout, TuningWindowShowsTheAssignedBandwidthChoicesAtItsOpeningSize)
+{
+    auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_NE(gain, nullptr);
+    const QSize opened = subOf(gain)->size();
+    EXPECT_EQ(cutControls(gain), "");
+
+    // The user clicks the on-line page, then the assigned bandwidth.
+    auto* pages = gain->findChild<QTabWidget*>(QStringLiteral("pgctlMethod"));
+    pages->setCurrentIndex(1);
+    SpinFor(20);
+    ASSERT_EQ(pages->currentIndex(), 1) << shownTexts();
+    gain->findChild<QRadioButton*>(QStringLiteral("ckAssignBW"))->click();
+    SpinFor(20);
+    ASSERT_TRUE(gain->findChild<QGroupBox*>(QStringLiteral("gbP232"))->isVisible());
+    EXPECT_EQ(subOf(gain)->size(), opened);
+    EXPECT_EQ(cutControls(gain), "");
+    // The result box below the pages keeps its rows too.
+    pages->setCurrentIndex(0);
+    SpinFor(20);
+    EXPECT_EQ(cutControls(gain), "");
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The tuning window speaks the user's language as soon as it is there, not only from its first
+// activation on.
+TEST_F(WindowLayout, TuningWindowShowsItsCaptionsFromTheStart)
+{
+    QFile captions(path(QStringLiteral("Caption.ini")));
+    ASSERT_TRUE(captions.open(QIODevice::Append));
+    captions.write("[Gain_F]\r\nCap.1=\xe4\xbc\xba\xe6\x9c\x8d\xe8\xaa\xbf\xe6\xa9\x9f\r\n"
+                   "bbUpload.Cap.1=\xe4\xb8\x8a\xe5\x82\xb3\r\n\r\n");
+    captions.close();
+    Free_INI_File();
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 1;
+    main->actions["muGain"]->trigger();
+    auto* gain = dynamic_cast<TGain_F*>(main->child(ChildKind::Gain));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->windowTitle().toStdString(), "\xe4\xbc\xba\xe6\x9c\x8d\xe8\xaa\xbf\xe6\xa9\x9f");
+    EXPECT_EQ(gain->findChild<QPushButton*>(QStringLiteral("bbUpload"))->text().toStdString(), "\xe4\xb8\x8a\xe5\x82\xb3");
+    nLangSW = 0;
+}
+
+// Off-line no drive is read and the motor table shows only its labels: each label whole, both
+// columns in view.
+TEST_F(WindowLayout, SystemInformationOffLineShowsTheMotorLabelsWhole)
+{
+    for (const int lang : {0, 1, 2}) {
+        SCOPED_TRACE(lang);
+        DriveComm.ClosePort();
+        bOnLine = false;
+        nLangSW = lang;
+        auto* inf = open<TSysInf_F>("muModelInf", ChildKind::SysInf);
+        ASSERT_NE(inf, nullptr);
+        QTableWidget* grid = inf->sgMotor;
+        ASSERT_EQ(grid->rowCount(), TSysInf_F::kMotorRows);
+        const QFontMetrics metrics(grid->font());
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QString text = grid->item(r, 0) ? grid->item(r, 0)->text() : QString();
+            ASSERT_FALSE(text.isEmpty()) << r;
+            EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(text) + 6) << text.toStdString();
+        }
+        EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(cutControls(inf), "");
+        closeWindow(inf);
+    }
+}
+
+} // namespace
