@@ -36,7 +36,6 @@
 #include "db_alias.h"
 #include "para_cfg_table.h"
 #include "para_kpd_dialogs.h"
-#include "form_activation.h"
 #include "para_list_form.h"
 #include "para_option_dialogs.h"
 #include "para_list_table.h"
