@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "alarm_picture.h"
+#include "picture_file.h"
 #include "diag_hooks.h"
 #include "form_activation.h"
 #include "grid_cell.h"

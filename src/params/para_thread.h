@@ -17,7 +17,7 @@
 #include "worker_thread.h"
 
 class CTorvel_COMM;
-class QFile;
+class QIODevice;
 
 // The message the parameter worker posts to the editor window; wParam is one of the codes below.
 inline constexpr int WM_PARA_THREAD = 0x819B;
@@ -183,7 +183,7 @@ private:
 
     // Parameter-file commands.
     struct ParFile;
-    void fileValuesByNumber(QFile& file, const ParFile& par);
+    void fileValuesByNumber(QIODevice& file, const ParFile& par);
 
     // Exchange-file commands.
     struct ExchangeForm;

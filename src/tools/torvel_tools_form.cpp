@@ -20,6 +20,7 @@
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -130,12 +131,12 @@ void TTorvel_Tools_F::Button1Click()
 {
     ini_ = std::make_unique<torvel::IniFile>(Edit1->text());
     ListBox1->clear();
-    QFile file(Edit1->text());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
+    if (!file) {
         prompter().error(this, QStringLiteral("Can't access File"));
         return;
     }
-    const QByteArray text = file.readAll();
+    const QByteArray& text = file.bytes;
     // Section names in file order, as the reader keeps them.
     for (const QByteArray& raw : text.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();

@@ -10,7 +10,7 @@
 #include "alarm_form.h"
 #include "hostile_files.h"
 #include "ini_file.h"
-#include "alarm_picture.h"
+#include "picture_file.h"
 #include "text_services.h"
 #include "jpeg_codec.h"
 #include "manual_clock.h"
@@ -170,6 +170,29 @@ TEST_F(AlarmTest, ABadOrMissingPictureIsClearedAndTheTextsStillShow)
         EXPECT_EQ(w->StaticText4->text(), QString::number(code));
         EXPECT_FALSE(w->HasPicture());
         EXPECT_FALSE(w->StaticText5->text().isEmpty());
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The alarm's picture file that is a FIFO, a link to an endless device or far larger than an icon
+// is passed over at once: the window shows the number and the texts without a picture.
+TEST_F(AlarmTest, APictureThatIsNotARegularFileOrTooLargeIsPassedOverAtOnce)
+{
+    drive.diag().raiseAlarm(13);
+    auto w = open();
+    ASSERT_TRUE(w->HasPicture());
+    const QString picture = dir.filePath("icons/A13.jpg");
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(QFile::remove(picture));
+        ASSERT_TRUE(kind == 0   ? hostile::makeFifo(picture)
+                    : kind == 1 ? hostile::linkToDevZero(picture)
+                                : hostile::makeSparse(picture, kMaxPictureFileSize + 1));
+        hostile::HangWatchdog dog("the alarm page's refresh");
+        w->RefreshAlarmPage();
+        EXPECT_EQ(w->StaticText4->text(), "13");
+        EXPECT_FALSE(w->HasPicture());
+        EXPECT_EQ(w->StaticText5->text(), "Emergency stop");
     }
     EXPECT_TRUE(prompts.shown.empty());
 }
