@@ -31,6 +31,25 @@ void onMessage(j_common_ptr cinfo, int level)
         onError(cinfo);
 }
 
+// Called by libjpeg while it reads; a progressive picture past the scan bound is given up.
+void onProgress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (!cinfo->is_decompressor || d->input_scan_number <= kMaxJpegScans)
+        return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->text, sizeof err->text, "JPEG picture of more than %d scans refused", kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+}
+
+// Texts are built outside the functions that call setjmp, whose locals longjmp may clobber.
+[[gnu::noinline]] void setText(std::string& out, const char* text) { out = text; }
+
+[[gnu::noinline]] void sizeRefusal(std::string& out, JDIMENSION width, JDIMENSION height)
+{
+    out = "JPEG picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels refused";
+}
+
 void installErrors(ErrorManager& err, jpeg_common_struct& cinfo)
 {
     cinfo.err = jpeg_std_error(&err.base);
@@ -50,21 +69,23 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std
     }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onProgress;
     installErrors(err, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        error = err.text;
+        setText(error, err.text);
         out = RgbPicture{};
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||
         cinfo.image_height > kMaxJpegSide) {
         jpeg_destroy_decompress(&cinfo);
-        error = "JPEG picture of " + std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) +
-                " pixels refused";
+        sizeRefusal(error, cinfo.image_width, cinfo.image_height);
         return false;
     }
     cinfo.out_color_space = JCS_RGB;
@@ -97,7 +118,7 @@ bool EncodeJpeg(const RgbPicture& picture, int quality, std::vector<std::uint8_t
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        error = err.text;
+        setText(error, err.text);
         return false;
     }
     jpeg_create_compress(&cinfo);
