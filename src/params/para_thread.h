@@ -167,6 +167,11 @@ private:
     void requireDrive(const QString& wrongDevice, bool withHead = true);
     void checkStop() const;
     const DriveCodes& codes() const;
+    // The value a record keeps from a drive or a file: an unlock code read in P2-08 becomes the
+    // closing code (KeptP208Value); any other parameter keeps its word.
+    std::uint16_t keptWord(const CParaInfo& r, std::uint16_t word) const;
+    // The same for a configuration block's value word, which files saved from the record carry.
+    void keepConfigValue(CParaInfo& r) const;
 
     // Posts and waits for the acknowledgement; Stopped when the editor closed meanwhile.
     void postWait(int code, qintptr lParam);

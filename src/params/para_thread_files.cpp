@@ -154,6 +154,7 @@ void CParaThread::Load_Config_from_ParFile()
                     previous = r.number;
                     TmpParaInfo.Set_Config(r.conf);
                     TmpParaInfo.Set_Idx(g, r.number);
+                    keepConfigValue(TmpParaInfo);
                     record(g, p) = TmpParaInfo;
                     postWait(kParaConfigured, Para_Msg_Pos(g, p));
                 }
@@ -231,7 +232,7 @@ void CParaThread::fileValuesByNumber(QIODevice& file, const ParFile& par)
             auto it = byNumber[std::size_t(g)].find(r.Para_No);
             if (it == byNumber[std::size_t(g)].end())
                 throw ParaThreadError(QStringLiteral("P%1-%2 is not in the file !").arg(g).arg(r.Para_No, 2, 10, QChar('0')));
-            r.Set_Val(it->second);
+            r.Set_Val(keptWord(r, it->second));
             postOnly(kParaValueSet, Para_Msg_Pos(g, p));
         }
     }
