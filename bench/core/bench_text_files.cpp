@@ -79,8 +79,9 @@ void BM_AlarmFileOfManySections(benchmark::State& state)
 
 void BM_AlarmFileAtTheSizeLimit(benchmark::State& state)
 {
-    QByteArray text = alarmSections(shortRun ? 20000 : 440000);
-    if (!shortRun)
+    // Whole sections up to the limit itself (the short run takes a small file of the same kind).
+    QByteArray text = alarmSections(shortRun ? 20000 : 480000);
+    if (text.size() > torvel::kMaxIniFileSize)
         text.truncate(text.lastIndexOf("[ALE", torvel::kMaxIniFileSize - 1));
     loadIni(state, writeFile("limit.ini", text), text.size());
 }
@@ -141,10 +142,11 @@ void decodeJpeg(benchmark::State& state, const std::vector<std::uint8_t>& data, 
     state.counters["file_KB"] = double(data.size()) / 1024;
 }
 
-// The costliest picture taken: the largest side with as many scans as allowed.
+// The costliest picture taken: the largest side with as many scans as it is allowed.
 void BM_LargestAcceptedProgressiveJpeg(benchmark::State& state)
 {
-    static const auto data = progressiveJpeg(shortRun ? 256 : torvel::kMaxJpegSide, torvel::kMaxJpegScans);
+    const int side = shortRun ? 256 : torvel::kMaxJpegSide;
+    static const auto data = progressiveJpeg(side, torvel::MaxJpegScans(side, side));
     decodeJpeg(state, data, true);
 }
 
@@ -152,6 +154,7 @@ void BM_LargestAcceptedProgressiveJpeg(benchmark::State& state)
 void BM_TooManyScansRefused(benchmark::State& state)
 {
     static const auto data = progressiveJpeg(shortRun ? 256 : torvel::kMaxJpegSide, 2 * torvel::kMaxJpegScans);
+    // (for the largest side the bound is reached at its eleventh scan)
     decodeJpeg(state, data, false);
 }
 

@@ -1,5 +1,6 @@
 #include "jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +32,20 @@ void onMessage(j_common_ptr cinfo, int level)
         onError(cinfo);
 }
 
-// Called by libjpeg while it reads; a progressive picture past the scan bound is given up.
+struct Progress {
+    jpeg_progress_mgr base;
+    int maxScans = kMaxJpegScans;
+};
+
+// Called by libjpeg while it reads; a progressive picture past its scan bound is given up.
 void onProgress(j_common_ptr cinfo)
 {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (!cinfo->is_decompressor || d->input_scan_number <= kMaxJpegScans)
+    const int maxScans = reinterpret_cast<Progress*>(cinfo->progress)->maxScans;
+    if (!cinfo->is_decompressor || d->input_scan_number <= maxScans)
         return;
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::snprintf(err->text, sizeof err->text, "JPEG picture of more than %d scans refused", kMaxJpegScans);
+    std::snprintf(err->text, sizeof err->text, "JPEG picture of more than %d scans refused", maxScans);
     std::longjmp(err->jump, 1);
 }
 
@@ -60,6 +67,12 @@ void installErrors(ErrorManager& err, jpeg_common_struct& cinfo)
 
 } // namespace
 
+int MaxJpegScans(int width, int height)
+{
+    const long long pixels = std::max(1LL, static_cast<long long>(width) * height);
+    return int(std::clamp(kMaxJpegScanPixels / pixels, 10LL, static_cast<long long>(kMaxJpegScans)));
+}
+
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std::string& error)
 {
     out = RgbPicture{};
@@ -69,8 +82,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std
     }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = onProgress;
+    Progress progress{};
+    progress.base.progress_monitor = onProgress;
     installErrors(err, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
@@ -79,7 +92,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    cinfo.progress = &progress;
+    cinfo.progress = &progress.base;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||
@@ -88,6 +101,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std
         sizeRefusal(error, cinfo.image_width, cinfo.image_height);
         return false;
     }
+    progress.maxScans = MaxJpegScans(int(cinfo.image_width), int(cinfo.image_height));
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);

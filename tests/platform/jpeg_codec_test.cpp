@@ -102,7 +102,8 @@ TEST(JpegCodec, PicturesLargerThanTheWindowCanShowAreRefusedFromTheirHeader)
 }
 
 // A valid progressive picture whose scans each cost a pass over every coefficient: past the
-// bound it is given up while it is read.
+// bound it is given up while it is read. A large picture is allowed fewer scans, never fewer than
+// an ordinary encoder writes.
 TEST(JpegCodec, ProgressivePicturesWithTooManyScansAreRefused)
 {
     for (int count : {torvel::kMaxJpegScans + 1, 64, 70}) {
@@ -115,4 +116,13 @@ TEST(JpegCodec, ProgressivePicturesWithTooManyScansAreRefused)
         EXPECT_EQ(error, "JPEG picture of more than " + std::to_string(torvel::kMaxJpegScans) + " scans refused");
         EXPECT_TRUE(picture.rgb.empty());
     }
+    EXPECT_EQ(torvel::MaxJpegScans(64, 64), torvel::kMaxJpegScans);
+    EXPECT_EQ(torvel::MaxJpegScans(torvel::kMaxJpegSide, torvel::kMaxJpegSide), 10);
+    EXPECT_EQ(torvel::MaxJpegScans(4096, 2048), 20);
+    const auto wide = manyScans(21);
+    torvel::RgbPicture picture;
+    std::string error;
+    EXPECT_FALSE(decode(makeJpeg(4096, 2048, wide), picture, error));
+    EXPECT_EQ(error, "JPEG picture of more than 20 scans refused");
+    EXPECT_TRUE(decode(makeJpeg(4096, 2048, manyScans(20)), picture, error)) << error;
 }
