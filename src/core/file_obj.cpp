@@ -1,6 +1,6 @@
 #include "file_obj.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QtEndian>
 #include <bit>
@@ -9,13 +9,14 @@
 
 #include "link_globals.h"
 #include "float_format.h"
+#include "regular_file.h"
 #include "text_codec.h"
 
 // Reads little-endian fields and refuses, before reading or allocating, anything that would
 // run past the end of the file.
 class CFileObj::Reader {
 public:
-    explicit Reader(QFile& file) : file_(file), size_(file.size()) {}
+    explicit Reader(QIODevice& file) : file_(file), size_(file.size()) {}
 
     std::int64_t remaining() const { return size_ - file_.pos(); }
     bool fits(std::int64_t n) const { return n >= 0 && n <= remaining(); }
@@ -68,7 +69,7 @@ public:
     QString failure;
 
 private:
-    QFile& file_;
+    QIODevice& file_;
     std::int64_t size_;
 };
 
@@ -120,25 +121,27 @@ bool CFileObj::OpenFile(const QString& path)
 {
     sFileName = path;
     QString failure;
-    QFile file(path);
+    const QString type = fileTypeOf(path);
+    const bool par = type == QLatin1String("Parameter File of PAR Format");
     if (!QFileInfo::exists(path)) {
         failure = QStringLiteral("Can't access File");
+    } else if (sFileType = type; !par && type != QLatin1String("Scope File of SCP Format")) {
+        failure = QStringLiteral("Don't support this file format!");
     } else {
-        sFileType = fileTypeOf(path);
-        if (sFileType != QLatin1String("Parameter File of PAR Format")
-            && sFileType != QLatin1String("Scope File of SCP Format")) {
-            failure = QStringLiteral("Don't support this file format!");
-        } else if (!file.open(QIODevice::ReadOnly)) {
-            failure = QStringLiteral("Open ") + sFileType + QStringLiteral(" Failed !");
+        // Read whole through the regular-file reader: a FIFO or device named like one of our
+        // files must not hold the window that opens it.
+        torvel::FileBytes file = torvel::readRegularFile(path, par ? kMaxParFileSize : kMaxScpFileSize);
+        QBuffer buffer(&file.bytes);
+        if (!file || !buffer.open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("Open ") + sFileType + QStringLiteral(" Failed !\n") + file.reason();
         } else {
-            Reader in(file);
+            Reader in(buffer);
             if (!in.num(fCode))
                 failure = QStringLiteral("Read FILE CODE Failed !");
             else if (!in.num(fVer))
                 failure = QStringLiteral("Read File Version ID Read Failed !");
             else if (isParCode(fCode) ? !ReadParHeader(in) : isScpCode(fCode) ? !ReadScpFile(in) : true)
                 failure = in.failure.isEmpty() ? QStringLiteral("Unknown File Code") : in.failure;
-            file.close();
         }
     }
     if (failure.isEmpty())
@@ -221,8 +224,8 @@ bool CFileObj::ReadModelRecord(char* out) const
 {
     if (!bInitOk)
         return false;
-    QFile file(sFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const torvel::FileBytes file = torvel::readRegularFile(sFileName, kMaxParFileSize);
+    if (!file)
         return false;
     const std::int64_t groups = VisibleGroupNo + HiddenGroupNo;
     const std::int64_t values = std::accumulate(pGroupCap.begin(), pGroupCap.end(), std::int64_t(0));
@@ -233,11 +236,9 @@ bool CFileObj::ReadModelRecord(char* out) const
         offset = 128 + std::int64_t(SubHeadLen) + ((2 * values) / 16 + 1) * 16;
     else
         return false;
-    char record[kModelInfoSize];
-    if (offset + kModelInfoSize > file.size() || !file.seek(offset)
-        || file.read(record, kModelInfoSize) != kModelInfoSize)
+    if (offset + kModelInfoSize > file.bytes.size())
         return false;
-    std::memcpy(out, record, kModelInfoSize);
+    std::memcpy(out, file.bytes.constData() + offset, kModelInfoSize);
     return true;
 }
 

@@ -5,8 +5,6 @@
 #include <type_traits>
 #include <vector>
 
-class QFile;
-
 // One channel of a scope file.
 struct SSCP_CHITEM {
     std::int16_t idx = 0;     // catalogue id of the channel's signal; -1 in the old layout
@@ -34,6 +32,10 @@ public:
     static constexpr int kMaxGroupSize = 256;
     static constexpr int kMaxScopeChannels = 16;
     static constexpr int kModelInfoSize = 38;
+    // The largest files read: a parameter file of every group with its records is under 300 KB,
+    // a scope file of the largest buffer on every channel with time stamps under 30 MB.
+    static constexpr qint64 kMaxParFileSize = 1 << 20;
+    static constexpr qint64 kMaxScpFileSize = 64 << 20;
 
     CFileObj() = default;  // reads nothing; bInitOk stays false
     explicit CFileObj(const QString& path) { bInitOk = OpenFile(path); }

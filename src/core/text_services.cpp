@@ -29,7 +29,7 @@ QString lookup(const std::atomic<torvel::IniFile*>& file, const QString& section
                const QString& def, int language)
 {
     torvel::IniFile* ini = file.load();
-    return ini ? ini->readString(section, key, def, torvel::legacyCodepageOf(language)) : def;
+    return ini ? ini->readString(section, key, def, torvel::legacyCodepageOf(language), kMaxTextBytes) : def;
 }
 
 QString langKey(const QString& name, int language) { return name + '.' + QString::number(language); }

@@ -10,6 +10,11 @@ class QWidget;
 // index nLangSW: "<number>.<language>". A missing file, section or key gives def; a key with an
 // empty value gives the empty text.
 
+// The longest text taken from a text file (Message.ini, SysMessage.ini, Caption.ini, AlarmInf.ini):
+// a label or a message box with a text far longer shows nothing more useful and can take the
+// window seconds to lay out.
+inline constexpr qsizetype kMaxTextBytes = 4096;
+
 // Message.ini, section = the component's objectName.
 QString GetFormMsg(const QObject* component, int number, const QString& def);
 QString GetFormMsg(const QString& componentName, int number, const QString& def);

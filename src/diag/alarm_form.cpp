@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "alarm_picture.h"
+#include "picture_file.h"
 #include "diag_hooks.h"
 #include "form_activation.h"
 #include "grid_cell.h"
@@ -21,6 +21,7 @@
 #include "main_window_services.h"
 #include "port_lock_hold.h"
 #include "prompter.h"
+#include "regular_file.h"
 #include "text_codec.h"
 #include "text_services.h"
 #include "torvel_comm.h"
@@ -180,7 +181,8 @@ QString TAlarm_f::text(const QString& code, const QString& key) const
     // The alarm text import writes in the PC's code page; a text that is not UTF-8 is read in the
     // code page of its language.
     const int lang = nLangSW;
-    return AlarmIni->readString("ALE" + code, key + QString::number(lang), QString(), torvel::legacyCodepageOf(lang));
+    return AlarmIni->readString("ALE" + code, key + QString::number(lang), QString(), torvel::legacyCodepageOf(lang),
+                                kMaxTextBytes);
 }
 
 void TAlarm_f::setCell(QTableWidget* g, int col, int row, const QString& value)
@@ -192,7 +194,22 @@ void TAlarm_f::FormActivate()
 {
     LoadCaptions(this);
     InitAlarmGrids();
+    tellUnreadableTexts();
     RefreshAlarmPage();
+}
+
+// A missing text file is an empty one and says nothing; one that is there but cannot be read
+// (too large, not a regular file) would leave every text empty without a reason, so the window
+// says why, once.
+void TAlarm_f::tellUnreadableTexts()
+{
+    if (!AlarmIni->loadFailed() || unreadableTold_)
+        return;
+    unreadableTold_ = true;
+    torvel::FileBytes why;
+    why.error = AlarmIni->loadErrno();
+    prompter().error(this, QStringLiteral("The alarm texts can't be shown: AlarmInf.ini can't be read (%1).")
+                               .arg(why.reason()));
 }
 
 void TAlarm_f::InitAlarmGrids()

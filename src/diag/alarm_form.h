@@ -60,11 +60,13 @@ private:
     bool readAlarmCode(QString& error);
     bool pulseDi6(QString& error);
     void showPicture();
+    void tellUnreadableTexts();
     QString text(const QString& code, const QString& key) const;
     void setCell(QTableWidget* grid, int col, int row, const QString& text);
 
     QString folder_;
     torvel::Clock& clock_;
     std::unique_ptr<torvel::IniFile> AlarmIni;
+    bool unreadableTold_ = false;
     std::int16_t nCurAlarm = 0;
 };

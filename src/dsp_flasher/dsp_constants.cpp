@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <QFile>
 #include <map>
 #include <sstream>
+
+#include "regular_file.h"
 
 namespace torvel::dsp {
 namespace {
@@ -38,11 +40,15 @@ std::string trim(const std::string& s)
 // (the program words run over several "Words=" lines).
 using Sections = std::map<std::string, std::multimap<std::string, std::string>>;
 
+// The loader programs' words for every program; a file many times that is not this file.
+constexpr qint64 kMaxConstantsFileSize = 4 << 20;
+
 bool readSections(const std::string& path, Sections& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const FileBytes file = readRegularFile(QFile::decodeName(path.c_str()), kMaxConstantsFileSize);
+    if (!file)
         return false;
+    std::istringstream in(file.bytes.toStdString());
     std::string line, section;
     while (std::getline(in, line)) {
         line = trim(line);

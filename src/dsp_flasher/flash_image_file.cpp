@@ -1,5 +1,9 @@
 #include "flash_image_file.h"
 
+#include <QFile>
+
+#include "regular_file.h"
+
 
 namespace torvel::dsp {
 namespace {
@@ -88,6 +92,16 @@ std::uint32_t CFlashImageFile::Check()
     std::rewind(stream_);
     StreamSource source(stream_);
     return parse(source);
+}
+
+bool CFlashImageFile::CheckFile(const std::string& path, std::uint32_t& words)
+{
+    words = 0;
+    const FileBytes file = readRegularFile(QFile::decodeName(path.c_str()), kMaxFileSize);
+    if (!file)
+        return false;
+    words = CheckText(file.bytes.constData(), std::size_t(file.bytes.size()));
+    return true;
 }
 
 std::uint32_t CFlashImageFile::CheckText(const char* text, std::size_t size)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace torvel::dsp {
@@ -30,6 +31,12 @@ public:
     std::uint32_t Check();
     // Same as Check() over text already in memory.
     std::uint32_t CheckText(const char* text, std::size_t size);
+    // Reads the file at path through the regular-file reader and checks it as Check() does.
+    // False when it cannot be read (missing, not a regular file, larger than any image); words is
+    // then 0.
+    bool CheckFile(const std::string& path, std::uint32_t& words);
+    // Far above the text of 2048 records of 16 words.
+    static constexpr std::int64_t kMaxFileSize = 16 << 20;
     std::uint32_t GetChecksum() const { return checksum_; }
 
     // Word 0 and its address; false when no image has passed Check().

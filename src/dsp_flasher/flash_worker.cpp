@@ -113,13 +113,9 @@ unsigned FlashWorker::runSteps(const FlashRequest& request, std::uint32_t& check
 
 unsigned FlashWorker::loadImage(const FlashRequest& request, std::uint32_t& checksum)
 {
-    std::FILE* file = request.imagePath.empty() ? nullptr : std::fopen(request.imagePath.c_str(), "rb");
-    if (!file)
+    std::uint32_t valid = 0;
+    if (request.imagePath.empty() || !image_.CheckFile(request.imagePath, valid))
         return 200;
-    image_.Attach(file);
-    std::uint32_t valid = image_.Check();
-    image_.Attach(nullptr);
-    std::fclose(file);
     if (valid != CFlashImageFile::kWords)
         return 201;
     if (image_.GetChecksum() != request.storedChecksum)

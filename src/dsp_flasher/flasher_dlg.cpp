@@ -232,16 +232,13 @@ void CFlasherDlg::OnBrowse()
     if (chosen.isEmpty())
         return;
     imagePath_ = chosen;
-    std::FILE* file = std::fopen(QFile::encodeName(chosen).constData(), "rb");
-    if (!file) {
+    CFlashImageFile image;
+    std::uint32_t words = 0;
+    if (!image.CheckFile(QFile::encodeName(chosen).toStdString(), words)) {
         prompter().warn(this, "File not found !!", kProgramName);
         return setImageControls(false);
     }
-    CFlashImageFile image;
-    image.Attach(file);
-    const bool valid = image.Check() == CFlashImageFile::kWords;
-    std::fclose(file);
-    if (!valid) {
+    if (words != CFlashImageFile::kWords) {
         prompter().warn(this, "Uncorrect flash file format", kProgramName);
         return setImageControls(false);
     }

@@ -1,7 +1,10 @@
 #include "keypad_image.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "regular_file.h"
 
 namespace torvel::keypad {
 
@@ -26,29 +29,22 @@ bool loadKeypadImage(const QString& fileName, KeypadImage& image, QString& error
         return false;
     }
     image.tag = imageTypeTag(name);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    image.bytes.clear();
+    const FileBytes file = readRegularFile(name, qint64(kImageBufferSize) - 1);
+    if (file.error == EFBIG) {
+        error = QStringLiteral("The BIN File Size is Too Large!\nFile Size=") + QString::number(QFileInfo(name).size());
+        return false;
+    }
+    if (!file) {
         error = QStringLiteral("Can't Open BIN File!");
         return false;
     }
-    const qint64 size = file.size();
-    if (size >= qint64(kImageBufferSize)) {
-        error = QStringLiteral("The BIN File Size is Too Large!\nFile Size=") + QString::number(size);
-        return false;
-    }
     // Flashing nothing would erase the keypad's firmware and then verify clean against it.
-    if (size == 0) {
-        image.bytes.clear();
+    if (file.bytes.isEmpty()) {
         error = QStringLiteral("The BIN File is Empty!");
         return false;
     }
-    image.bytes.resize(std::size_t(size));
-    const qint64 got = file.read(reinterpret_cast<char*>(image.bytes.data()), size);
-    if (got != size) {
-        image.bytes.clear();
-        error = QStringLiteral("Open File Error!");
-        return false;
-    }
+    image.bytes.assign(file.bytes.begin(), file.bytes.end());
     image.checksum = ImageChecksum(image.bytes.data(), image.bytes.size());
     return true;
 }

@@ -21,6 +21,13 @@ bool readCode(const torvel::IniFile& ini, const char* key, std::uint16_t& out)
 
 } // namespace
 
+std::uint16_t KeptP208Value(std::uint16_t value, const std::optional<DriveCodes>& codes)
+{
+    if (!codes)
+        return value;
+    return value == codes->firstUnlock || value == codes->secondUnlock ? codes->closing : value;
+}
+
 std::optional<DriveCodes> LoadDriveCodes(const QString& folder)
 {
     const QString path = QDir(folder.isEmpty() ? ProgramFolder() : folder).filePath(QStringLiteral("DriveCodes.ini"));

@@ -1,18 +1,19 @@
 #include "db_alias.h"
 
 #include <QDir>
-#include <QFile>
+
+#include "regular_file.h"
 
 namespace torvel {
 
 QString resolveDbAlias(const QString& folder, const QString& alias)
 {
     const QDir dir(folder);
-    QFile file(dir.filePath(QString::fromLatin1(kDbAliasFile)));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const FileBytes file = readRegularFile(dir.filePath(QString::fromLatin1(kDbAliasFile)), kMaxDbAliasFileSize);
+    if (!file)
         return {};
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : file.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(u'=');
         // Section headers, comments and lines without "=" name no alias.
         if (eq <= 0 || line.startsWith(u'[') || line.startsWith(u';') || line.startsWith(u'#'))

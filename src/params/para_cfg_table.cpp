@@ -4,12 +4,15 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
+#include "db_alias.h"
 #include "para_workspace.h"
+#include "regular_file.h"
 
 namespace torvel {
 
@@ -141,6 +144,10 @@ bool ParaCfgTable::open()
 {
     if (!onOwnerThread())
         return false;
+    // SQLite opens the file itself: a FIFO or device in its place must not hold the caller.
+    const int refused = torvel::checkRegularFile(db_.databaseName(), torvel::kMaxDatabaseFileSize);
+    if (refused && refused != ENOENT)
+        return fail(db_.databaseName() + ": " + torvel::FileBytes{{}, refused}.reason(), QString());
     if (!db_.open())
         return fail(db_.lastError().text(), QString());
     return createTable();

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "para_workspace.h"
+#include "picture_file.h"
 
 ParaGridModel::ParaGridModel(int group, int rows, QObject* parent)
     : QAbstractTableModel(parent), group_(group), cells_(std::size_t(std::max(rows, 0)))
@@ -152,7 +153,8 @@ std::array<QImage, 4> Load_Para_Icons(const QString& programFolder)
     std::array<QImage, 4> out;
     const QDir icons(QDir(programFolder).filePath(QStringLiteral("icons")));
     for (std::size_t k = 0; k < 4; ++k) {
-        QImage img(icons.filePath(QString::fromLatin1(pics[k].file)));
+        QString error;
+        const QImage img = LoadPictureFile(icons.filePath(QString::fromLatin1(pics[k].file)), error);
         out[k] = img.isNull() ? drawnIcon(pics[k].colour, QChar::fromLatin1(pics[k].letter)) : img;
     }
     return out;

@@ -4,9 +4,12 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 
+#include "db_alias.h"
 #include "para_workspace.h"
+#include "regular_file.h"
 
 namespace torvel {
 
@@ -83,6 +86,10 @@ bool ParaListTable::open()
 {
     if (!onOwnerThread())
         return false;
+    // SQLite opens the file itself: a FIFO or device in its place must not hold the caller.
+    const int refused = torvel::checkRegularFile(db_.databaseName(), torvel::kMaxDatabaseFileSize);
+    if (refused && refused != ENOENT)
+        return fail(db_.databaseName() + ": " + torvel::FileBytes{{}, refused}.reason());
     if (!db_.open())
         return fail(db_.lastError().text());
     QSqlQuery q(db_);

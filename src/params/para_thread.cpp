@@ -122,6 +122,18 @@ const DriveCodes& CParaThread::codes() const
     return *codes_;
 }
 
+std::uint16_t CParaThread::keptWord(const CParaInfo& r, std::uint16_t word) const
+{
+    const bool p208 = r.Para_Gp == (kP208Register >> 8) && r.Para_No == (kP208Register & 0xFF);
+    return p208 ? KeptP208Value(word, codes_) : word;
+}
+
+void CParaThread::keepConfigValue(CParaInfo& r) const
+{
+    r.Conf[kConfVal] = keptWord(r, r.Conf[kConfVal]);
+    r.Set_Val(keptWord(r, r.Get_orgVal()));
+}
+
 std::uint16_t CParaThread::readReg(std::uint16_t address)
 {
     std::uint16_t word = 0;

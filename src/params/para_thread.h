@@ -17,7 +17,7 @@
 #include "worker_thread.h"
 
 class CTorvel_COMM;
-class QFile;
+class QIODevice;
 
 // The message the parameter worker posts to the editor window; wParam is one of the codes below.
 inline constexpr int WM_PARA_THREAD = 0x819B;
@@ -167,6 +167,11 @@ private:
     void requireDrive(const QString& wrongDevice, bool withHead = true);
     void checkStop() const;
     const DriveCodes& codes() const;
+    // The value a record keeps from a drive or a file: an unlock code read in P2-08 becomes the
+    // closing code (KeptP208Value); any other parameter keeps its word.
+    std::uint16_t keptWord(const CParaInfo& r, std::uint16_t word) const;
+    // The same for a configuration block's value word, which files saved from the record carry.
+    void keepConfigValue(CParaInfo& r) const;
 
     // Posts and waits for the acknowledgement; Stopped when the editor closed meanwhile.
     void postWait(int code, qintptr lParam);
@@ -183,7 +188,7 @@ private:
 
     // Parameter-file commands.
     struct ParFile;
-    void fileValuesByNumber(QFile& file, const ParFile& par);
+    void fileValuesByNumber(QIODevice& file, const ParFile& par);
 
     // Exchange-file commands.
     struct ExchangeForm;

@@ -1,6 +1,5 @@
 // The commands that read layouts and values from the drive and the description table, and the
 // compare with the drive.
-#include <QFile>
 #include <optional>
 
 #include "file_obj.h"
@@ -22,16 +21,6 @@ constexpr std::uint16_t paraAddress(const CParaInfo& r)
 }
 
 QString groupLimitText() { return ParaText::get(0, "Para Group No. > Limit !"); }
-
-// While a command holds P2-08 open the drive answers with the unlock code it was sent. An unlock
-// code is never shown, saved or logged, so P2-08 takes the closing code, which the command writes
-// when it is done with the hidden registers.
-std::uint16_t keptWord(const CParaInfo& r, std::uint16_t word, const std::optional<DriveCodes>& c)
-{
-    if (paraAddress(r) != kP208Register || !c)
-        return word;
-    return word == c->firstUnlock || word == c->secondUnlock ? c->closing : word;
-}
 
 } // namespace
 
@@ -68,6 +57,7 @@ void CParaThread::Read_Config_from_Drv()
                     if (!TmpParaInfo.Is_Visible())
                         continue;
                     TmpParaInfo.Set_Idx(g, no);
+                    keepConfigValue(TmpParaInfo);
                     record(g, position) = TmpParaInfo;
                     postOnly(kParaConfigured, Para_Msg_Pos(g, position));
                     ++position;
@@ -95,7 +85,7 @@ void CParaThread::Read_Para_from_Drv()
                     CParaInfo& r = record(g, p);
                     if (!r.Is_Visible())
                         continue;
-                    r.Set_Val(keptWord(r, readReg(paraAddress(r)), codes_));
+                    r.Set_Val(keptWord(r, readReg(paraAddress(r))));
                     postWait(kParaValueSet, Para_Msg_Pos(g, p));
                 }
             }
@@ -193,7 +183,7 @@ void CParaThread::Read_One_Para()
             LockHold lock(*this);
             requireDrive(ParaText::get(9, "Not Torv-B Driver ! Can't Read !"));
             CParaInfo& r = record(g, p);
-            r.Set_Val(keptWord(r, readReg(paraAddress(r)), codes_));
+            r.Set_Val(keptWord(r, readReg(paraAddress(r))));
             postOnly(kParaValueSet, Para_Msg_Pos(g, p));
         },
         0, [](const QString& why) { return ParaText::get(19, "Read 1 Para Error !") + "\n\n" + why; });
@@ -214,7 +204,7 @@ void CParaThread::Compare_Para_with_Drv()
                     if (!r.Is_Visible())
                         continue;
                     const std::uint16_t word =
-                        keptWord(r, readReg(paraAddress(r)), codes_);
+                        keptWord(r, readReg(paraAddress(r)));
                     TmpParaInfo = r;
                     TmpParaInfo.Set_Val(word);
                     postWait(kParaCmpItem, Para_Msg_Pos(g, p));

@@ -128,7 +128,7 @@ void CParaThread::loadExchange(const ExchangeForm& form)
                         onGui([view = view_] { view->Show_Message(QStringLiteral("Read Word Error Occor!")); });
                     continue;
                 }
-                r.Set_Val(*value);
+                r.Set_Val(keptWord(r, *value));
                 auto& seen = counted[std::size_t(g)];
                 seen.resize(std::size_t(nGroupCap[g]));
                 if (!seen[std::size_t(p)]) {

@@ -1,10 +1,11 @@
 // The commands that load a parameter file's configuration and values, and the version conversion.
-#include <QFile>
+#include <QBuffer>
 #include <QtEndian>
 #include <map>
 #include <numeric>
 
 #include "file_obj.h"
+#include "regular_file.h"
 #include "link_globals.h"
 #include "par_file_layout.h"
 #include "para_thread.h"
@@ -25,7 +26,7 @@ struct FileRecord {
     std::int32_t number = 0;
 };
 
-FileRecord readRecord(QFile& file, int g, int p)
+FileRecord readRecord(QIODevice& file, int g, int p)
 {
     FileRecord r;
     char bytes[par::kConfigBlockSize];
@@ -49,6 +50,24 @@ void checkIdentity(const FileRecord& r, int g, int p, int previous)
     if (r.group != g || r.number < 0 || r.number >= kMaxParasPerGroup || r.number <= previous)
         throw ParaThreadError(pos("P", g, p, "is not a parameter of its group in order !"));
 }
+
+// The parameter file read again whole, through the regular-file reader like its header, and
+// served from memory.
+class ParBytes {
+public:
+    explicit ParBytes(const QString& name) : file_(torvel::readRegularFile(name, CFileObj::kMaxParFileSize))
+    {
+        buffer_.setBuffer(&file_.bytes);
+        ok_ = file_ && buffer_.open(QIODevice::ReadOnly);
+    }
+    bool ok() const { return ok_; }
+    QIODevice& device() { return buffer_; }
+
+private:
+    torvel::FileBytes file_;
+    QBuffer buffer_;
+    bool ok_ = false;
+};
 
 } // namespace
 
@@ -110,9 +129,10 @@ void CParaThread::Load_Config_from_ParFile()
                                           .arg(std::int16_t(par.head.fCode)));
             QString failure;
             par.layout(&failure);
-            QFile file(FileName);
-            if (!file.open(QIODevice::ReadOnly))
+            ParBytes bytes(FileName);
+            if (!bytes.ok())
                 throw ParaThreadError(QStringLiteral("Load Config from Parameter File Init Failed !"));
+            QIODevice& file = bytes.device();
             if (!file.seek(par.configAt) || file.pos() != par.configAt)
                 throw ParaThreadError(QStringLiteral("Skip Model Info Error !"));
             bool hasConfig = par.hasConfig;
@@ -134,6 +154,7 @@ void CParaThread::Load_Config_from_ParFile()
                     previous = r.number;
                     TmpParaInfo.Set_Config(r.conf);
                     TmpParaInfo.Set_Idx(g, r.number);
+                    keepConfigValue(TmpParaInfo);
                     record(g, p) = TmpParaInfo;
                     postWait(kParaConfigured, Para_Msg_Pos(g, p));
                 }
@@ -149,10 +170,13 @@ void CParaThread::Load_Para_from_ParFile()
     guardedRun(
         [this] {
             ParFile par(FileName);
-            QFile file(FileName);
             QString failure;
-            if (!par.head.bInitOk || !par.layout(&failure) || !file.open(QIODevice::ReadOnly))
+            if (!par.head.bInitOk || !par.layout(&failure))
                 throw ParaThreadError(QStringLiteral("Load Parameter File Init Failed !"));
+            ParBytes bytes(FileName);
+            if (!bytes.ok())
+                throw ParaThreadError(QStringLiteral("Load Parameter File Init Failed !"));
+            QIODevice& file = bytes.device();
             // The file must hold every group of the workspace.
             if (par.groups < nGroupNo)
                 throw ParaThreadError(QStringLiteral("The file's groups do not match the parameters shown !"));
@@ -164,7 +188,7 @@ void CParaThread::Load_Para_from_ParFile()
         0, [](const QString& why) { return ParaText::get(14, "Load Para from File Error !") + "\n\n" + why; });
 }
 
-void CParaThread::fileValuesByNumber(QFile& file, const ParFile& par)
+void CParaThread::fileValuesByNumber(QIODevice& file, const ParFile& par)
 {
     if (!file.seek(par.valuesAt))
         throw ParaThreadError(QStringLiteral("Skip Header Error !"));
@@ -208,7 +232,7 @@ void CParaThread::fileValuesByNumber(QFile& file, const ParFile& par)
             auto it = byNumber[std::size_t(g)].find(r.Para_No);
             if (it == byNumber[std::size_t(g)].end())
                 throw ParaThreadError(QStringLiteral("P%1-%2 is not in the file !").arg(g).arg(r.Para_No, 2, 10, QChar('0')));
-            r.Set_Val(it->second);
+            r.Set_Val(keptWord(r, it->second));
             postOnly(kParaValueSet, Para_Msg_Pos(g, p));
         }
     }

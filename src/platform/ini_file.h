@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <mutex>
 #include <vector>
 
 namespace torvel {
+
+// The largest INI file read; a larger one is refused rather than held (loadErrno() EFBIG).
+inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 
 // An INI file held in memory: read whole once, looked up from memory, written back whole on
 // flush. Sections and keys match without regard to ASCII case; the first of two equal keys wins;
@@ -31,9 +33,10 @@ public:
     // Key names of a section in file order (first of duplicates only).
     QStringList keyNames(const QString& section) const;
 
-    // The stored value, also when it is empty; def only when the section or key is absent.
+    // The stored value, also when it is empty; def only when the section or key is absent. With
+    // maxBytes, a longer value is cut to at most that many bytes, at the start of a character.
     QString readString(const QString& section, const QString& key, const QString& def,
-                       const char* legacyCodepage = "CP1252") const;
+                       const char* legacyCodepage = "CP1252", qsizetype maxBytes = -1) const;
     // "0x"/"0X" (at least three characters) and "$" read as hexadecimal, anything else as a
     // signed decimal; def when absent or not a number.
     int readInteger(const QString& section, const QString& key, int def) const;
@@ -53,27 +56,47 @@ public:
     QByteArray serialize() const;
 
 private:
-    struct Line {
-        bool isKey = false;
-        QByteArray key;    // trimmed name, as stored
-        QByteArray value;  // trimmed value, as stored
-        QByteArray raw;    // a line without "=" is written back unchanged
+    // A piece of text_: the file as read, followed by the names and values written since.
+    struct Span {
+        quint32 at = 0;
+        quint32 size = 0;
     };
+    // One line of a section: a key and its value, or (no key) a line without "=" kept as it was.
+    struct Entry {
+        Span key;
+        Span value;
+        bool isKey() const { return key.at != kNoKey; }
+    };
+    // A section's lines are entries_[first, first + count), in file order.
     struct Section {
-        QByteArray name;
-        std::vector<Line> lines;
-        QHash<QByteArray, std::size_t> keyIndex;  // lower-case name -> first line holding it
+        Span name;
+        quint32 first = 0;
+        quint32 count = 0;
     };
+    static constexpr quint32 kNoKey = 0xFFFFFFFFu;
 
-    void parse(const QByteArray& text);
-    void addLine(Section& section, const QByteArray& line);
-    const Line* find(const QString& section, const QString& key) const;
-    Section& sectionFor(const QByteArray& name);
+    void parse();
+    Span append(const QByteArray& bytes);
+    QByteArray bytes(Span s) const { return QByteArray(text_.constData() + s.at, s.size); }
+    int compareFolded(Span s, const QByteArray& name) const;
+    int compareSpans(Span a, Span b) const;
+    void buildIndex() const;
+    std::size_t findSection(const QByteArray& folded) const;  // npos when absent
+    std::size_t findKey(std::size_t section, const QByteArray& folded) const;  // npos when absent
+    const Entry* find(const QString& section, const QString& key) const;
 
     QString path_;
     int loadErrno_ = 0;
+    // Held as offsets into one buffer, so a file costs a few times its own size however many
+    // sections and keys it has.
+    QByteArray text_;
+    std::vector<Entry> entries_;
     std::vector<Section> sections_;
-    QHash<QByteArray, std::size_t> sectionIndex_;  // lower-case name -> index
+    // Sections by name and each section's keys by name, ASCII case folded, first of equals first;
+    // rebuilt after writes on the next lookup.
+    mutable std::vector<quint32> sectionOrder_;
+    mutable std::vector<quint32> keyOrder_;  // parallel to entries_: each section's slice sorted
+    mutable bool indexValid_ = false;
     mutable std::mutex mutex_;  // lookups are short: a plain lock never starves a writer
 };
 

@@ -1,5 +1,6 @@
 #include "jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,31 @@ void onMessage(j_common_ptr cinfo, int level)
         onError(cinfo);
 }
 
+struct Progress {
+    jpeg_progress_mgr base;
+    int maxScans = kMaxJpegScans;
+};
+
+// Called by libjpeg while it reads; a progressive picture past its scan bound is given up.
+void onProgress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const int maxScans = reinterpret_cast<Progress*>(cinfo->progress)->maxScans;
+    if (!cinfo->is_decompressor || d->input_scan_number <= maxScans)
+        return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->text, sizeof err->text, "JPEG picture of more than %d scans refused", maxScans);
+    std::longjmp(err->jump, 1);
+}
+
+// Texts are built outside the functions that call setjmp, whose locals longjmp may clobber.
+[[gnu::noinline]] void setText(std::string& out, const char* text) { out = text; }
+
+[[gnu::noinline]] void sizeRefusal(std::string& out, JDIMENSION width, JDIMENSION height)
+{
+    out = "JPEG picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels refused";
+}
+
 void installErrors(ErrorManager& err, jpeg_common_struct& cinfo)
 {
     cinfo.err = jpeg_std_error(&err.base);
@@ -41,6 +67,12 @@ void installErrors(ErrorManager& err, jpeg_common_struct& cinfo)
 
 } // namespace
 
+int MaxJpegScans(int width, int height)
+{
+    const long long pixels = std::max(1LL, static_cast<long long>(width) * height);
+    return int(std::clamp(kMaxJpegScanPixels / pixels, 10LL, static_cast<long long>(kMaxJpegScans)));
+}
+
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std::string& error)
 {
     out = RgbPicture{};
@@ -50,23 +82,26 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, RgbPicture& out, std
     }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    Progress progress{};
+    progress.base.progress_monitor = onProgress;
     installErrors(err, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        error = err.text;
+        setText(error, err.text);
         out = RgbPicture{};
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress.base;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||
         cinfo.image_height > kMaxJpegSide) {
         jpeg_destroy_decompress(&cinfo);
-        error = "JPEG picture of " + std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) +
-                " pixels refused";
+        sizeRefusal(error, cinfo.image_width, cinfo.image_height);
         return false;
     }
+    progress.maxScans = MaxJpegScans(int(cinfo.image_width), int(cinfo.image_height));
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);
@@ -97,7 +132,7 @@ bool EncodeJpeg(const RgbPicture& picture, int quality, std::vector<std::uint8_t
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        error = err.text;
+        setText(error, err.text);
         return false;
     }
     jpeg_create_compress(&cinfo);

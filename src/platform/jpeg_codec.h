@@ -13,8 +13,17 @@ struct RgbPicture {
     std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, top row first
 };
 
-// Pictures larger than this on either side are refused before any memory is taken for them.
-inline constexpr int kMaxJpegSide = 8192;
+// The pictures the programs show are icons and small drawings. A picture larger than this on
+// either side is refused from its header, before any memory is taken for it.
+inline constexpr int kMaxJpegSide = 4096;
+// A progressive picture is decoded once per scan: the usual scripts use ten or so, so a picture
+// with more than this is refused while it is read, before its scans can cost seconds.
+inline constexpr int kMaxJpegScans = 32;
+// The work of a progressive picture grows with its pixels times its scans; a large picture is
+// allowed fewer scans (never fewer than ten, what an ordinary encoder writes), so that the
+// largest one still decodes in a fraction of a second.
+inline constexpr long long kMaxJpegScanPixels = 4096LL * 4096LL * 10;
+int MaxJpegScans(int width, int height);
 
 // Decodes a JPEG held in memory. Damaged, truncated or hostile data gives false and libjpeg's own
 // explanation in error; libjpeg never ends the program.

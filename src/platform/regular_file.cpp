@@ -104,6 +104,14 @@ FileBytes readRegularFile(const QString& path, qint64 maxSize)
     return result;
 }
 
+int checkRegularFile(const QString& path, qint64 maxSize)
+{
+    Fd fd;
+    qint64 size = 0;
+    const int error = openRegular(path, fd, size);
+    return error ? error : size > maxSize ? EFBIG : 0;
+}
+
 FileBytes readRegularFileStart(const QString& path, qint64 count)
 {
     FileBytes result;

@@ -23,4 +23,9 @@ FileBytes readRegularFile(const QString& path, qint64 maxSize);
 // The first `count` bytes of a regular file (fewer when it is shorter), with the same refusals.
 FileBytes readRegularFileStart(const QString& path, qint64 count);
 
+// For a file that a library opens by its name itself (an SQLite database): 0 when path is a
+// regular file of at most maxSize bytes, otherwise the errno that tells why not (ENOENT when it
+// does not exist). Looked at without waiting, as the readers above do.
+int checkRegularFile(const QString& path, qint64 maxSize);
+
 } // namespace torvel

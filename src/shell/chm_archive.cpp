@@ -1,17 +1,45 @@
 #include "chm_archive.h"
 
-#include <QFile>
 #include <chm_lib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "regular_file.h"
+
+namespace {
+// Far above the largest help file of a language.
+constexpr qint64 kMaxHelpFileSize = 64 << 20;
+} // namespace
 
 ChmArchive::~ChmArchive() { close(); }
 
 bool ChmArchive::open(const QString& path)
 {
     close();
-    file_ = chm_open(QFile::encodeName(path).constData());
-    if (file_)
-        path_ = path;
-    return file_ != nullptr;
+    // chmlib reads by a file name of its own. It is given an in-memory copy read through the
+    // regular-file reader, so a FIFO or device named like a help file never holds the program.
+    const torvel::FileBytes bytes = torvel::readRegularFile(path, kMaxHelpFileSize);
+    if (!bytes)
+        return false;
+    copy_ = ::memfd_create("help", MFD_CLOEXEC);
+    if (copy_ < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.bytes.size()) {
+        const ssize_t n = ::write(copy_, bytes.bytes.constData() + done, std::size_t(bytes.bytes.size() - done));
+        if (n <= 0) {
+            close();
+            return false;
+        }
+        done += n;
+    }
+    file_ = chm_open(QByteArray("/proc/self/fd/" + QByteArray::number(copy_)).constData());
+    if (!file_) {
+        close();
+        return false;
+    }
+    path_ = path;
+    return true;
 }
 
 void ChmArchive::close()
@@ -19,6 +47,9 @@ void ChmArchive::close()
     if (file_)
         chm_close(file_);
     file_ = nullptr;
+    if (copy_ >= 0)
+        ::close(copy_);
+    copy_ = -1;
     path_.clear();
 }
 

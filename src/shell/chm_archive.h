@@ -25,5 +25,6 @@ public:
 
 private:
     chmFile* file_ = nullptr;
+    int copy_ = -1;  // the in-memory copy chmlib reads
     QString path_;
 };

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ini_settings.h"
+#include "picture_file.h"
 
 TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -18,7 +19,9 @@ TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(true);
-    const QPixmap picture(QDir(ProgramFolder()).filePath(QStringLiteral("icons/Welcome.jpg")));
+    QString error;
+    const QPixmap picture =
+        QPixmap::fromImage(LoadPictureFile(QDir(ProgramFolder()).filePath(QStringLiteral("icons/Welcome.jpg")), error));
     if (picture.isNull()) {
         // Without the picture the splash still says what is starting.
         Image1->setText(QStringLiteral("Torvel-B Software"));

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "db_alias.h"
+#include "regular_file.h"
 
 namespace torvel {
 
@@ -211,6 +212,11 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
     }
     if (!QFileInfo(file).isFile()) {
         fail(QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file)));
+        return {};
+    }
+    // SQLite opens the file itself: a FIFO or device in its place must not hold the tool.
+    if (const int refused = torvel::checkRegularFile(file, torvel::kMaxDatabaseFileSize)) {
+        fail(QDir::toNativeSeparators(file) + ": " + torvel::FileBytes{{}, refused}.reason());
         return {};
     }
     const QString name = prefix_ + alias.toUpper();

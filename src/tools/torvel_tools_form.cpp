@@ -20,6 +20,7 @@
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
+#include "regular_file.h"
 #include "text_codec.h"
 
 namespace {
@@ -139,12 +140,12 @@ void TTorvel_Tools_F::Button1Click()
 {
     ini_ = std::make_unique<torvel::IniFile>(Edit1->text());
     ListBox1->clear();
-    QFile file(Edit1->text());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
+    if (!file) {
         prompter().error(this, QStringLiteral("Can't access File"));
         return;
     }
-    const QString text = torvel::decodeLanguageFile(file.readAll());
+    const QString text = torvel::decodeLanguageFile(file.bytes);
     // Section names in file order, as the reader keeps them.
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();

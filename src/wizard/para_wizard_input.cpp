@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "picture_file.h"
 #include "pulse_type_picture.h"
 #include "text_services.h"
 #include "wizard_tables.h"
@@ -57,9 +58,9 @@ TParaWizardInput_F::TParaWizardInput_F(const QString& programFolder, QWidget* pa
         image->setFixedSize(160, 60);
         image->setFrameShape(QFrame::Box);
         image->setScaledContents(true);
-        QPixmap picture;
-        if (!picture.load(QDir(programFolder).filePath(QString::fromLatin1(kChoices[k].picture))))
-            picture = DrawPulsePicture(kPulseChoiceCodes[std::size_t(k)]);
+        QString error;
+        const QImage file = LoadPictureFile(QDir(programFolder).filePath(QString::fromLatin1(kChoices[k].picture)), error);
+        const QPixmap picture = file.isNull() ? DrawPulsePicture(kPulseChoiceCodes[std::size_t(k)]) : QPixmap::fromImage(file);
         image->setPixmap(picture);
         image->installEventFilter(this);
         auto* label = new QLabel(QString::fromLatin1(kChoices[k].labelText), box);

@@ -12,6 +12,7 @@
 
 #include "para_wizard_form.h"
 #include "para_workspace.h"
+#include "picture_file.h"
 #include "pulse_type_picture.h"
 #include "text_services.h"
 
@@ -251,9 +252,9 @@ void TParaWizard_F::ShowPulseType(std::uint16_t code)
         if (p.code != code)
             continue;
         // Without its picture file the code is drawn, so a missing file never stops the display.
-        QPixmap picture;
-        if (!picture.load(QDir(folder_).filePath(QString::fromLatin1(p.file))))
-            picture = DrawPulsePicture(code);
+        QString error;
+        const QImage file = LoadPictureFile(QDir(folder_).filePath(QString::fromLatin1(p.file)), error);
+        const QPixmap picture = file.isNull() ? DrawPulsePicture(code) : QPixmap::fromImage(file);
         Image12->setPixmap(picture);
         control<QLabel>("lbP100Zt")->setText(p.negative ? msg(122, QStringLiteral("Nagative Logic"))
                                                          : msg(121, QStringLiteral("Positive Logic")));

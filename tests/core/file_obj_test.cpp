@@ -1,7 +1,9 @@
 #include <cstring>
+#include <functional>
 
 #include "core_fixture.h"
 #include "file_obj.h"
+#include "hostile_files.h"
 
 namespace {
 
@@ -323,6 +325,37 @@ TEST_F(FileObjTest, RefusedFilesAndHeaderLengthFailures)
     EXPECT_EQ(sErrMsg.get(), "Not Finished!");
     ModelInfo model{};
     EXPECT_FALSE(old.ReadModelInfo(model));
+}
+
+// A FIFO or a device link named like a parameter or scope file, or a file past the largest either
+// can be, is refused at once with the reason; the window that opens it never waits.
+TEST_F(FileObjTest, FilesThatAreNotRegularOrTooLargeAreRefusedAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        QString type;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"fifo.par", hostile::makeFifo, kPar, "the file is not a regular file"},
+        {"fifo.scp", hostile::makeFifo, kScp, "the file is not a regular file"},
+        {"zero.par", hostile::linkToDevZero, kPar, "the file is not a regular file"},
+        {"zero.scp", hostile::linkToDevZero, kScp, "the file is not a regular file"},
+        {"big.par", [](const QString& p) { return hostile::makeSparse(p, CFileObj::kMaxParFileSize + 1); }, kPar,
+         "the file is too large"},
+        {"big.scp", [](const QString& p) { return hostile::makeSparse(p, CFileObj::kMaxScpFileSize + 1); }, kScp,
+         "the file is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        ASSERT_TRUE(c.make(file));
+        hostile::HangWatchdog dog(std::string("CFileObj::OpenFile on ") + c.name);
+        CFileObj obj(file);
+        EXPECT_FALSE(obj.bInitOk);
+        EXPECT_EQ(sErrMsg.get(), failure(c.type, "Open " + c.type + " Failed !\n" + c.reason, file));
+    }
 }
 
 TEST_F(FileObjTest, CurrentScopeFile)

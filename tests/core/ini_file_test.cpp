@@ -110,6 +110,30 @@ TEST_F(IniFileTest, WritesInPlaceAppendAndFlushForm)
                                       "[C]\r\nk=\r\n\r\n"));
 }
 
+// Writes into a section that has others after it, with a section repeated later in the file:
+// every look-up and the written form still find each line in its own section.
+TEST_F(IniFileTest, WritesBetweenSectionsKeepEveryLookupInPlace)
+{
+    IniFile ini(file("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\nX=shadowed\n[C]\n[D]\nw=4\n"));
+    ini.writeString("A", "new", "n");
+    ini.writeString("C", "c", "5");
+    ini.writeString("B", "y", "20");
+    ini.writeString("e", "k", "6");
+    ini.writeString("A", "newer", "m");
+    const std::pair<const char*, const char*> expected[] = {
+        {"A/x", "1"}, {"A/z", "3"}, {"A/new", "n"}, {"A/newer", "m"}, {"B/y", "20"},
+        {"C/c", "5"}, {"D/w", "4"}, {"E/k", "6"}, {"B/x", "<def>"}, {"D/c", "<def>"},
+    };
+    for (const auto& [key, value] : expected) {
+        const QStringList parts = QString::fromLatin1(key).split(u'/');
+        EXPECT_EQ(ini.readString(parts[0], parts[1], "<def>"), QString::fromLatin1(value)) << key;
+    }
+    EXPECT_EQ(ini.keyNames("a"), (QStringList{"x", "z", "new", "newer"}));
+    EXPECT_EQ(ini.serialize(), QByteArray("[A]\r\nx=1\r\nz=3\r\nX=shadowed\r\nnew=n\r\nnewer=m\r\n\r\n"
+                                          "[B]\r\ny=20\r\n\r\n[C]\r\nc=5\r\n\r\n[D]\r\nw=4\r\n\r\n"
+                                          "[e]\r\nk=6\r\n\r\n"));
+}
+
 TEST_F(IniFileTest, MissingFileIsEmptyAndCreatedByFlush)
 {
     QString p = dir.filePath("sub.ini");

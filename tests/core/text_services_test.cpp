@@ -95,6 +95,23 @@ TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
     EXPECT_EQ(GetMsg("S", 1, {}), QString::fromUtf8("caf\xC3\xA9"));
 }
 
+// A megabyte-long caption or message is held to a few kilobytes: a window's captions load at once.
+TEST_F(TextServicesTest, AVeryLongTextIsCut)
+{
+    put("Caption.ini", "[Form_F]\nCap.0=" + QByteArray(1 << 20, 'T') + "\nLabel1.Cap.0=" + QByteArray(1 << 20, 'L') + "\n");
+    put("Message.ini", "[S]\n1.0=" + QByteArray(1 << 20, 'M') + "\n2.0=short\n");
+    ASSERT_TRUE(Init_INI_File());
+    QWidget form;
+    form.setObjectName("Form_F");
+    auto* label = new QLabel("designed", &form);
+    label->setObjectName("Label1");
+    LoadCaptions(&form);
+    EXPECT_EQ(form.windowTitle(), QString(kMaxTextBytes, u'T'));
+    EXPECT_EQ(label->text(), QString(kMaxTextBytes, u'L'));
+    EXPECT_EQ(GetMsg("S", 1, {}), QString(kMaxTextBytes, u'M'));
+    EXPECT_EQ(GetMsg("S", 2, {}), "short");
+}
+
 TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
 {
     put("Caption.ini",

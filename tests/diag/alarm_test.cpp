@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 
 #include "alarm_form.h"
-#include "alarm_picture.h"
+#include "hostile_files.h"
+#include "ini_file.h"
+#include "picture_file.h"
+#include "text_services.h"
 #include "jpeg_codec.h"
 #include "manual_clock.h"
 #include "mon_drive_fixture.h"
@@ -169,6 +172,71 @@ TEST_F(AlarmTest, ABadOrMissingPictureIsClearedAndTheTextsStillShow)
         EXPECT_FALSE(w->StaticText5->text().isEmpty());
     }
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The alarm's picture file that is a FIFO, a link to an endless device or far larger than an icon
+// is passed over at once: the window shows the number and the texts without a picture.
+TEST_F(AlarmTest, APictureThatIsNotARegularFileOrTooLargeIsPassedOverAtOnce)
+{
+    drive.diag().raiseAlarm(13);
+    auto w = open();
+    ASSERT_TRUE(w->HasPicture());
+    const QString picture = dir.filePath("icons/A13.jpg");
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(QFile::remove(picture));
+        ASSERT_TRUE(kind == 0   ? hostile::makeFifo(picture)
+                    : kind == 1 ? hostile::linkToDevZero(picture)
+                                : hostile::makeSparse(picture, kMaxPictureFileSize + 1));
+        hostile::HangWatchdog dog("the alarm page's refresh");
+        w->RefreshAlarmPage();
+        EXPECT_EQ(w->StaticText4->text(), "13");
+        EXPECT_FALSE(w->HasPicture());
+        EXPECT_EQ(w->StaticText5->text(), "Emergency stop");
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+// One text of the file is held to a few kilobytes however long the file makes it, so the window
+// lays it out at once.
+TEST_F(AlarmTest, AVeryLongAlarmTextIsCut)
+{
+    QByteArray utf8;
+    while (utf8.size() < 8000)
+        utf8 += "緊急停止";
+    put("AlarmInf.ini", "[ALE13]\r\nName0=" + QByteArray(1 << 20, 'N') + "\r\nContent0=" + utf8 + "\r\n");
+    drive.diag().raiseAlarm(13);
+    auto w = open();
+    EXPECT_EQ(w->StaticText5->text(), QString(kMaxTextBytes, u'N'));
+    // A UTF-8 text is cut between characters, so it stays the text it was.
+    const QString content = w->StaticText6->text();
+    EXPECT_LE(content.toUtf8().size(), kMaxTextBytes);
+    EXPECT_GT(content.toUtf8().size(), kMaxTextBytes - 4);
+    EXPECT_TRUE(QString::fromUtf8(utf8).startsWith(content));
+}
+
+// An alarm text file past the size limit is not read: the window says so, once, and its texts stay
+// empty. A missing file says nothing.
+TEST_F(AlarmTest, AnAlarmTextFileTooLargeToReadIsReportedOnce)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath("AlarmInf.ini")));
+    ASSERT_TRUE(hostile::makeSparse(dir.filePath("AlarmInf.ini"), torvel::kMaxIniFileSize + 1));
+    drive.diag().raiseAlarm(13);
+    auto w = open();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.lastText(),
+              "The alarm texts can't be shown: AlarmInf.ini can't be read (the file is too large).");
+    EXPECT_EQ(w->StaticText4->text(), "13");
+    EXPECT_EQ(w->StaticText5->text(), "");
+    w->FormActivate();
+    w->Edit1->setText("6");
+    EXPECT_EQ(prompts.shown.size(), 1u);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath("AlarmInf.ini")));
+    prompts.shown.clear();
+    auto without = open();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(without->StaticText5->text(), "");
 }
 
 TEST_F(AlarmTest, NoAlarmLookUpByCodeAndOnlyTenCauses)

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "db_alias.h"
+#include "hostile_files.h"
 
 TEST(DbAlias, ResolvesAliasLines)
 {
@@ -19,4 +20,28 @@ TEST(DbAlias, ResolvesAliasLines)
     EXPECT_EQ(torvel::resolveDbAlias(dir.path(), "TorvelB_DATA"), "");
     EXPECT_EQ(torvel::resolveDbAlias(dir.path(), "Other"), "");
     EXPECT_EQ(torvel::resolveDbAlias(dir.filePath("missing"), "Torvel_B"), "");
+}
+
+// The alias file that is a FIFO, a link to an endless device or a file past its limit names no
+// alias, at once.
+TEST(DbAlias, AliasFileThatIsNotARegularFileOrTooLargeNamesNothing)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath("DbAliases.ini");
+        if (kind == 0)
+            ASSERT_TRUE(hostile::makeFifo(file));
+        else if (kind == 1)
+            ASSERT_TRUE(hostile::linkToDevZero(file));
+        else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Torvel_B=big.sqlite\r\n");
+            f.write(QByteArray(torvel::kMaxDbAliasFileSize, ' '));
+        }
+        hostile::HangWatchdog dog("resolveDbAlias");
+        EXPECT_EQ(torvel::resolveDbAlias(dir.path(), "Torvel_B"), "");
+    }
 }

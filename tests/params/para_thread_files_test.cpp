@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "exchange_text_file.h"
 #include "file_obj.h"
 #include "par_file_layout.h"
 #include "par_file_writer.h"
@@ -111,6 +112,49 @@ TEST_F(FileFx, WrittenFilesReadBackInBothLayouts)
         ASSERT_EQ(sink.codes().back(), kParaConfigRead) << err();
         EXPECT_EQ(nGroupCap, caps);
         EXPECT_EQ(pParaInfo[2][9].Para_No, 10);
+    }
+}
+
+// A file saved before unlock codes were kept out of files may still carry one in P2-08. Whatever
+// loads it (values or configuration from a parameter file, values from an exchange file) takes
+// the closing code instead, in the value and in the configuration word that saved files carry,
+// so it is never shown, saved again or written to a drive.
+TEST_F(FileFx, AnUnlockCodeInP208OfAFileComesInAsTheClosingCode)
+{
+    const DriveCodes c = *codes();
+    for (std::uint16_t unlock : {c.firstUnlock, c.secondUnlock}) {
+        SCOPED_TRACE(unlock);
+        readDrive();
+        const int at = position(2, 8);
+        ASSERT_GE(at, 0);
+        CParaInfo& old = pParaInfo[2][std::size_t(at)];
+        old.Conf[kConfVal] = unlock;
+        old.Set_Val(unlock);
+        ASSERT_TRUE(Save_Parameter_File(path("old.par"))) << err();
+        ASSERT_TRUE(Save_Parameter_File_2319(path("old2319.par"))) << err();
+        ASSERT_TRUE(Save_Para_to_TextFile(path("old.txt"))) << err();
+        auto p208 = [] { return pParaInfo[2][std::size_t(position(2, 8))]; };
+
+        for (const char* name : {"old.par", "old2319.par"}) {
+            SCOPED_TRACE(name);
+            Clear_Para_Workspace();
+            loadValues(path(name));
+            ASSERT_EQ(sink.codes().back(), kParaValuesLoaded) << err();
+            EXPECT_EQ(p208().Get_orgVal(), c.closing);
+        }
+        Clear_Para_Workspace();
+        loadConfig(path("old.par"));
+        ASSERT_EQ(sink.codes().back(), kParaConfigRead) << err();
+        EXPECT_EQ(p208().Get_orgVal(), c.closing);
+        EXPECT_EQ(p208().Conf[kConfVal], c.closing);
+
+        Clear_Para_Workspace();
+        loadLayout(1012, kSourceTextFile);
+        thread.SetFileName(path("old.txt"));
+        run(18);
+        ASSERT_EQ(sink.codes().back(), kParaValuesLoaded) << err();
+        EXPECT_EQ(p208().Get_orgVal(), c.closing);
+        Clear_Para_Workspace();
     }
 }
 

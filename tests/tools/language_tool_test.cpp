@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <iconv.h>
 
+#include "hostile_files.h"
+#include "ini_file.h"
 #include "language_workbook.h"
 #include "office_reader.h"
 #include "scripted_prompter.h"
@@ -137,6 +139,25 @@ TEST_F(ToolsFormTest, StagesChosenSectionsAndSavesOnlyWhenAllowed)
     prompts.answers.push_back(QMessageBox::Yes);
     form->Button4Click();
     EXPECT_EQ(fileText(out), "[Other]\r\n");
+}
+
+// "Show INI file" on a FIFO, a link to an endless device or a file past the INI limit says the
+// file cannot be used, at once.
+TEST_F(ToolsFormTest, SourceThatIsNotARegularFileOrTooLargeIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath("fifo.ini"), zero = dir.filePath("zero.ini"), big = dir.filePath("big.ini");
+    ASSERT_TRUE(hostile::makeFifo(fifo));
+    ASSERT_TRUE(hostile::linkToDevZero(zero));
+    ASSERT_TRUE(hostile::makeSparse(big, torvel::kMaxIniFileSize + 1));
+    for (const QString& file : {fifo, zero, big}) {
+        SCOPED_TRACE(file.toStdString());
+        prompts.shown.clear();
+        form->Edit1->setText(file);
+        hostile::HangWatchdog dog("Show INI file");
+        form->Button1Click();
+        EXPECT_EQ(prompts.lastText(), "Can't access File");
+        EXPECT_EQ(form->ListBox1->count(), 0);
+    }
 }
 
 TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)

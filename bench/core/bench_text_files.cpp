@@ -1,0 +1,185 @@
+// What the programs' text and picture files cost to read: an alarm text file of many sections, one
+// at the 16 MB limit, one very long text, and the largest and most scanned JPEG the decoder takes
+// (and one it refuses). Each reports its time and, for the INI files, the memory held per byte of
+// file ("held_x": held bytes / file bytes).
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+#include "bench_mode.h"
+#include "ini_file.h"
+#include "jpeg_codec.h"
+#include "text_services.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count: its allocator is not the one mallinfo2 reports on.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+bool shortRun = false;
+QTemporaryDir* folder = nullptr;
+
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+QString writeFile(const char* name, const QByteArray& bytes)
+{
+    const QString path = folder->filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::abort();
+    return path;
+}
+
+// An alarm text file of `sections` sections like the shipped one, about 35 bytes each.
+QByteArray alarmSections(int sections)
+{
+    QByteArray text;
+    for (int i = 0; i < sections; ++i)
+        text += "[ALE" + QByteArray::number(i) + "]\r\nName0=Alarm " + QByteArray::number(i) + "\r\n\r\n";
+    return text;
+}
+
+void loadIni(benchmark::State& state, const QString& path, qint64 fileSize)
+{
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        auto ini = std::make_unique<torvel::IniFile>(path);
+        held = heapInUse() - before;
+        if (ini->loadFailed() || !ini->sectionExists(QStringLiteral("ALE1")))
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(ini->readString(QStringLiteral("ALE1"), QStringLiteral("Name0"), {}));
+    }
+    state.counters["file_MB"] = double(fileSize) / (1 << 20);
+    state.counters["held_MB"] = double(held) / (1 << 20);
+    state.counters["held_x"] = double(held) / double(fileSize);
+}
+
+void BM_AlarmFileOfManySections(benchmark::State& state)
+{
+    const QByteArray text = alarmSections(shortRun ? 1000 : 100000);
+    loadIni(state, writeFile("many.ini", text), text.size());
+}
+
+void BM_AlarmFileAtTheSizeLimit(benchmark::State& state)
+{
+    // Whole sections up to the limit itself (the short run takes a small file of the same kind).
+    QByteArray text = alarmSections(shortRun ? 20000 : 480000);
+    if (text.size() > torvel::kMaxIniFileSize)
+        text.truncate(text.lastIndexOf("[ALE", torvel::kMaxIniFileSize - 1));
+    loadIni(state, writeFile("limit.ini", text), text.size());
+}
+
+// One name of a megabyte, read the way the alarm window reads it.
+void BM_OneVeryLongText(benchmark::State& state)
+{
+    const QByteArray text = "[ALE13]\r\nName0=" + QByteArray(1 << 20, 'N') + "\r\n";
+    torvel::IniFile ini(writeFile("long.ini", text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ini.readString(QStringLiteral("ALE13"), QStringLiteral("Name0"), {}, "CP1252", kMaxTextBytes));
+}
+
+std::vector<std::uint8_t> progressiveJpeg(int side, int scans)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    // The DC scan, then one AC coefficient per scan: each scan passes over every block.
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; int(script.size()) < scans; ++k)
+        script.push_back({1, {0}, k, k, 0, 0});
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = int(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(side));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < side; ++x)
+            row[std::size_t(x)] = std::uint8_t((x ^ int(cinfo.next_scanline)) * 37);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + length);
+    std::free(buffer);
+    return out;
+}
+
+void decodeJpeg(benchmark::State& state, const std::vector<std::uint8_t>& data, bool accepted)
+{
+    for (auto _ : state) {
+        torvel::RgbPicture picture;
+        std::string error;
+        if (torvel::DecodeJpeg(data.data(), data.size(), picture, error) != accepted)
+            state.SkipWithError(error.c_str());
+    }
+    state.counters["file_KB"] = double(data.size()) / 1024;
+}
+
+// The costliest picture taken: the largest side with as many scans as it is allowed.
+void BM_LargestAcceptedProgressiveJpeg(benchmark::State& state)
+{
+    const int side = shortRun ? 256 : torvel::kMaxJpegSide;
+    static const auto data = progressiveJpeg(side, torvel::MaxJpegScans(side, side));
+    decodeJpeg(state, data, true);
+}
+
+// A picture of the same size with twice the scans is given up at the bound.
+void BM_TooManyScansRefused(benchmark::State& state)
+{
+    static const auto data = progressiveJpeg(shortRun ? 256 : torvel::kMaxJpegSide, 2 * torvel::kMaxJpegScans);
+    // (for the largest side the bound is reached at its eleventh scan)
+    decodeJpeg(state, data, false);
+}
+
+BENCHMARK(BM_AlarmFileOfManySections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlarmFileAtTheSizeLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneVeryLongText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargestAcceptedProgressiveJpeg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TooManyScansRefused)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    shortRun = torvel::bench::takeShortFlag(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=0.001";
+    if (shortRun)
+        args.push_back(minTime);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    QTemporaryDir dir;
+    folder = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
