@@ -12,14 +12,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "picture_file.h"
 #include "diag_hooks.h"
+#include "drive_regs.h"
 #include "form_activation.h"
 #include "grid_cell.h"
 #include "ini_file.h"
 #include "link_globals.h"
 #include "main_window_services.h"
-#include "port_lock_hold.h"
+#include "picture_file.h"
+#include "port_lock.h"
 #include "prompter.h"
 #include "regular_file.h"
 #include "text_codec.h"
