@@ -362,11 +362,11 @@ bool IniFile::flush(QString* error) const
 {
     QByteArray text = serialize();
     // A file larger than the constructor reads would lose every value in it to the next reader.
-    if (text.size() > kMaxIniSize) {
+    if (text.size() > kMaxIniFileSize) {
         if (error)
             *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
                          .arg(text.size())
-                         .arg(kMaxIniSize);
+                         .arg(kMaxIniFileSize);
         return false;
     }
     QSaveFile file(path_);
