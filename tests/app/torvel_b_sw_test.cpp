@@ -242,7 +242,7 @@ void ProgramRun::scopeSaveAndOpen()
     const QString path = folder.filePath("run.scp");
     prompts.fileNames = {path};
     scope->tbSaveClick();
-    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !");
+    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + path);
 
     DSP_CH1.Clear();
     DSP_CH2.Clear();

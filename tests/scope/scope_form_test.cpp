@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "channel_catalogue.h"
+#include "drive_codes.h"
 #include "file_obj.h"
 #include "god_mode.h"
 #include "ini_settings.h"
@@ -46,11 +47,19 @@ constexpr int kUserProtocol = 0;
 struct ScopeWindowTest : ::testing::Test {
     torvel::sim::SimDrive drive;
     ScriptedPrompter prompts;
+    QTemporaryDir folder;
     std::unique_ptr<TScope_F> form;
 
     void SetUp() override
     {
         setPrompter(&prompts);
+        // An assigned channel unlocks P2-08 with the codes beside the program.
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DRIVE_CODES_INI), folder.filePath("DriveCodes.ini")));
+        SetProgramFolder(folder.path());
+        const auto codes = LoadDriveCodes(folder.path());
+        ASSERT_TRUE(codes);
+        drive.setDriveCodes(*codes);
         ASSERT_TRUE(drive.start());
         SetComDevice(1, QString::fromStdString(drive.devicePath()));
         drive.setLink(1, kUserBaud, kUserProtocol);
@@ -77,6 +86,7 @@ struct ScopeWindowTest : ::testing::Test {
         DriveComm.ClosePort();
         ScopeRunning = 0;
         bOnLine = false;
+        SetProgramFolder({});
         setPrompter(nullptr);
     }
     template <typename Pred>

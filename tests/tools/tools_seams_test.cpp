@@ -15,12 +15,14 @@
 #include <memory>
 
 #include "app_seams.h"
+#include "com_port_mutex.h"
 #include "ini_settings.h"
 #include "main_form.h"
 #include "main_god_form.h"
 #include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
+#include "scripted_prompter.h"
 #include "torvel_tools_form.h"
 #include "window_seams.h"
 
@@ -65,12 +67,15 @@ TEST(ToolsSeams, TheProgramMakesBothEngineeringWindows)
 // The program's main window with the program's own seams, in a program folder of its own.
 struct MainWindowTest : ::testing::Test {
     QTemporaryDir dir;
+    ScriptedPrompter prompts;
     std::unique_ptr<TMain_F> main;
     std::unique_ptr<TMainGod_F> god;
 
     void SetUp() override
     {
         SetProgramFolder(dir.path());
+        // The port's lock file lives in this folder: other tests' main windows run beside this one.
+        ComPortMutex::setFolder(dir.path());
         InstallTorvelBSeams();
         main = std::make_unique<TMain_F>();
         ASSERT_TRUE(main->initialized());
@@ -84,6 +89,7 @@ struct MainWindowTest : ::testing::Test {
         god.reset();
         bToolsOpen = false;
         bCfgToolOpen = false;
+        ComPortMutex::setFolder({});
         SetProgramFolder({});
     }
     // Ctrl+Alt+G, the language tool's box ticked and OK, as the engineer opens the tool.
