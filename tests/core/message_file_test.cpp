@@ -1,0 +1,254 @@
+// Every message the program takes from Message.ini has its English entry in the shipped file.
+// The calls are collected from the sources (each lookup function and every wrapper that forwards a
+// number), so a message added to the code without its text in the file is caught here; the calls
+// whose section or number is computed are listed by hand below.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <map>
+#include <set>
+
+#include "ini_file.h"
+
+namespace {
+
+const QString kSource = QStringLiteral(TORVEL_SOURCE_DIR);
+const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
+
+struct Asked {
+    QString section;
+    int number;
+    QString where;
+    QString def;  // the built-in text at the call, as written in the source (first literal)
+};
+
+QString readSource(const QString& file)
+{
+    QFile f(kSource + "/" + file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// Each file that looks up Message.ini: the section its form lookups (this, kForm, form, its
+// msg(N, ...) wrapper) go to. Calls naming their section by a literal use that section.
+const std::map<QString, QString>& sourceSections()
+{
+    static const std::map<QString, QString> files = {
+        {"src/core/number_text.cpp", "My_Str"},
+        {"src/diag/alarm_form.cpp", "Alarm_f"},
+        {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
+        {"src/diag/dio_form.cpp", "DIO_F"},
+        {"src/diag/gain_form.cpp", "Gain_F"},
+        {"src/diag/gain_tuning.cpp", "Gain_F"},
+        {"src/diag/mon_state_form.cpp", "MonState_F"},
+        {"src/diag/mon_thread.cpp", "monThread"},
+        {"src/diag/sys_inf_form.cpp", "SysInf_F"},
+        {"src/diag/tune_settings.cpp", "Gain_F"},
+        {"src/link/comm_messages.cpp", "CTorvel_COMM"},
+        {"src/params/exchange_content.cpp", "ParaList_F"},
+        {"src/params/exchange_excel_file.cpp", "ParaList_F"},
+        {"src/params/exchange_text_file.cpp", "ParaList_F"},
+        {"src/params/exchange_word_file.cpp", "ParaList_F"},
+        {"src/params/par_file_writer.cpp", "ParaList_F"},
+        {"src/params/para_grid_text.cpp", "ParaList_F"},
+        {"src/params/para_kpd_dialogs.cpp", "ParaKpdFiles_F"},
+        {"src/params/para_list_edit.cpp", "ParaList_F"},
+        {"src/params/para_list_files.cpp", "ParaList_F"},
+        {"src/params/para_list_flows.cpp", "ParaList_F"},
+        {"src/params/para_list_form.cpp", "ParaList_F"},
+        {"src/params/para_option_dialogs.cpp", "ParaCVTUser_F"},
+        {"src/params/para_report.cpp", "ParaList_F"},
+        {"src/params/para_thread.cpp", "ParaThread"},
+        {"src/params/para_thread_drive.cpp", "ParaThread"},
+        {"src/params/para_thread_files.cpp", "ParaThread"},
+        {"src/params/para_thread_texts.h", "ParaThread"},
+        {"src/params/para_thread_write.cpp", "ParaThread"},
+        {"src/scope/channel_catalogue.cpp", "Scope_F"},
+        {"src/scope/scope_fft_form.cpp", "ScopeFFT_F"},
+        {"src/scope/scope_form.cpp", "Scope_F"},
+        {"src/scope/scope_form_file.cpp", "Scope_F"},
+        {"src/scope/scope_form_run.cpp", "Scope_F"},
+        {"src/scope/scope_form_view.cpp", "Scope_F"},
+        {"src/scope/scope_thread.cpp", "ScpThread"},
+        {"src/shell/flasher_launcher.cpp", "Main_F"},
+        {"src/shell/main_form.cpp", "Main_F"},
+        {"src/shell/setting_form.cpp", "Setting_F"},
+        {"src/wizard/para_wizard_form.cpp", "ParaWizard_F"},
+        {"src/wizard/para_wizard_input.cpp", "ParaWizardInput_F"},
+        {"src/wizard/para_wizard_values.cpp", "ParaWizard_F"},
+        {"src/wizard/para_wizard_write.cpp", "ParaWizard_F"},
+    };
+    return files;
+}
+
+// The text of adjacent string literals ("a" "b") from the first one's contents at start, as written.
+QString joinedLiteral(const QString& text, qsizetype start)
+{
+    static const QRegularExpression contents(QStringLiteral(R"re(\G((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression next(QStringLiteral(R"re(\G\s*")re"));
+    QString joined;
+    for (;;) {
+        const auto m = contents.match(text, start);
+        if (!m.hasMatch())
+            return joined;
+        joined += m.captured(1);
+        const auto n = next.match(text, m.capturedEnd());
+        if (!n.hasMatch())
+            return joined;
+        start = n.capturedEnd();
+    }
+}
+
+// The calls in one file with a literal number: the lookup functions and the wrappers.
+std::vector<Asked> literalCalls(const QString& file, const QString& section)
+{
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\b(GetFormMsg|GetMsg|msg|scpMsg|get)\(\s*(?:(?:(?:QStringLiteral|QString::fromLatin1)\(\s*"(\w+)"\s*\))re"
+        R"re(|(this|kForm|form|kSection|kStrSection|QString::fromLatin1\(kForm\)))\s*,\s*)?(\d+)\s*,\s*)re"
+        R"re((?:(QString\(\)|""\s*\))|(?:(?:QStringLiteral|QString::fromUtf8|QString::fromLatin1)\(\s*)?"((?:[^"\\]|\\.)*)|\w))re"));
+    const QString text = readSource(file);
+    std::vector<Asked> out;
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QString fn = m.captured(1);
+        if (fn == "get" && !file.contains("para_thread"))
+            continue;
+        const QString named = m.captured(2);
+        if ((fn == "GetFormMsg" || fn == "GetMsg") && named.isEmpty() && m.captured(3).isEmpty())
+            continue;  // a number that is not the second argument
+        const int line = int(text.left(m.capturedStart()).count('\n')) + 1;
+        if (!m.captured(5).isEmpty())
+            continue;  // no built-in text: nothing is shown where the file has none
+        const QString def = m.capturedStart(6) >= 0 ? joinedLiteral(text, m.capturedStart(6)) : QStringLiteral("(computed)");
+        // The file-name dialog asks GetFormMsg(this, ...) directly; its neighbour goes through msg().
+        const QString own = file.endsWith("para_kpd_dialogs.cpp") && m.captured(3) == "this"
+                                ? QStringLiteral("ParaKpdInputFileName_F") : section;
+        out.push_back({named.isEmpty() ? own : named, m.captured(4).toInt(), file + ":" + QString::number(line), def});
+    }
+    return out;
+}
+
+// Tables in the sources whose rows are looked up one by one: the row's number and text, or (base
+// >= 0) its text with the number counted from base.
+std::vector<Asked> tableRows()
+{
+    static const struct {
+        const char* file;
+        const char* section;
+        const char* row;
+        int base;
+    } tables[] = {
+        {"src/link/comm_messages.cpp", "CTorvel_COMM", R"re(\{(\d+), "((?:[^"\\]|\\.)*)"\})re", -1},
+        {"src/shell/main_form.cpp", "Main_F", R"re(\{"tb\w+", (\d+), "((?:[^"\\]|\\.)*)"\})re", -1},
+        {"src/diag/tune_settings.cpp", "Gain_F", R"re(rangeError\((\d+), "((?:[^"\\]|\\.)*)")re", -1},
+        {"src/scope/channel_catalogue.cpp", "Scope_F", R"re(\{\w+, "((?:[^"\\]|\\.)*)", [\d.]+, "%)re", 10},
+    };
+    std::vector<Asked> out;
+    for (const auto& t : tables) {
+        const QString text = readSource(QString::fromLatin1(t.file));
+        const QRegularExpression row(QString::fromLatin1(t.row));
+        int k = 0;
+        for (auto it = row.globalMatch(text); it.hasNext(); ++k) {
+            const auto m = it.next();
+            const int number = t.base >= 0 ? t.base + k : m.captured(1).toInt();
+            out.push_back({QString::fromLatin1(t.section), number, QString::fromLatin1(t.file), m.captured(t.base >= 0 ? 1 : 2)});
+        }
+        EXPECT_GT(k, 0) << t.file;
+    }
+    return out;
+}
+
+// Calls whose number (or text) is computed where no table holds them, listed by hand.
+const std::vector<Asked>& computedCalls()
+{
+    static const std::vector<Asked> calls = {
+        // The alarm reset's refusals (alarm_form.cpp, texts[refusal]).
+        {"Alarm_f", 1, "alarm reset", "No Alarm! Not Need to Reset!"},
+        {"Alarm_f", 3, "alarm reset",
+         "Alarm Reset can't clean this alram until to eliminate the error source, then this alarm information "
+         "would automatically disappear!"},
+        {"Alarm_f", 4, "alarm reset", "It must to reboot the Drive again to clean error message after eliminating error source!"},
+        {"Alarm_f", 5, "alarm reset", "Alarm reset can't clean this error message because this may be inner hardware EEPROM error!"},
+        // The note on the header sheet (exchange_excel_file.cpp, Sheet_Note()).
+        {"ParaList_F", 188, "header sheet", "This is the Header Information of this file, Don't change this sheet!"},
+        // The flashers that would not start (flasher_launcher.cpp).
+        {"Main_F", 2, "flasher launch", "Open DSP Flash APP Err!"},
+        {"Main_F", 3, "flasher launch", "Open KeyPad Flash APP Err!"},
+        // The parameter report's headings (para_report.cpp, builtInTexts).
+        {"ParaList_F", 211, "report", "Torvel-B Parameters"},
+        {"ParaList_F", 212, "report", "Parameter"},
+        {"ParaList_F", 213, "report", "Code"},
+        {"ParaList_F", 214, "report", "Value"},
+        {"ParaList_F", 215, "report", "Default"},
+        {"ParaList_F", 216, "report", "Unit"},
+        {"ParaList_F", 217, "report", "Description"},
+    };
+    return calls;
+}
+
+// Numbers that carry two built-in texts, chosen by the caller: one English entry would replace
+// one of them, so they keep the built-in texts.
+const std::set<std::pair<QString, int>> kTwoTexts = {
+    {"AnalogZero_F", 3},  // "Zeroing Success!" after speed, "Success!" after torque
+    {"ParaList_F", 54},   // "Motor Model : " or "Current Model : "
+    {"ParaList_F", 55},   // "Driver Model : " or "Drive Model   : "
+    {"ParaList_F", 16},   // the grid's "   Min" and the editor's "Min Value is "
+    {"ParaList_F", 17},   // the grid's "   Max" and the editor's "Max Value is "
+    {"ParaThread", 4},    // "The Device connected is Not KeyPad !" or "Not KeyPad ! Can't Read !"
+    {"ParaThread", 18},   // "Write KeyPad Error !" or "Rename KeyPad Name Error !"
+    {"Scope_F", 1},       // a save error, and the title "Write BMP file"
+    // Wordings that differ, or a text with more after it at one of the calls.
+    {"CTorvel_COMM", 5}, {"ParaList_F", 21}, {"ParaList_F", 30}, {"ParaThread", 9},
+    {"ParaWizard_F", 111}, {"Scope_F", 0},
+};
+
+TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)
+{
+    static const QRegularExpression lookup(QStringLiteral(R"(\b(?:GetFormMsg|GetMsg)\()"));
+    QDirIterator it(kSource + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = QDir(kSource).relativeFilePath(it.next());
+        if (file.startsWith("src/core/text_services."))
+            continue;
+        if (readSource(file).contains(lookup))
+            EXPECT_TRUE(sourceSections().count(file)) << file.toStdString() << " looks up Message.ini";
+    }
+}
+
+TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
+{
+    const torvel::IniFile ini(kBin + "/Message.ini");
+    ASSERT_TRUE(ini.sectionExists(QStringLiteral("MonState_F")));
+    std::vector<Asked> asked;
+    for (const auto& [file, section] : sourceSections()) {
+        auto calls = literalCalls(file, section);
+        asked.insert(asked.end(), calls.begin(), calls.end());
+    }
+    const auto rows = tableRows();
+    asked.insert(asked.end(), rows.begin(), rows.end());
+    asked.insert(asked.end(), computedCalls().begin(), computedCalls().end());
+    EXPECT_GT(asked.size(), 200u);
+    std::map<std::pair<QString, int>, QString> firstText;
+    for (const Asked& a : asked) {
+        const auto [at, fresh] = firstText.emplace(std::pair(a.section, a.number), a.def);
+        if (!fresh && at->second != a.def && a.def != "(computed)" && at->second != "(computed)")
+            EXPECT_TRUE(kTwoTexts.count(at->first))
+                << a.section.toStdString() << " " << a.number << " has two texts: \"" << at->second.toStdString()
+                << "\" and \"" << a.def.toStdString() << "\" (" << a.where.toStdString() << ")";
+    }
+    std::set<std::pair<QString, int>> reported = kTwoTexts;
+    for (const Asked& a : asked) {
+        if (a.def != a.def.trimmed())
+            continue;  // a value loses its outer blanks in the file: such a text stays built in
+        const QString key = QString::number(a.number) + ".0";
+        if (ini.readString(a.section, key, QString()).isEmpty() && reported.insert({a.section, a.number}).second)
+            ADD_FAILURE() << a.section.toStdString() << " " << a.number << " (" << a.where.toStdString() << "): \""
+                          << a.def.toStdString() << "\"";
+    }
+}
+
+} // namespace
