@@ -21,8 +21,9 @@ namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-// The delivered data files beside the programs, without the programs and the files a run writes.
-void copyDataFiles(const QString& to)
+// The delivered data files beside the programs, without the programs and the files a run writes;
+// only the named ones when a list is given.
+void copyDataFiles(const QString& to, const QStringList& only)
 {
     QDirIterator it(kBin, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -30,6 +31,8 @@ void copyDataFiles(const QString& to)
         if (f.isExecutable() || f.fileName() == QLatin1String("TorvB_SW.ini") || f.fileName() == QLatin1String("LOG.ini"))
             continue;
         const QString rel = QDir(kBin).relativeFilePath(f.filePath());
+        if (!only.isEmpty() && !only.contains(rel))
+            continue;
         QDir(to).mkpath(QFileInfo(rel).path());
         const QString dest = QDir(to).filePath(rel);
         QFile::copy(f.filePath(), dest);
@@ -60,14 +63,15 @@ void SpinFor(int ms)
 
 void DriveFixture::loadDrive()
 {
-    ASSERT_TRUE(drive.loadParameters(path(demo::kImageFile).toStdString(), demo::kSampleVersion));
+    ASSERT_TRUE(drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), demo::kSampleVersion));
 }
 
 void DriveFixture::SetUp()
 {
     ASSERT_TRUE(folder.isValid());
-    copyDataFiles(folder.path());
-    const auto codes = LoadDriveCodes(folder.path());
+    copyDataFiles(folder.path(), dataFiles);
+    // The drive's own codes, whatever the program folder holds.
+    const auto codes = LoadDriveCodes(kBin);
     ASSERT_TRUE(codes);
     drive.setDriveCodes(*codes);
     loadDrive();

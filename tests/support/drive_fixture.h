@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ protected:
     // Monitor items drift at every read, as on a running motor; a derived fixture that checks exact
     // item values turns this off in its constructor.
     bool liveMonitor = true;
+    // The delivered files (paths below the program folder) a fixture's program folder holds; empty
+    // for all of them.
+    QStringList dataFiles;
     // The parameters the drive holds when it starts: the demo image's sample version. A fixture
     // with a layout of its own loads that instead.
     virtual void loadDrive();
