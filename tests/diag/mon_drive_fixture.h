@@ -8,47 +8,25 @@
 #include <functional>
 #include <thread>
 
-#include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "link_globals.h"
 #include "port_lock.h"
-#include "port_map.h"
-#include "scripted_prompter.h"
-#include "sim_drive.h"
 #include "torvel_comm.h"
 
-// DriveComm on-line to a simulated drive of the series holding version 1012 of the demo image.
-struct MonDriveFixture : ::testing::Test {
+// DriveComm on-line to the simulated drive holding the demo image, its monitor items standing
+// still so a test can check the values shown.
+struct MonDriveFixture : DriveFixture {
     static QString bin() { return QStringLiteral(TORVEL_BIN_DIR); }
 
-    torvel::sim::SimDrive drive;
-    ScriptedPrompter prompts;
+    MonDriveFixture() { liveMonitor = false; }
 
     void SetUp() override
     {
-        const auto codes = LoadDriveCodes(bin());
-        ASSERT_TRUE(codes.has_value());
-        drive.setDriveCodes(*codes);
-        ASSERT_TRUE(drive.loadParameters((bin() + "/" + demo::kImageFile).toStdString(), 1012));
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
-        nSta = 1;
-        nBaud = 1;
-        nProtocol = 0;
-        nPort = 0;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0)) << sErrMsg.get().toStdString();
-        bOnLine = true;
-        ScopeRunning = 0;
-    }
-
-    void TearDown() override
-    {
-        ScopeRunning = 0;
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
     }
 
     // Handles posted events until the condition holds; false when it still does not after a few

@@ -49,8 +49,6 @@ struct SysInfTest : MonDriveFixture {
     void TearDown() override
     {
         SetDiagHooks({});
-        Free_INI_File();
-        SetProgramFolder({});
         MonDriveFixture::TearDown();
     }
     std::unique_ptr<TSysInf_F> open()

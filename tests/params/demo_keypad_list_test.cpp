@@ -13,6 +13,7 @@
 #include "demo_drive.h"
 #include "demo_keypad.h"
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "link_globals.h"
 #include "para_kpd_dialogs.h"
 #include "para_thread.h"
@@ -27,35 +28,30 @@ namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-struct DemoKeypadListFx : ::testing::Test {
-    torvel::sim::SimDrive drive;
+// The simulated keypad with the demonstration sets, on-line.
+struct DemoKeypadListFx : DriveFixture {
     CParaThread thread{DriveComm, LoadDriveCodes(kBin)};
-    ScriptedPrompter prompts;
 
     void SetUp() override
     {
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         drive.setDeviceId(CParaThread::kKeypadNamedId);
         torvel::sim::storeDemoKeypadSets(drive.keypad());
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
-        nSta = 1;
-        nBaud = 1;
-        nProtocol = 0;
-        nPort = 0;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0)) << sErrMsg.get().toStdString();
-        bOnLine = true;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
     }
 
     void TearDown() override
     {
         thread.Stop();
         thread.waitIdle(5000);
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
+        DriveFixture::TearDown();
     }
+
+protected:
+    // A keypad holds no parameter image.
+    void loadDrive() override {}
 };
 
 TEST_F(DemoKeypadListFx, ScanShowsEachDemoSetAndTheEmptyBlock)

@@ -27,6 +27,7 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "form_activation.h"
 #include "god_mode.h"
 #include "ini_file.h"
@@ -53,11 +54,10 @@ namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-struct EditorFx : ::testing::Test {
-    torvel::sim::SimDrive drive;
+// The editor over the drive holding the demo image, its program folder holding the description
+// table and its alias only.
+struct EditorFx : DriveFixture {
     CParaThread thread{DriveComm, LoadDriveCodes(kBin)};
-    ScriptedPrompter prompts;
-    QTemporaryDir folder;
     QObject hookOwner;
     QStringList lines;
     // Stands in for the main window's left panel that holds the message page.
@@ -72,25 +72,18 @@ struct EditorFx : ::testing::Test {
     std::vector<int> asked;
     std::unique_ptr<TParaList_F> editor;
 
+    EditorFx()
+    {
+        liveMonitor = false;
+        dataFiles = {QStringLiteral("DbAliases.ini"), QString::fromLatin1(demo::kDatabaseFile)};
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(kBin + "/DbAliases.ini", folder.filePath("DbAliases.ini")));
-        ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kDatabaseFile, folder.filePath(demo::kDatabaseFile)));
-        QFile::setPermissions(folder.filePath(demo::kDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
-        drive.setDriveCodes(*LoadDriveCodes(kBin));
-        ASSERT_TRUE(drive.loadParameters((kBin + "/" + demo::kImageFile).toStdString(), 1012));
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
-        nSta = 1;
-        nBaud = 1;
-        nProtocol = 0;
-        nPort = 0;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
-        bOnLine = true;
-        ScopeRunning = 0;
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
         GodMode.Set_Hidden(false);
         Clear_Para_Workspace();
         bParaFromMenu = false;
@@ -114,9 +107,7 @@ struct EditorFx : ::testing::Test {
         editor.reset();
         thread.Stop();
         thread.waitIdle(5000);
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
+        DriveFixture::TearDown();
         Clear_Para_Workspace();
     }
 

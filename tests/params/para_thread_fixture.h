@@ -12,14 +12,13 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "god_mode.h"
 #include "link_globals.h"
 #include "para_cfg_table.h"
 #include "para_thread.h"
 #include "para_workspace.h"
 #include "port_lock.h"
-#include "port_map.h"
-#include "sim_drive.h"
 #include "test_app.h"
 #include "torvel_comm.h"
 
@@ -116,26 +115,24 @@ inline void pumpEvents(int ms = 1)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The worker on DriveComm, on-line to a simulated drive holding version 1012 of the demo image.
-struct ParaThreadFixture : ::testing::Test {
+// The worker on DriveComm, on-line to the simulated drive holding the demo image.
+struct ParaThreadFixture : DriveFixture {
     static QString bin() { return QStringLiteral(TORVEL_BIN_DIR); }
     static std::optional<DriveCodes> codes() { return LoadDriveCodes(bin()); }
 
-    torvel::sim::SimDrive drive;
     CParaThread thread{DriveComm, codes()};
     ParaSink sink{thread};
+
+    // The drive's registers stand still: a read of P0-04 gives the image's value.
+    ParaThreadFixture() { liveMonitor = false; }
 
     void SetUp() override
     {
         needCoreApp();
-        ASSERT_TRUE(codes().has_value());
-        drive.setDriveCodes(*codes());
-        ASSERT_TRUE(drive.loadParameters((bin() + "/" + demo::kImageFile).toStdString(), 1012));
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        connectAt(1, 1, 0);
-        bOnLine = true;
-        ScopeRunning = 0;
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(connect()) << err();
         GodMode.Set_Hidden(false);
         Clear_Para_Workspace();
         nParaSource = kSourceDrive;
@@ -147,23 +144,9 @@ struct ParaThreadFixture : ::testing::Test {
     {
         thread.Stop();
         thread.waitIdle(5000);
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
+        DriveFixture::TearDown();
         GodMode.Set_Hidden(false);
         Clear_Para_Workspace();
-    }
-
-    // Drive and program at the same link settings.
-    void connectAt(int station, int baud, int protocol)
-    {
-        drive.setLink(station, baud, protocol);
-        nSta = station;
-        nBaud = baud;
-        nProtocol = protocol;
-        nPort = 0;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, baud, protocol)) << sErrMsg.get().toStdString();
     }
 
     // Runs one command and handles its messages until the worker is idle again.

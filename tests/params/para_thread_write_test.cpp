@@ -56,7 +56,7 @@ TEST_F(WriteFx, ResetRefusedWhileServoOn)
 TEST_F(WriteFx, ResetWithAndWithoutReply)
 {
     // At the drive's default link the reply comes back.
-    connectAt(1, 3, 0);
+    ASSERT_TRUE(connectAt(1, 3, 0)) << err();
     drive.image().write(address(1, 55), 1111);
     choose(2, 8, c.reset);
     run(8);
@@ -67,7 +67,7 @@ TEST_F(WriteFx, ResetWithAndWithoutReply)
     EXPECT_EQ(drive.image().read(address(1, 55)), 3000);  // back at its default
 
     // Elsewhere the drive answers at its defaults, which the program does not hear: still done.
-    connectAt(5, 1, 0);
+    ASSERT_TRUE(connectAt(5, 1, 0)) << err();
     run(8);
     ASSERT_EQ(sink.codes(), (std::vector<int>{kParaWritten, kParaDriveReset})) << err();
     EXPECT_EQ(drive.resetCount(), 2);
@@ -84,7 +84,7 @@ TEST_F(WriteFx, SecondResetCodeActsOnlyWhenArmed)
     choose(2, 8, c.resetArming);
     run(8);
     choose(2, 8, c.secondReset);
-    connectAt(1, 3, 0);
+    ASSERT_TRUE(connectAt(1, 3, 0)) << err();
     run(8);
     EXPECT_EQ(sink.codes(), (std::vector<int>{kParaWritten, kParaDriveReset}));
     EXPECT_EQ(drive.resetCount(), 1);

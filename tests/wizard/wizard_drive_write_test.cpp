@@ -2,10 +2,9 @@
 // the per-entry writes with one refused register, and the port lock given back on every path.
 #include <gtest/gtest.h>
 
+#include "drive_fixture.h"
 #include "link_globals.h"
 #include "port_lock.h"
-#include "port_map.h"
-#include "sim_drive.h"
 #include "torvel_comm.h"
 #include "wizard_checks.h"
 #include "wizard_drive_write.h"
@@ -13,21 +12,19 @@
 
 namespace {
 
-struct DriveWriteTest : ::testing::Test {
-    torvel::sim::SimDrive drive;
+// The drive holding the wizard's own layout, on-line.
+struct DriveWriteTest : DriveFixture {
     WizardTable table;
+
+    DriveWriteTest() { liveMonitor = false; }
+    void loadDrive() override { drive.loadParameters(wizard_fx::Layout(wizard_fx::Params())); }
 
     void SetUp() override
     {
-        drive.loadParameters(wizard_fx::Layout(wizard_fx::Params()));
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
-        nSta = 1;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
-        bOnLine = true;
-        ScopeRunning = 0;
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
         AssignWizardCodes(table);
         for (auto& e : table)
             e.Status = kStatusNotInRun;
@@ -35,7 +32,7 @@ struct DriveWriteTest : ::testing::Test {
     void TearDown() override
     {
         EXPECT_EQ(nComLockCount.load(), 0) << "the port lock is given back";
-        DriveComm.ClosePort();
+        DriveFixture::TearDown();
     }
     void accept(int k, int value)
     {

@@ -23,6 +23,7 @@
 
 #include "demo_drive.h"
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "drive_image.h"
 #include "file_obj.h"
 #include "ini_file.h"
@@ -47,11 +48,10 @@ namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-struct WizardFx : ::testing::Test {
-    torvel::sim::SimDrive drive;
+// The wizard and the real editor over the drive holding the wizard's own layout, the program
+// folder holding the description table (which knows that layout) and its alias only.
+struct WizardFx : DriveFixture {
     CParaThread thread{DriveComm, LoadDriveCodes(kBin)};
-    ScriptedPrompter prompts;
-    QTemporaryDir folder;
     torvel::sim::ManualClock clock;
     std::vector<wizard_fx::Para> params = wizard_fx::Params();
     std::unique_ptr<TParaList_F> editor;
@@ -59,26 +59,20 @@ struct WizardFx : ::testing::Test {
     std::vector<int> helpIds;
     std::function<bool()> chooser;
 
+    WizardFx()
+    {
+        liveMonitor = false;
+        dataFiles = {QStringLiteral("DbAliases.ini"), QString::fromLatin1(demo::kDatabaseFile)};
+    }
+    void loadDrive() override { drive.loadParameters(wizard_fx::Layout(params)); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(kBin + "/DbAliases.ini", folder.filePath("DbAliases.ini")));
-        ASSERT_TRUE(QFile::copy(kBin + "/" + demo::kDatabaseFile, folder.filePath(demo::kDatabaseFile)));
-        QFile::setPermissions(folder.filePath(demo::kDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         describeVersion();
-        drive.setDriveCodes(*LoadDriveCodes(kBin));
-        drive.loadParameters(wizard_fx::Layout(params));
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);  // 9600 baud, ASCII
-        nSta = 1;
-        nBaud = 1;
-        nProtocol = 0;
-        nPort = 0;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
-        bOnLine = true;
-        ScopeRunning = 0;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
         GodMode.Set_Hidden(false);
         Clear_Para_Workspace();
         bParaLoaded = false;
@@ -99,9 +93,7 @@ struct WizardFx : ::testing::Test {
         editor.reset();
         thread.Stop();
         thread.waitIdle(5000);
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
+        DriveFixture::TearDown();
         Clear_Para_Workspace();
         FreeWizardTables();
     }

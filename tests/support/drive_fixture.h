@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "scripted_prompter.h"
+#include "sim_drive.h"
+
+// Runs the event loop (timers, posted events, deferred deletions) until done() or ms of real time.
+bool SpinUntil(const std::function<bool()>& done, int ms = 10000);
+// Runs the event loop for ms of real time.
+void SpinFor(int ms);
+
+// The simulated drive as the program meets it: a program folder of its own with the delivered data
+// files (tables, texts, pictures, drive codes), the drive on a pseudo-terminal holding the demo
+// parameter image, Com1 mapped to it in TorvB_SW.ini, and boxes answered from a script. The link
+// globals start at station 1, 9600 baud, ASCII, off-line; the tear-down gives back the port lock,
+// closes the port and forgets the folder.
+struct DriveFixture : ::testing::Test {
+    QTemporaryDir folder;
+    ScriptedPrompter prompts;
+    torvel::sim::SimDrive drive;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The link opened at the program's first settings and the drive's id read, as the settings
+    // dialog's On-Line and OK leave it; false when the drive did not answer.
+    bool connect();
+    // Drive and program moved to other link settings, and the link opened again at them.
+    bool connectAt(int station, int baud, int protocol);
+    // Whether a box with exactly this text was shown, and all texts shown, for failure messages.
+    bool boxShown(const QString& text) const;
+    std::string shownTexts() const;
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+protected:
+    // Monitor items drift at every read, as on a running motor; a derived fixture that checks exact
+    // item values turns this off in its constructor.
+    bool liveMonitor = true;
+    // The delivered files (paths below the program folder) a fixture's program folder holds; empty
+    // for all of them.
+    QStringList dataFiles;
+    // The parameters the drive holds when it starts: the demo image's sample version. A fixture
+    // with a layout of its own loads that instead.
+    virtual void loadDrive();
+};
