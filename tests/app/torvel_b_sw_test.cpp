@@ -50,18 +50,7 @@ namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) { return SpinUntil(done, ms); }
 
 // Every value of the workspace, group by group.
 std::vector<std::vector<int>> workspaceValues()
