@@ -17,42 +17,42 @@
 #include <cstdio>
 
 #include "drive_codes.h"
+#include "drive_fixture.h"
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "manual_clock.h"
 #include "port_lock.h"
-#include "port_map.h"
-#include "scripted_prompter.h"
-#include "sim_drive.h"
 #include "torvel_comm.h"
 
 namespace {
 
 const QString kBin = QStringLiteral(TORVEL_BIN_DIR);
 
-struct GainFx : ::testing::Test {
-    torvel::sim::SimDrive drive;
-    torvel::sim::ManualClock clock;  // the window's time-outs and the drive's run time
-    ScriptedPrompter prompts;
+// The window on-line to the simulated drive, the drive's run time and the window's time-outs on a
+// clock the test advances.
+struct GainFx : DriveFixture {
+    torvel::sim::ManualClock clock;
     int manualAsked = 0;
     bool manualAnswer = true;
     std::unique_ptr<TGain_F> form;
 
+    // The drive's registers stand still, and its tuning runs go by the test's clock.
+    GainFx()
+    {
+        liveMonitor = false;
+        dataFiles = {QStringLiteral("DriveCodes.ini")};
+        drive.tuningIo().setClock(clock);
+    }
+    // The tuning registers start at the drive's own defaults, which the expected figures assume.
+    void loadDrive() override {}
+
     void SetUp() override
     {
-        const auto codes = LoadDriveCodes(kBin);
-        ASSERT_TRUE(codes);
-        drive.setDriveCodes(*codes);
-        drive.tuningIo().setClock(clock);
-        ASSERT_TRUE(drive.start());
-        SetComDevice(1, QString::fromStdString(drive.devicePath()));
-        drive.setLink(1, 1, 0);
-        nSta = 1;
-        DriveComm.ClosePort();
-        ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
-        bOnLine = true;
-        ScopeRunning = 0;
+        DriveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
         AutoTuning = false;
         nTuneCtrl = 1;
         GainChoices c;
@@ -60,7 +60,8 @@ struct GainFx : ::testing::Test {
             ++manualAsked;
             return manualAnswer;
         };
-        c.codes = codes;
+        c.codes = LoadDriveCodes(kBin);
+        ASSERT_TRUE(c.codes);
         c.clock = &clock;
         form = std::make_unique<TGain_F>(c);
     }
@@ -68,11 +69,8 @@ struct GainFx : ::testing::Test {
     void TearDown() override
     {
         form.reset();
-        for (int i = nComLockCount; i > 0; --i)
-            release_mutex();
-        DriveComm.ClosePort();
-        ScopeRunning = 0;
         AutoTuning = false;
+        DriveFixture::TearDown();
     }
 
     template <class T> T* child(const char* name)
