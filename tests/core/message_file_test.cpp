@@ -186,8 +186,73 @@ const std::vector<Asked>& computedCalls()
         {"ParaList_F", 215, "report", "Default"},
         {"ParaList_F", 216, "report", "Unit"},
         {"ParaList_F", 217, "report", "Description"},
+        // The editor grid's tool tips by column (para_list_form.cpp, zones).
+        {"ParaList_F", 72, "grid tool tip", "Get Help"},
+        {"ParaList_F", 73, "grid tool tip", "Edit Parameter"},
+        {"ParaList_F", 74, "grid tool tip", "Re-read paramete"},
+        // The wizard's reasons of a failed check (para_wizard_write.cpp, msg(100 + status)); status 0
+        // is a blank cell.
+        {"ParaWizard_F", 101, "check reason", "Error!"},
+        {"ParaWizard_F", 102, "check reason", "Error!"},
+        {"ParaWizard_F", 103, "check reason", "Error!"},
+        {"ParaWizard_F", 104, "check reason", "Function not offered by this mode!"},
+        // The pulse choices of the wizard's input dialog (para_wizard_input.cpp, kChoices[].labelMsg).
+        {"ParaWizardInput_F", 124, "pulse choice", "CW+CCW pulse"},
+        {"ParaWizardInput_F", 125, "pulse choice", "Pulse+Direction"},
+        // The choices of the editor's option dialogs (para_option_dialogs.cpp, items_).
+        {"ParaWriteDlg_F", 10, "write option", "Write Changed Parameters"},
+        {"ParaWriteDlg_F", 11, "write option", "Write All Parameters"},
+        {"ParaCmpType_F", 0, "compare option", "Current Values in Working Area VS. Default Values in Drive"},
+        {"ParaCmpType_F", 1, "compare option", "Current Values in Working Area VS. Current Values in Drive"},
+        {"ParaConfig_F", 10, "config option", "from Driver"},
+        {"ParaConfig_F", 11, "config option", "from Parameter File ( *.par )"},
+        {"ParaChgVer_F", 0, "version option", "to the Connected Driver's"},
+        {"ParaChgVer_F", 1, "version option", "to Selected :"},
     };
     return calls;
+}
+
+// Calls that count a number on from a base over a list of built-in texts (nullptr: a number the
+// loop never asks for).
+std::vector<Asked> countedCalls()
+{
+    static const struct {
+        const char* section;
+        int first;
+        const char* where;
+        std::vector<const char*> texts;
+    } runs[] = {
+        // The wizard's status grid headings (msg(71 + c), kGridHeader).
+        {"ParaWizard_F", 71, "status grid", {"Parameter", "Original Vals", "Setting Vals", "Write Result", "Reason"}},
+        // The wizard's control modes (msg(80 + i), kWizardModes).
+        {"ParaWizard_F", 80, "control mode", {"P：", "S：", "T：", "P/S：", "P/T：", "S/T：", "Sz：", "Tz："}},
+        // The wizard's digital input functions by code (msg(code), kDiRows; unused codes are never listed).
+        {"ParaWizard_F", 0, "DI function",
+         {"NA", "SON", "ARST", "GAIN", "CCLR", "ZCLAMP", "CMDINV", "PINHIBIT", nullptr, "TRQLM", "SPDLM", "GDIV0",
+          nullptr, nullptr, "SPD0", "SPD1", "TCM0", "TCM1", "S_P", "S_T", "T_P", "EMGS", "CWL", "CCWL", nullptr,
+          "TLLM", "TRLM"}},
+        // Its digital output functions (msg(50 + code), kDoRows).
+        {"ParaWizard_F", 50, "DO function", {"NA", "SRDY", "SON", "ZSPD", "TSPD", "TOPS", "TQL", "ALRM", "BRKR"}},
+        // The keypad file list's headings (para_kpd_dialogs.cpp, msg(11 + c)); "  Watt" and
+        // "    File Name " keep their blanks built in.
+        {"ParaKpdFiles_F", 11, "keypad file grid", {"Idx", "Drv Type", "J Type", "  Watt", "    File Name "}},
+        // The scope's tool button hints (scope_form.cpp, hints).
+        {"Scope_F", 101, "scope tool tip",
+         {"Open a SCP file", "Save as a SCP file", "Show All Screen", "Zoom in", "Zoom out", "Privous Screen",
+          "Shift Left", "Shift Right", "Shift Up", "Shift Down", "Print Screen", "Scree second swithe(20<->120)",
+          "Clear Sreen", "Help on the scope"}},
+        // The spectrum window's (scope_fft_form.cpp, hints).
+        {"ScopeFFT_F", 103, "spectrum tool tip",
+         {"Show All Screen", "Zoom in", "Zoom out", "Privous Screen", "Shift Left", "Shift Right", "Shift Up",
+          "Shift Down"}},
+    };
+    std::vector<Asked> out;
+    for (const auto& r : runs)
+        for (std::size_t k = 0; k < r.texts.size(); ++k)
+            if (r.texts[k])
+                out.push_back({QString::fromLatin1(r.section), r.first + int(k), QString::fromLatin1(r.where),
+                               QString::fromUtf8(r.texts[k])});
+    return out;
 }
 
 // Numbers that carry two built-in texts, chosen by the caller: one English entry would replace
@@ -200,6 +265,7 @@ const std::set<std::pair<QString, int>> kTwoTexts = {
     {"ParaList_F", 17},   // the grid's "   Max" and the editor's "Max Value is "
     {"ParaThread", 4},    // "The Device connected is Not KeyPad !" or "Not KeyPad ! Can't Read !"
     {"ParaThread", 18},   // "Write KeyPad Error !" or "Rename KeyPad Name Error !"
+    {"ParaWizardInput_F", 123},  // "AB phase Pulse" above the positive logic, "AB Pulse" below
     {"Scope_F", 1},       // a save error, and the title "Write BMP file"
     // Wordings that differ, or a text with more after it at one of the calls.
     {"CTorvel_COMM", 5}, {"ParaList_F", 21}, {"ParaList_F", 30}, {"ParaThread", 9},
@@ -214,8 +280,9 @@ TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)
         const QString file = QDir(kSource).relativeFilePath(it.next());
         if (file.startsWith("src/core/text_services."))
             continue;
-        if (readSource(file).contains(lookup))
+        if (readSource(file).contains(lookup)) {
             EXPECT_TRUE(sourceSections().count(file)) << file.toStdString() << " looks up Message.ini";
+        }
     }
 }
 
@@ -231,14 +298,17 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
     const auto rows = tableRows();
     asked.insert(asked.end(), rows.begin(), rows.end());
     asked.insert(asked.end(), computedCalls().begin(), computedCalls().end());
+    const auto counted = countedCalls();
+    asked.insert(asked.end(), counted.begin(), counted.end());
     EXPECT_GT(asked.size(), 200u);
     std::map<std::pair<QString, int>, QString> firstText;
     for (const Asked& a : asked) {
         const auto [at, fresh] = firstText.emplace(std::pair(a.section, a.number), a.def);
-        if (!fresh && at->second != a.def && a.def != "(computed)" && at->second != "(computed)")
+        if (!fresh && at->second != a.def && a.def != "(computed)" && at->second != "(computed)") {
             EXPECT_TRUE(kTwoTexts.count(at->first))
                 << a.section.toStdString() << " " << a.number << " has two texts: \"" << at->second.toStdString()
                 << "\" and \"" << a.def.toStdString() << "\" (" << a.where.toStdString() << ")";
+        }
     }
     std::set<std::pair<QString, int>> reported = kTwoTexts;
     for (const Asked& a : asked) {
