@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 #include <malloc.h>
 #include <memory>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "bench_mode.h"
 #include "ini_file.h"
 #include "jpeg_codec.h"
+#include "jpeg_maker.h"
 #include "text_services.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,39 +96,10 @@ void BM_OneVeryLongText(benchmark::State& state)
             ini.readString(QStringLiteral("ALE13"), QStringLiteral("Name0"), {}, "CP1252", kMaxTextBytes));
 }
 
+// The DC scan, then one AC coefficient per scan: each scan passes over every block.
 std::vector<std::uint8_t> progressiveJpeg(int side, int scans)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &length);
-    cinfo.image_width = cinfo.image_height = JDIMENSION(side);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    // The DC scan, then one AC coefficient per scan: each scan passes over every block.
-    std::vector<jpeg_scan_info> script;
-    script.push_back({1, {0}, 0, 0, 0, 0});
-    for (int k = 1; int(script.size()) < scans; ++k)
-        script.push_back({1, {0}, k, k, 0, 0});
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = int(script.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(side));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < side; ++x)
-            row[std::size_t(x)] = std::uint8_t((x ^ int(cinfo.next_scanline)) * 37);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + length);
-    std::free(buffer);
-    return out;
+    return jpeg_maker::makeJpeg(side, side, jpeg_maker::manyScans(scans));
 }
 
 void decodeJpeg(benchmark::State& state, const std::vector<std::uint8_t>& data, bool accepted)
