@@ -12,6 +12,7 @@
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
 #include "scripted_prompter.h"
+#include "tools_folder.h"
 #include "zip_peek.h"
 
 using torvel::AlarmDocFormat;
@@ -285,12 +286,7 @@ struct AlarmPageTest : ::testing::Test {
 
     void SetUp() override
     {
-        QFile alias(dir.filePath("DbAliases.ini"));
-        ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
-        alias.write("TorvelA=a.sqlite\r\n");
-        alias.close();
-        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
-        ASSERT_TRUE(table.open());
+        ASSERT_TRUE(tools_folder::makeMainAlias(dir.path()));
         form = std::make_unique<TParaConfgTool_F>(dir.path());
         QFile ini(iniPath());
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

@@ -22,17 +22,11 @@
 #include "para_confg_tool_form.h"
 #include "para_workspace.h"
 #include "scripted_prompter.h"
+#include "tools_folder.h"
 
 namespace {
 
-CParaInfo para(int g, int no, std::uint16_t min)
-{
-    ConfBlock c{100, min, 5, 0, 0};
-    CParaInfo p;
-    p.Set_Config(c);
-    p.Set_Idx(g, no);
-    return p;
-}
+using tools_folder::para;
 
 // The window on a program folder whose aliases name two real tables with version 1009.
 struct CfgFormTest : ::testing::Test {

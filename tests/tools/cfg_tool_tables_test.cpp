@@ -27,19 +27,13 @@
 #include "para_confg_tool_form.h"
 #include "para_workspace.h"
 #include "scripted_prompter.h"
+#include "tools_folder.h"
 
 namespace {
 
 constexpr int kMinColumn = 4;  // MIN_V of Para_Cfg
 
-CParaInfo para(int g, int no, std::uint16_t min)
-{
-    ConfBlock c{100, min, 5, 0, 0};
-    CParaInfo p;
-    p.Set_Config(c);
-    p.Set_Idx(g, no);
-    return p;
-}
+using tools_folder::para;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -23,6 +23,7 @@
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
 #include "scripted_prompter.h"
+#include "tools_folder.h"
 #include "torvel_tools_form.h"
 #include "window_seams.h"
 
@@ -32,14 +33,7 @@ namespace {
 TEST(ToolsSeams, TheProgramMakesBothEngineeringWindows)
 {
     QTemporaryDir dir;
-    QFile alias(dir.filePath("DbAliases.ini"));
-    ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
-    alias.write("TorvelA=a.sqlite\r\n");
-    alias.close();
-    {
-        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
-        ASSERT_TRUE(table.open());
-    }
+    ASSERT_TRUE(tools_folder::makeMainAlias(dir.path()));
     SetProgramFolder(dir.path());
     InstallTorvelBSeams();
     std::unique_ptr<QWidget> cfg(windowSeams().createChild(ChildKind::CfgTool));
@@ -134,8 +128,9 @@ TEST_F(MainWindowTest, TheLanguageToolOpensAtItsDesignedSizeWithEveryPageInView)
         auto* sub = qobject_cast<QMdiSubWindow*>(tool->parentWidget());
         ASSERT_TRUE(sub);
         EXPECT_TRUE(main->mdiArea->viewport()->rect().contains(sub->geometry()));
-        if (c.designedSizeFits)
+        if (c.designedSizeFits) {
             EXPECT_EQ(tool->size(), QSize(889, 545));
+        }
         expectAllTabsShown(tool->findChild<QTabWidget*>());
         expectAllTabsShown(tool->PageControl2);
         sub->close();
@@ -148,14 +143,7 @@ TEST_F(MainWindowTest, TheLanguageToolOpensAtItsDesignedSizeWithEveryPageInView)
 
 TEST_F(MainWindowTest, TheConfigurationToolHasItsPagesInTheirOrder)
 {
-    QFile alias(dir.filePath("DbAliases.ini"));
-    ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
-    alias.write("TorvelA=a.sqlite\r\n");
-    alias.close();
-    {
-        torvel::ParaCfgTable table(dir.filePath("a.sqlite"));
-        ASSERT_TRUE(table.open());
-    }
+    ASSERT_TRUE(tools_folder::makeMainAlias(dir.path()));
     main->show();
     QTimer::singleShot(0, god.get(), [this] {
         god->ckParTool->setChecked(true);
