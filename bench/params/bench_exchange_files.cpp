@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,12 +46,15 @@ struct Case {
 };
 
 // Runs one case in a child: the peak of the resident set is reset to the present first, so the
-// figure is what the read itself took.
+// figure is what the read itself took (the parent's packages no longer held).
 void run(const Case& c)
 {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Free memory the parent left in the heap is resident already: handed back first, so the
+        // read's own use shows in the resident set.
+        ::malloc_trim(0);
         { std::ofstream("/proc/self/clear_refs") << "5"; }
         const long before = statusKb("VmRSS");
         const auto t0 = Clock::now();
@@ -116,7 +120,20 @@ int main(int argc, char** argv)
             exchange::Read_Word_File);
     package("docx, 1.9 M empty tables", "tables2.docx", office_shapes::emptyTables(1'900'000 / scale),
             exchange::Read_Word_File);
+    // The costliest files that are still read: a table at the row bound whose cells all hold text,
+    // as near the tree bound as it comes, and one text at the text bound.
+    const QByteArray cell = "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+    package("docx, 10,000 rows of 8 cells of text", "full.docx",
+            office_shapes::document("<w:tbl>" + ("<w:tr>" + cell.repeated(8) + "</w:tr>").repeated(10000 / scale) + "</w:tbl>"),
+            exchange::Read_Word_File);
+    package("docx, one text of 8 M characters", "long.docx",
+            office_shapes::document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + QByteArray((8 << 20) / scale - 64, 'x') +
+                                    "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
+            exchange::Read_Word_File);
     text("txt, 64 MB of line ends", "lines.txt", QByteArray((64 << 20) / scale, '\n'));
+    text("txt, 2 MB of line ends", "lines2.txt", QByteArray((2 << 20) / scale, '\n'));
+    const QByteArray line = "     P1 - 05    SPD    -0.5    rpm     -100      100          0 Speed\r\n";
+    text("txt, 2 MB of parameter lines", "params.txt", line.repeated((2 << 20) / scale / line.size()));
     for (const Case& c : cases)
         run(c);
     return 0;

@@ -444,12 +444,17 @@ XlsxBook readBook(const Package& pkg)
 
     XmlPart wb;
     pkg.xml("xl/workbook.xml", wb);
-    XlsxBook book;
+    // The sheets are counted before any is read.
+    std::vector<pugi::xml_node> sheets;
     for (pugi::xml_node s : child(wb.root(), "sheets").children()) {
         if (!is(s, "sheet"))
             continue;
-        if (book.sheets.size() == std::size_t(kMaxSheets))
+        if (sheets.size() == std::size_t(kMaxSheets))
             throw ReadFailure("the workbook has more than " + number(kMaxSheets) + " sheets");
+        sheets.push_back(s);
+    }
+    XlsxBook book;
+    for (pugi::xml_node s : sheets) {
         const auto t = targets.find(attr(s, "id").value());
         if (t == targets.end())
             throw ReadFailure(std::string("the sheet ") + attr(s, "name").value() + " has no part");

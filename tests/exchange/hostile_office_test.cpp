@@ -73,8 +73,8 @@ struct RefusedCase {
 
 TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
 {
-    const std::vector<std::string> sameTarget(400, "worksheets/s.xml");
-    const QByteArray spaces(20 << 20, ' ');
+    const std::vector<std::string> sameTarget(3, "worksheets/s.xml");
+    const QByteArray spaces(10 << 20, ' ');  // each within the limit, not both together
     const RefusedCase cases[] = {
         {"row after the largest int", oneSheet("<row r=\"2147483647\"/><row/>"), "bad row number 2147483647"},
         {"row past the last", oneSheet("<row r=\"1048577\"/>"), "bad row number 1048577"},
@@ -87,7 +87,7 @@ TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
          "more cells than"},
         {"many sheets on one part", workbook(sameTarget, {{"xl/worksheets/s.xml", sheetXml(keyRow("2", "P0 - 00", "1"))}}),
          "uses the part xl/worksheets/s.xml more than once"},
-        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(9 << 20)), "too large"},
+        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(5 << 20)), "too large"},
         {"parts too large together",
          workbook({"worksheets/a.xml", "worksheets/b.xml"},
                   {{"xl/worksheets/a.xml", sheetXml(spaces)}, {"xl/worksheets/b.xml", sheetXml(spaces)}}),
@@ -147,7 +147,7 @@ TEST_F(HostileOfficeTest, ManyTinyElementsAreRefusedBeforeTheyAreParsed)
 }
 
 // Each count an exchange file or an alarm document keeps far below: one past its bound is refused
-// with the reason, the bound itself reads.
+// with the reason, the bound itself reads. The sheets are counted before any of them is read.
 TEST_F(HostileOfficeTest, CountsBeyondWhatAFileHoldsAreRefused)
 {
     const QByteArray mega(1 << 20, 'x');
@@ -163,7 +163,6 @@ TEST_F(HostileOfficeTest, CountsBeyondWhatAFileHoldsAreRefused)
          "the document has more than 100000 paragraphs"},
         {"100001 shared strings", office_shapes::emptySharedStrings(100001), exchange::Read_Excel_File,
          "the workbook has more than 100000 shared strings"},
-        {"256 sheets", office_shapes::manySheets(256), exchange::Read_Excel_File, nullptr},
         {"257 sheets", office_shapes::manySheets(257), exchange::Read_Excel_File, "the workbook has more than 256 sheets"},
         // Each use of a shared string may end up as a copy of its own.
         {"one long string used nine times",

@@ -19,24 +19,26 @@ QByteArray sheetXml(const QByteArray& rows)
     return QByteArray("<worksheet xmlns=\"") + kSheetNs + "\"><sheetData>" + rows + "</sheetData></worksheet>";
 }
 
-Parts book(int sheets, const QByteArray& rows, const QByteArray& strings)
+// A workbook of `sheets` sheets; with `parts` false it names them but holds none of their parts.
+Parts book(int sheets, const QByteArray& rows, const QByteArray& strings, bool parts = true)
 {
     QByteArray rels = "<Relationships>";
     QByteArray list;
-    Parts parts;
+    Parts out;
     for (int k = 1; k <= sheets; ++k) {
         rels += sheetRel(k);
         list += "<sheet name=\"P" + QByteArray::number(k - 1) + "-XX\" r:id=\"rId" + QByteArray::number(k) + "\"/>";
-        parts["xl/worksheets/s" + std::to_string(k) + ".xml"] = sheetXml(k == 1 ? rows : QByteArray());
+        if (parts)
+            out["xl/worksheets/s" + std::to_string(k) + ".xml"] = sheetXml(k == 1 ? rows : QByteArray());
     }
     if (!strings.isNull()) {
         rels += QByteArray("<Relationship Id=\"rIdS\" Type=\"") + kRelNs + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-        parts["xl/sharedStrings.xml"] = QByteArray("<sst xmlns=\"") + kSheetNs + "\">" + strings + "</sst>";
+        out["xl/sharedStrings.xml"] = QByteArray("<sst xmlns=\"") + kSheetNs + "\">" + strings + "</sst>";
     }
-    parts["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
-    parts["xl/workbook.xml"] =
+    out["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
+    out["xl/workbook.xml"] =
         QByteArray("<workbook xmlns=\"") + kSheetNs + "\" xmlns:r=\"" + kRelNs + "\"><sheets>" + list + "</sheets></workbook>";
-    return parts;
+    return out;
 }
 
 } // namespace
@@ -78,7 +80,7 @@ Parts emptySharedStrings(int count)
 
 Parts manySheets(int sheets)
 {
-    return book(sheets, QByteArray(), QByteArray());
+    return book(sheets, QByteArray(), QByteArray(), false);
 }
 
 } // namespace office_shapes

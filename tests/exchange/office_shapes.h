@@ -27,7 +27,7 @@ Parts emptyTables(int count);
 Parts workbook(const QByteArray& rows, const QByteArray& strings = {});
 // `count` empty shared strings and a sheet that names none of them.
 Parts emptySharedStrings(int count);
-// `sheets` sheets, all empty.
+// A workbook that names `sheets` sheets but holds none of their parts.
 Parts manySheets(int sheets);
 
 } // namespace office_shapes
