@@ -74,7 +74,7 @@ struct MarkupCount {
     qint64 attributes = 0;
 };
 
-// What parsing `text` would build, counted without building it: a node for each element, each run
+// What parsing `xml` would build, counted without building it: a node for each element, each run
 // of text between tags that is not only blanks, each comment, processing instruction and CDATA
 // section (the parser keeps only some of these; counting them all errs on the safe side), and an
 // attribute for each "=" inside a tag, outside its quoted values. Nothing when the text has a
