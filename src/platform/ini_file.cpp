@@ -96,6 +96,7 @@ IniFile::IniFile(QString path) : path_(std::move(path))
         loadErrno_ = 0;  // a missing file is an empty one
     else if (loadErrno_ == 0) {
         text_ = std::move(file.bytes);
+        utf8_ = isUtf8Text(text_);
         parse();
     }
 }
@@ -288,21 +289,14 @@ QStringList IniFile::keyNames(const QString& section) const
     return names;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def,
-                            const char* legacyCodepage, qsizetype maxBytes) const
+QString IniFile::readString(const QString& section, const QString& key, const QString& def, qsizetype maxBytes) const
 {
     std::lock_guard lock(mutex_);
     const Entry* e = find(section, key);
     if (!e)
         return def;
-    qsizetype size = e->value.size;
-    if (maxBytes >= 0 && size > maxBytes) {
-        // Cut at the start of a character, so a long UTF-8 text stays UTF-8.
-        size = maxBytes;
-        while (size > 0 && (static_cast<unsigned char>(text_[e->value.at + size]) & 0xC0) == 0x80)
-            --size;
-    }
-    return decodeText(QByteArray::fromRawData(text_.constData() + e->value.at, size), legacyCodepage);
+    const QByteArrayView value(text_.constData() + e->value.at, e->value.size);
+    return decodeValue(value, utf8_, codepageLanguageOfKey(key), maxBytes);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
