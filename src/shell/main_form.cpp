@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -773,12 +774,18 @@ void TMain_F::closeEvent(QCloseEvent* e)
 
 bool TMain_F::askChildrenToClose()
 {
-    // The status monitor is not asked here: it closes once its thread has stopped, and it never
-    // refuses.
+    // The windows that may keep themselves open are asked first, so that one that stays leaves
+    // the others as they were. The status monitor is not asked here: it closes once its thread
+    // has stopped, and it never refuses.
+    std::vector<QMdiSubWindow*> order;
+    for (ChildKind kind : {ChildKind::CfgTool, ChildKind::Scope})
+        if (auto it = children_.find(kind); it != children_.end() && it->second)
+            order.push_back(it->second);
     const QMdiSubWindow* monitor = children_.count(ChildKind::Mon) ? children_.at(ChildKind::Mon).data() : nullptr;
-    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
-        if (sub == monitor)
-            continue;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub != monitor && std::find(order.begin(), order.end(), sub) == order.end())
+            order.push_back(sub);
+    for (QMdiSubWindow* sub : order) {
         if (!sub->close())
             return false;
         delete sub;

@@ -63,6 +63,8 @@ TParaConfgTool_F* toolWithRefusedEdit(ProgramFixture& t)
 
 TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
 {
+    QWidget* editor = openFromMenu("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
     TParaConfgTool_F* tool = toolWithRefusedEdit(*this);
     ASSERT_NE(tool, nullptr) << shownTexts();
     ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
@@ -73,6 +75,7 @@ TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
     EXPECT_TRUE(prompts.lastText().startsWith("The edit cannot be stored")) << shownTexts();
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->child(ChildKind::CfgTool), tool);
+    EXPECT_EQ(main->child(ChildKind::Para), editor) << "a window opened before it was closed";
     EXPECT_EQ(tool->DBGrid1->model()->index(1, kParaNoColumn).data().toInt(), 0);
     EXPECT_TRUE(bOnLine);
     EXPECT_TRUE(DriveComm.IsOpen());
@@ -88,6 +91,7 @@ TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(bCfgToolOpen);
+    EXPECT_FALSE(bParaOpen);
     EXPECT_FALSE(bMonOpen);
     EXPECT_FALSE(MonThd->isBusy());
     main.reset();
