@@ -141,6 +141,10 @@ bool DbNavigator::postPending()
     if (answer != QMessageBox::Ok)
         return false;
     m->revertAll();
+    // The refused store may have reset the grid's read of the table, so that reading on would
+    // start again from its first row: the grid reads the table afresh.
+    if (m->select() && at.isValid())
+        showRow(at.row(), at.column());
     return true;
 }
 

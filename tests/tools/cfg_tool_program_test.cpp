@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -228,9 +229,16 @@ TEST_F(CfgToolInProgram, LastRecordShowsTheLastRow)
 {
     openGrid();
     ASSERT_FALSE(HasFatalFailure());
+    // An edit the table refuses comes first: the second row given the first row's key. OK drops it.
+    typeIntoCell(1, 2, QStringLiteral("0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    prompts.answers = {QMessageBox::Ok};
     clickTool(tool->DBNavigator1, tool->DBNavigator1->last);
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(grid()->model()->rowCount(), kShippedRows) << "the grid shows the rows the table holds";
     const QModelIndex at = grid()->currentIndex();
     EXPECT_EQ(at.row(), kShippedRows - 1);
+    EXPECT_EQ(grid()->model()->index(1, 2).data().toInt(), 1);
     EXPECT_TRUE(grid()->viewport()->rect().contains(grid()->visualRect(at)))
         << "row " << grid()->rowAt(0) << " is at the top";
     clickTool(tool->DBNavigator1, tool->DBNavigator1->first);
