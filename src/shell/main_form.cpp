@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -749,6 +750,12 @@ void TMain_F::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // A window that keeps itself open (an edit it cannot store, a run still going) keeps the whole
+    // program as it was: its workers, the link and the settings are left alone and nothing ends.
+    if (!askChildrenToClose()) {
+        e->ignore();
+        return;
+    }
     try {
         if (monThread && monThread->isBusy()) {
             monThread->requestStop();
@@ -765,11 +772,40 @@ void TMain_F::closeEvent(QCloseEvent* e)
     QApplication::quit();
 }
 
+bool TMain_F::askChildrenToClose()
+{
+    // The windows that may keep themselves open are asked first, so that one that stays leaves
+    // the others as they were. The status monitor is not asked here: it closes once its thread
+    // has stopped, and it never refuses.
+    std::vector<QMdiSubWindow*> order;
+    for (ChildKind kind : {ChildKind::CfgTool, ChildKind::Scope})
+        if (auto it = children_.find(kind); it != children_.end() && it->second)
+            order.push_back(it->second);
+    const QMdiSubWindow* monitor = children_.count(ChildKind::Mon) ? children_.at(ChildKind::Mon).data() : nullptr;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub != monitor && std::find(order.begin(), order.end(), sub) == order.end())
+            order.push_back(sub);
+    for (QMdiSubWindow* sub : order) {
+        if (!sub->close())
+            return false;
+        delete sub;
+    }
+    return true;
+}
+
 void TMain_F::closeSubWindow(QMdiSubWindow* sub)
 {
     // Gone at once rather than at the next turn of the event loop: the port may close next.
     if (sub->close())
         delete sub;
+}
+
+void TMain_F::destroySubWindow(QMdiSubWindow* sub)
+{
+    // At the end a window runs its close handler but cannot stay: the workers and the port it may
+    // use go next.
+    sub->close();
+    delete sub;
 }
 
 void TMain_F::closeChild(ChildKind kind)
@@ -784,7 +820,7 @@ void TMain_F::stopEverything()
     // Each child's own close handler runs now, and the child is gone before the workers stop.
     if (mdiArea)
         for (QMdiSubWindow* sub : mdiArea->subWindowList())
-            closeSubWindow(sub);
+            destroySubWindow(sub);
     bStopAutoDetect = true;
     std::vector<torvel::WorkerThread*> workers;
     for (torvel::WorkerThread* w : {static_cast<torvel::WorkerThread*>(bgThread.get()), monThread.get(), paraThread.get()})

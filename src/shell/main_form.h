@@ -131,7 +131,11 @@ private:
     void createWorkers();
     void createPortMutex();
     void closeChild(ChildKind kind);
+    // Closes every child but the status monitor, each through its own close handler, those that
+    // may stay open first; false when one of them stays open, and the ones after it are not asked.
+    bool askChildrenToClose();
     static void closeSubWindow(QMdiSubWindow* sub);
+    static void destroySubWindow(QMdiSubWindow* sub);
     void setLanguage(int lang);
     // Stops the workers and closes every child before the link may close the port.
     void stopEverything();

@@ -1,9 +1,13 @@
 #include "db_navigator.h"
 
+#include <QAbstractItemDelegate>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <utility>
 
 #include "cfg_tool_db.h"
 #include "prompter.h"
@@ -31,7 +35,10 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
         insert = addAction(QStringLiteral("+"), this, [this] {
             if (auto* m = model()) {
                 const int row = std::max(0, view_->currentIndex().row() + 1);
-                report(m->insertRow(row));
+                const bool added = m->insertRow(row);
+                report(added);
+                if (added)
+                    added_.append(QPersistentModelIndex(m->index(row, 0)));
                 moveTo(row);
             }
         });
@@ -43,6 +50,8 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
         });
         post = addAction(QStringLiteral("Post"), this, [this] {
             if (auto* m = model()) {
+                commitEditor();
+                dropUntouchedRows();
                 const QModelIndex at = view_->currentIndex();
                 const bool ok = m->submitAll();
                 report(ok);
@@ -73,9 +82,48 @@ QSqlTableModel* DbNavigator::model() const
     return qobject_cast<QSqlTableModel*>(view_->model());
 }
 
+void DbNavigator::commitEditor()
+{
+    // A cell's editor hands its text to the model only on Enter or when it loses the focus; a
+    // window closed by a shortcut or with the program does neither.
+    const QModelIndex at = view_->currentIndex();
+    QWidget* editor = at.isValid() ? view_->indexWidget(at) : nullptr;
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = view_->itemDelegateForIndex(at);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool DbNavigator::dropUntouchedRows()
+{
+    auto* m = model();
+    bool dropped = false;
+    if (dropping_)
+        return false;
+    const QScopedValueRollback guard(dropping_, true);
+    for (const QPersistentModelIndex& at : std::exchange(added_, {})) {
+        if (!m || !at.isValid() || at.model() != m)
+            continue;
+        const QSqlRecord values = m->record(at.row());
+        bool typed = false;
+        for (int c = 0; c < values.count(); ++c)
+            typed = typed || values.isGenerated(c);
+        if (typed) {
+            added_.append(at);
+            continue;
+        }
+        m->revertRow(at.row());
+        dropped = true;
+    }
+    return dropped;
+}
+
 bool DbNavigator::postPending()
 {
     auto* m = model();
+    commitEditor();
+    dropUntouchedRows();
     if (!m || !m->isDirty())
         return true;
     const QModelIndex at = view_->currentIndex();
@@ -93,6 +141,10 @@ bool DbNavigator::postPending()
     if (answer != QMessageBox::Ok)
         return false;
     m->revertAll();
+    // The refused store may have reset the grid's read of the table, so that reading on would
+    // start again from its first row: the grid reads the table afresh.
+    if (m->select() && at.isValid())
+        showRow(at.row(), at.column());
     return true;
 }
 
@@ -106,7 +158,11 @@ void DbNavigator::showRow(int row, int column)
     if (m->rowCount() == 0)
         return;
     row = std::clamp(row, 0, m->rowCount() - 1);
-    view_->setCurrentIndex(m->index(row, std::clamp(column, 0, std::max(0, m->columnCount() - 1))));
+    // Rows just read in are laid out first, so the grid scrolls to where the row really is.
+    view_->doItemsLayout();
+    const QModelIndex at = m->index(row, std::clamp(column, 0, std::max(0, m->columnCount() - 1)));
+    view_->setCurrentIndex(at);
+    view_->scrollTo(at);
 }
 
 void DbNavigator::moveTo(int row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QToolBar>
 
 class QSqlTableModel;
@@ -13,10 +15,17 @@ class DbNavigator : public QToolBar {
 public:
     DbNavigator(QTableView* view, bool editable, QWidget* parent = nullptr);
 
-    // Stores the grid's pending edits before the grid is left, keeping the cursor where it is.
+    // Stores the grid's pending edits before the grid is left, keeping the cursor where it is:
+    // the text of a cell still being typed first, and rows added but never filled in are dropped.
     // When the table refuses them the user is asked: OK drops them, Cancel keeps them and tells
     // the caller to stay (false).
     bool postPending();
+    // Hands the text of a cell still being typed to the model, as Enter does.
+    void commitEditor();
+    // Drops the rows added with "+" that have no value typed yet; true when one was dropped.
+    bool dropUntouchedRows();
+    // True while such rows are being dropped: the cursor leaving one of them is no edit to store.
+    bool dropping() const { return dropping_; }
     // Makes the row current, reading in rows from the table as far as it needs (the model reads
     // them in steps).
     void showRow(int row, int column);
@@ -37,4 +46,7 @@ private:
     void report(bool ok);
 
     QTableView* view_;
+    // The rows "+" added that the table has not stored yet.
+    QList<QPersistentModelIndex> added_;
+    bool dropping_ = false;
 };

@@ -44,6 +44,15 @@ void fillRows(QTableWidget* grid, const torvel::TableRows& rows)
     }
 }
 
+// Every column at least minWidth wide, and wide enough to show its longest text whole.
+void sizeColumns(QTableWidget* grid, int minWidth)
+{
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->columnWidth(c) < minWidth)
+            grid->setColumnWidth(c, minWidth);
+}
+
 // The position of the digits in the attribute entry line: after the first "0x", up to "' where".
 std::optional<std::pair<qsizetype, qsizetype>> entryDigits(const QString& line)
 {
@@ -221,16 +230,20 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
         return true;
     }
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-            [this, model](const QModelIndex& current, const QModelIndex& previous) {
+            [this, model](const QModelIndex&, const QModelIndex& previous) {
                 // Only the row left is stored: a row just added is filled in before it is stored.
-                if (!previous.isValid() || !model->isDirty(previous))
+                if (!previous.isValid() || !model->isDirty(previous) || DBNavigator1->dropping())
                     return;
+                // A row added and left before anything was typed into it is no edit.
+                if (DBNavigator1->dropUntouchedRows() && !model->isDirty())
+                    return;
+                const QModelIndex at = DBGrid1->currentIndex();
                 if (!model->submitAll()) {
                     showError(torvel::sqlReason(model->lastError()));
                     return;
                 }
                 // Storing reads the table again; the cursor stays on the row it went to.
-                DBNavigator1->showRow(current.row(), current.column());
+                DBNavigator1->showRow(at.row(), at.column());
             });
     return true;
 }
@@ -376,7 +389,7 @@ void TParaConfgTool_F::Button6Click()
     fillRows(sg2, *found);
     Label15->setText(QStringLiteral("Total para no=%1").arg(total));
     Label16->setText(QStringLiteral("Find Result no=%1").arg(found->rows.size()));
-    edSG2WidthChange();
+    sizeSg2Columns();
 }
 
 void TParaConfgTool_F::sg2SelectCell(int row, int column)
@@ -389,14 +402,25 @@ void TParaConfgTool_F::sg2SelectCell(int row, int column)
     sg2->setToolTip(hint);
 }
 
-void TParaConfgTool_F::edSG2WidthChange()
+std::optional<int> TParaConfgTool_F::sg2Width() const
 {
     bool ok = false;
     const int width = edSG2Width->text().trimmed().toInt(&ok);
-    if (!ok || width < 0)
+    return ok && width >= 0 ? std::optional<int>(width) : std::nullopt;
+}
+
+void TParaConfgTool_F::edSG2WidthChange()
+{
+    const auto width = sg2Width();
+    if (!width)
         return;
     for (int c = 0; c < sg2->columnCount(); ++c)
-        sg2->setColumnWidth(c, width);
+        sg2->setColumnWidth(c, *width);
+}
+
+void TParaConfgTool_F::sizeSg2Columns()
+{
+    sizeColumns(sg2, sg2Width().value_or(kResultColumnWidth));
 }
 
 void TParaConfgTool_F::Button8Click()
@@ -416,6 +440,7 @@ void TParaConfgTool_F::Button8Click()
         for (int g = 0; g < 9; ++g)
             setCell(sg2, int(r) + 1, g + 1, QString::number(stats->counts[r][std::size_t(g)]));
     }
+    sizeSg2Columns();
 }
 
 void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable)
@@ -476,6 +501,7 @@ void TParaConfgTool_F::Button5Click()
     for (const auto& row : result->unpairedB)
         Memo1->appendPlainText(QStringLiteral("Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
     fillRows(sgc, result->differing);
+    sizeColumns(sgc, kResultColumnWidth);
 }
 
 void TParaConfgTool_F::ComboBox1DropDown()

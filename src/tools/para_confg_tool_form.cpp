@@ -86,7 +86,7 @@ QTableWidget* resultGrid(const char* name, QWidget* parent)
     g->setObjectName(QString::fromLatin1(name));
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
-    g->horizontalHeader()->setDefaultSectionSize(30);
+    g->horizontalHeader()->setDefaultSectionSize(TParaConfgTool_F::kResultColumnWidth);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,6 +129,8 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     PageControl->setCurrentIndex(1);
     layout->addWidget(PageControl, 1);
     connectHandlers();
+    // "Col. Width:" shows the width of the attribute grid's columns from the start.
+    edSG2WidthChange();
     resize(889, 711);
     FormResize();
 }
@@ -294,10 +296,7 @@ QWidget* TParaConfgTool_F::buildFinderPage()
     ll->setRowStretch(6, 1);
     layout->addWidget(left);
     sg2 = resultGrid("sg2", page);
-    const int widths[] = {30, 53, 39, 30, 30};
     sg2->setColumnCount(5);
-    for (int c = 0; c < 5; ++c)
-        sg2->setColumnWidth(c, widths[c]);
     layout->addWidget(sg2, 1);
     return page;
 }

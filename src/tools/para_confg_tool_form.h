@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "alarm_text_import.h"
@@ -28,6 +29,9 @@ class QTableWidget;
 class TParaConfgTool_F : public QWidget {
     Q_OBJECT
 public:
+    // The result grids' default column width.
+    static constexpr int kResultColumnWidth = 30;
+
     // Throws std::runtime_error with the database's text when the alias TorvelA cannot be opened,
     // so no window is made.
     explicit TParaConfgTool_F(const QString& programFolder, QWidget* parent = nullptr);
@@ -174,6 +178,10 @@ private:
     bool openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias, const QString& table,
                    bool editable);
     void showError(const QString& text);
+    // The width "Col. Width:" asks for, when it holds a whole number.
+    std::optional<int> sg2Width() const;
+    // Columns of the attribute grid at the width asked for, wider where a text needs it.
+    void sizeSg2Columns();
     std::optional<int> number(QLineEdit* edit, const QString& name);
     void copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable);
 

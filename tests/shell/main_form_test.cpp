@@ -247,9 +247,12 @@ TEST_F(MainFixture, CloseStopsTheWorkersAndClosesEveryChild)
     EXPECT_FALSE(ParaThd->isBusy());
     EXPECT_FALSE(bMonOpen);
     EXPECT_FALSE(bGainOpen);
+    // The other windows are asked first (one may stay open, and then nothing stops); then the
+    // monitor stops before its window closes.
+    const std::vector<std::string> expected = {"closed " + std::to_string(int(ChildKind::Gain)), "monitor stopped",
+                                               "closed " + std::to_string(int(ChildKind::Mon))};
     ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[0], "monitor stopped");
-    EXPECT_EQ(log[1], "closed " + std::to_string(int(ChildKind::Mon)));
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3), expected);
 }
 
 TEST_F(MainFixture, LanguageIsStoredAtOnceAndTheLinkSettingsAtExit)

@@ -1,13 +1,20 @@
 #include "program_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
 #include "link_globals.h"
+#include "main_god_form.h"
 #include "main_window_services.h"
+#include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "port_lock.h"
 
@@ -21,6 +28,8 @@ void ProgramFixture::SetUp()
     main = std::make_unique<TMain_F>();
     ASSERT_TRUE(main->initialized()) << shownTexts();
     Main_F = main.get();
+    god = std::make_unique<TMainGod_F>();
+    MainGod_F = god.get();
     main->resize(1280, 900);
     main->show();
     ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
@@ -36,6 +45,8 @@ void ProgramFixture::TearDown()
         SpinFor(20);
         main.reset();
     }
+    MainGod_F = nullptr;
+    god.reset();
     SetWindowSeams({});
     SetParaEditorHooks({});
     for (int k = 0; k <= int(ChildKind::Tools); ++k)
@@ -74,4 +85,39 @@ void ProgramFixture::closeWindow(QWidget* form)
     if (QMdiSubWindow* sub = subOf(form))
         sub->close();
     SpinUntil([&] { return gone.isNull(); }, 5000);
+}
+
+TParaConfgTool_F* ProgramFixture::openConfigTool()
+{
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    // The options window is modal: it is answered from inside its own event loop.
+    QTimer::singleShot(0, god.get(), [this] {
+        god->ckParTool->setChecked(true);
+        god->bbOK->click();
+    });
+    QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+    if (!SpinUntil([&] { return main->child(ChildKind::CfgTool) != nullptr; }, 3000))
+        return nullptr;
+    // The main window is the active one again once the options window is gone, as on a desktop.
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    SpinFor(50);
+    return dynamic_cast<TParaConfgTool_F*>(main->child(ChildKind::CfgTool));
+}
+
+int ProgramFixture::runUntilClosed(int timeoutMs)
+{
+    // Only the main window's own close may end the loop here, not Qt's quit once the last window
+    // is gone (which would also reach the tests that run after this one).
+    const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, main.get(), [this] { main->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+    watchdog.start(timeoutMs);
+    const int result = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(quitOnLast);
+    return result;
 }

@@ -6,12 +6,17 @@
 
 #include "drive_fixture.h"
 #include "main_form.h"
+#include "main_god_form.h"
 #include "window_seams.h"
+
+class TParaConfgTool_F;
 
 // The whole main window over the simulated drive: the program's real seams make every window, the
 // main window is shown and on-line, and windows open from its menu into its MDI area.
 struct ProgramFixture : DriveFixture {
     std::unique_ptr<TMain_F> main;
+    // The hidden options window, made as start-up makes it.
+    std::unique_ptr<TMainGod_F> god;
 
     void SetUp() override;
     void TearDown() override;
@@ -30,4 +35,11 @@ struct ProgramFixture : DriveFixture {
     static QMdiSubWindow* subOf(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
     // Closes the window through its sub-window's close, as its title bar's close button does.
     void closeWindow(QWidget* form);
+    // The configuration tool as the engineer opens it: Ctrl+Alt+G on the main window, "Config.
+    // Tool" ticked and OK in the options window.
+    TParaConfgTool_F* openConfigTool();
+    // Closes the main window from its event loop, as its title bar's close does, and runs that loop
+    // until the program ends it; kGaveUp when it did not end within timeoutMs.
+    int runUntilClosed(int timeoutMs = 20000);
+    static constexpr int kGaveUp = 3;
 };
