@@ -243,6 +243,10 @@ void PtyPeer::run()
 {
     std::vector<std::uint8_t> buf(4096);
     while (running_) {
+        if (held_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         // Send what is due.
         for (;;) {
             Chunk chunk;

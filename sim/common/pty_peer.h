@@ -52,6 +52,11 @@ public:
     void setPacing(bool on) { pacing_ = on; }
     // Closes the master: the program sees a hang-up, as when the cable is pulled.
     void unplug();
+    // A peer whose process is stopped and later continued (SIGSTOP, SIGCONT): while held it reads
+    // nothing and sends nothing, so what the program sends waits on the line; once let go it
+    // takes all of it in order, carries it out and answers it, late.
+    void hold(bool on) { held_ = on; }
+    bool held() const { return held_; }
     bool unplugged() const { return unplugged_; }
 
     // No unread input, nothing scheduled and no handler running. Clocks that tests advance wait for
@@ -103,6 +108,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> pacing_{false};
     std::atomic<bool> unplugged_{false};
+    std::atomic<bool> held_{false};
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> receivedCount_{0};
     std::atomic<std::uint64_t> sentCount_{0};

@@ -1,5 +1,6 @@
 #include "form_activation.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,8 +49,33 @@ void FormActivation::attach()
         if (active_)
             return;
         active_ = true;
-        runQueued(activate_);
+        // The child the user leaves lets go first: what it gives back (a forced output, a forced
+        // servo-on) reaches the drive before this one's first exchange. Both run in one queued step,
+        // so that a box the first shows does not let the second run inside it.
+        QPointer<FormActivation> left = activeSibling();
+        if (left)
+            left->active_ = false;
+        QPointer<FormActivation> self = this;
+        QTimer::singleShot(0, qApp, [left, self] {
+            if (left && left->deactivate_ && left->shown())
+                left->deactivate_();
+            if (self && self->activate_ && self->shown())
+                self->activate_();
+        });
     });
+}
+
+FormActivation* FormActivation::activeSibling() const
+{
+    QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
+    if (!area)
+        return nullptr;
+    for (QMdiSubWindow* other : area->subWindowList()) {
+        FormActivation* steps = other != sub_ ? FormActivation::of(other->widget()) : nullptr;
+        if (steps && steps->active_)
+            return steps;
+    }
+    return nullptr;
 }
 
 void FormActivation::onAreaActivated(QMdiSubWindow* now)

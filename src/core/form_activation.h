@@ -15,8 +15,9 @@ class QWidget;
 // outside an MDI area runs its activation when it is shown.
 //
 // Both steps run queued, after the frame has finished switching, so that the drive conversation
-// and any box it shows do not run inside the switch. Nothing runs once the window is closed: its
-// own close handler gives back what it holds.
+// and any box it shows do not run inside the switch; the child left behind runs its deactivation
+// before the new one its activation. Nothing runs once the window is closed: its own close handler
+// gives back what it holds.
 class FormActivation final : public QObject {
 public:
     FormActivation(QWidget* form, std::function<void()> activate, std::function<void()> deactivate = {});
@@ -36,6 +37,8 @@ private:
     void attach();
     void onAreaActivated(QMdiSubWindow* now);
     void runQueued(const std::function<void()>& step);
+    // Another child of the same frame whose steps take it for the active one.
+    FormActivation* activeSibling() const;
     bool shown() const;
 
     QWidget* form_;

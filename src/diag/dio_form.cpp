@@ -28,6 +28,7 @@
 #include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
+#include "torvel_comm.h"
 
 std::array<std::uint16_t, kDiCount> nDICode{};
 std::array<std::uint16_t, kDoCount> nDOCode{};
@@ -153,7 +154,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         top->addLayout(bottom);
         tmr1 = new QTimer(this);
         tmr1->setObjectName(QStringLiteral("tmr1"));
-        tmr1->setInterval(250);
+        tmr1->setInterval(kPollMs);
 
         for (QPushButton* b : {bbJogP, bbJogN})
             b->installEventFilter(this);
@@ -208,8 +209,8 @@ void TDIO_F::FormActivate()
     }
     activated_ = true;
     polling_ = true;
-    pollHalted_ = false;
     fillFunctions();
+    tmr1->setInterval(kPollMs);
     tmr1->start();
 }
 
@@ -244,46 +245,120 @@ void TDIO_F::tmr1Timer()
     if (bDIOTimerBusy || bDIOPause)
         return;
     bDIOTimerBusy = true;
-    // A stop that failed is tried again; a held button's stop comes with its release only.
-    if (stopOwed())
-        stopJog();
-    if (!polling_ || pollHalted_) {
-        if (!stopOwed())
-            tmr1->stop();
-        bDIOTimerBusy = false;
-        return;
-    }
+    bool polled = false;
     try {
-        std::uint16_t w[2] = {};
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        ReadDriveRegs(kP4_06, w, 2);
-        const std::uint16_t status = ReadDriveReg(kP4_09);
-        const std::uint16_t mask = ReadDriveReg(kP3_06);
-        nDOForce = w[0];
-        nDIState = w[1];
-        nDOStatus = status;
-        nDISwMask = mask;
+        // What the drive may hold against what the window shows goes first.
+        settleOwed();
+        if (polling_) {
+            std::uint16_t w[2] = {};
+            ReadDriveRegs(kP4_06, w, 2);
+            const std::uint16_t status = ReadDriveReg(kP4_09);
+            const std::uint16_t mask = ReadDriveReg(kP3_06);
+            nDOForce = w[0];
+            nDIState = w[1];
+            nDOStatus = status;
+            nDISwMask = mask;
+            polled = true;
+        }
+    } catch (const DriveError& e) {
+        pollFailed(e.text(), e.silent());
     } catch (const TextError& e) {
-        Add2Inf(e.text());
-        showLooks(IoLook::PollFailed);
-        // A drive that does not answer would cost the user a time-out at every tick: the poll
-        // waits until the user acts or picks the window again.
-        pollHalted_ = true;
-        if (!stopOwed())
-            tmr1->stop();
-        bDIOTimerBusy = false;
-        return;
+        pollFailed(e.text(), false);
     }
-    showPoll();
-    bDIOPolled = true;
+    if (polled) {
+        lastPollFailure_.clear();
+        if (tmr1->interval() != kPollMs)
+            tmr1->setInterval(kPollMs);
+        showPoll();
+        bDIOPolled = true;
+    } else if (!polling_ && !owing()) {
+        tmr1->stop();
+        showInactive();
+    }
     bDIOTimerBusy = false;
+}
+
+void TDIO_F::pollFailed(const QString& text, bool silent)
+{
+    if (text != lastPollFailure_) {
+        lastPollFailure_ = text;
+        Add2Inf(text);
+    }
+    if (polling_)
+        showLooks(IoLook::PollFailed);
+    // A drive that says nothing is asked again at a slower pace, so that the user's clicks do not
+    // queue behind a time-out at every tick; a refused lock or a spoilt answer costs nothing.
+    const int pace = silent ? kSilentRetryMs : kPollMs;
+    if (tmr1->interval() != pace)
+        tmr1->setInterval(pace);
+}
+
+void TDIO_F::settleOwed()
+{
+    if (stopOwed()) {
+        try {
+            WriteDriveReg(kP4_05, kJogStop);
+        } catch (const DriveError& e) {
+            if (e.kind() != DriveError::Kind::Refused)
+                throw;
+            Add2Inf(e.text());
+        }
+        jogging_ = false;
+    }
+    for (std::uint16_t address : {kP2_30, kP4_06, kP4_07, kP3_06}) {
+        const auto it = owed_.find(address);
+        if (it == owed_.end())
+            continue;
+        const std::uint16_t value = it->second;
+        try {
+            WriteDriveReg(address, value);
+        } catch (const DriveError& e) {
+            if (e.kind() != DriveError::Kind::Refused)
+                throw;
+            // The drive answered: what it holds, the poll shows.
+            Add2Inf(e.text());
+        }
+        owed_.erase(address);
+        switch (address) {
+        case kP2_30: {
+            const QSignalBlocker quiet(ckForceSvOn);
+            ckForceSvOn->setChecked(value != 0);
+            break;
+        }
+        case kP4_06:
+            nDOForce = value;
+            for (int i = 0; i < kDoCount; ++i)
+                sbDO[i]->setChecked((value >> i) & 1);
+            break;
+        case kP4_07: nDIState = value; break;
+        default: nDISwMask = value; break;
+        }
+    }
+}
+
+void TDIO_F::oweWrite(const DriveError& e, std::uint16_t address, std::uint16_t before, std::uint16_t after)
+{
+    if (e.kind() == DriveError::Kind::Refused)
+        return;
+    const auto it = owed_.find(address);
+    const auto value = std::uint16_t(before & after & (it == owed_.end() ? 0xFFFF : it->second));
+    owed_[address] = value;
+    keepTicking();
+}
+
+void TDIO_F::keepTicking()
+{
+    if (closing_ || (!polling_ && !owing()) || tmr1->isActive())
+        return;
+    tmr1->start();
 }
 
 void TDIO_F::resumePoll()
 {
-    if (!pollHalted_ || !polling_ || closing_)
+    if (!polling_ || closing_ || tmr1->interval() == kPollMs)
         return;
-    pollHalted_ = false;
+    tmr1->setInterval(kPollMs);
     tmr1->start();
 }
 
@@ -336,6 +411,8 @@ void TDIO_F::ckDIClick(int row)
     bDIOPause = true;
     const std::uint16_t bit = std::uint16_t(1u << row);
     const bool checked = ckDI[row]->isChecked();
+    const std::uint16_t maskBefore = nDISwMask;
+    const std::uint16_t stateBefore = nDIState;
     nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
     bool clear = false;
     if ((nDIState & bit) && bDIOPolled) {
@@ -343,17 +420,31 @@ void TDIO_F::ckDIClick(int row)
         if (clear)
             nDIState = std::uint16_t(nDIState & ~bit);
     }
+    bool stateWritten = !clear;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         if (clear)
             WriteDriveReg(kP4_07, nDIState);
+        stateWritten = true;
         WriteDriveReg(kP3_06, nDISwMask);
         hold.release();
         resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
+        // The row shows what the drive held before, until the poll says otherwise.
+        if (const auto* d = dynamic_cast<const DriveError*>(&e)) {
+            if (stateWritten)
+                oweWrite(*d, kP3_06, maskBefore, nDISwMask);
+            else
+                oweWrite(*d, kP4_07, stateBefore, nDIState);
+        }
+        if (!stateWritten)
+            nDIState = stateBefore;
+        nDISwMask = maskBefore;
+        const QSignalBlocker quiet(ckDI[row]);
+        ckDI[row]->setChecked(nDISwMask & bit);
     }
-    bbDI[row]->setEnabled(checked);
+    bbDI[row]->setEnabled(ckDI[row]->isChecked());
     bDIOPause = false;
 }
 
@@ -361,6 +452,7 @@ void TDIO_F::bbDIClick(int row)
 {
     if (row < 0 || row >= kDiCount)
         return;
+    const std::uint16_t before = nDIState;
     nDIState = std::uint16_t(nDIState ^ (1u << row));
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
@@ -369,6 +461,9 @@ void TDIO_F::bbDIClick(int row)
         resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
+        if (const auto* d = dynamic_cast<const DriveError*>(&e))
+            oweWrite(*d, kP4_07, before, nDIState);
+        nDIState = before;
     }
 }
 
@@ -377,6 +472,7 @@ void TDIO_F::sbDOClick(int row)
     if (row < 0 || row >= kDoCount)
         return;
     const std::uint16_t bit = std::uint16_t(1u << row);
+    const std::uint16_t before = nDOForce;
     nDOForce = sbDO[row]->isChecked() ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
@@ -385,6 +481,11 @@ void TDIO_F::sbDOClick(int row)
         resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
+        if (const auto* d = dynamic_cast<const DriveError*>(&e))
+            oweWrite(*d, kP4_06, before, nDOForce);
+        // The button shows the forcing the drive held before, until the poll says otherwise.
+        nDOForce = before;
+        sbDO[row]->setChecked(nDOForce & bit);
     }
 }
 
@@ -411,14 +512,21 @@ bool TDIO_F::edJogSpdExit()
 void TDIO_F::jogDown(bool positive)
 {
     const bool forward = positive != bJogInvert;
+    const bool stopOwedBefore = jogging_;
     jogHeld_ = true;
     jogBoxShown_ = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        // From the first write on the drive may take the jog, even when its answer does not come:
+        // every way out sends the stop.
+        jogging_ = true;
         WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
-        jogging_ = true;  // from here the drive may move: every way out sends the stop
         WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
+    } catch (const DriveError& e) {
+        jogBoxShown_ = true;
+        showFailure(e.text());
     } catch (const TextError& e) {
+        jogging_ = stopOwedBefore;  // the lock was refused: nothing reached the drive
         jogBoxShown_ = true;
         showFailure(e.text());
     }
@@ -426,13 +534,20 @@ void TDIO_F::jogDown(bool positive)
 
 bool TDIO_F::stopJog()
 {
-    // One retry at once: a lost reply must not leave the motor turning.
+    // One retry at once: a lost reply must not leave the motor turning. A drive that said nothing
+    // already before the stop gets its retries from the tick, so that the click is answered soon.
     for (int attempt = 0; attempt < 2; ++attempt) {
+        bool silentBefore = false;
         try {
             PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+            silentBefore = DriveComm.DriveSilent();
             WriteDriveReg(kP4_05, kJogStop);
             jogging_ = false;
             return true;
+        } catch (const DriveError& e) {
+            stopFailure_ = e.text();
+            if (e.silent() && silentBefore)
+                break;
         } catch (const TextError& e) {
             stopFailure_ = e.text();
         }
@@ -452,8 +567,7 @@ void TDIO_F::jogUp()
         return;
     }
     // The tick tries the stop again until the drive takes it.
-    if (!closing_ && !tmr1->isActive())
-        tmr1->start();
+    keepTicking();
     // One box for the click: a press that failed has told the user already.
     if (!jogBoxShown_) {
         jogBoxShown_ = true;
@@ -489,7 +603,10 @@ void TDIO_F::ckForceSvOnClick(bool checked)
         hold.release();
         resumePoll();
     } catch (const TextError& e) {
-        // The box shows what the drive holds.
+        // The box shows what the drive holds; a forcing the drive may have taken is given back
+        // once it answers.
+        if (const auto* d = dynamic_cast<const DriveError*>(&e))
+            oweWrite(*d, kP2_30, checked ? 0 : 1, checked ? 1 : 0);
         const QSignalBlocker quiet(ckForceSvOn);
         ckForceSvOn->setChecked(!checked);
         showFailure(e.text());
@@ -506,6 +623,8 @@ void TDIO_F::releaseForcing()
             for (QPushButton* b : sbDO)
                 b->setChecked(false);
         } catch (const TextError& e) {
+            if (const auto* d = dynamic_cast<const DriveError*>(&e))
+                oweWrite(*d, kP4_06, nDOForce, 0);
             for (int i = 0; i < kDoCount; ++i) {
                 sbDO[i]->setChecked((nDOForce >> i) & 1);
                 showState(stDO[i], (nDOForce >> i) & 1 ? IoLook::On : IoLook::Off);
@@ -520,7 +639,6 @@ void TDIO_F::FormDeactivate()
 {
     tmr1->stop();
     polling_ = false;
-    pollHalted_ = false;
     if (!activated_)
         return;
     asOneAction([this] {
@@ -528,6 +646,13 @@ void TDIO_F::FormDeactivate()
             jogUp();
         releaseForcing();
     });
+    showInactive();
+    // What the release could not give back, the tick gives back once the drive answers.
+    keepTicking();
+}
+
+void TDIO_F::showInactive()
+{
     if (!ScopeRunning)
         showLooks(IoLook::NotPolled);
     // The forcing the drive still holds after a failed release stays in sight.
@@ -545,6 +670,15 @@ void TDIO_F::closeEvent(QCloseEvent* e)
         asOneAction([this] {
             if (jogging_)
                 jogUp();
+            // The window will not be there to give back later what the drive may have taken.
+            if (owing()) {
+                try {
+                    PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+                    settleOwed();
+                } catch (const TextError& ex) {
+                    showFailure(ex.text());
+                }
+            }
             releaseForcing();
             try {
                 PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "dio_rows.h"
+#include "drive_regs.h"
 
 class QCheckBox;
 class QLabel;
@@ -44,6 +46,9 @@ public:
     void jogUp();
     // A jog command is in the drive and its stop has not yet been taken.
     bool jogging() const { return jogging_; }
+    // Poll intervals: while the drive answers, and while it says nothing at all.
+    static constexpr int kPollMs = 250;
+    static constexpr int kSilentRetryMs = 1000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -61,8 +66,20 @@ private:
     // drive still holds and warns.
     void releaseForcing();
     void closeWindow();
-    // Starts the poll again after a user's action reached the drive.
+    // Back to the poll's own pace after a user's action reached the drive.
     void resumePoll();
+    // A user's write to address failed. Unless the drive refused it, it may be carried out all the
+    // same, at once or when a silent drive takes its queued requests: the window writes the
+    // register again once the drive answers, with only what was on both before and after the write.
+    void oweWrite(const DriveError& e, std::uint16_t address, std::uint16_t before, std::uint16_t after);
+    // Writes the owed stop and registers (under the caller's lock); a failure other than the
+    // drive's refusal is thrown and leaves them owed.
+    void settleOwed();
+    bool owing() const { return stopOwed() || !owed_.empty(); }
+    // The tick runs while the window polls and while it owes the drive a write.
+    void keepTicking();
+    void pollFailed(const QString& text, bool silent);
+    void showInactive();
     // Shows a failure of the user's action; while one action runs several drive steps (leaving
     // the window, closing it) only its first failure is shown, the others go to the log.
     void showFailure(const QString& text, bool warning = false);
@@ -92,8 +109,9 @@ private:
     bool jogging_ = false;
     bool jogHeld_ = false;        // a jog button is down: its stop comes with its release
     bool jogBoxShown_ = false;    // this click's failure is on screen already
-    bool pollHalted_ = false;
     bool polling_ = false;        // between a good activation and the next deactivation
+    std::map<std::uint16_t, std::uint16_t> owed_;  // register -> value the drive must be given
+    QString lastPollFailure_;     // logged once while the same failure repeats
     bool inAction_ = false;
     QString actionFailure_;
     QString stopFailure_;

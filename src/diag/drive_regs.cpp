@@ -6,7 +6,16 @@
 
 namespace {
 
-[[noreturn]] void linkFailure() { throw TextError(sErrMsg.get()); }
+// Read while the caller still holds the port lock, so no other user's exchange stands in.
+[[noreturn]] void linkFailure(bool write = false)
+{
+    auto kind = DriveError::Kind::Spoilt;
+    if (DriveComm.DriveSilent())
+        kind = DriveError::Kind::Silent;
+    else if (write && DriveComm.Get_ExceptCode() != 0)
+        kind = DriveError::Kind::Refused;
+    throw DriveError(sErrMsg.get(), kind);
+}
 
 std::uint8_t station() { return std::uint8_t(nSta.load()); }
 
@@ -28,7 +37,7 @@ std::uint16_t ReadDriveReg(std::uint16_t address)
 void WriteDriveReg(std::uint16_t address, std::uint16_t value)
 {
     if (!DriveComm.WriteReg(station(), address, value))
-        linkFailure();
+        linkFailure(true);
 }
 
 void WriteDriveRegs(std::uint16_t address, const std::uint16_t* values, int count)

@@ -204,12 +204,6 @@ void TMonState_F::startWorker()
     }
 }
 
-void TMonState_F::mousePressEvent(QMouseEvent* e)
-{
-    startWorker();
-    QWidget::mousePressEvent(e);
-}
-
 void TMonState_F::FormActivate()
 {
     try {
@@ -230,9 +224,17 @@ void TMonState_F::OnMonitorValue(qintptr wParam, qintptr lParam, const QString& 
     const int item = MonItemOf(lParam);
     if (item < 0 || item >= nMonFieldCount || std::size_t(item) >= valueFields_.size())
         return;
-    QLabel* field = valueFields_[std::size_t(item)];
-    field->setText(wParam == 1 ? MonValueText(item, MonValueOf(lParam)) : kMonFailed);
-    field->setToolTip(wParam == 1 ? QString() : failure);
+    if (wParam == kMonNoneFresh) {
+        // No value can be fresh while the drive says nothing: none may look live.
+        for (QLabel* field : valueFields_) {
+            field->setText(kMonFailed);
+            field->setToolTip(failure);
+        }
+    } else {
+        QLabel* field = valueFields_[std::size_t(item)];
+        field->setText(wParam == 1 ? MonValueText(item, MonValueOf(lParam)) : kMonFailed);
+        field->setToolTip(wParam == 1 ? QString() : failure);
+    }
     // The same failure item after item (the scope runs, the link is off-line) is logged once.
     if (wParam != 1 && !failure.isEmpty() && failure != lastFailure_) {
         lastFailure_ = failure;

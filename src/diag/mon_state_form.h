@@ -41,8 +41,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    // A click in the window starts the poll again after the drive stopped answering.
-    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void InitMonitor();

@@ -1,6 +1,8 @@
 #include "mon_thread.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "link_globals.h"
 #include "mon_value_text.h"
@@ -59,6 +61,13 @@ void TMonThread::runCommand(int command)
     setCommand(0);
 }
 
+void TMonThread::pause(int ms)
+{
+    constexpr int kSlice = 50;
+    for (int left = ms; left > 0 && !stopping(); left -= kSlice)
+        clock_.sleepMs(std::min(left, kSlice));
+}
+
 void TMonThread::PollItem()
 {
     if (std::int16_t(itemNo_.load()) <= nMonPollIndex)
@@ -67,10 +76,13 @@ void TMonThread::PollItem()
     const auto station = std::uint8_t(nSta.load());
     std::uint16_t value = 0;
     bool ok = false;
-    bool driveSilent = false;
+    bool noneFresh = false;
     QString failure;
     {
+        // The lock's own wait runs in real time, whatever clock the worker paces itself by.
+        const auto asked = std::chrono::steady_clock::now();
         PortLockHold lock(kMonLockOwner);
+        const bool waitedOut = !lock.held() && std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1);
         ok = lock.held() && comm_.WriteReg(station, kMonitorRegister, std::uint16_t(item));
         if (ok) {
             clock_.sleepMs(kSelectPauseMs);
@@ -79,7 +91,7 @@ void TMonThread::PollItem()
         // This thread's own text: other users of the link write theirs as soon as the lock is free.
         if (!ok) {
             failure = sErrMsg.own();
-            driveSilent = lock.held();
+            noneFresh = waitedOut || (lock.held() && comm_.DriveSilent());
         }
     }
     // Nothing is posted once a stop was seen: the window may be on its way out.
@@ -88,15 +100,14 @@ void TMonThread::PollItem()
     if (ok) {
         post(WM_MONITOR_VALUE, 1, MonPack(item, value));
         clock_.sleepMs(kItemPauseMs);
+    } else if (noneFresh) {
+        post(WM_MONITOR_VALUE, kMonNoneFresh, MonPack(item, 0), failure);
+        // A silent drive holds the lock for a time-out at each try: asked once a second, it leaves
+        // the port to the windows in between, and its values come back by themselves.
+        pause(kSilentRetryMs);
     } else {
         post(WM_MONITOR_VALUE, 0, MonPack(item, 0), failure);
-        // A refused lock costs nothing and lets go by itself (the scope ends, the link comes back
-        // on-line); a drive that does not answer would hold the lock for a time-out at every item
-        // and keep the windows waiting: the worker stops until the window starts it again.
-        if (driveSilent)
-            setCommand(0);
-        else
-            clock_.sleepMs(kFailPauseMs);
+        clock_.sleepMs(kFailPauseMs);
     }
     nMonPollIndex = std::int16_t(nMonPollIndex + 1);
 }

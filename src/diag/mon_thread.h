@@ -21,8 +21,10 @@ extern std::int16_t nMonPollIndex;
 // The status monitor's worker: selects one monitor item after the other through register 4 and
 // reads its value back, posting each to the window as WM_MONITOR_VALUE, until it is stopped. It
 // holds the port lock for one item at a time, so other windows interleave between items. A failed
-// item carries its failure's text in the posted message itself. A refused lock lets the worker go
-// on with the next item; a drive that does not answer stops it until the window starts it again.
+// item carries its failure's text in the posted message itself. A refused lock or a spoilt answer
+// lets the worker go on with the next item; a drive that says nothing at all, or a lock that is
+// not granted within its wait, leaves no value fresh: the worker says so and tries again at a
+// slower pace, without the lock in between, until the drive answers.
 class TMonThread final : public torvel::WorkerThread {
 public:
     explicit TMonThread(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock());
@@ -48,6 +50,8 @@ public:
     static constexpr int kSelectPauseMs = 5;
     static constexpr int kItemPauseMs = 20;
     static constexpr int kFailPauseMs = 15;
+    // Pause after a failure that leaves no value fresh.
+    static constexpr int kSilentRetryMs = 1000;
 
 protected:
     void runCommand(int command) override;
@@ -55,6 +59,8 @@ protected:
 private:
     void PollItem();
     bool stopping() const;
+    // Sleeps ms on the worker's clock, ending early when a stop is asked for.
+    void pause(int ms);
 
     CTorvel_COMM& comm_;
     torvel::Clock& clock_;

@@ -4,8 +4,11 @@
 #include <cstdint>
 
 // Window message of the status monitor's worker: wParam 1 with lParam = (item << 16) + value when
-// an item was read, wParam 0 with lParam = item << 16 (and the failure's text) when it was not.
+// an item was read, wParam 0 with lParam = item << 16 (and the failure's text) when it was not, and
+// wParam kMonNoneFresh in place of 0 when no item's value can be fresh any more (the drive says
+// nothing at all, or the port lock was not granted within its wait).
 inline constexpr int WM_MONITOR_VALUE = 0x819C;
+inline constexpr int kMonNoneFresh = 2;
 
 // The monitor shows at most this many items: P0-04's maximum comes from the drive, and a block
 // that says 65535 must not build tens of thousands of widgets.

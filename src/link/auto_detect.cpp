@@ -22,6 +22,12 @@ void CTorvel_COMM::setReadTries(int tries)
     nReadTries = tries;
 }
 
+void CTorvel_COMM::setScanning(bool on)
+{
+    std::lock_guard lock(mutex_);
+    bScanning = on;
+}
+
 bool CTorvel_COMM::setupForScan(int port, int baudCode, int protocolCode, int& failedInRow)
 {
     while (!SetupPort(baudCode, protocolCode)) {
@@ -74,7 +80,11 @@ bool CTorvel_COMM::AutoDetect(int port, int& station, int& baudCode, int& protoc
     }
     else {
         setReadTries(kScanReadTries);
-        switch (scanCombinations(port, station, baudCode, protocolCode, cause)) {
+        // Combinations that do not match are silent by nature: each gets the whole wait.
+        setScanning(true);
+        const ScanEnd end = scanCombinations(port, station, baudCode, protocolCode, cause);
+        setScanning(false);
+        switch (end) {
         case ScanEnd::Found:
             ClosePort();
             setReadTries(kOpenReadTries);

@@ -24,7 +24,8 @@ std::atomic<int> waitMs{kComLockWaitMs};
 // Holds counted per owner thread, like the named mutex it stands for.
 class ComPortLock {
 public:
-    bool acquire(int timeoutMs)
+    // A claim is the hold of a user that closes and reopens the port itself.
+    bool acquire(int timeoutMs, bool claim = false)
     {
         std::unique_lock lock(mutex_);
         const auto me = std::this_thread::get_id();
@@ -36,7 +37,15 @@ public:
             return false;
         owner_ = me;
         depth_ = 1;
+        claimed_ = claim;
         return true;
+    }
+
+    // The calling thread holds a claim: the port may be closed or in another's use right now.
+    bool claimedByCaller()
+    {
+        std::lock_guard lock(mutex_);
+        return depth_ > 0 && claimed_ && owner_ == std::this_thread::get_id();
     }
 
     // Gives back one hold of the calling thread; -1 when it holds none, else the holds left.
@@ -47,6 +56,7 @@ public:
             return -1;
         if (--depth_ == 0) {
             owner_ = {};
+            claimed_ = false;
             free_.notify_one();
         }
         return depth_;
@@ -57,6 +67,7 @@ private:
     std::condition_variable free_;
     std::thread::id owner_;
     int depth_ = 0;
+    bool claimed_ = false;
 };
 
 ComPortLock& portLock()
@@ -102,6 +113,13 @@ bool get_mutex(int ownerId)
         sErrMsg = GetGlobalMsg(105, QStringLiteral("It's Off-Line now! Please Set it On-Line!"));
         return false;
     }
+    // The settings window's claim on this very thread (a timer of a window ticks under its modal
+    // dialog): the port is being closed, scanned or reopened, and no repair may reopen it under
+    // the scan.
+    if (portLock().claimedByCaller()) {
+        sErrMsg = GetGlobalMsg(104, QStringLiteral("Can't get com port control!"));
+        return false;
+    }
     if (!portLock().acquire(waitMs)) {
         nComWaitResult = kComWaitTimeout;
         const int err = ETIMEDOUT;
@@ -140,7 +158,7 @@ void PortLockHold::release()
 
 bool take_port_lock(int ownerId, int timeoutMs)
 {
-    if (!portLock().acquire(timeoutMs)) {
+    if (!portLock().acquire(timeoutMs, true)) {
         nComWaitResult = kComWaitTimeout;
         return false;
     }

@@ -27,7 +27,7 @@ void release_mutex();
 // For a user that closes or reopens the port itself (the settings window): no refusal while
 // off-line or while the scope streams and no repair, only a wait of at most timeoutMs for the
 // thread that holds the lock to finish its operation. False when it does not let go in time.
-// Given back with release_mutex.
+// Given back with release_mutex. While it is held, get_mutex on the same thread is refused too.
 bool take_port_lock(int ownerId, int timeoutMs);
 // Display name of nComOwner.
 QString ComOwnerName();

@@ -68,6 +68,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
             raise(".0051", sErrMsg.get());
         nReadTries = 3;
         bLineEchoes = false;  // another port, another adapter
+        bDriveSilent = false;
         return true;
     }
     catch (const LinkFailure& f) {
@@ -131,6 +132,12 @@ std::int16_t CTorvel_COMM::Get_ExceptCode() const
 {
     std::lock_guard lock(mutex_);
     return nExceptCode;
+}
+
+bool CTorvel_COMM::DriveSilent() const
+{
+    std::lock_guard lock(mutex_);
+    return bDriveSilent;
 }
 
 std::uint32_t CTorvel_COMM::ReadLength() const
@@ -233,11 +240,14 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
     std::size_t remaining = expected;
     nRead = 0;
     int calls = 0;
+    const bool quickFail = bDriveSilent && !bScanning;
+    std::size_t heard = 0;  // every byte, an adapter's echo too
     do {
         ssize_t r = port_.read(RxBuf.data() + nRead, remaining);
         if (r < 0)
             raise(".0006", 6);
         nRead += std::uint32_t(r);
+        heard += std::size_t(r);
         ++calls;
         if (!echo.empty() && dropEcho(echo)) {
             echo = {};
@@ -246,7 +256,8 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         }
         const std::size_t target = awaited(expected, echo);
         remaining = target - std::min<std::size_t>(nRead, target);
-    } while (remaining > 0 && calls <= nReadTries);
+    } while (remaining > 0 && calls <= nReadTries && !(quickFail && heard == 0));
+    bDriveSilent = nRead == 0;
     if (nRead == 0)
         raise(".0007", 7);
 }

@@ -53,6 +53,12 @@ public:
     // other end closed): no later read on this port can succeed.
     bool LineLost() const;
 
+    // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
+    // While it is so, the next reply gets one read call, not nReadTries + 1, when that call brings
+    // nothing either: a drive that answers again answers within it, and a silent one does not
+    // hold every user of the link for the whole wait at each request. A scan and a port opened
+    // anew always get the whole wait.
+    bool DriveSilent() const;
     // Bytes received by the last read.
     std::uint32_t ReadLength() const;
     // Extra read calls a reply may take: 3 after an open, 2 during a scan.
@@ -106,6 +112,7 @@ private:
     // Applies one combination of the scan, reopening the port when the setup is refused.
     bool setupForScan(int port, int baudCode, int protocolCode, int& failedInRow);
     void setReadTries(int tries);
+    void setScanning(bool on);
 
     torvel::Clock& clock_;
     mutable std::recursive_mutex mutex_;
@@ -120,6 +127,8 @@ private:
     // An ASCII request came back ahead of its reply since the port was opened (a half-duplex adapter).
     bool bLineEchoes = false;
     bool bLineLost = false;
+    bool bDriveSilent = false;
+    bool bScanning = false;
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

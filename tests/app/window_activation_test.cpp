@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "dio_form.h"
 #include "link_globals.h"
@@ -19,6 +20,7 @@
 #include "para_workspace.h"
 #include "program_fixture.h"
 #include "scope_form.h"
+#include "sys_inf_form.h"
 
 namespace {
 
@@ -83,6 +85,29 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
     EXPECT_EQ(reg(0x0406), 0);
     EXPECT_EQ(reg(0x021E), 0);
     EXPECT_FALSE(dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->isChecked());
+}
+
+TEST_F(WindowActivation, TheWindowLeftGivesBackItsForcingBeforeTheNextOneAsksTheDrive)
+{
+    auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_NE(dio, nullptr);
+    auto* do2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
+    ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
+    do2->click();
+    dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
+    ASSERT_EQ(reg(0x0406), 2);
+    ASSERT_EQ(reg(0x021E), 1);
+
+    drive.clearReceived();
+    // The system information window asks the drive for its id as it comes up.
+    ASSERT_NE(open<TSysInf_F>("muModelInf", ChildKind::SysInf), nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && reg(0x021E) == 0; }, 3000));
+    const auto seen = requests();
+    const auto at = [&](auto match) { return std::find_if(seen.begin(), seen.end(), match) - seen.begin(); };
+    const auto firstId = at([](const SeenRequest& r) { return r.function == 0x67; });
+    ASSERT_LT(firstId, std::ptrdiff_t(seen.size())) << "the new window never asked the drive";
+    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), firstId);
+    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), firstId);
 }
 
 TEST_F(WindowActivation, MonitorStartsFromTheMenu)

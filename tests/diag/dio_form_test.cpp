@@ -4,6 +4,7 @@
 // leaving the window and closing it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "diag_log.h"
 #include "dio_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -143,32 +145,72 @@ TEST_F(DioFx, PollNeverWritesOrAsks)
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-TEST_F(DioFx, FailedPollShowsOnceAndWaitsForTheUser)
+TEST_F(DioFx, FailedPollIsLoggedOnceAndComesBackByItself)
 {
     openDio();
+    QStringList logged;
+    SetLogMemo(form, [&](const QString& line) { logged << line; });
     drive.refuse(0x0409, 0x04);
     ASSERT_TRUE(SpinUntil([&] { return text("stDI1") == "-=====-"; }, 3000));
     EXPECT_EQ(text("stDO3"), "-=====-");
-    EXPECT_FALSE(poll()->isActive()) << "a failed poll keeps knocking at the drive";
+    // The drive answers, with a refusal: the next tick asks again at the poll's own pace.
     const auto seen = drive.requestsSeen();
-    SpinFor(700);
-    EXPECT_EQ(drive.requestsSeen(), seen);
+    EXPECT_TRUE(SpinUntil([&] { return drive.requestsSeen() >= seen + 4; }, 1000));
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(logged.size(), 1) << logged.join(" | ").toStdString();
 
-    // The user acts: the poll comes back with the button's write.
     drive.clearFaults();
-    child<QPushButton>("sbDO3")->click();
-    ASSERT_TRUE(SpinUntil([&] { return text("stDO3") == "ON"; }, 3000));
-    EXPECT_EQ(text("stDI1"), "Off");
-
-    // Or the user picks the window again after another one.
-    drive.refuse(0x0409, 0x04);
-    ASSERT_TRUE(SpinUntil([&] { return text("stDI1") == "-=====-"; }, 3000));
-    drive.clearFaults();
-    pickAnother();
-    pick(form);
-    EXPECT_TRUE(SpinUntil([&] { return text("stDI1") == "Off"; }, 3000));
+    EXPECT_TRUE(SpinUntil([&] { return text("stDI1") == "Off"; }, 1000));
     EXPECT_TRUE(poll()->isActive());
+    ClearLogMemo();
+}
+
+TEST_F(DioFx, AWriteWhoseAnswerNeverCameIsUndoneOnceTheDriveAnswers)
+{
+    openDio();
+    struct Case {
+        const char* control;
+        std::uint16_t reg;
+        std::size_t boxes;
+    } cases[] = {{"sbDO1", 0x0406, 0}, {"ckForceSvOn", 0x021E, 1}, {"ckDI1", 0x0306, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        prompts.shown.clear();
+        auto* control = child<QAbstractButton>(c.control);
+        // The drive takes the write but its answer never comes.
+        drive.injectFault(DriveFault::Silence, 0, 1);
+        control->click();
+        EXPECT_EQ(reg(c.reg), 1);
+        EXPECT_FALSE(control->isChecked()) << "the control shows what the user did not get";
+        EXPECT_EQ(prompts.shown.size(), c.boxes) << shownTexts();
+        EXPECT_TRUE(SpinUntil([&] { return reg(c.reg) == 0; }, 3000)) << "the drive keeps what the window does not show";
+        ASSERT_TRUE(polled());
+        EXPECT_FALSE(control->isChecked());
+    }
+    // A drive that refused the write has not taken it: nothing is written again.
+    drive.refuse(0x021E, 0x04);
+    child<QCheckBox>("ckForceSvOn")->click();
+    drive.clearReceived();
+    ASSERT_TRUE(polled());
+    for (const auto& r : requests())
+        EXPECT_FALSE(r.function == 0x06 && r.address == 0x021E);
+}
+
+TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
+{
+    openDio();
+    child<QPushButton>("sbDO2")->click();
+    child<QCheckBox>("ckForceSvOn")->click();
+    ASSERT_EQ(reg(0x0406), 2);
+    drive.hold(true);
+    pickAnother();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(text("stDO2"), "ON");
+    drive.hold(false);
+    EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && reg(0x021E) == 0; }, 3000));
+    EXPECT_TRUE(SpinUntil([&] { return !poll()->isActive(); }, 3000)) << "the tick goes on behind another window";
+    EXPECT_FALSE(child<QCheckBox>("ckForceSvOn")->isChecked());
+    EXPECT_EQ(text("stDO2"), "- - -");
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)

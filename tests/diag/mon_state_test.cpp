@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 
 #include "main_window_services.h"
@@ -144,6 +145,41 @@ TEST_F(MonStateTest, AFailedItemCarriesItsTextInTheMessage)
     EXPECT_EQ(sink.msgs[0].item, 0);
     EXPECT_EQ(sink.msgs[1].item, 1);
     EXPECT_EQ(sink.msgs[2].item, 2);
+}
+
+TEST_F(MonStateTest, OnlyASilentDriveLeavesNoValueFreshAndSlowsThePoll)
+{
+    using torvel::sim::DriveFault;
+    MonSink sink;
+    worker.SetTarget(&sink);
+    worker.Start(19);
+    const auto count = [&](qintptr wParam) {
+        return std::count_if(sink.msgs.begin(), sink.msgs.end(), [&](const MonSink::Msg& m) { return m.wParam == wParam; });
+    };
+    ASSERT_TRUE(SpinUntil([&] { return count(1) >= 3; }, 5000));
+    // A spoilt answer and the drive's refusal cost their own item; the poll goes on at its pace.
+    drive.injectFault(DriveFault::BadCheck, 0, 1);
+    ASSERT_TRUE(SpinUntil([&] { return count(0) == 1; }, 5000));
+    drive.refuse(0x0004, 0x04);
+    ASSERT_TRUE(SpinUntil([&] { return count(0) >= 5; }, 5000));
+    drive.clearFaults();
+    sink.msgs.clear();
+    ASSERT_TRUE(SpinUntil([&] { return count(1) >= 3; }, 5000));
+    EXPECT_EQ(count(kMonNoneFresh), 0);
+
+    // A drive that says nothing leaves no value fresh; it is asked again about once a second.
+    drive.injectFault(DriveFault::Silence, 0, -1);
+    ASSERT_TRUE(SpinUntil([&] { return count(kMonNoneFresh) >= 1; }, 5000));
+    const auto asked = drive.requestsSeen();
+    SpinFor(2500);
+    EXPECT_GE(drive.requestsSeen() - asked, 1u);
+    EXPECT_LE(drive.requestsSeen() - asked, 4u) << "a silent drive is asked at the poll's own pace";
+    EXPECT_FALSE(worker.IsIdle());
+    EXPECT_FALSE(sink.msgs.back().text.isEmpty());
+    // It answers again: values come by themselves.
+    drive.clearFaults();
+    const auto before = count(1);
+    EXPECT_TRUE(SpinUntil([&] { return count(1) > before + 2; }, 2000));
 }
 
 TEST_F(MonStateTest, OpeningFailsOnAnotherSeriesWhileTheScopeRunsAndOnAHostileItemCount)

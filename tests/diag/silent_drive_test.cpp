@@ -1,9 +1,12 @@
 // The digital I/O window and the status monitor open over a drive that stops answering (the port
-// stays open, no reply comes) or whose port goes away: the program keeps answering the user, each
-// failure shows once with its own text, and the status bar says when the link is gone.
+// stays open, no reply comes, as when the drive's process is stopped and later continued) or whose
+// port goes away: the program keeps answering the user, each failure shows once with its own text,
+// both windows keep asking at a slower pace and come back by themselves, and what the drive took
+// late of the user's failed writes is undone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +26,8 @@
 #include "mon_value_text.h"
 #include "program_fixture.h"
 #include "scope_form.h"
+#include "setting_form.h"
+#include "torvel_comm.h"
 
 namespace {
 
@@ -44,7 +49,18 @@ struct SilentDrive : ProgramFixture {
         ASSERT_TRUE(SpinUntil([&] { return drive.requestsSeen() > seen + 6; }, 3000));
         ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
     }
-    QString dioState(const char* name) { return dio->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    template <class T> T* dioChild(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
+    QString dioState(const char* name) { return dioChild<QLabel>(name)->text(); }
+    bool dioLive() { return dioState("stDI1") == "Off" || dioState("stDI1") == "ON"; }
+    // Value fields that show a value read from the drive.
+    int monFresh()
+    {
+        int n = 0;
+        for (int i = 0; i < mon->ItemCount(); ++i)
+            n += mon->ValueField(i)->text() != kMonFailed && mon->ValueField(i)->text() != kMonNoValue;
+        return n;
+    }
+    std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
     // The longest time the event loop left a 20 ms timer waiting over ms of real time.
     static int longestStall(int ms)
     {
@@ -61,53 +77,114 @@ struct SilentDrive : ProgramFixture {
         SpinFor(ms);
         return int(std::max(worst, clock.elapsed() - last));
     }
-    void click(QPushButton* b)
+    // How long the handling of one user action kept the program from answering.
+    template <class F> static int timed(F action)
     {
-        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(b, &e);
-        }
+        QElapsedTimer t;
+        t.start();
+        action();
+        return int(t.elapsed());
+    }
+    static void mouse(QPushButton* b, QEvent::Type type)
+    {
+        QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &e);
+    }
+    // Index of the last request that matches, -1 when none does.
+    template <class P> static int lastOf(const std::vector<SeenRequest>& seen, P match)
+    {
+        for (int i = int(seen.size()) - 1; i >= 0; --i)
+            if (match(seen[std::size_t(i)]))
+                return i;
+        return -1;
     }
 };
 
-TEST_F(SilentDrive, TheProgramKeepsAnsweringAndEachFailureShowsOnce)
+TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
 {
     openBoth();
-    drive.injectFault(DriveFault::Silence, 0, -1);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 10000));
-    ASSERT_TRUE(SpinUntil([&] { return !MonThd->isBusy(); }, 10000)) << "the monitor keeps knocking at a silent drive";
-    EXPECT_LT(longestStall(1500), 300);
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
-    // The failed item says why, in the link's own words.
-    bool explained = false;
+    QElapsedTimer silent;
+    silent.start();
+    drive.hold(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    // No value of the monitor looks live while the drive says nothing.
+    ASSERT_TRUE(SpinUntil([&] { return monFresh() == 0; }, 5000)) << monFresh() << " values look live";
+    bool explained = true;
     for (int i = 0; i < mon->ItemCount(); ++i)
-        explained = explained || (mon->ValueField(i)->text() == kMonFailed && !mon->ValueField(i)->toolTip().isEmpty());
-    EXPECT_TRUE(explained);
+        explained = explained && !mon->ValueField(i)->toolTip().isEmpty();
+    EXPECT_TRUE(explained) << "a failed value does not say why";
+    EXPECT_TRUE(dioChild<QTimer>("tmr1")->isActive());
+    EXPECT_TRUE(MonThd->isBusy());
+    EXPECT_LT(longestStall(1000), 300);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 
-    // One jog click, one box.
-    click(dio->findChild<QPushButton*>(QStringLiteral("bbJogP")));
-    SpinFor(600);
-    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    // Each click is answered at once: the failure in one box at most, the control as before.
+    auto* do1 = dioChild<QPushButton>("sbDO1");
+    auto* servo = dioChild<QCheckBox>("ckForceSvOn");
+    auto* jog = dioChild<QPushButton>("bbJogP");
+    EXPECT_LT(timed([&] { do1->click(); }), 300);
+    EXPECT_LT(timed([&] { servo->click(); }), 300);
+    EXPECT_LT(timed([&] { mouse(jog, QEvent::MouseButtonPress); }), 300);
+    EXPECT_LT(timed([&] { mouse(jog, QEvent::MouseButtonRelease); }), 300);
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();  // the servo's and the jog's
+    EXPECT_FALSE(do1->isChecked());
+    EXPECT_FALSE(servo->isChecked());
 
-    // The drive answers again: picking the windows brings their values back.
-    drive.clearFaults();
-    pick(mon);
-    EXPECT_TRUE(SpinUntil([&] { return MonThd->isBusy(); }, 3000));
-    pick(dio);
-    EXPECT_TRUE(SpinUntil([&] { return dioState("stDI1") == "Off"; }, 3000));
+    // Silent for 3 s, then the drive takes what waited on the line, the user's writes among it.
+    ASSERT_TRUE(SpinUntil([&] { return silent.elapsed() >= 3000; }, 4000));
+    drive.hold(false);
+    EXPECT_TRUE(SpinUntil([&] { return dioLive() && monFresh() > 0; }, 2000))
+        << dioState("stDI1").toStdString() << ", " << monFresh() << " values live";
+    // What the drive took late is undone: what it holds is what the window shows.
+    EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0 && reg(0x0406) == 0 && !dio->jogging(); }, 2000));
+    const auto seen = requests();
+    EXPECT_LT(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 1); }),
+              lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 0); }));
+    EXPECT_LT(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 1); }),
+              lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 0); }));
+    EXPECT_LT(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 100); }),
+              lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 5000); }));
+    EXPECT_GE(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 1); }), 0) << "the late write never came";
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
+    EXPECT_TRUE(SpinUntil([&] { return monFresh() == mon->ItemCount(); }, 3000)) << monFresh() << " values live";
+    EXPECT_FALSE(servo->isChecked());
+    EXPECT_FALSE(do1->isChecked());
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
 }
 
-TEST_F(SilentDrive, AClickInTheMonitorStartsItAgain)
+TEST_F(SilentDrive, AutoDetectAndCancelLeaveBothWindowsLiveWithTheForcingShown)
 {
     openBoth();
-    pick(mon);
-    drive.injectFault(DriveFault::Silence, 0, 1);
-    ASSERT_TRUE(SpinUntil([&] { return !MonThd->isBusy(); }, 10000));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), mon->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(mon, &press);
-    EXPECT_TRUE(SpinUntil([&] { return MonThd->isBusy(); }, 3000));
+    auto* do2 = dioChild<QPushButton>("sbDO2");
+    auto* servo = dioChild<QCheckBox>("ckForceSvOn");
+    ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
+    do2->click();
+    servo->click();
+    ASSERT_EQ(reg(0x0406), 2);
+    ASSERT_EQ(reg(0x021E), 1);
+
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    QTimer::singleShot(100, &settings, [&settings] { settings.bbAutoDetc->click(); });
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, &settings, [&] {
+        if (boxShown(QStringLiteral("Auto Detection Success !")) && settings.bbCancel->isEnabled())
+            settings.bbCancel->click();
+    });
+    cancel.start(50);
+    main->actions["muSettingF"]->trigger();
+    cancel.stop();
+    Setting_F = nullptr;
+    ASSERT_TRUE(boxShown(QStringLiteral("Auto Detection Success !"))) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return dioLive() && monFresh() > 0; }, 2000)) << dioState("stDI1").toStdString();
+    // The window shows the forcing the drive still holds.
+    EXPECT_TRUE(SpinUntil([&] { return dioState("stDO2") == "ON"; }, 1000));
+    EXPECT_TRUE(do2->isChecked());
+    EXPECT_TRUE(servo->isChecked());
+    EXPECT_EQ(reg(0x0406), 2);
+    EXPECT_EQ(reg(0x021E), 1);
+    EXPECT_TRUE(bOnLine);
 }
 
 TEST_F(SilentDrive, ALostPortTakesTheProgramOffLine)

@@ -182,6 +182,25 @@ TEST_F(LockFixture, TakingThePortWaitsOnlyForTheHolder)
     EXPECT_EQ(nComLockCount, 0);
 }
 
+// A window's timer ticks under the settings window's modal dialog, on the same thread: while the
+// dialog has the port closed for a scan, the tick is refused and repairs nothing.
+TEST_F(LockFixture, TheTakersOwnThreadIsRefusedWhileItHoldsThePort)
+{
+    ASSERT_TRUE(take_port_lock(0x102, 50));
+    DriveComm.ClosePort();
+    EXPECT_FALSE(get_mutex(0x203));
+    EXPECT_EQ(err(), "Can't get com port control!");
+    EXPECT_FALSE(DriveComm.IsOpen()) << "the port was reopened under the taker";
+    EXPECT_EQ(nComLockCount, 1);
+    EXPECT_EQ(nComOwner, 0x102);
+    release_mutex();
+    // Given back, the same thread gets the lock and the port repaired.
+    ASSERT_TRUE(get_mutex(0x203));
+    EXPECT_TRUE(DriveComm.IsOpen());
+    release_mutex();
+    EXPECT_EQ(nComLockCount, 0);
+}
+
 TEST(ComOwnerNames, ByOwnerId)
 {
     struct Case {

@@ -212,6 +212,45 @@ TEST_F(LinkFixture, SilenceCostsEveryReadCallThenPurges)
     }
 }
 
+// Once a drive has said nothing, the next request that meets silence ends after one read call;
+// a reply within it, a port opened anew or a scan gets the whole wait again.
+TEST_F(LinkFixture, ASilentDriveCostsOneReadCallFromTheSecondRequestOn)
+{
+    connect(1, kAscii7N2);
+    drive.injectFault(DriveFault::Silence, 0, -1);
+    std::uint16_t w = 0;
+    auto cost = [&](const std::function<bool()>& op) {
+        const std::int64_t t0 = clock.nowMs();
+        EXPECT_FALSE(op());
+        return clock.nowMs() - t0;
+    };
+    EXPECT_FALSE(comm.DriveSilent());
+    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
+    EXPECT_TRUE(comm.DriveSilent());
+    EXPECT_EQ(cost([&] { return comm.WriteReg(1, 0x0401, 1); }), 120);
+    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 120);
+    EXPECT_EQ(err(), "#CErr211 .0007\nComm port no response !");
+
+    // The drive answers again, in its first read call.
+    drive.clearFaults();
+    ASSERT_TRUE(comm.ReadRegs(1, 0x0300, &w, 1)) << err();
+    EXPECT_FALSE(comm.DriveSilent());
+    drive.injectFault(DriveFault::Silence, 0, -1);
+    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
+    // A spoilt answer is no silence.
+    drive.clearFaults();
+    drive.injectFault(DriveFault::BadCheck, 0, 1);
+    EXPECT_FALSE(comm.ReadRegs(1, 0x0300, &w, 1));
+    EXPECT_FALSE(comm.DriveSilent());
+
+    drive.injectFault(DriveFault::Silence, 0, -1);
+    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, 1, kAscii7N2));
+    EXPECT_FALSE(comm.DriveSilent());
+    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
+}
+
 TEST_F(LinkFixture, SplitRepliesAssembleWhileTheReadCallsLast)
 {
     for (int protocol : {kAscii7N2, kRtu8N2}) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "scripted_prompter.h"
 #include "sim_drive.h"
@@ -14,6 +15,16 @@
 bool SpinUntil(const std::function<bool()>& done, int ms = 10000);
 // Runs the event loop for ms of real time.
 void SpinFor(int ms);
+
+// One request the program sent, as the drive read it off the line: the function, and the two words
+// after it (for reads and writes the first register and the count or value), 0 where there are none.
+struct SeenRequest {
+    int function = 0;
+    std::uint16_t address = 0;
+    std::uint16_t value = 0;
+    bool isWrite(std::uint16_t reg, std::uint16_t v) const { return function == 0x06 && address == reg && value == v; }
+    bool isRead(std::uint16_t reg) const { return function == 0x03 && address == reg; }
+};
 
 // The simulated drive as the program meets it: a program folder of its own with the delivered data
 // files (tables, texts, pictures, drive codes), the drive on a pseudo-terminal holding the demo
@@ -35,6 +46,9 @@ struct DriveFixture : ::testing::Test {
     bool connectAt(int station, int baud, int protocol);
     // Whether a box with exactly this text was shown, and all texts shown, for failure messages.
     bool boxShown(const QString& text) const;
+    // The Modbus ASCII requests the drive has read since it started (or since drive.clearReceived()),
+    // in the order they came.
+    std::vector<SeenRequest> requests() const;
     std::string shownTexts() const;
     QString path(const QString& name) const { return folder.filePath(name); }
 
