@@ -45,7 +45,9 @@ QString withChosenExtension(const QString& path, const QString& chosenFilter)
 {
     if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
         return path;
-    const bool workbook = chosenFilter.section(QStringLiteral(" ("), 0, 0) == kExcelFilter.section(QStringLiteral(" ("), 0, 0);
+    // Compared by the entry's name: a platform dialog may hand back the patterns written its way.
+    const auto name = [](const QString& entry) { return entry.section(QStringLiteral(" ("), 0, 0); };
+    const bool workbook = name(chosenFilter) == name(kExcelFilter);
     return path + (workbook ? QStringLiteral(".xlsx") : QStringLiteral(".scp"));
 }
 
