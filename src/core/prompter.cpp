@@ -55,6 +55,14 @@ void setPrompter(Prompter* p) { installed = p; }
 
 int Prompter::showModal(QDialog& dialog) { return dialog.exec(); }
 
+QString Prompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                        const QString& filter, QString* chosenFilter)
+{
+    if (chosenFilter)
+        chosenFilter->clear();
+    return saveFileName(parent, title, folder, filter);
+}
+
 void Prompter::inform(QWidget* parent, const QString& text, const QString& title)
 {
     message(parent, title, text, Icon::Information, QMessageBox::Ok, QMessageBox::Ok);
@@ -102,7 +110,17 @@ QString DialogPrompter::openFileName(QWidget* parent, const QString& title, cons
 QString DialogPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter)
 {
+    return saveFileNameAndFilter(parent, title, folder, filter, nullptr);
+}
+
+QString DialogPrompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                              const QString& filter, QString* chosenFilter)
+{
     // The windows ask their own overwrite question, as the original did.
-    return QFileDialog::getSaveFileName(parent, title, folder, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(parent, title, folder, filter, &chosen,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (chosenFilter)
+        *chosenFilter = chosen;
+    return path;
 }

@@ -22,6 +22,10 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
+    // As saveFileName, for a window whose file type follows the filter the user chose (a name typed
+    // without an extension): chosenFilter receives that entry of filter, empty when unknown.
+    virtual QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                          const QString& filter, QString* chosenFilter);
     // Runs a window's own modal dialog (an about box) to its end; returns its result code.
     virtual int showModal(QDialog& dialog);
 
@@ -47,4 +51,6 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
+    QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter, QString* chosenFilter) override;
 };

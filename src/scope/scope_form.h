@@ -174,8 +174,11 @@ private:
     void showView(const ScopeView& v, bool push);
     void shift(ShiftDir dir);
     void updateRelative();
-    // Empties the time, reference, interval and relative readouts: a new recording has none yet.
+    // Empties the value, time, reference, interval and relative readouts: a new recording has none
+    // yet.
     void resetReadouts();
+    // The channels' newest stored samples in the value readouts (empty when nothing is stored).
+    void showNewestValues();
     std::int32_t count() const;
 
     CTorvel_COMM& comm_;

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -25,8 +26,10 @@
 namespace {
 
 const QString kScpOpenFilter = QStringLiteral("Scope File [ *.scp ] (*.scp)");
+// The workbook is written as .xlsx: its entry lists those files as well as the old .xls ones.
+const QString kExcelFilter = QStringLiteral("Excel File [*.xls] (*.xls *.xlsx)");
 const QString kScpSaveFilter =
-    QStringLiteral("Scope File [ *.scp ] (*.scp);;Excel File [*.xls] (*.xls);;ALL [*.*]  (*)");
+    QStringLiteral("Scope File [ *.scp ] (*.scp);;") + kExcelFilter + QStringLiteral(";;ALL [*.*]  (*)");
 const QString kBoxTitle = QStringLiteral("Torv-B S/W");
 
 QString extensionOf(const QString& path)
@@ -36,10 +39,16 @@ QString extensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot).trimmed().toLower();
 }
 
-// The dialog's default extension, for a name typed without one.
-QString withDefaultExtension(const QString& path)
+// A name typed without an extension takes the one of the chosen file type: a workbook with the
+// Excel entry, a scope file otherwise (the dialog's default extension).
+QString withChosenExtension(const QString& path, const QString& chosenFilter)
 {
-    return QFileInfo(path).fileName().contains(QLatin1Char('.')) ? path : path + QStringLiteral(".scp");
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    // Compared by the entry's name: a platform dialog may hand back the patterns written its way.
+    const auto name = [](const QString& entry) { return entry.section(QStringLiteral(" ("), 0, 0); };
+    const bool workbook = name(chosenFilter) == name(kExcelFilter);
+    return path + (workbook ? QStringLiteral(".xlsx") : QStringLiteral(".scp"));
 }
 
 std::vector<std::int16_t> oldestFirst(CQueue_Short& q)
@@ -75,7 +84,9 @@ void TScope_F::tbOpenClick()
 bool TScope_F::LoadScopeFile(const QString& path)
 {
     if (ScopeRunning == 1 || state() != RunState::Idle) {
-        sErrMsg = msg(2, "Load Scope Data File Error !");
+        // The main window's File Open reaches here during a run: the user is told why nothing opens.
+        sErrMsg = GetGlobalMsg(1, QStringLiteral("Scope is Running!"));
+        prompter().warn(this, sErrMsg.get());
         return false;
     }
     // The main window loads before the window was first activated: the lists are filled now, so the
@@ -170,10 +181,12 @@ void TScope_F::tbSaveClick()
         prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
         return;
     }
-    QString path = prompter().saveFileName(this, QString(), QFileInfo(sScpFileName).path(), kScpSaveFilter);
+    QString chosenFilter;
+    QString path = prompter().saveFileNameAndFilter(this, QString(), QFileInfo(sScpFileName).path(), kScpSaveFilter,
+                                                    &chosenFilter);
     if (path.isEmpty())
         return;
-    path = withDefaultExtension(path);
+    path = withChosenExtension(path, chosenFilter);
     // The workbook is written as .xlsx: the question and the answer name that file.
     if (extensionOf(path) == QStringLiteral(".xls"))
         path += QLatin1Char('x');
@@ -271,7 +284,12 @@ void TScope_F::actSaveDataTxtExecute()
     // The dialog offers the last name without its extension.
     const int dot = sTxtFileName.indexOf(QLatin1Char('.'));
     const QString offered = dot < 0 ? QString() : sTxtFileName.left(dot);
-    QString path = prompter().saveFileName(this, QStringLiteral("11"), offered, QStringLiteral("*.txt (*.txt);;ALL (*)"));
+    // The dialog is titled by the menu entry that opened it, in the language of its caption.
+    QString title = mpDataTxt->text();
+    title.remove(QLatin1Char('&'));
+    while (title.endsWith(QLatin1Char('.')) || title.endsWith(QLatin1Char(' ')))
+        title.chop(1);
+    QString path = prompter().saveFileName(this, title, offered, QStringLiteral("*.txt (*.txt);;ALL (*)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))

@@ -106,6 +106,9 @@ void TScope_F::beginAcquisition()
     if (!get_mutex(kScopeLockOwner)) {
         prompter().error(this, sErrMsg.get());
         setState(RunState::Idle);
+        // The values belonged to the run asked for, which did not come.
+        stData1->clear();
+        stData2->clear();
         return;
     }
     // Only now that the port is ours does the recording change: a refused start keeps it whole.
@@ -202,8 +205,27 @@ void TScope_F::endOfRun()
     ScopeRunning = 0;
     release_mutex();
     setState(RunState::Idle);
+    // The live picture only follows the stream (whole pixels per report, the reports' own sample
+    // count): the run ends on a picture of what the buffers hold, so the stopped picture, the
+    // marks and the readouts agree with the data and with every later redraw.
+    clearPlot();
+    DrawDSPData();
     drawLegend();
+    showNewestValues();
     imgScope->update();
+}
+
+void TScope_F::showNewestValues()
+{
+    CQueue_Short* queues[] = {&DSP_CH1, &DSP_CH2};
+    QLabel* values[] = {stData1, stData2};
+    for (int ch = 0; ch < 2; ++ch) {
+        const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        if (queues[ch]->Count() == 0)
+            values[ch]->clear();
+        else
+            values[ch]->setText(printed(c.sChFormat, queues[ch]->GetFromNewest(0) * c.dChScale));
+    }
 }
 
 void TScope_F::fillDebugRow(const QString& block)

@@ -25,6 +25,9 @@ const QColor kPen[2] = {QColor(255, 255, 0), QColor(255, 255, 255)};
 constexpr int kTimeRow1 = 415;
 constexpr int kTimeRow2 = 425;
 constexpr int kLegendTop = 437;
+constexpr int kLegendLeft1 = 150;
+constexpr int kLegendLeft2 = 410;
+constexpr int kLegendGap = 24;
 
 QString printed(const QString& format, double value) { return QString::asprintf(format.toLatin1().constData(), value); }
 
@@ -51,9 +54,12 @@ void TScope_F::clearPlot()
 
 void TScope_F::DrawDSPData()
 {
-    if (DSP_CH1.Count() == 0)
-        return;
-    gView = ClampView(gView, count());
+    // An empty recording (a file saved after Clear, a run stopped before its first frame) shows the
+    // whole buffer's plot with its axes and legend, and no trace.
+    if (count() == 0)
+        gView = {0, ScopeBlocks() * kSamplesPerBlock - 1, gView.max, gView.min};
+    else
+        gView = ClampView(gView, count());
     calculateScales();
     QImage& canvas = imgScope->canvas();
     {
@@ -151,10 +157,14 @@ void TScope_F::drawLegend()
     f.setPointSize(12);
     p.setFont(f);
     const int ascent = p.fontMetrics().ascent();
+    const QString first = legendText(0);
     p.setPen(kPen[0]);
-    p.drawText(150, kLegendTop + ascent, legendText(0));
+    p.drawText(kLegendLeft1, kLegendTop + ascent, first);
+    // Channel 2 keeps its place unless channel 1's text reaches it (an assigned address with its
+    // value): then it follows that text.
+    const int second = std::max(kLegendLeft2, kLegendLeft1 + p.fontMetrics().horizontalAdvance(first) + kLegendGap);
     p.setPen(kPen[1]);
-    p.drawText(410, kLegendTop + ascent, legendText(1));
+    p.drawText(second, kLegendTop + ascent, legendText(1));
 }
 
 void TScope_F::showView(const ScopeView& v, bool push)
@@ -219,7 +229,7 @@ void TScope_F::ShiftDownExecute() { shift(ShiftDir::Down); }
 
 void TScope_F::resetReadouts()
 {
-    for (QLabel* l : {stTime, StaticText1, stInterval, stR1, stR2})
+    for (QLabel* l : {stData1, stData2, stTime, StaticText1, stInterval, stR1, stR2})
         l->clear();
     referencePos_ = 0;
     pressValues_ = {};

@@ -39,7 +39,6 @@ void ScopeFrameParser::BeginRun(bool digital1, bool digital2)
 {
     digital_ = {digital1, digital2};
     carry_.clear();
-    haveLast_ = false;
 }
 
 ScopeFrameParser::Result ScopeFrameParser::Parse(const std::uint8_t* data, std::size_t n)
@@ -75,8 +74,6 @@ ScopeFrameParser::Result ScopeFrameParser::Parse(const std::uint8_t* data, std::
 
 std::int16_t ScopeFrameParser::inserted(int ch, std::int16_t first) const
 {
-    if (!haveLast_)
-        return first;
     if (digital_[std::size_t(ch)])
         return last_[std::size_t(ch)];
     return std::int16_t((int(first) + int(last_[std::size_t(ch)])) / 2);
@@ -93,7 +90,6 @@ void ScopeFrameParser::store(const std::uint8_t* frame)
         ch1_.Put(last_[0]);
         ch2_.Put(last_[1]);
     }
-    haveLast_ = true;
 }
 
 QString FrameFaultText(const ScopeFrameParser::Result& r)

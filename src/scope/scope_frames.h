@@ -22,13 +22,15 @@ std::array<std::uint8_t, kScopeFrameSize> MakeScopeFrame(const std::int16_t* ch1
 // Splits received stream bytes into frames and stores their samples in the two buffers. Only the
 // bytes actually received are scanned; a frame cut off at the end of a block is kept and completed
 // by the next block, so a read that returns early loses nothing. Each frame adds 33 samples per
-// channel: one inserted between the previous frame and this one, then its 32.
+// channel: one inserted between the previous frame and this one, then its 32. The previous frame's
+// last samples are kept from one run to the next (0 before the first frame of the parser's life):
+// a run's first inserted sample averages with the previous run's last.
 class ScopeFrameParser {
 public:
     ScopeFrameParser(CQueue_Short& ch1, CQueue_Short& ch2) : ch1_(ch1), ch2_(ch2) {}
 
-    // A new run: no partial frame, and no sample of the last run to join the first frame to.
-    // digital[n] marks a channel whose samples are bit patterns (never averaged).
+    // A new run: no partial frame; the last samples of the previous run stay to join the first
+    // frame to. digital[n] marks a channel whose samples are bit patterns (never averaged).
     void BeginRun(bool digital1, bool digital2);
 
     struct Result {
@@ -51,7 +53,6 @@ private:
     std::vector<std::uint8_t> carry_;
     std::array<bool, 2> digital_{false, false};
     std::array<std::int16_t, 2> last_{0, 0};
-    bool haveLast_ = false;
 };
 
 // One line saying what was wrong with a block that did not parse cleanly, for the status bar.

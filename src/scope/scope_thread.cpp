@@ -107,6 +107,7 @@ void TScpThread::stream()
     CTickTimer resend(clock_);
     resend.Start(kResendMs);
     int frameSum = 0;
+    std::size_t lastBlock = 0;
     while (running()) {
         if (resend.Expired()) {
             resend.Start(kResendMs);
@@ -117,6 +118,8 @@ void TScpThread::stream()
             if (comm_.LineLost()) {
                 // The port is gone (adapter pulled, the drive's end closed): no read can succeed.
                 sScpErrCode.clear();
+                if (frameSum > 0)
+                    reportNewData(frameSum, lastBlock);
                 fail(sErrMsg.get(), false);
                 return;
             }
@@ -129,19 +132,29 @@ void TScpThread::stream()
             continue;
         }
         const std::size_t got = std::min<std::size_t>(comm_.ReadLength(), ScpRxBuf.size());
+        lastBlock = got;
         const ScopeFrameParser::Result r = parser_.Parse(ScpRxBuf.data(), got);
         if (!r.ok)
             post(WM_SCOPE_DATA, kStreamError, kFrameError, FrameFaultText(r));
         framesStored_ += r.frames;
         frameSum += r.frames;
         if (frameSum >= kFramesPerReport) {
-            // The block's raw bytes go with the message, for the debug grid.
-            post(WM_SCOPE_DATA, kNewData, 32 * frameSum,
-                 QString::fromLatin1(reinterpret_cast<const char*>(ScpRxBuf.data()), qsizetype(got)));
+            reportNewData(frameSum, got);
             frameSum = 0;
         }
     }
+    // The frames parsed since the last report are in the buffers too: the window hears of them
+    // before the run's end, so what it shows ends on the last stored sample.
+    if (frameSum > 0)
+        reportNewData(frameSum, lastBlock);
     endStream();
+}
+
+void TScpThread::reportNewData(int frames, std::size_t blockBytes)
+{
+    // The block's raw bytes go with the message, for the debug grid.
+    post(WM_SCOPE_DATA, kNewData, 32 * frames,
+         QString::fromLatin1(reinterpret_cast<const char*>(ScpRxBuf.data()), qsizetype(blockBytes)));
 }
 
 void TScpThread::endStream()

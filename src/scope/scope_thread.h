@@ -14,8 +14,9 @@
 class CQueue_Short;
 class CTorvel_COMM;
 
-// Window message of the acquisition thread. wParam/lParam: (1, samples) new samples, the text the
-// raw bytes of the last block; (0, 1) a read failed; (0, 2) a block held a frame error; (11, 0)
+// Window message of the acquisition thread. wParam/lParam: (1, samples) new samples, once 10 frames
+// or more have come since the last such report and once more for the rest when the stream ends,
+// the text the raw bytes of the last block; (0, 1) a read failed; (0, 2) a block held a frame error; (11, 0)
 // the run failed, the text says why; (10, 0) the thread is idle again.
 constexpr int WM_SCOPE_DATA = 0x819A;
 
@@ -68,6 +69,8 @@ private:
     bool prepare(QString& cause, bool& selectSent);
     bool unlockAndAssign(QString& cause);
     void stream();
+    // (1, 32 x frames) to the window, with the first blockBytes bytes of the last block.
+    void reportNewData(int frames, std::size_t blockBytes);
     void fail(const QString& cause, bool selectSent);
     // Ends the stream as well as the line allows: the select word cleared, the port closed.
     void endStream();

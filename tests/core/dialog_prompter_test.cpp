@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "prompter.h"
@@ -80,6 +84,32 @@ TEST(DialogPrompter, ABoxOverADialogIsCentredOnItAndKeepsTheStandardColours)
     ASSERT_TRUE(box.seen);
     EXPECT_LE((box.centre - centreOf(&dialog)).manhattanLength(), 2);
     EXPECT_EQ(box.background, QApplication::palette().color(QPalette::Window));
+}
+
+// The real save dialog says which file type the user had chosen, for a name typed without an
+// extension.
+TEST(DialogPrompter, SaveDialogTellsTheChosenFileType)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::function<void(int)> answer = [&](int tries) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0)
+                QTimer::singleShot(1, [&, tries] { answer(tries - 1); });
+            return;
+        }
+        dialog->selectNameFilter(QStringLiteral("Book (*.xls *.xlsx)"));
+        dialog->selectFile(dir.filePath(QStringLiteral("run")));
+        static_cast<QDialog*>(dialog)->accept();  // the dialog's own checks run, as on its Save button
+    };
+    QTimer::singleShot(0, [&] { answer(1000); });
+    QString chosen;
+    DialogPrompter real;
+    const QString path = real.saveFileNameAndFilter(nullptr, QStringLiteral("Save"), dir.path(),
+                                                    QStringLiteral("Trace (*.scp);;Book (*.xls *.xlsx)"), &chosen);
+    EXPECT_EQ(QFileInfo(path).fileName(), "run");
+    EXPECT_EQ(chosen, "Book (*.xls *.xlsx)");
 }
 
 } // namespace

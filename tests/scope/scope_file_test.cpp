@@ -462,6 +462,9 @@ TEST_F(ScopeFileTest, NothingLoadsOrSavesWhileTheScopeRuns)
     loadSample();
     ScopeRunning = 1;
     EXPECT_FALSE(form->LoadScopeFile(put("other.scp", currentFile(sampleSpec()))));
+    // The main window's File Open is told why; the scope's own buttons do nothing.
+    EXPECT_EQ(prompts.lastText(), "Scope is Running!");
+    prompts.shown.clear();
     prompts.fileNames.push_back(dir.filePath("run.scp"));
     form->tbSaveClick();
     form->tbOpenClick();

@@ -117,27 +117,34 @@ TEST_F(FramesTest, BadChecksumDropsThatFrameOnly)
     EXPECT_EQ(ch1.GetFromNewest(32), 32);  // joined to the first frame's last, 32: no trace of the bad one
 }
 
-TEST_F(FramesTest, InsertedSampleAveragesTowardZeroAndFirstOfRunIsItsOwn)
+TEST_F(FramesTest, InsertedSampleAveragesTowardZeroAndJoinsTheRunBefore)
 {
     std::int16_t a[32], b[32];
     for (int i = 0; i < 32; ++i)
-        a[i] = -3, b[i] = 10;
+        a[i] = -3, b[i] = 11;
     auto f = MakeScopeFrame(a, b);
     parser.Parse(f.data(), f.size());
-    EXPECT_EQ(ch1.GetFromOldest(0), -3);  // nothing of an earlier run joins the first frame
+    EXPECT_EQ(ch1.GetFromOldest(0), -1);  // (-3 + 0) / 2: nothing came before the first frame
+    EXPECT_EQ(ch2.GetFromOldest(0), 5);
     for (int i = 0; i < 32; ++i)
         a[i] = 0, b[i] = 0;
     f = MakeScopeFrame(a, b);
     parser.Parse(f.data(), f.size());
     EXPECT_EQ(ch1.GetFromOldest(33), -1);  // (0 + -3) / 2 truncated toward zero
     EXPECT_EQ(ch2.GetFromOldest(33), 5);
-    // A new run forgets the last sample.
+    // A new run joins its first frame to the last sample of the run before.
+    for (int i = 0; i < 32; ++i)
+        a[i] = i == 31 ? -7 : 1, b[i] = 0;
+    f = MakeScopeFrame(a, b);
+    parser.Parse(f.data(), f.size());
     parser.BeginRun(false, false);
+    ch1.Clear(), ch2.Clear();
     for (int i = 0; i < 32; ++i)
         a[i] = 100;
     f = MakeScopeFrame(a, b);
     parser.Parse(f.data(), f.size());
-    EXPECT_EQ(ch1.GetFromOldest(66), 100);
+    EXPECT_EQ(ch1.GetFromOldest(0), 46);  // (100 + -7) / 2
+    EXPECT_EQ(ch1.GetFromOldest(1), 100);
 }
 
 TEST_F(FramesTest, DigitalChannelRepeatsItsLastSample)
@@ -148,10 +155,15 @@ TEST_F(FramesTest, DigitalChannelRepeatsItsLastSample)
         a[i] = 0b100101, b[i] = 8;
     auto f = MakeScopeFrame(a, b);
     parser.Parse(f.data(), f.size());
+    EXPECT_EQ(ch1.GetFromOldest(0), 0);  // the last sample before any frame
     for (int i = 0; i < 32; ++i)
         a[i] = 0b000010, b[i] = 2;
     f = MakeScopeFrame(a, b);
     parser.Parse(f.data(), f.size());
     EXPECT_EQ(ch1.GetFromOldest(33), 0b100101);
     EXPECT_EQ(ch2.GetFromOldest(33), 5);
+    // Across runs too.
+    parser.BeginRun(true, false);
+    parser.Parse(f.data(), f.size());
+    EXPECT_EQ(ch1.GetFromOldest(66), 0b000010);
 }

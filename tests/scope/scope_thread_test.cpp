@@ -136,12 +136,19 @@ TEST_F(ScopeThreadTest, StreamsUntilStoppedThenHandsTheLineBack)
     ASSERT_TRUE(pumpUntil([&] { return window.count(TScpThread::kNewData) >= 2; }));
     EXPECT_TRUE(drive.scope().streaming());
     EXPECT_EQ(drive.scope().selectWord(), 260);
-    for (const auto& m : window.got)
-        if (m.w == TScpThread::kNewData) {
-            EXPECT_GE(m.l, 320);
-            EXPECT_EQ(m.l % 32, 0);
-        }
+    // The frames parsed since the last report when the stop comes are reported before the end.
     stopAndWait();
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < window.got.size(); ++i)
+        if (window.got[i].w == TScpThread::kNewData) {
+            sum += window.got[i].l;
+            EXPECT_EQ(window.got[i].l % 32, 0);
+            if (i + 1 < window.got.size() && window.got[i + 1].w != TScpThread::kIdle) {
+                EXPECT_GE(window.got[i].l, 320) << "only the last report may be short";
+            }
+        }
+    EXPECT_EQ(sum, 32 * thread.FramesStored()) << "every stored frame is reported";
+    EXPECT_EQ(window.got.back().w, TScpThread::kIdle);
     EXPECT_FALSE(drive.scope().streaming());
     EXPECT_EQ(drive.image().read(3), 0);
     EXPECT_EQ(window.count(TScpThread::kFailed), 0);

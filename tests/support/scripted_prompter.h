@@ -21,6 +21,10 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;
     std::deque<QString> fileNames;
+    // The filter entry chosen in each save dialog that asks for it, in turn (empty: none known).
+    std::deque<QString> chosenFilters;
+    // The filter offered by the last file dialog.
+    QString lastFilter;
 
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
 
@@ -34,14 +38,30 @@ public:
         answers.pop_front();
         return a;
     }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString& title, const QString&, const QString& filter) override
     {
+        lastFilter = filter;
+        fileDialogTitles.push_back(title);
         return nextFile();
     }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString& title, const QString&, const QString& filter) override
     {
+        lastFilter = filter;
+        fileDialogTitles.push_back(title);
         return nextFile();
     }
+    QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter, QString* chosenFilter) override
+    {
+        const QString chosen = chosenFilters.empty() ? QString() : chosenFilters.front();
+        if (!chosenFilters.empty())
+            chosenFilters.pop_front();
+        if (chosenFilter)
+            *chosenFilter = chosen;
+        return saveFileName(parent, title, folder, filter);
+    }
+    // The title of every file dialog shown, in order.
+    std::vector<QString> fileDialogTitles;
 
 private:
     QString nextFile()

@@ -1,0 +1,279 @@
+// The scope as the user drives it from the main window against the simulated drive's stream: Run
+// and Stop pressed, the picture and readouts the run leaves, files saved and opened through the
+// scope's buttons and the main window's Ctrl+O.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ini_settings.h"
+#include "link_globals.h"
+#include "program_fixture.h"
+#include "queue_short.h"
+#include "scope_form.h"
+#include "scope_globals.h"
+#include "scope_plot.h"
+
+namespace {
+
+using torvel::sim::ScopeSignal;
+
+constexpr int kLegendTop = 437;
+const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+struct ScopeFlows : ProgramFixture {
+    TScope_F* scope = nullptr;
+
+    void openScope()
+    {
+        scope = open<TScope_F>("muScope", ChildKind::Scope);
+        ASSERT_NE(scope, nullptr);
+    }
+    static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    bool idle() const { return scope->state() == TScope_F::RunState::Idle; }
+    // Run pressed; a start that waits out the pause after the last stop is let through at once.
+    void pressRun()
+    {
+        click(scope->bbRun);
+        if (scope->state() == TScope_F::RunState::Waiting)
+            scope->FinishDeferredStart();
+    }
+    // Run, at least `frames` frames streamed, Stop, and the run's end handled.
+    void runFor(int frames)
+    {
+        pressRun();
+        ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * frames; }));
+        click(scope->bbRun);
+        ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+    }
+    QString valueText(int ch, std::int16_t raw) const
+    {
+        const ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        return QString::asprintf(c.sChFormat.toLatin1().constData(), raw * c.dChScale);
+    }
+    void pointAt(QPoint at) { QTest::mouseMove(scope->plot(), at); }
+    // The x range [first, last] of the picture's pixels of one colour in the legend's band.
+    static std::pair<int, int> legendColumns(const QImage& img, QRgb colour, int top)
+    {
+        int first = img.width(), last = -1;
+        for (int y = top; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == colour)
+                    first = std::min(first, x), last = std::max(last, x);
+        return {first, last};
+    }
+    void saveAs(const QString& path, const QString& chosenFilter = {})
+    {
+        prompts.fileNames.push_back(path);
+        prompts.chosenFilters.push_back(chosenFilter);
+        click(scope->tbSave);
+    }
+};
+
+// The picture a run stops on is drawn from the stored samples: pressing All afterwards draws the
+// very same picture, and the channel readouts end on the last stored sample.
+TEST_F(ScopeFlows, StoppedPictureIsTheStoredSamples)
+{
+    drive.scope().setSignal(0, ScopeSignal::Counter);
+    drive.scope().setSignal(1, ScopeSignal::Ramp);
+    openScope();
+    for (const int blocks : {1, 6}) {
+        SCOPED_TRACE(blocks);
+        if (ScopeBlocks() != blocks) {
+            // The buffer button: the window closes and the main window opens it again, longer.
+            const QPointer<TScope_F> before = scope;
+            click(scope->tbSecBuff);
+            ASSERT_TRUE(SpinUntil([&] {
+                return before.isNull() && main->child(ChildKind::Scope) && ScopeBlocks() == blocks;
+            }));
+            scope = dynamic_cast<TScope_F*>(main->child(ChildKind::Scope));
+            SpinFor(50);
+        }
+        runFor(75);
+        EXPECT_EQ(scope->stData1->text(), valueText(0, DSP_CH1.GetFromNewest(0)));
+        EXPECT_EQ(scope->stData2->text(), valueText(1, DSP_CH2.GetFromNewest(0)));
+        const QImage stopped = scope->plot()->canvas().copy();
+        click(scope->tbShowALL);
+        EXPECT_TRUE(scope->plot()->canvas() == stopped) << "the picture changes at All";
+    }
+}
+
+// The channel values belong to one recording: a start refused by the port, Clear and another
+// file each empty them, as they do the other readouts.
+TEST_F(ScopeFlows, ChannelValuesAreEmptiedWithTheRecording)
+{
+    openScope();
+    runFor(10);
+    const QString file = path("kept.scp");
+    saveAs(file);
+    ASSERT_TRUE(QFileInfo::exists(file)) << shownTexts();
+    auto valuesEmpty = [&] { return scope->stData1->text().isEmpty() && scope->stData2->text().isEmpty(); };
+
+    ASSERT_FALSE(valuesEmpty());
+    bOnLine = false;  // the drive was set off-line: the port lock refuses the run
+    pressRun();
+    EXPECT_EQ(prompts.lastText(), "It's Off-Line now! Please Set it On-Line!");
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(valuesEmpty()) << "after a refused Run";
+    bOnLine = true;
+
+    pointAt(QPoint(500, 200));
+    ASSERT_FALSE(valuesEmpty());
+    prompts.fileNames.push_back(file);
+    click(scope->tbOpen);
+    ASSERT_TRUE(scope->windowTitle().endsWith(file)) << shownTexts();
+    EXPECT_TRUE(valuesEmpty()) << "after opening a file";
+
+    pointAt(QPoint(400, 150));
+    ASSERT_FALSE(valuesEmpty());
+    click(scope->tbClear);
+    EXPECT_EQ(DSP_CH1.Count(), 0);
+    EXPECT_TRUE(valuesEmpty()) << "after Clear";
+}
+
+// The chosen file type gives a name typed without an extension its extension.
+TEST_F(ScopeFlows, SaveTakesTheExtensionOfTheChosenFileType)
+{
+    openScope();
+    runFor(5);
+    struct Case {
+        const char* name;
+        const char* filter;  // the entry chosen in the dialog
+        const char* written;
+        const char* absent;
+    } cases[] = {
+        {"book", "Excel File [*.xls] (*.xls *.xlsx)", "book.xlsx", "book.scp"},
+        {"trace", "Scope File [ *.scp ] (*.scp)", "trace.scp", "trace.xlsx"},
+        {"other", "ALL [*.*]  (*)", "other.scp", "other.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveAs(path(c.name), c.filter);
+        EXPECT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + path(c.written));
+        EXPECT_FALSE(QFileInfo::exists(path(c.absent)));
+        QFile f(path(c.written));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(2);
+        EXPECT_EQ(head == "PK", QByteArray(c.written).endsWith(".xlsx")) << head.toHex().toStdString();
+    }
+    // The workbook entry lists the workbooks the program writes.
+    const QStringList entries = prompts.lastFilter.split(QStringLiteral(";;"));
+    const auto excel = std::find_if(entries.begin(), entries.end(), [](const QString& e) { return e.startsWith("Excel File"); });
+    ASSERT_NE(excel, entries.end());
+    EXPECT_TRUE(excel->contains("*.xlsx")) << excel->toStdString();
+}
+
+// The raw-samples export's dialog is titled with its menu entry's text, not a number.
+TEST_F(ScopeFlows, TextExportDialogIsTitledByItsMenuEntry)
+{
+    openScope();
+    runFor(2);
+    scope->mpDataTxt->trigger();  // cancelled: no name scripted
+    ASSERT_FALSE(prompts.fileDialogTitles.empty());
+    EXPECT_EQ(prompts.fileDialogTitles.back(), "Save Data as Text");
+}
+
+// An assigned address with its value makes channel 1's legend long: channel 2's follows it instead
+// of writing over it, in both picture modes.
+TEST_F(ScopeFlows, AssignedAddressLegendIsNotOverwritten)
+{
+    openScope();
+    scope->OpenChannelList(0, true);  // the list opened with Shift held
+    scope->askText = [](const QString&, const QString&, const QString&) { return QStringLiteral("$8001"); };
+    scope->ChooseChannelRow(0, 0);
+    runFor(3);
+    ASSERT_EQ(scope->legendText(0), "CH 1 : Assign Address ... Value=-32767");
+    const QImage& canvas = scope->plot()->canvas();
+    const auto [yellowFrom, yellowTo] = legendColumns(canvas, kYellow, kLegendTop);
+    const auto [whiteFrom, whiteTo] = legendColumns(canvas, kWhite, kLegendTop);
+    ASSERT_LT(yellowFrom, yellowTo);
+    ASSERT_LT(whiteFrom, whiteTo);
+    EXPECT_LT(yellowTo, whiteFrom);
+    EXPECT_LT(whiteTo, canvas.width() - 1) << "channel 2's legend runs off the picture";
+
+    // Stretched over its panel ("Scope Shaking"), the picture shows the same legend.
+    const int mode = nScopeShakingMode.load();
+    if (mode == 1)
+        scope->muScpShaking->trigger();
+    scope->parentWidget()->resize(1250, 800);
+    SpinFor(50);
+    ASSERT_TRUE(scope->plot()->stretched());
+    const QImage shown = scope->plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int top = kLegendTop * shown.height() / ScopePlot::kHeight + 2;
+    const auto [sYellowFrom, sYellowTo] = legendColumns(shown, kYellow, top);
+    const auto [sWhiteFrom, sWhiteTo] = legendColumns(shown, kWhite, top);
+    ASSERT_LT(sYellowFrom, sYellowTo);
+    EXPECT_LT(sYellowTo, sWhiteFrom);
+    if (nScopeShakingMode != mode)
+        scope->muScpShaking->trigger();
+}
+
+// A file of no samples (saved after Clear) opens on the plot with its axes and legend.
+TEST_F(ScopeFlows, EmptyRecordingOpensWithAxesAndLegend)
+{
+    openScope();
+    runFor(3);
+    click(scope->tbClear);
+    ASSERT_EQ(DSP_CH1.Count(), 0);
+    const QString file = path("empty.scp");
+    saveAs(file);
+    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + file);
+    prompts.fileNames.push_back(file);
+    click(scope->tbOpen);
+    ASSERT_TRUE(scope->windowTitle().endsWith(file)) << shownTexts();
+    const QImage& canvas = scope->plot()->canvas();
+    int axisText = 0;
+    for (int y = kPlotBottom; y < kLegendTop; ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            axisText += canvas.pixelColor(x, y).green() > 200 && canvas.pixelColor(x, y).red() < 200;
+    EXPECT_GT(axisText, 50) << "no time axis";
+    EXPECT_EQ(sXAxisText.first(), "0.00050");  // the oldest position of the whole buffer
+    EXPECT_EQ(sXAxisText.last(), "20.00000");
+    const auto [legendFrom, legendTo] = legendColumns(canvas, kYellow, kLegendTop);
+    EXPECT_LT(legendFrom, legendTo) << "no legend";
+    EXPECT_EQ(canvas.pixel(500, 200), qRgb(0, 0, 128));  // the plot, empty
+}
+
+// Ctrl+O in the main window while the scope runs says why no file opens.
+TEST_F(ScopeFlows, FileOpenDuringARunSaysTheScopeIsRunning)
+{
+    openScope();
+    pressRun();
+    ASSERT_EQ(scope->state(), TScope_F::RunState::Running);
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() > 0; }));
+    prompts.fileNames.push_back(path("any.scp"));
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(prompts.fileNames.empty()) << "the shortcut did not reach File Open";
+    EXPECT_EQ(prompts.lastText(), "Scope is Running!");
+    EXPECT_EQ(scope->state(), TScope_F::RunState::Running);
+    click(scope->bbRun);
+    ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+}
+
+// Each frame begins with a sample inserted between it and the frame before: for a run's first
+// frame that is the last sample of the run before (0 before the first run), averaged.
+TEST_F(ScopeFlows, FirstInsertedSampleJoinsThePreviousRun)
+{
+    drive.scope().setSignal(0, ScopeSignal::Counter);
+    drive.scope().setSignal(1, ScopeSignal::Counter);
+    openScope();
+    runFor(10);
+    EXPECT_EQ(DSP_CH1.GetFromOldest(0), DSP_CH1.GetFromOldest(1) / 2);
+    const std::int16_t last1 = DSP_CH1.GetFromNewest(0), last2 = DSP_CH2.GetFromNewest(0);
+    ASSERT_GT(last1, 300);
+    runFor(10);
+    EXPECT_EQ(DSP_CH1.GetFromOldest(0), std::int16_t((DSP_CH1.GetFromOldest(1) + last1) / 2));
+    EXPECT_EQ(DSP_CH2.GetFromOldest(0), std::int16_t((DSP_CH2.GetFromOldest(1) + last2) / 2));
+}
+
+} // namespace
