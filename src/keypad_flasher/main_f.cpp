@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,13 +19,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ini_settings.h"
 #include "kpd_about_f.h"
+#include "port_map.h"
 #include "prompter.h"
-#include "serial_port.h"
 
 namespace torvel::keypad {
 
@@ -98,6 +99,9 @@ TMainF::TMainF(Clock& clock, QWidget* parent)
     worker_.start();
 
     about_ = new TKpd_About_F(this);
+
+    // Started from the program folder, the ports carry the main program's names.
+    LoadComDevices(ProgramFolder());
 }
 
 TMainF::~TMainF()
@@ -270,15 +274,11 @@ bool TMainF::engineeringViewShown() const { return Memo1->isVisibleTo(this); }
 
 std::string TMainF::selectedDevice() const
 {
-    const QString text = ComboBox1->currentText().trimmed();
-    if (text.startsWith(u'/'))
-        return text.toStdString();
-    int number = 1;
-    static const QRegularExpression com(QStringLiteral("^COM\\s*(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = com.match(text);
-    if (m.hasMatch())
-        number = m.captured(1).toInt();
-    return comDevice(number, {});
+    // An empty box is no choice: the first port, as the box shows when the window opens.
+    QString text = ComboBox1->currentText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("COM1");
+    return QFile::encodeName(PortTextDevice(text)).toStdString();
 }
 
 bool TMainF::readSettings(FlashSettings& settings)

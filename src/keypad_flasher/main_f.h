@@ -44,7 +44,7 @@ public:
     // Exit ends the process; tests replace that.
     void setExitHandler(std::function<void()> handler) { exit_ = std::move(handler); }
     // The device the port box names: "COM n" items and "COMn" resolve like the main program's
-    // ports, a typed path is taken as it is.
+    // ports, a typed path is taken as it is; empty when that port has no device.
     std::string selectedDevice() const;
 
     void bbFlashClick();

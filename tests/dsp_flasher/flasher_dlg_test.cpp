@@ -15,6 +15,8 @@
 #include "dsp_run_fixture.h"
 #include "flasher_app.h"
 #include "flasher_dlg.h"
+#include "ini_settings.h"
+#include "port_map.h"
 #include "prompter.h"
 
 using namespace torvel;
@@ -65,6 +67,10 @@ struct FlasherDlgTest : DspRunFixture {
     void SetUp() override
     {
         DspRunFixture::SetUp();
+        openDialog();
+    }
+    void openDialog()
+    {
         dlg = std::make_unique<CFlasherDlg>();
         dlg->setConstantsPath(ZEPHIN_CONSTANTS_FILE);
         dlg->setLogPath(QString::fromStdString(logPath.string()));
@@ -77,6 +83,29 @@ struct FlasherDlgTest : DspRunFixture {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->running(); }, 60000));
         }
         dlg.reset();
+        SetProgramFolder({});
+        SetSerialDeviceFolder({});
+        ClearComDevices();
+    }
+
+    // Runs as the user does: a click on the button, then the dialog's outcome box.
+    std::string clickAndWait(const char* name)
+    {
+        const std::size_t shown = prompter.messages.size();
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !dlg->running(); }, 60000) || prompter.messages.size() <= shown)
+            return "(no outcome)";
+        return prompter.messages.back().text.toStdString();
+    }
+    // Moves through the port box's list with the arrow keys to the given entry.
+    void pickPort(int index)
+    {
+        auto* port = child<QComboBox>("cbxPort");
+        port->setFocus();
+        while (port->currentIndex() < index)
+            QTest::keyClick(port, Qt::Key_Down);
+        while (port->currentIndex() > index)
+            QTest::keyClick(port, Qt::Key_Up);
     }
 
     template <class T>
@@ -254,7 +283,7 @@ TEST_F(FlasherDlgTest, AboutAndPortNames)
     ASSERT_EQ(prompter.modals.size(), 1u);
     EXPECT_EQ(prompter.modals[0], "About Zephin");
     EXPECT_EQ(CFlasherDlg::deviceOf("/dev/pts/7"), "/dev/pts/7");
-    EXPECT_EQ(CFlasherDlg::deviceOf("com1"), comDevice(1, ""));
+    EXPECT_EQ(CFlasherDlg::deviceOf("com1"), ComDevice(1).toStdString());
 }
 
 TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
@@ -274,4 +303,31 @@ TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
     start.join();
     EXPECT_EQ(claimed.load(), 0);
     EXPECT_TRUE(first.dialog().isVisible());
+}
+
+TEST_F(FlasherDlgTest, PortNamesAreTheMainProgramsAndAPortWithoutDeviceOpensNothing)
+{
+    // Zephin started from the main program's folder, on a machine without serial devices of its
+    // own: COM2 is what the [Ports] section names, COM3 is nothing.
+    TempDir folder;
+    std::ofstream(folder.path / "TorvB_SW.ini") << "[Ports]\r\nCom2=" << peer.devicePath() << "\r\n\r\n";
+    TempDir devices;
+    SetProgramFolder(QString::fromStdString(folder.path.string()));
+    SetSerialDeviceFolder(QString::fromStdString(devices.path.string()));
+    dlg.reset();
+    openDialog();
+    sim::DspLoaderFaults f;
+    f.silentLinkCheck = true;  // the run ends early, once it has shown whom it reached
+    peer.setFaults(f);
+    choose(imagePath);
+
+    pickPort(2);
+    ASSERT_EQ(child<QComboBox>("cbxPort")->currentText(), "COM3");
+    EXPECT_EQ(clickAndWait("btnFlash"), "COM Port Open Error \nPlease close program using COM port");
+    EXPECT_TRUE(peer.received().empty());
+
+    pickPort(1);
+    ASSERT_EQ(child<QComboBox>("cbxPort")->currentText(), "COM2");
+    EXPECT_EQ(clickAndWait("btnFlash"), "DSP Initiation Error(5)\nPlease power drive OFF & ON\nDo flash again");
+    EXPECT_GE(peer.wakeProbes(), 1);
 }

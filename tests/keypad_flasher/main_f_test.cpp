@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include "flash_fixture.h"
+#include "ini_settings.h"
+#include "port_map.h"
 #include "scripted_prompter.h"
 #include "serial_port.h"
 
@@ -36,7 +38,34 @@ struct Window : ::testing::Test {
         window = std::make_unique<TMainF>(clock);
         combo()->setEditText(QString::fromStdString(loader.devicePath()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        window.reset();
+        SetProgramFolder({});
+        SetSerialDeviceFolder({});
+        ClearComDevices();
+    }
+
+    void showWindow()
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // The port as the user gives it: the box's text selected and typed over. The box holds the
+    // focus and passes the keys on to its edit line, as on a desktop.
+    void typePort(const QString& text)
+    {
+        combo()->setFocus();
+        QTest::keyClick(combo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(combo(), text);
+    }
+    bool clickStartAndWait()
+    {
+        QSignalSpy done(window.get(), &TMainF::runFinished);
+        QTest::mouseClick(button("bbFlash"), Qt::LeftButton);
+        return done.wait(20000) && done.first().first().toBool();
+    }
 
     template <typename W>
     W* get(const char* name) { return window->findChild<W*>(QString::fromLatin1(name)); }
@@ -87,6 +116,61 @@ TEST_F(Window, CtrlVTogglesTheEngineeringViewEvenFromAnEditBox)
     QTest::keyClick(button("Button2"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(window->engineeringViewShown());
 }
+
+TEST_F(Window, APortWithoutADeviceOpensNothing)
+{
+    // The machine's one serial device is the keypad loader, so it is COM 1; COM 2 has no device.
+    QTemporaryDir devices;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(loader.devicePath()), devices.filePath("ttyS0")));
+    SetSerialDeviceFolder(devices.path());
+    showWindow();
+    chooseImage("Vorak01A_n.bin", 300);
+    const QString head = "Enable Com fail!\nComTest Step Failed!\nCom Port Send Error!\nEnable Com Port Error!\n"
+                         "Error opening serial port\n";
+    const struct {
+        const char* port;
+        const char* why;
+    } cases[] = {
+        {"COM 2", "No such device"},
+        {"com9", "No such device"},
+        {"/dev/torvel-no-such-port", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        typePort(QString::fromLatin1(c.port));
+        EXPECT_FALSE(clickStartAndWait()) << c.port;
+        EXPECT_EQ(messages().last().toStdString(), (head + QString::fromLatin1(c.why)).toStdString()) << c.port;
+        EXPECT_EQ(lamp("ShapeCom"), int(LampColor::Red)) << c.port;
+    }
+    EXPECT_TRUE(loader.received().empty());
+    EXPECT_TRUE(loader.commands().empty());
+
+    typePort("COM 1");
+    EXPECT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(loader.commands().front(), 1);
+}
+
+TEST_F(Window, PortNamesComeFromTheSettingsFileBesideTheProgram)
+{
+    // Quorrel started from the main program's folder: COM 2 is the device its [Ports] names.
+    QTemporaryDir folder;
+    QFile ini(folder.filePath("TorvB_SW.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Comm]\r\nPort=1\r\n\r\n[Ports]\r\nCom2=" + QByteArray::fromStdString(loader.devicePath()) + "\r\n\r\n");
+    ini.close();
+    SetProgramFolder(folder.path());
+    window = std::make_unique<TMainF>(clock);
+    showWindow();
+    const auto image = chooseImage("Vorak01A_p.bin", 1500);
+
+    // The second item of the list, picked with the arrow keys.
+    combo()->setFocus();
+    QTest::keyClick(combo(), Qt::Key_Down);
+    QTest::keyClick(combo(), Qt::Key_Down);
+    ASSERT_EQ(combo()->currentText(), "COM 2");
+    ASSERT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(loader.image(), image);
+}
+
 
 TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
 {
