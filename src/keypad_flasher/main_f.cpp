@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -79,9 +80,10 @@ TMainF::TMainF(Clock& clock, QWidget* parent)
     Action1->setShortcutContext(Qt::WindowShortcut);
     addAction(Action1);
     connect(Action1, &QAction::triggered, this, &TMainF::Action1Execute);
-    // An edit box with the focus would take Ctrl+V as paste before the shortcut sees it.
+    // An edit box with the focus would take Ctrl+V as paste before the shortcut sees it; the port
+    // box holds the focus itself and hands its keys to its edit line directly.
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w))
             w->installEventFilter(this);
     }
 
@@ -321,6 +323,8 @@ void TMainF::startWork(bool verifyOnly)
     if (!verifyOnly) {
         ++flashCounter_;
         Label10->setText(QString::number(flashCounter_));
+        // A version left from an earlier run would pass for this keypad's when step 1 fails.
+        EditVer->clear();
         grid_.clearCells();
         ProgressBar1->setValue(ProgressBar1->minimum());
     }
@@ -387,8 +391,22 @@ void TMainF::Button4Click() { about_->show(); }
 void TMainF::Action1Execute()
 {
     const bool show = !Memo1->isVisibleTo(this);
+    if (show)
+        normalSize_ = size();
     for (QWidget* w : engineering_)
         w->setVisible(show);
+    if (show) {
+        scrollLogToEnd();
+        return;
+    }
+    // The view made the window larger; without it the window goes back to the size it had. The
+    // layouts learn of the hidden controls through posted requests: handled now, and the window's
+    // own layout run again, they let its minimum shrink before it is resized.
+    if (normalSize_.isValid() && !isMaximized() && !isFullScreen()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout()->activate();
+        resize(normalSize_);
+    }
 }
 
 void TMainF::CheckBox1Click() { sg->setVisible(CheckBox1->isChecked()); }
@@ -444,7 +462,18 @@ void TMainF::setLamp(int lamp, int color)
                              .arg(QString::fromLatin1(kLampColors[color])));
 }
 
-void TMainF::AddLog(const QString& text) { Memo2->appendPlainText(text); }
+void TMainF::AddLog(const QString& text)
+{
+    Memo2->appendPlainText(text);
+    scrollLogToEnd();
+}
+
+// The newest line is the one a technician looks for, also when it arrived while the log was hidden.
+void TMainF::scrollLogToEnd()
+{
+    QScrollBar* bar = Memo2->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
 
 // Every box of the flasher is the same information box, titled with the program's name.
 void TMainF::showMessage(const QString& text) { prompter().inform(this, text, QCoreApplication::applicationName()); }

@@ -80,6 +80,7 @@ private:
     void onGridReset(int rows, int columns, int imageType, int packageSize);
     void applyColumnWidths(int width);
     void AddLog(const QString& text);
+    void scrollLogToEnd();
     void showMessage(const QString& text);
 
     QThread worker_;
@@ -90,6 +91,7 @@ private:
     bool exitPending_ = false;
     int flashCounter_ = 0;
     int byteColumnWidth_ = 60;
+    QSize normalSize_;  // the window's size before the engineering view was shown
 
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* EditVer = nullptr;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -106,15 +107,54 @@ TEST_F(Window, CtrlVTogglesTheEngineeringViewEvenFromAnEditBox)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_FALSE(window->engineeringViewShown());
+    // The port box has the focus (its edit line gets the keys through it).
     QLineEdit* portEdit = combo()->lineEdit();
-    portEdit->setFocus();
+    combo()->setFocus();
     const QString before = portEdit->text();
-    QTest::keyClick(portEdit, Qt::Key_V, Qt::ControlModifier);
+    const QSize normalSize = window->size();
+    QTest::keyClick(combo(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(window->engineeringViewShown());
     EXPECT_EQ(portEdit->text(), before);  // not pasted
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() > normalSize.width(); }));  // room for the view
     button("Button2")->setFocus();
     QTest::keyClick(button("Button2"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(window->engineeringViewShown());
+    // The normal look again: no empty area where the view was.
+    QTest::qWaitFor([&] { return window->size() == normalSize; });
+    QTest::qWait(50);
+    EXPECT_EQ(window->size(), normalSize);
+}
+
+TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
+{
+    showWindow();
+    chooseImage("Vorak01A_v.bin", 300);
+    ASSERT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(edit("EditVer")->text(), "V2.005");
+
+    // This time the keypad does not answer step 1: no version of its own to show.
+    loader.setFault(Fault::NoReply, 1);
+    EXPECT_FALSE(clickStartAndWait());
+    EXPECT_EQ(messages().last().left(16).toStdString(), "Enable Com fail!");
+    EXPECT_EQ(edit("EditVer")->text().toStdString(), "");
+
+    // The log was written while hidden; shown, it opens at its newest line.
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(window->engineeringViewShown());
+    auto* log = get<QPlainTextEdit>("Memo2");
+    QScrollBar* bar = log->verticalScrollBar();
+    QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); });
+    QTest::qWait(50);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(log->toPlainText().endsWith("Enable Com Error! \nCom Port No Response!\n0")) << log->toPlainText().right(200).toStdString();
+
+    // Shown, it follows the lines of the next run.
+    const int before = bar->maximum();
+    EXPECT_FALSE(clickStartAndWait());
+    QTest::qWaitFor([&] { return bar->maximum() > before && bar->value() == bar->maximum(); });
+    EXPECT_GT(bar->maximum(), before);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(Window, APortWithoutADeviceOpensNothing)
@@ -338,7 +378,7 @@ TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
     button("bbFlash")->click();
     button("Button3")->click();
     EXPECT_EQ(exits, 0);  // not while the run still holds the port
-    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 20000));
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(window->running());
     SerialPort port;
