@@ -147,7 +147,14 @@ void DspLoaderPeer::feed(std::uint8_t b)
             startBlock();
         }
         return;
-    case Phase::Block: return feedBlockByte(b);
+    case Phase::Block:
+        // A flasher that waited only briefly for the wake-up answer may have sent more probes
+        // before it arrived; they come before the boot program, whose first byte is never one.
+        if (key_ == 0 && buf_.empty() && b == 0x0D) {
+            ++probes_;
+            return;
+        }
+        return feedBlockByte(b);
     case Phase::Handshake:
         buf_.push_back(b);
         if (buf_.size() == 2)

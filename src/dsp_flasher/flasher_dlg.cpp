@@ -20,9 +20,9 @@
 #include <cstdio>
 
 #include "about_dlg.h"
-#include "prompter.h"
 #include "ini_settings.h"
 #include "port_map.h"
+#include "prompter.h"
 
 namespace torvel::dsp {
 namespace {
