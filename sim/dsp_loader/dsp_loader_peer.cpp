@@ -38,25 +38,38 @@ void DspLoaderPeer::setFlash(const std::vector<std::uint16_t>& words)
     std::lock_guard lock(mutex_);
     flash_ = words;
     flash_.resize(kFlashWords, 0xFFFF);
+    ++flashChanges_;
 }
 
 void DspLoaderPeer::powerCycle()
 {
     std::lock_guard lock(mutex_);
+    restartBootLoader();
+    out_.clear();
+    counts_ = {};
+    separators_ = acks_ = readRequests_ = 0;
+    readFaultsLeft_ = faults_.readFaultTimes;
+    readEnded_ = false;
+    blocks_.clear();
+    errors_.clear();
+}
+
+void DspLoaderPeer::restartBootLoader()
+{
     phase_ = Phase::Wake;
     key_ = 0;
     dataMode_ = false;
     probes_ = 0;
+    pass_ = 0;
     buf_.clear();
-    out_.clear();
-    counts_ = {};
-    pass_ = separators_ = acks_ = readRequests_ = 0;
-    readFaultsLeft_ = faults_.readFaultTimes;
-    readEnded_ = false;
     lastProgram_ = DspBlock::Boot;
-    blocks_.clear();
-    errors_.clear();
     setLine(kBootBaud, 8, 'N', 1);
+}
+
+std::uint64_t DspLoaderPeer::flashChanges() const
+{
+    std::lock_guard lock(mutex_);
+    return flashChanges_;
 }
 
 std::vector<std::uint16_t> DspLoaderPeer::flash() const
@@ -134,7 +147,14 @@ void DspLoaderPeer::feed(std::uint8_t b)
             startBlock();
         }
         return;
-    case Phase::Block: return feedBlockByte(b);
+    case Phase::Block:
+        // A flasher that waited only briefly for the wake-up answer may have sent more probes
+        // before it arrived; they come before the boot program, whose first byte is never one.
+        if (key_ == 0 && buf_.empty() && b == 0x0D) {
+            ++probes_;
+            return;
+        }
+        return feedBlockByte(b);
     case Phase::Handshake:
         buf_.push_back(b);
         if (buf_.size() == 2)
@@ -234,6 +254,7 @@ void DspLoaderPeer::blockDone()
                 w |= 1;
             flash_[address + i] &= w;  // programming only clears bits; an erase sets them
         }
+        ++flashChanges_;
         phase_ = Phase::Trailer;
         return actionStatus(true);
     }
@@ -281,9 +302,11 @@ void DspLoaderPeer::runProgram(DspBlock kind, const std::vector<std::uint16_t>& 
         return;
     case DspBlock::PrepareB:
         std::fill(flash_.begin() + kFlashWords / 2, flash_.end(), 0xFFFF);
+        ++flashChanges_;
         return actionStatus(ok);
     case DspBlock::Start2:
         std::fill(flash_.begin(), flash_.begin() + kFlashWords / 2, 0xFFFF);
+        ++flashChanges_;
         return actionStatus(ok);
     case DspBlock::Loader:
         dataMode_ = true;
@@ -353,8 +376,10 @@ void DspLoaderPeer::readRequest()
     const std::vector<std::uint8_t> head = buf_;
     buf_.clear();
     if (std::all_of(head.begin(), head.end(), [](std::uint8_t b) { return b == 0; })) {
+        // The reader program ends and the DSP is back in its boot loader, waiting to be woken for
+        // the next run; the flash keeps its words.
         readEnded_ = true;
-        startBlock();
+        restartBootLoader();
         return;
     }
     ++readRequests_;

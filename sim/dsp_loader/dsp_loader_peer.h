@@ -73,8 +73,12 @@ public:
     // Delay of every action status on the peer's clock (an erase takes time on a real DSP).
     void setActionDelay(int ms) { actionDelayMs_ = ms; }
     // Back to the wake-up state at 38400 Bd, as after switching the drive off and on; the flash
-    // keeps its words, the records of blocks, requests and errors start again.
+    // keeps its words, the records of blocks, requests and errors start again. The end of a
+    // read-back brings the loader back to the wake-up state by itself, records kept.
     void powerCycle();
+    // Counts the changes of the flash (erases, programmed blocks, setFlash), so an owner that
+    // keeps the flash in a file knows when to write it again.
+    std::uint64_t flashChanges() const;
 
     std::vector<std::uint16_t> flash() const;
     std::vector<DspBlockSeen> blocks() const;
@@ -107,6 +111,7 @@ private:
     void readRequest();
     bool programMatches(dsp::ProgramId id, const std::vector<std::uint16_t>& words, std::uint16_t address);
     void error(const std::string& what) { errors_.push_back(what); }
+    void restartBootLoader();
     bool faultHere(BlockFault f) const;
 
     const dsp::DspConstants& c_;
@@ -131,6 +136,7 @@ private:
     int readFaultsLeft_ = 0;
     bool readEnded_ = false;
     std::vector<std::uint16_t> flash_;
+    std::uint64_t flashChanges_ = 0;
     std::vector<DspBlockSeen> blocks_;
     std::vector<std::string> errors_;
 };

@@ -1,13 +1,17 @@
 // Serves a simulated DSP boot loader on a pseudo-terminal until interrupted, so Zephin can be tried
-// without a drive: type the printed device path into Zephin's port box.
+// without a drive: type the printed device path into Zephin's port box. After each run the loader
+// waits to be woken again; with --flash FILE the flash also outlives the program.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "dsp_loader_peer.h"
+#include "flash_file.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ std::string besideProgram(const char* argv0)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dsp_loader_sim [--constants FILE] [--type N] [--pace]\n");
+    std::fprintf(stderr, "usage: dsp_loader_sim [--constants FILE] [--type N] [--pace] [--flash FILE]\n");
     return 2;
 }
 
@@ -39,6 +43,7 @@ int main(int argc, char** argv)
     std::string constantsPath = besideProgram(argv[0]);
     torvel::sim::DspLoaderFaults faults;
     bool pace = false;
+    std::string flashPath;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--constants") && i + 1 < argc)
             constantsPath = argv[++i];
@@ -46,6 +51,8 @@ int main(int argc, char** argv)
             faults.deviceType = std::uint8_t(std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--pace"))
             pace = true;
+        else if (!std::strcmp(argv[i], "--flash") && i + 1 < argc)
+            flashPath = argv[++i];
         else
             return usage();
     }
@@ -56,6 +63,14 @@ int main(int argc, char** argv)
         return 1;
     }
     torvel::sim::DspLoaderPeer peer(constants);
+    if (!flashPath.empty()) {
+        std::vector<std::uint16_t> words;
+        if (!torvel::sim::loadFlashFile(flashPath, words, error)) {
+            std::fprintf(stderr, "dsp_loader_sim: %s: %s\n", flashPath.c_str(), error.c_str());
+            return 1;
+        }
+        peer.setFlash(words);
+    }
     peer.setFaults(faults);
     peer.setPacing(pace);
     if (!peer.start()) {
@@ -66,7 +81,28 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::printf("%s\n", peer.devicePath().c_str());
     std::fflush(stdout);
-    while (!stopRequested)
-        ::pause();
-    return 0;
+    // The flash goes to its file whenever it changed, and once more at the end, so a stop in the
+    // middle of a run keeps what the DSP holds at that moment, as switching it off would.
+    std::uint64_t saved = peer.flashChanges();
+    bool failing = false;
+    auto save = [&] {
+        const std::uint64_t changes = peer.flashChanges();
+        if (flashPath.empty() || changes == saved)
+            return true;
+        if (!torvel::sim::saveFlashFile(flashPath, peer.flash(), error)) {
+            if (!failing)
+                std::fprintf(stderr, "dsp_loader_sim: %s: %s\n", flashPath.c_str(), error.c_str());
+            failing = true;
+            return false;
+        }
+        saved = changes;
+        failing = false;
+        return true;
+    };
+    while (!stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        save();
+    }
+    peer.stop();
+    return save() ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cstring>
 #include <mutex>
 
@@ -54,17 +53,6 @@ bool open(std::atomic<IniFile*>& slot, const char* name)
     }
     delete slot.exchange(ini);
     return true;
-}
-
-void registerPorts(const IniFile& settings)
-{
-    static const QRegularExpression comKey(QStringLiteral("^com([0-9]{1,3})$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    for (const QString& key : settings.keyNames(QStringLiteral("Ports"))) {
-        auto match = comKey.match(key);
-        if (match.hasMatch())
-            SetComDevice(match.captured(1).toInt(), settings.readString(QStringLiteral("Ports"), key, {}));
-    }
 }
 
 int readSetting(const char* section, const char* key, int def)
@@ -123,7 +111,7 @@ bool Init_INI_File()
     if (!open(CaptionIni, "Caption.ini") || !open(MessageIni, "Message.ini")
         || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
         return false;
-    registerPorts(*SettingIni.load());
+    RegisterComDevices(*SettingIni.load());
     // The log is no part of the result: without it lines are simply not kept.
     auto* log = new IniFile(iniPath("LOG.ini"));
     SwapLogIni(log);

@@ -15,14 +15,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cstdio>
 
 #include "about_dlg.h"
+#include "ini_settings.h"
+#include "port_map.h"
 #include "prompter.h"
-#include "serial_port.h"
 
 namespace torvel::dsp {
 namespace {
@@ -105,6 +105,9 @@ CFlasherDlg::CFlasherDlg(QWidget* parent)
     connect(about, &QAction::triggered, this, &CFlasherDlg::OnAbout);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // Started from the program folder, the ports carry the main program's names.
+    LoadComDevices(ProgramFolder());
 }
 
 CFlasherDlg::~CFlasherDlg()
@@ -250,12 +253,7 @@ void CFlasherDlg::OnBrowse()
 
 std::string CFlasherDlg::deviceOf(const QString& portText)
 {
-    static const QRegularExpression com("^COM([1-9][0-9]*)$", QRegularExpression::CaseInsensitiveOption);
-    const QString text = portText.trimmed();
-    auto m = com.match(text);
-    if (m.hasMatch())
-        return comDevice(m.captured(1).toInt(), std::string());
-    return QFile::encodeName(text).toStdString();
+    return QFile::encodeName(PortTextDevice(portText)).toStdString();
 }
 
 void CFlasherDlg::setButtonsEnabled(bool on)

@@ -45,8 +45,8 @@ public:
     void OnIconClicked();
     void OnAbout();
 
-    // The serial device behind the port box's text: "COMn" names the n-th port, anything else is
-    // taken as a device path.
+    // The serial device behind the port box's text: "COMn" is that port by the main program's
+    // names, anything else a device path; empty (no port opened) when the port has no device.
     static std::string deviceOf(const QString& portText);
 
 public slots:

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,13 +19,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ini_settings.h"
 #include "kpd_about_f.h"
+#include "port_map.h"
 #include "prompter.h"
-#include "serial_port.h"
 
 namespace torvel::keypad {
 
@@ -78,9 +80,10 @@ TMainF::TMainF(Clock& clock, QWidget* parent)
     Action1->setShortcutContext(Qt::WindowShortcut);
     addAction(Action1);
     connect(Action1, &QAction::triggered, this, &TMainF::Action1Execute);
-    // An edit box with the focus would take Ctrl+V as paste before the shortcut sees it.
+    // An edit box with the focus would take Ctrl+V as paste before the shortcut sees it; the port
+    // box holds the focus itself and hands its keys to its edit line directly.
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w))
             w->installEventFilter(this);
     }
 
@@ -98,6 +101,9 @@ TMainF::TMainF(Clock& clock, QWidget* parent)
     worker_.start();
 
     about_ = new TKpd_About_F(this);
+
+    // Started from the program folder, the ports carry the main program's names.
+    LoadComDevices(ProgramFolder());
 }
 
 TMainF::~TMainF()
@@ -270,15 +276,11 @@ bool TMainF::engineeringViewShown() const { return Memo1->isVisibleTo(this); }
 
 std::string TMainF::selectedDevice() const
 {
-    const QString text = ComboBox1->currentText().trimmed();
-    if (text.startsWith(u'/'))
-        return text.toStdString();
-    int number = 1;
-    static const QRegularExpression com(QStringLiteral("^COM\\s*(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = com.match(text);
-    if (m.hasMatch())
-        number = m.captured(1).toInt();
-    return comDevice(number, {});
+    // An empty box is no choice: the first port, as the box shows when the window opens.
+    QString text = ComboBox1->currentText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("COM1");
+    return QFile::encodeName(PortTextDevice(text)).toStdString();
 }
 
 bool TMainF::readSettings(FlashSettings& settings)
@@ -321,6 +323,8 @@ void TMainF::startWork(bool verifyOnly)
     if (!verifyOnly) {
         ++flashCounter_;
         Label10->setText(QString::number(flashCounter_));
+        // A version left from an earlier run would pass for this keypad's when step 1 fails.
+        EditVer->clear();
         grid_.clearCells();
         ProgressBar1->setValue(ProgressBar1->minimum());
     }
@@ -387,8 +391,22 @@ void TMainF::Button4Click() { about_->show(); }
 void TMainF::Action1Execute()
 {
     const bool show = !Memo1->isVisibleTo(this);
+    if (show)
+        normalSize_ = size();
     for (QWidget* w : engineering_)
         w->setVisible(show);
+    if (show) {
+        scrollLogToEnd();
+        return;
+    }
+    // The view made the window larger; without it the window goes back to the size it had. The
+    // layouts learn of the hidden controls through posted requests: handled now, and the window's
+    // own layout run again, they let its minimum shrink before it is resized.
+    if (normalSize_.isValid() && !isMaximized() && !isFullScreen()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout()->activate();
+        resize(normalSize_);
+    }
 }
 
 void TMainF::CheckBox1Click() { sg->setVisible(CheckBox1->isChecked()); }
@@ -444,7 +462,18 @@ void TMainF::setLamp(int lamp, int color)
                              .arg(QString::fromLatin1(kLampColors[color])));
 }
 
-void TMainF::AddLog(const QString& text) { Memo2->appendPlainText(text); }
+void TMainF::AddLog(const QString& text)
+{
+    Memo2->appendPlainText(text);
+    scrollLogToEnd();
+}
+
+// The newest line is the one a technician looks for, also when it arrived while the log was hidden.
+void TMainF::scrollLogToEnd()
+{
+    QScrollBar* bar = Memo2->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
 
 // Every box of the flasher is the same information box, titled with the program's name.
 void TMainF::showMessage(const QString& text) { prompter().inform(this, text, QCoreApplication::applicationName()); }

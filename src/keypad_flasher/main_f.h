@@ -44,7 +44,7 @@ public:
     // Exit ends the process; tests replace that.
     void setExitHandler(std::function<void()> handler) { exit_ = std::move(handler); }
     // The device the port box names: "COM n" items and "COMn" resolve like the main program's
-    // ports, a typed path is taken as it is.
+    // ports, a typed path is taken as it is; empty when that port has no device.
     std::string selectedDevice() const;
 
     void bbFlashClick();
@@ -80,6 +80,7 @@ private:
     void onGridReset(int rows, int columns, int imageType, int packageSize);
     void applyColumnWidths(int width);
     void AddLog(const QString& text);
+    void scrollLogToEnd();
     void showMessage(const QString& text);
 
     QThread worker_;
@@ -90,6 +91,7 @@ private:
     bool exitPending_ = false;
     int flashCounter_ = 0;
     int byteColumnWidth_ = 60;
+    QSize normalSize_;  // the window's size before the engineering view was shown
 
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* EditVer = nullptr;

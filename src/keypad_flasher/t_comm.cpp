@@ -1,8 +1,11 @@
 #include "t_comm.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <sys/ioctl.h>
 #include <termios.h>
+
+#include "port_map.h"
 
 namespace torvel::keypad {
 
@@ -24,9 +27,9 @@ TComm::~TComm() { CloseComm(); }
 
 std::string TComm::deviceToOpen() const
 {
-    if (!devicePath_.empty())
-        return devicePath_;
-    return comDevice(int(commPort_) + 1, {});
+    if (devicePath_)
+        return *devicePath_;
+    return QFile::encodeName(ComDevice(int(commPort_) + 1)).toStdString();
 }
 
 void TComm::show(const QString& text)

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ public:
     explicit TComm(Clock& clock = steadyClock(), QObject* parent = nullptr);
     ~TComm() override;
 
-    // Port choice: COM1..COM16 resolve through comDevice(); a device path set here wins.
+    // Port choice: COM1..COM16 resolve through the program's port names (ComDevice). A device set
+    // with SetCommDevice wins until the next SetCommPort; an empty one names no device, and the
+    // open then fails instead of taking some other port.
     TComPortNumber CommPort() const { return commPort_; }
-    void SetCommPort(TComPortNumber port) { commPort_ = port; }
-    void SetCommPortNumber(int number) { commPort_ = TComPortNumber(number - 1); }
+    void SetCommPort(TComPortNumber port)
+    {
+        commPort_ = port;
+        devicePath_.reset();
+    }
+    void SetCommPortNumber(int number) { SetCommPort(TComPortNumber(number - 1)); }
     void SetCommDevice(const std::string& path) { devicePath_ = path; }
     std::string deviceToOpen() const;
 
@@ -126,7 +133,7 @@ private:
     SerialPort port_;
     QTimer timer_;  // a child, so it moves to the worker thread with the component
     TComPortNumber commPort_ = TComPortNumber::pnCOM1;
-    std::string devicePath_;
+    std::optional<std::string> devicePath_;
     int baud_ = 9600;
     THwHandShaking hw_ = THwHandShaking::hhNone;
     TSwHandShaking sw_ = TSwHandShaking::shNone;

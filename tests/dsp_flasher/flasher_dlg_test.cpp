@@ -5,16 +5,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <deque>
+#include <sys/stat.h>
 
 #include "about_dlg.h"
 #include "dsp_run_fixture.h"
 #include "flasher_app.h"
+#include "flash_file.h"
 #include "flasher_dlg.h"
+#include "ini_settings.h"
+#include "port_map.h"
 #include "prompter.h"
 
 using namespace torvel;
@@ -65,6 +71,10 @@ struct FlasherDlgTest : DspRunFixture {
     void SetUp() override
     {
         DspRunFixture::SetUp();
+        openDialog();
+    }
+    void openDialog()
+    {
         dlg = std::make_unique<CFlasherDlg>();
         dlg->setConstantsPath(ZEPHIN_CONSTANTS_FILE);
         dlg->setLogPath(QString::fromStdString(logPath.string()));
@@ -77,6 +87,29 @@ struct FlasherDlgTest : DspRunFixture {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->running(); }, 60000));
         }
         dlg.reset();
+        SetProgramFolder({});
+        SetSerialDeviceFolder({});
+        ClearComDevices();
+    }
+
+    // Runs as the user does: a click on the button, then the dialog's outcome box.
+    std::string clickAndWait(const char* name)
+    {
+        const std::size_t shown = prompter.messages.size();
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !dlg->running(); }, 60000) || prompter.messages.size() <= shown)
+            return "(no outcome)";
+        return prompter.messages.back().text.toStdString();
+    }
+    // Moves through the port box's list with the arrow keys to the given entry.
+    void pickPort(int index)
+    {
+        auto* port = child<QComboBox>("cbxPort");
+        port->setFocus();
+        while (port->currentIndex() < index)
+            QTest::keyClick(port, Qt::Key_Down);
+        while (port->currentIndex() > index)
+            QTest::keyClick(port, Qt::Key_Up);
     }
 
     template <class T>
@@ -254,7 +287,7 @@ TEST_F(FlasherDlgTest, AboutAndPortNames)
     ASSERT_EQ(prompter.modals.size(), 1u);
     EXPECT_EQ(prompter.modals[0], "About Zephin");
     EXPECT_EQ(CFlasherDlg::deviceOf("/dev/pts/7"), "/dev/pts/7");
-    EXPECT_EQ(CFlasherDlg::deviceOf("com1"), comDevice(1, ""));
+    EXPECT_EQ(CFlasherDlg::deviceOf("com1"), ComDevice(1).toStdString());
 }
 
 TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
@@ -274,4 +307,127 @@ TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
     start.join();
     EXPECT_EQ(claimed.load(), 0);
     EXPECT_TRUE(first.dialog().isVisible());
+}
+
+TEST_F(FlasherDlgTest, AfterAFlashTheLoaderAnswersAVerifyOfTheSameAndOfAnotherImage)
+{
+    choose(imagePath);
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    EXPECT_EQ(clickAndWait("btnFlash"), "Flash is complete !");
+
+    // No power cycle in between: the loader waits for the next run, with what was written.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(child<QLabel>("lbIcon"), Qt::LeftButton);
+    ASSERT_FALSE(button("btnVerify")->isHidden());
+    EXPECT_EQ(clickAndWait("btnVerify"), "DSP Flash ROM is the Same with Flash File");
+
+    const auto other = DspImageMaker::pattern(42);
+    DspImageMaker::write(dir.path / "other.dsp", DspImageMaker().text(other));
+    choose(dir.path / "other.dsp");
+    EXPECT_EQ(clickAndWait("btnVerify"), "DSP Flash ROM is Different from the Flash File ");
+    EXPECT_EQ(peer.flash(), words);
+    EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
+}
+
+TEST_F(FlasherDlgTest, PortNamesAreTheMainProgramsAndAPortWithoutDeviceOpensNothing)
+{
+    // Zephin started from the main program's folder, on a machine without serial devices of its
+    // own: COM2 is what the [Ports] section names, COM3 is nothing.
+    TempDir folder;
+    std::ofstream(folder.path / "TorvB_SW.ini") << "[Ports]\r\nCom2=" << peer.devicePath() << "\r\n\r\n";
+    TempDir devices;
+    SetProgramFolder(QString::fromStdString(folder.path.string()));
+    SetSerialDeviceFolder(QString::fromStdString(devices.path.string()));
+    dlg.reset();
+    openDialog();
+    sim::DspLoaderFaults f;
+    f.silentLinkCheck = true;  // the run ends early, once it has shown whom it reached
+    peer.setFaults(f);
+    choose(imagePath);
+
+    pickPort(2);
+    ASSERT_EQ(child<QComboBox>("cbxPort")->currentText(), "COM3");
+    EXPECT_EQ(clickAndWait("btnFlash"), "COM Port Open Error \nPlease close program using COM port");
+    EXPECT_TRUE(peer.received().empty());
+
+    pickPort(1);
+    ASSERT_EQ(child<QComboBox>("cbxPort")->currentText(), "COM2");
+    EXPECT_EQ(clickAndWait("btnFlash"), "DSP Initiation Error(5)\nPlease power drive OFF & ON\nDo flash again");
+    EXPECT_GE(peer.wakeProbes(), 1);
+}
+
+namespace {
+
+// dsp_loader_sim as a user starts it beside the programs; it prints its device, then serves.
+struct LoaderProgram {
+    QProcess process;
+    QString device;
+
+    bool start(const std::filesystem::path& flashFile)
+    {
+        process.start(DSP_LOADER_SIM, {"--flash", QString::fromStdString(flashFile.string())});
+        if (!process.waitForStarted(10000))
+            return false;
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        device = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return !device.isEmpty();
+    }
+    // Switches the simulated drive off: the program ends on SIGTERM.
+    int stop()
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        process.waitForFinished(10000);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(FlasherDlgTest, TheSimulatedLoaderKeepsItsFlashInAFileAcrossARestart)
+{
+    const auto flashFile = dir.path / "dsp_flash.bin";
+    dlg->setClock(steadyClock());  // the other side is a program of its own, on real time
+    choose(imagePath);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(child<QLabel>("lbIcon"), Qt::LeftButton);
+
+    LoaderProgram first;
+    ASSERT_TRUE(first.start(flashFile));
+    child<QComboBox>("cbxPort")->setEditText(first.device);
+    EXPECT_EQ(clickAndWait("btnFlash"), "Flash is complete !");
+    EXPECT_EQ(first.stop(), 0);
+    std::vector<std::uint16_t> kept;
+    std::string error;
+    ASSERT_TRUE(sim::loadFlashFile(flashFile.string(), kept, error)) << error;
+    EXPECT_EQ(kept, words);
+
+    LoaderProgram second;
+    ASSERT_TRUE(second.start(flashFile));
+    child<QComboBox>("cbxPort")->setEditText(second.device);
+    EXPECT_EQ(clickAndWait("btnVerify"), "DSP Flash ROM is the Same with Flash File");
+    EXPECT_EQ(second.stop(), 0);
+}
+
+TEST(DspLoaderProgram, RefusesAFlashFileItCannotHold)
+{
+    TempDir dir;
+    const auto fifo = dir.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto shortFile = dir.path / "short.bin";
+    std::ofstream(shortFile) << std::string(100, 'x');
+    const auto longFile = dir.path / "long.bin";
+    std::ofstream(longFile) << std::string(sim::kFlashFileSize + 1, 'x');
+    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), shortFile, longFile,
+                                              dir.path}) {
+        QProcess p;
+        p.start(DSP_LOADER_SIM, {"--flash", QString::fromStdString(path.string())});
+        ASSERT_TRUE(p.waitForFinished(10000)) << path;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << path;
+        EXPECT_EQ(p.exitCode(), 1) << path;
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << path;  // no device offered
+        EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).startsWith(
+            "dsp_loader_sim: " + QString::fromStdString(path.string()) + ": "))
+            << path;
+    }
 }

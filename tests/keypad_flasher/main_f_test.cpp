@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
 #include "flash_fixture.h"
+#include "ini_settings.h"
+#include "port_map.h"
 #include "scripted_prompter.h"
 #include "serial_port.h"
 
@@ -36,7 +39,34 @@ struct Window : ::testing::Test {
         window = std::make_unique<TMainF>(clock);
         combo()->setEditText(QString::fromStdString(loader.devicePath()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        window.reset();
+        SetProgramFolder({});
+        SetSerialDeviceFolder({});
+        ClearComDevices();
+    }
+
+    void showWindow()
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // The port as the user gives it: the box's text selected and typed over. The box holds the
+    // focus and passes the keys on to its edit line, as on a desktop.
+    void typePort(const QString& text)
+    {
+        combo()->setFocus();
+        QTest::keyClick(combo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(combo(), text);
+    }
+    bool clickStartAndWait()
+    {
+        QSignalSpy done(window.get(), &TMainF::runFinished);
+        QTest::mouseClick(button("bbFlash"), Qt::LeftButton);
+        return done.wait(20000) && done.first().first().toBool();
+    }
 
     template <typename W>
     W* get(const char* name) { return window->findChild<W*>(QString::fromLatin1(name)); }
@@ -77,16 +107,110 @@ TEST_F(Window, CtrlVTogglesTheEngineeringViewEvenFromAnEditBox)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_FALSE(window->engineeringViewShown());
+    // The port box has the focus (its edit line gets the keys through it).
     QLineEdit* portEdit = combo()->lineEdit();
-    portEdit->setFocus();
+    combo()->setFocus();
     const QString before = portEdit->text();
-    QTest::keyClick(portEdit, Qt::Key_V, Qt::ControlModifier);
+    const QSize normalSize = window->size();
+    QTest::keyClick(combo(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(window->engineeringViewShown());
     EXPECT_EQ(portEdit->text(), before);  // not pasted
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() > normalSize.width(); }));  // room for the view
     button("Button2")->setFocus();
     QTest::keyClick(button("Button2"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(window->engineeringViewShown());
+    // The normal look again: no empty area where the view was.
+    QTest::qWaitFor([&] { return window->size() == normalSize; });
+    QTest::qWait(50);
+    EXPECT_EQ(window->size(), normalSize);
 }
+
+TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
+{
+    showWindow();
+    chooseImage("Vorak01A_v.bin", 300);
+    ASSERT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(edit("EditVer")->text(), "V2.005");
+
+    // This time the keypad does not answer step 1: no version of its own to show.
+    loader.setFault(Fault::NoReply, 1);
+    EXPECT_FALSE(clickStartAndWait());
+    EXPECT_EQ(messages().last().left(16).toStdString(), "Enable Com fail!");
+    EXPECT_EQ(edit("EditVer")->text().toStdString(), "");
+
+    // The log was written while hidden; shown, it opens at its newest line.
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(window->engineeringViewShown());
+    auto* log = get<QPlainTextEdit>("Memo2");
+    QScrollBar* bar = log->verticalScrollBar();
+    QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); });
+    QTest::qWait(50);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(log->toPlainText().endsWith("Enable Com Error! \nCom Port No Response!\n0")) << log->toPlainText().right(200).toStdString();
+
+    // Shown, it follows the lines of the next run.
+    const int before = bar->maximum();
+    EXPECT_FALSE(clickStartAndWait());
+    QTest::qWaitFor([&] { return bar->maximum() > before && bar->value() == bar->maximum(); });
+    EXPECT_GT(bar->maximum(), before);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(Window, APortWithoutADeviceOpensNothing)
+{
+    // The machine's one serial device is the keypad loader, so it is COM 1; COM 2 has no device.
+    QTemporaryDir devices;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(loader.devicePath()), devices.filePath("ttyS0")));
+    SetSerialDeviceFolder(devices.path());
+    showWindow();
+    chooseImage("Vorak01A_n.bin", 300);
+    const QString head = "Enable Com fail!\nComTest Step Failed!\nCom Port Send Error!\nEnable Com Port Error!\n"
+                         "Error opening serial port\n";
+    const struct {
+        const char* port;
+        const char* why;
+    } cases[] = {
+        {"COM 2", "No such device"},
+        {"com9", "No such device"},
+        {"/dev/torvel-no-such-port", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        typePort(QString::fromLatin1(c.port));
+        EXPECT_FALSE(clickStartAndWait()) << c.port;
+        EXPECT_EQ(messages().last().toStdString(), (head + QString::fromLatin1(c.why)).toStdString()) << c.port;
+        EXPECT_EQ(lamp("ShapeCom"), int(LampColor::Red)) << c.port;
+    }
+    EXPECT_TRUE(loader.received().empty());
+    EXPECT_TRUE(loader.commands().empty());
+
+    typePort("COM 1");
+    EXPECT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(loader.commands().front(), 1);
+}
+
+TEST_F(Window, PortNamesComeFromTheSettingsFileBesideTheProgram)
+{
+    // Quorrel started from the main program's folder: COM 2 is the device its [Ports] names.
+    QTemporaryDir folder;
+    QFile ini(folder.filePath("TorvB_SW.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Comm]\r\nPort=1\r\n\r\n[Ports]\r\nCom2=" + QByteArray::fromStdString(loader.devicePath()) + "\r\n\r\n");
+    ini.close();
+    SetProgramFolder(folder.path());
+    window = std::make_unique<TMainF>(clock);
+    showWindow();
+    const auto image = chooseImage("Vorak01A_p.bin", 1500);
+
+    // The second item of the list, picked with the arrow keys.
+    combo()->setFocus();
+    QTest::keyClick(combo(), Qt::Key_Down);
+    QTest::keyClick(combo(), Qt::Key_Down);
+    ASSERT_EQ(combo()->currentText(), "COM 2");
+    ASSERT_TRUE(clickStartAndWait()) << messages().join("|").toStdString();
+    EXPECT_EQ(loader.image(), image);
+}
+
 
 TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
 {
@@ -254,7 +378,7 @@ TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
     button("bbFlash")->click();
     button("Button3")->click();
     EXPECT_EQ(exits, 0);  // not while the run still holds the port
-    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 20000));
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(window->running());
     SerialPort port;
