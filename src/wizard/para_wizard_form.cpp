@@ -673,8 +673,12 @@ void TParaWizard_F::bringToFront(int tries)
     // The editor tells the end of the load in a box; once it is closed the program gets the focus
     // back, and with it the editor, which showed the box. The values are the wizard's, so the
     // wizard comes to the front after that.
-    if ((QApplication::activeModalWidget() || !QApplication::activeWindow()) && tries > 0) {
-        QTimer::singleShot(50, this, [this, tries] { bringToFront(tries - 1); });
+    auto again = [this, tries] {
+        if (tries > 0)
+            QTimer::singleShot(50, this, [this, tries] { bringToFront(tries - 1); });
+    };
+    if (QApplication::activeModalWidget()) {
+        again();
         return;
     }
     show();
@@ -683,6 +687,9 @@ void TParaWizard_F::bringToFront(int tries)
         sub->mdiArea()->setActiveSubWindow(sub);
     else
         raise();
+    // Until the program has the focus back, the window that had it may still take it again.
+    if (!QApplication::activeWindow())
+        again();
 }
 
 void TParaWizard_F::bbGetValsClick()

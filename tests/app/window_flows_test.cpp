@@ -424,7 +424,9 @@ TEST_F(WindowFlows, WizardOpenEndsWithTheWizardInFront)
     watching.whileShown = [&](const QString& text) {
         if (text != QStringLiteral("Read from Para File OK !"))
             return;
-        // The real box, closed by the user's Enter.
+        // On a desktop the editor is the window in front while its box is up; then the real box,
+        // closed by the user's Enter.
+        main->mdiArea->setActiveSubWindow(subOf(main->child(ChildKind::Para)));
         QTimer::singleShot(300, [] {
             if (QWidget* box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Return);
