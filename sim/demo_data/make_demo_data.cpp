@@ -299,20 +299,20 @@ QByteArray sysMessageIni()
 
 // Messages of the setup wizard (its window's section) whose built-in text is traditional Chinese
 // or says nothing to a user: the mode list, the pulse types and the reasons of a failed check.
-// Language 1 keeps the built-in text where there is one (a value loses its trailing blanks).
+// The built-in mode names are only the mode's letters ("P："); every language names the mode.
 struct NumberedText {
     int number;
     const char* text[3];  // languages 0, 1 and 2, in UTF-8
 };
 const NumberedText kWizardMessages[] = {
-    {80, {"P: Position", "P：", "P："}},
-    {81, {"S: Speed", "S：", "S："}},
-    {82, {"T: Torque", "T：", "T："}},
-    {83, {"P/S: Position / Speed", "P/S：", "P/S："}},
-    {84, {"P/T: Position / Torque", "P/T：", "P/T："}},
-    {85, {"S/T: Speed / Torque", "S/T：", "S/T："}},
-    {86, {"Sz: Speed, internal commands", "Sz：", "Sz："}},
-    {87, {"Tz: Torque, internal commands", "Tz：", "Tz："}},
+    {80, {"P: Position", "P：位置", "P：位置"}},
+    {81, {"S: Speed", "S：速度", "S：速度"}},
+    {82, {"T: Torque", "T：扭矩", "T：扭矩"}},
+    {83, {"P/S: Position / Speed", "P/S：位置 / 速度", "P/S：位置 / 速度"}},
+    {84, {"P/T: Position / Torque", "P/T：位置 / 扭矩", "P/T：位置 / 扭矩"}},
+    {85, {"S/T: Speed / Torque", "S/T：速度 / 扭矩", "S/T：速度 / 扭矩"}},
+    {86, {"Sz: Speed, internal commands", "Sz：速度，內部命令", "Sz：速度，内部命令"}},
+    {87, {"Tz: Torque, internal commands", "Tz：扭矩，內部命令", "Tz：扭矩，内部命令"}},
     {101, {"Empty!", "未輸入!", "未输入!"}},
     {102, {"Not an integer!", "不是整數!", "不是整数!"}},
     {103, {"Out of range!", "超出範圍!", "超出范围!"}},
@@ -384,7 +384,7 @@ const EnglishText kEnglishMessages[] = {
     {"SysInf_F", 6, "Un-connected"},
     {"Gain_F", 10, "Parameter setting Error, Please check the range of Values !"},
     {"ParaList_F", 85, "Paramter"},
-    {"ParaList_F", 188, "(computed)"},
+    {"ParaList_F", 188, "This is the Header Information of this file, Don't change this sheet!"},
     {"ParaList_F", 190, "Header Information"},
     {"ParaKpdInputFileName_F", 1, "File Name Must be two digits!"},
     {"ParaKpdFiles_F", 0, "Select Keypad File to Read from"},
@@ -394,7 +394,7 @@ const EnglishText kEnglishMessages[] = {
     {"ParaKpdFiles_F", 4, "Get Rom Block Size out of Range !"},
     {"ParaKpdFiles_F", 5, "Get KeyPad File Info #"},
     {"ParaKpdFiles_F", 9, "Reading KeyPad Information Error !"},
-    {"ParaKpdFiles_F", 10, "Reaname Error! \n"},
+    {"ParaKpdFiles_F", 10, "Reaname Error!"},
     {"ParaList_F", 100, "Value Exceeds Min or Max Limit !"},
     {"ParaList_F", 34, "Load Parameter file"},
     {"ParaList_F", 84, "Don't support this file format!"},
@@ -458,13 +458,13 @@ const EnglishText kEnglishMessages[] = {
     {"ParaCVTUser_F", 6, "Source : V"},
     {"ParaCVTUser_F", 0, "Value Exceeds Min Limit !"},
     {"ParaCVTUser_F", 2, "Value Exceeds Max Limit !"},
-    {"ParaList_F", 211, "(computed)"},
-    {"ParaList_F", 212, "(computed)"},
-    {"ParaList_F", 213, "(computed)"},
-    {"ParaList_F", 214, "(computed)"},
-    {"ParaList_F", 215, "(computed)"},
-    {"ParaList_F", 216, "(computed)"},
-    {"ParaList_F", 217, "(computed)"},
+    {"ParaList_F", 211, "Torvel-B Parameters"},
+    {"ParaList_F", 212, "Parameter"},
+    {"ParaList_F", 213, "Code"},
+    {"ParaList_F", 214, "Value"},
+    {"ParaList_F", 215, "Default"},
+    {"ParaList_F", 216, "Unit"},
+    {"ParaList_F", 217, "Description"},
     {"ParaList_F", 204, "Parameter Print"},
     {"ParaList_F", 205, "Parameter Print Preview"},
     {"ParaThread", 6, "Get Driver ID failed !"},

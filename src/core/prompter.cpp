@@ -1,6 +1,10 @@
 #include "prompter.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -41,6 +45,27 @@ protected:
              std::clamp(centre.y() - height() / 2, free.top(), std::max(free.top(), free.bottom() - height())));
     }
 };
+
+// A box sizes itself to its text; the window manager then cuts a longer title (an untitled box
+// shows the long application name) in the middle. The box is made wide enough for its title and
+// the title bar's buttons.
+void keepTitleWhole(QMessageBox& box)
+{
+    const QString shown = box.windowTitle().isEmpty() ? QCoreApplication::applicationName() : box.windowTitle();
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    constexpr int kTitleBarButtons = 120;
+    const int need = QFontMetrics(titleFont).horizontalAdvance(shown) * 11 / 10 + kTitleBarButtons;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int free = box.screen() ? box.screen()->availableGeometry().width() * 9 / 10 : need;
+    const int width = std::min(need, free) - m.left() - m.right();
+    if (width > 0)
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 } // namespace
 
@@ -98,6 +123,7 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
                                                    QMessageBox::Question};
     CentredBox box(kIcons[int(icon)], title, text, QMessageBox::StandardButtons(buttons), parent);
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    keepTitleWhole(box);
     return box.exec();
 }
 

@@ -309,6 +309,11 @@ void TParaKpdFiles_F::muRenameClick()
     strgdFileInfo->setItem(row, 4, new QTableWidgetItem(nameDialog->Label2->text() + name));
     const int block = GetSelBlock();
     worker_.SetKpdBlock(std::uint16_t(block));
-    if (!worker_.Rename_KeyPad_File(block, name.at(0).toLatin1(), name.at(1).toLatin1()))
-        prompter().error(this, msg(10, "Reaname Error! \n") + sErrMsg.get());
+    if (!worker_.Rename_KeyPad_File(block, name.at(0).toLatin1(), name.at(1).toLatin1())) {
+        // The headline ends in a line break, which a text file's value cannot keep at its end.
+        QString head = msg(10, "Reaname Error! \n");
+        if (!head.endsWith(QLatin1Char('\n')))
+            head += QLatin1Char('\n');
+        prompter().error(this, head + sErrMsg.get());
+    }
 }

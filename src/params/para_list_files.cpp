@@ -16,6 +16,7 @@
 #include "para_report.h"
 #include "para_workspace.h"
 #include "prompter.h"
+#include "save_name.h"
 #include "text_services.h"
 
 namespace {
@@ -148,9 +149,10 @@ void TParaList_F::tbSaveClick()
         showBox(msg(4, "No Parameters can be Saved !"));
         return;
     }
-    const QString path = prompter().saveFileName(this, msg(35, "Save to Parameter file"), folder_, kFileFilter);
-    if (path.isEmpty())
+    const QString chosen = prompter().saveFileName(this, msg(35, "Save to Parameter file"), folder_, kFileFilter);
+    if (chosen.isEmpty())
         return;
+    const QString path = withDefaultSuffix(chosen, QStringLiteral("par"));
     if (QFileInfo::exists(path) &&
         prompter().message(this, msg(6, "Write Parameter file"), msg(5, "File Existed, Overwrite it ?"),
                            Prompter::Icon::Question, 0x4000 | 0x10000, 0x10000) != 0x4000)
@@ -163,10 +165,14 @@ void TParaList_F::tbSaveClick()
     case FileKind::Text: ok = Save_Para_to_TextFile(path, paraCaption); break;
     case FileKind::Other:
         showBox(msg(84, "Don't support this file format!"));
-        setWindowTitle(msg(81, "Torvel-B Parameters List") + " : " + path);
         return;
     }
-    showBox(ok ? msg(7, "Parameter File Save OK !") : sErrMsg.get());
+    // The caption names the file the workspace is in: a file that was not written is not it.
+    if (!ok) {
+        showBox(sErrMsg.get());
+        return;
+    }
+    showBox(msg(7, "Parameter File Save OK !"));
     setWindowTitle(msg(81, "Torvel-B Parameters List") + " : " + path);
 }
 

@@ -51,4 +51,10 @@ void ApplyLanguageToForms()
     }
     if (Main_F && Main_F->isVisible())
         Main_F->ApplyToolHints();
+    // Each window named itself in the status bar as it took its captions; the bar names the
+    // window in use, whichever came last.
+    if (Main_F) {
+        QMdiSubWindow* current = Main_F->mdiArea ? Main_F->mdiArea->currentSubWindow() : nullptr;
+        SetStatusText(1, current && current->widget() ? current->widget()->windowTitle() : Main_F->windowTitle());
+    }
 }

@@ -277,6 +277,9 @@ void TSetting_F::FormActivate()
     cbxProtocol->setCurrentIndex(nProtocol < cbxProtocol->count() ? int(nProtocol) : -1);
     cbxStation->setCurrentText(QString::number(nSta));
     selectLanguage(nLangSW);
+    // The bar shows a scan of this showing only; an earlier one has ended.
+    if (!Timer1->isActive())
+        pbAuto->setValue(0);
     if (bOnLine) {
         rbOnLine->setChecked(true);
         SetStatusText(3, QStringLiteral("ON Line"));

@@ -1,5 +1,6 @@
 #include "para_wizard_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,10 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -135,7 +139,18 @@ void TParaWizard_F::buildRegs(QGroupBox* box, const char* editPrefix, const char
 
 void TParaWizard_F::buildWindow()
 {
-    auto* top = new QVBoxLayout(this);
+    // The pages keep the room their controls need: a window made smaller than that (the frame's
+    // tiling) scrolls instead of squeezing them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbWizard"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("pnWizard"));
+    auto* top = new QVBoxLayout(content);
+    outer->addWidget(scroll);
     auto* head = new QHBoxLayout;
     top->addLayout(head);
 
@@ -215,6 +230,7 @@ void TParaWizard_F::buildWindow()
     top->addWidget(pcCtlMode, 1);
     // Until values are loaded the pages are hidden; the buttons stay at the top meanwhile.
     top->addStretch(0);
+    scroll->setWidget(content);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -652,6 +668,30 @@ TParaList_F* TParaWizard_F::editorForLoad()
     return editor;
 }
 
+void TParaWizard_F::bringToFront(int tries)
+{
+    // The editor tells the end of the load in a box; once it is closed the program gets the focus
+    // back, and with it the editor, which showed the box. The values are the wizard's, so the
+    // wizard comes to the front after that.
+    auto again = [this, tries] {
+        if (tries > 0)
+            QTimer::singleShot(50, this, [this, tries] { bringToFront(tries - 1); });
+    };
+    if (QApplication::activeModalWidget()) {
+        again();
+        return;
+    }
+    show();
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        raise();
+    // Until the program has the focus back, the window that had it may still take it again.
+    if (!QApplication::activeWindow())
+        again();
+}
+
 void TParaWizard_F::bbGetValsClick()
 {
     TParaList_F* editor = editorForLoad();
@@ -713,6 +753,7 @@ void TParaWizard_F::Timer1Timer()
         gbBtArea->setEnabled(true);
         if (cbShowWrittenVals->isChecked())
             setTabShown(tsWritState, true);
+        bringToFront();
         return;
     }
     gbBtArea->setEnabled(false);

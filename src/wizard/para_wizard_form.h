@@ -120,6 +120,8 @@ private:
     void startWaiting(TParaList_F* editor);
     TParaList_F* editorForLoad();
     void failLoad();
+    // Shows the wizard in front of the other windows once no box is up (a few seconds at most).
+    void bringToFront(int tries = 100);
     void setTabShown(QWidget* page, bool shown);
     bool valuesShown() const;
 

@@ -14,6 +14,7 @@
 #include "para_wizard_form.h"
 #include "para_workspace.h"
 #include "prompter.h"
+#include "save_name.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 #include "wizard_drive_write.h"
@@ -165,8 +166,7 @@ void TParaWizard_F::bbSaveCFGClick()
     QString name = prompter().saveFileName(this, QString(), folder_, QStringLiteral("Parameter File (*.par);;ALL (*.*)"));
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".par");
+    name = withDefaultSuffix(name, QStringLiteral("par"));
     if (QFileInfo::exists(name)) {
         const int answer = prompter().message(nullptr, GetGlobalMsg(6, QStringLiteral("Write Parameter file")),
                                               GetGlobalMsg(5, QStringLiteral("File Existed, Overwrite it ?")),

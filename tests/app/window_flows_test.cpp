@@ -1,12 +1,24 @@
 // The parameter editor and the setup wizard as the user drives them from the main window's menu:
-// where the editor ends after a layout load, the wizard's wait for a file the editor asks about,
-// and the wizard's reset when the language changes.
+// where the editor ends after a layout load, the editor's save, the wizard's wait for a file the
+// editor asks about, the window in front after a load, and the wizard's reset and the status bar
+// when the language changes.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <deque>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +29,9 @@
 #include <functional>
 
 #include "demo_drive.h"
+#include "file_obj.h"
+#include "para_kpd_dialogs.h"
+#include "para_thread.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "para_list_form.h"
@@ -67,6 +82,19 @@ void acceptNextDialog()
     poll->start(20);
 }
 
+// Clicks a window's tool button as the user does.
+void clickTool(QWidget* form, const char* action)
+{
+    auto* a = form->findChild<QAction*>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    QWidget* button = nullptr;
+    for (auto* bar : form->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(a))
+            button = w;
+    ASSERT_NE(button, nullptr) << action;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 struct WindowFlows : ProgramFixture {
     // The worker has ended its command and the editor has taken every report of it.
     static bool layoutDone(TParaList_F* editor)
@@ -112,6 +140,45 @@ TEST_F(WindowFlows, EditorEndsOnTheFirstGroupAfterALayoutLoad)
     ASSERT_TRUE(SpinUntil([&] { return boxShown("Read Configurations OK !"); }, 20000)) << shownTexts();
     ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); }));
     EXPECT_EQ(editor->pages()->currentIndex(), 0);
+}
+
+TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    bLoadDone = bLoadFail = false;
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+    const QString caption = editor->windowTitle();
+
+    // A name typed without an extension is a parameter file.
+    prompts.fileNames = {path(QStringLiteral("mytest"))};
+    clickTool(editor, "tbSave");
+    EXPECT_EQ(prompts.lastText(), "Parameter File Save OK !");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("mytest"))));
+    EXPECT_TRUE(CFileObj(path(QStringLiteral("mytest.par"))).bInitOk);
+    EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + path(QStringLiteral("mytest.par")));
+
+    // The same name again is that file: the user is asked before it is overwritten.
+    prompts.fileNames = {path(QStringLiteral("mytest."))};
+    prompts.answers = {0x10000 /* No */};
+    clickTool(editor, "tbSave");
+    EXPECT_EQ(prompts.lastText(), "File Existed, Overwrite it ?");
+
+    // Nothing written, no file named: another kind of name, and a folder that is not there.
+    const QString saved = editor->windowTitle();
+    prompts.fileNames = {path(QStringLiteral("mytest.xyz"))};
+    clickTool(editor, "tbSave");
+    EXPECT_EQ(prompts.lastText(), "Don't support this file format!");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("mytest.xyz"))));
+    EXPECT_EQ(editor->windowTitle(), saved);
+    prompts.fileNames = {path(QStringLiteral("gone/mytest"))};
+    clickTool(editor, "tbSave");
+    EXPECT_NE(prompts.lastText(), "Parameter File Save OK !");
+    EXPECT_EQ(editor->windowTitle(), saved);
+    EXPECT_NE(saved, caption);
 }
 
 TEST_F(WindowFlows, WizardWaitsForAFileLoadOnlyOnceTheEditorsQuestionIsAnswered)
@@ -165,6 +232,14 @@ TEST_F(WindowFlows, WizardGoesBackToEmptyWhenTheLanguageChanges)
     wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
     ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 20000))
         << shownTexts();
+    // Each mode of the list is named in the new language, not only by its letters.
+    auto* modes = wizard->control<QComboBox>(QStringLiteral("cbCtlMode"));
+    ASSERT_EQ(modes->count(), 8);
+    for (int i = 0; i < modes->count(); ++i) {
+        const QString item = modes->itemText(i);
+        const qsizetype colon = item.indexOf(QChar(0xFF1A));
+        EXPECT_TRUE(colon > 0 && colon + 1 < item.size()) << item.toStdString();
+    }
     TSetting_F settings(DriveComm, main.get());
     Setting_F = &settings;
     QTimer::singleShot(200, &settings, [&settings] {
@@ -178,6 +253,194 @@ TEST_F(WindowFlows, WizardGoesBackToEmptyWhenTheLanguageChanges)
     EXPECT_EQ(nLangSW, 0);
     expectEmpty(wizard);
     EXPECT_TRUE(bOnLine);
+}
+
+TEST_F(WindowFlows, StatusBarNamesTheWindowInUseAfterALanguageSwitch)
+{
+    auto* dio = open<QWidget>("muDIO", ChildKind::DIO);
+    ASSERT_NE(dio, nullptr);
+    auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+    ASSERT_NE(wizard, nullptr);
+    pick(wizard);
+    for (const char* language : {"muLagBig5", "MuLagGB", "muLagEng"}) {
+        SCOPED_TRACE(language);
+        main->actions[language]->trigger();
+        SpinFor(50);
+        EXPECT_EQ(main->statusPanels[1]->text(), wizard->windowTitle());
+    }
+    pick(dio);
+    main->actions["muLagBig5"]->trigger();
+    SpinFor(50);
+    EXPECT_EQ(main->statusPanels[1]->text(), dio->windowTitle());
+    main->actions["muLagEng"]->trigger();
+    SpinFor(50);
+}
+
+TEST_F(WindowFlows, SettingsOpenAgainWithoutTheLastAutoDetectsProgress)
+{
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    QTimer::singleShot(200, &settings, [&settings] {
+        QTest::mouseClick(settings.rbOnLine, Qt::LeftButton);
+        QTest::mouseClick(settings.bbAutoDetc, Qt::LeftButton);
+    });
+    // The user closes the dialog once the scan has ended.
+    QTimer done;
+    int ticks = 0;
+    QObject::connect(&done, &QTimer::timeout, &settings, [&settings, &ticks] {
+        if (settings.isVisible() && settings.pbAuto->value() == 100 && settings.bbCancel->isEnabled())
+            QTest::mouseClick(settings.bbCancel, Qt::LeftButton);
+        else if (++ticks > 600)
+            static_cast<QDialog&>(settings).reject();  // the scan never ended: the test fails below rather than hangs
+    });
+    done.start(50);
+    main->actions["muSettingF"]->trigger();
+    done.stop();
+    EXPECT_TRUE(boxShown("Auto Detection Success !")) << shownTexts();
+
+    int shownProgress = -1;
+    QTimer::singleShot(200, &settings, [&] {
+        shownProgress = settings.pbAuto->value();
+        QTest::mouseClick(settings.bbCancel, Qt::LeftButton);
+    });
+    main->actions["muSettingF"]->trigger();
+    Setting_F = nullptr;
+    EXPECT_EQ(shownProgress, 0);
+}
+
+// Runs each step in turn on the window the program puts in front of the user: a pop-up menu or a
+// modal dialog; a step that returns false waits for its next turn.
+class UserSteps final : public QObject {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit UserSteps(std::deque<Step> steps) : steps_(std::move(steps))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* front = QApplication::activePopupWidget();
+            if (!front)
+                front = QApplication::activeModalWidget();
+            if (front && !steps_.empty() && steps_.front()(front)) {
+                steps_.pop_front();
+                ++taken_;
+                waited_ = 0;
+            } else if (!steps_.empty() && ++waited_ > 300) {
+                // The step's window never came: the test fails rather than hangs in a dialog.
+                ADD_FAILURE() << "step " << taken_ << " found no window to act on";
+                steps_.clear();
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            }
+        });
+        timer_.start(30);
+    }
+    bool done() const { return steps_.empty(); }
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+    int taken_ = 0;
+    int waited_ = 0;
+};
+
+TEST_F(WindowFlows, KeypadRenameThatFailsSaysSoOnALineOfItsOwn)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    drive.setDeviceId(CParaThread::kKeypadNamedId);
+    auto& keypad = drive.keypad();
+    keypad.setCount(2);
+    for (auto [address, word] : {std::pair{0, 0x5A5A}, {1, 1}, {2, 1}, {3, 3}, {0x0F, 'A'}, {0x10, '7'}})
+        keypad.setWord(1, std::uint16_t(address), std::uint16_t(word));
+
+    // Each action runs on its own turn of the event loop: a window it opens runs its loop there,
+    // and the next step acts inside it.
+    auto later = [](std::function<void()> action) { QTimer::singleShot(0, std::move(action)); };
+    UserSteps user({
+        [&](QWidget* front) {
+            auto* list = dynamic_cast<TParaKpdFiles_F*>(front);
+            if (!list)
+                return false;
+            later([list] {
+                QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("bbScan")), Qt::LeftButton);
+                QTableWidget* grid = list->strgdFileInfo;
+                const QPoint name = grid->visualItemRect(grid->item(2, 4)).center();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, name);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, name, grid->viewport()->mapToGlobal(name));
+                QApplication::sendEvent(grid->viewport(), &menu);
+            });
+            return true;
+        },
+        [&](QWidget* front) {
+            auto* menu = qobject_cast<QMenu*>(front);
+            if (!menu || menu->actions().isEmpty())
+                return false;
+            later([menu] {
+                menu->setActiveAction(menu->actions().front());
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            return true;
+        },
+        [&](QWidget* front) {
+            auto* name = dynamic_cast<TParaKpdInputFileName_F*>(front);
+            if (!name)
+                return false;
+            // The keypad stops answering while the new name is written.
+            drive.injectFault(torvel::sim::DriveFault::Silence, 0, -1);
+            later([name] {
+                name->Edit1->selectAll();
+                QTest::keyClicks(name->Edit1, QStringLiteral("B2"));
+                QTest::mouseClick(name->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            return true;
+        },
+        [&](QWidget* front) {
+            auto* list = dynamic_cast<TParaKpdFiles_F*>(front);
+            if (!list || prompts.shown.empty())
+                return false;
+            drive.clearFaults();
+            later([list] { QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("bbCancel")), Qt::LeftButton); });
+            return true;
+        },
+    });
+    prompts.shown.clear();
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return user.done(); }, 20000)) << shownTexts();
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_TRUE(prompts.shown.front().text.startsWith(QStringLiteral("Reaname Error!\nRename KeyPad Name Error !")))
+        << shownTexts();
+}
+
+// The editor tells the end of the wizard's file load in a box of its own; once the user has closed
+// it, the wizard with the values is the window in front.
+TEST_F(WindowFlows, WizardOpenEndsWithTheWizardInFront)
+{
+    auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+    ASSERT_NE(wizard, nullptr);
+    pick(wizard);
+    WatchingPrompter watching(prompts);
+    watching.whileShown = [&](const QString& text) {
+        if (text != QStringLiteral("Read from Para File OK !"))
+            return;
+        // On a desktop the editor is the window in front while its box is up; then the real box,
+        // closed by the user's Enter.
+        main->mdiArea->setActiveSubWindow(subOf(main->child(ChildKind::Para)));
+        QTimer::singleShot(300, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        DialogPrompter().inform(main->child(ChildKind::Para), text);
+    };
+    prompts.fileNames.push_back(path(QString::fromLatin1(demo::kSampleFile)));
+    QTest::mouseClick(wizard->control<QPushButton>(QStringLiteral("bbLoadFromFile")), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() != TParaWizard_F::LoadState::Loading; }, 20000));
+    ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
+    EXPECT_TRUE(boxShown("Read from Para File OK !")) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return main->mdiArea->activeSubWindow() == subOf(wizard); }, 3000));
+    SpinFor(200);
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), subOf(wizard));
 }
 
 } // namespace

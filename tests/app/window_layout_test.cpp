@@ -20,6 +20,7 @@
 #include <QTableWidget>
 
 #include "gain_form.h"
+#include "para_wizard_form.h"
 #include "ini_settings.h"
 #include "link_globals.h"
 #include "program_fixture.h"
@@ -60,7 +61,57 @@ std::string cutControls(QWidget* form)
     return cut;
 }
 
+// Controls squeezed below the size they need, wherever they lie in the window's scrolled area.
+std::string squeezedControls(QWidget* form)
+{
+    std::string squeezed;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QGroupBox*>(w);
+        if (!control || !w->isVisibleTo(form) || w->minimumSize() == w->maximumSize())
+            continue;  // a control of a fixed size (a picture) keeps it
+        bool composite = false;
+        for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            composite = composite || qobject_cast<const QComboBox*>(p) || qobject_cast<const QTabBar*>(p) ||
+                        (qobject_cast<const QAbstractScrollArea*>(p) && p->parentWidget() != form);
+        const QSize need = w->minimumSizeHint();
+        if (!composite && (w->width() < need.width() || w->height() < need.height()))
+            squeezed += w->objectName().toStdString() + " \"" + w->property("text").toString().toStdString() +
+                        w->property("title").toString().toStdString() + "\" " + std::to_string(w->width()) + "x" +
+                        std::to_string(w->height()) + " needs " + std::to_string(need.width()) + "x" +
+                        std::to_string(need.height()) + "; ";
+    }
+    return squeezed;
+}
+
 using WindowLayout = ProgramFixture;
+
+// Tiled with the editor the wizard has less room than its pages need: they scroll, whole.
+TEST_F(WindowLayout, WizardTiledWithTheEditorKeepsEveryPageWhole)
+{
+    auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+    ASSERT_NE(wizard, nullptr);
+    wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 20000))
+        << shownTexts();
+    main->actions["muHorizon"]->trigger();
+    SpinFor(50);
+    ASSERT_NE(main->child(ChildKind::Para), nullptr);
+    ASSERT_LT(wizard->height(), wizard->pages()->minimumSizeHint().height());
+    QTabWidget* pages = wizard->pages();
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i))
+            continue;
+        pages->setCurrentIndex(i);
+        SpinFor(20);
+        EXPECT_EQ(squeezedControls(wizard), "") << pages->widget(i)->objectName().toStdString();
+    }
+    // What does not fit is reached by scrolling.
+    auto* scroll = wizard->findChild<QAbstractScrollArea*>(QStringLiteral("sbWizard"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
 
 TEST_F(WindowLayout, TuningWindowShowsTheAssignedBandwidthChoicesAtItsOpeningSize)
 {

@@ -21,6 +21,7 @@ struct BoxSeen {
     bool seen = false;
     QPoint centre;
     QColor background;
+    int width = 0;
 };
 
 // Looks at the next message box once it runs and closes it; gives up after `tries` turns of the
@@ -36,6 +37,7 @@ void inspectNextBox(BoxSeen& out, int tries = 1000)
         }
         out.seen = true;
         out.centre = box->frameGeometry().center();
+        out.width = box->width();
         out.background = box->grab().toImage().pixelColor(2, 2);
         box->done(QMessageBox::Ok);
     });
@@ -110,6 +112,32 @@ TEST(DialogPrompter, SaveDialogTellsTheChosenFileType)
                                                     QStringLiteral("Trace (*.scp);;Book (*.xls *.xlsx)"), &chosen);
     EXPECT_EQ(QFileInfo(path).fileName(), "run");
     EXPECT_EQ(chosen, "Book (*.xls *.xlsx)");
+}
+
+// The window manager writes a box's title in its title bar, beside its buttons, and cuts what does
+// not fit; an untitled box shows the application's long title.
+TEST(DialogPrompter, ABoxIsWideEnoughForItsTitle)
+{
+    const QString program = QCoreApplication::applicationName();
+    const QString appTitle = QStringLiteral("Marvek Torvel Qeltro Series - Torvel-B Software");
+    QCoreApplication::setApplicationName(appTitle);
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleBarButtons = 3 * 20;
+    setPrompter(nullptr);
+    const struct {
+        QString title;
+        QString shown;
+    } cases[] = {{QString(), appTitle}, {QStringLiteral("Write Parameter file"), QStringLiteral("Write Parameter file")}};
+    for (const auto& c : cases) {
+        BoxSeen box;
+        inspectNextBox(box);
+        prompter().inform(nullptr, QStringLiteral("OK !"), c.title);
+        ASSERT_TRUE(box.seen);
+        EXPECT_GE(box.width, QFontMetrics(titleFont).horizontalAdvance(c.shown) + titleBarButtons)
+            << c.shown.toStdString();
+    }
+    QCoreApplication::setApplicationName(program);
 }
 
 } // namespace

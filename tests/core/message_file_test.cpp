@@ -24,6 +24,7 @@ struct Asked {
     int number;
     QString where;
     QString def;  // the built-in text at the call, as written in the source (first literal)
+    bool computed = false;  // the call passes a text it computes: def is empty, its text is listed by hand
 };
 
 QString readSource(const QString& file)
@@ -123,11 +124,13 @@ std::vector<Asked> literalCalls(const QString& file, const QString& section)
         const int line = int(text.left(m.capturedStart()).count('\n')) + 1;
         if (!m.captured(5).isEmpty())
             continue;  // no built-in text: nothing is shown where the file has none
-        const QString def = m.capturedStart(6) >= 0 ? joinedLiteral(text, m.capturedStart(6)) : QStringLiteral("(computed)");
+        const bool computed = m.capturedStart(6) < 0;
+        const QString def = computed ? QString() : joinedLiteral(text, m.capturedStart(6));
         // The file-name dialog asks GetFormMsg(this, ...) directly; its neighbour goes through msg().
         const QString own = file.endsWith("para_kpd_dialogs.cpp") && m.captured(3) == "this"
                                 ? QStringLiteral("ParaKpdInputFileName_F") : section;
-        out.push_back({named.isEmpty() ? own : named, m.captured(4).toInt(), file + ":" + QString::number(line), def});
+        out.push_back({named.isEmpty() ? own : named, m.captured(4).toInt(), file + ":" + QString::number(line), def,
+                       computed});
     }
     return out;
 }
@@ -272,6 +275,16 @@ const std::set<std::pair<QString, int>> kTwoTexts = {
     {"ParaWizard_F", 111}, {"Scope_F", 0},
 };
 
+// English entries that word a built-in text for the user: the built-in text is Chinese, only a
+// code, or the same for several reasons; or it ends in a line break that the code adds itself.
+const std::set<std::pair<QString, int>> kEnglishWording = {
+    {"DIO_F", 49}, {"MonState_F", 33},
+    {"ParaWizard_F", 80}, {"ParaWizard_F", 81}, {"ParaWizard_F", 82}, {"ParaWizard_F", 83},
+    {"ParaWizard_F", 84}, {"ParaWizard_F", 85}, {"ParaWizard_F", 86}, {"ParaWizard_F", 87},
+    {"ParaWizard_F", 101}, {"ParaWizard_F", 102}, {"ParaWizard_F", 103},
+    {"ParaKpdFiles_F", 10},
+};
+
 TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)
 {
     static const QRegularExpression lookup(QStringLiteral(R"(\b(?:GetFormMsg|GetMsg)\()"));
@@ -302,22 +315,37 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
     asked.insert(asked.end(), counted.begin(), counted.end());
     EXPECT_GT(asked.size(), 200u);
     std::map<std::pair<QString, int>, QString> firstText;
+    std::set<std::pair<QString, int>> computedOnly;
     for (const Asked& a : asked) {
+        if (a.computed) {
+            computedOnly.insert({a.section, a.number});
+            continue;
+        }
         const auto [at, fresh] = firstText.emplace(std::pair(a.section, a.number), a.def);
-        if (!fresh && at->second != a.def && a.def != "(computed)" && at->second != "(computed)") {
+        if (!fresh && at->second != a.def) {
             EXPECT_TRUE(kTwoTexts.count(at->first))
                 << a.section.toStdString() << " " << a.number << " has two texts: \"" << at->second.toStdString()
                 << "\" and \"" << a.def.toStdString() << "\" (" << a.where.toStdString() << ")";
         }
     }
+    // A call that computes its text has that text listed by hand, so that the file's is compared.
+    for (const auto& [section, number] : computedOnly)
+        EXPECT_TRUE(firstText.count({section, number}) || kTwoTexts.count({section, number}))
+            << section.toStdString() << " " << number << " computes its text: list it with computedCalls()";
     std::set<std::pair<QString, int>> reported = kTwoTexts;
     for (const Asked& a : asked) {
-        if (a.def != a.def.trimmed())
+        if (a.computed || a.def != a.def.trimmed())
             continue;  // a value loses its outer blanks in the file: such a text stays built in
         const QString key = QString::number(a.number) + ".0";
-        if (ini.readString(a.section, key, QString()).isEmpty() && reported.insert({a.section, a.number}).second)
+        const QString shipped = ini.readString(a.section, key, QString());
+        if (shipped.isEmpty() && reported.insert({a.section, a.number}).second)
             ADD_FAILURE() << a.section.toStdString() << " " << a.number << " (" << a.where.toStdString() << "): \""
                           << a.def.toStdString() << "\"";
+        // The English entry is the program's own text; a placeholder or another wording is not.
+        else if (!shipped.isEmpty() && shipped != a.def && !kEnglishWording.count({a.section, a.number}) &&
+                 reported.insert({a.section, a.number}).second)
+            ADD_FAILURE() << a.section.toStdString() << " " << a.number << " (" << a.where.toStdString()
+                          << ") ships \"" << shipped.toStdString() << "\" for \"" << a.def.toStdString() << "\"";
     }
 }
 

@@ -662,8 +662,12 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
         SCOPED_TRACE(i);
         EXPECT_FALSE(text(80 + i, 0).trimmed().isEmpty());
         EXPECT_FALSE(cjk(text(80 + i, 0))) << text(80 + i, 0).toStdString();
-        EXPECT_EQ(text(80 + i, 1), QString::fromUtf8(kWizardModes[std::size_t(i)].text));
-        EXPECT_FALSE(text(80 + i, 2).trimmed().isEmpty());
+        // The Chinese names start with the built-in letters of the mode and then name it.
+        const QString letters = QString::fromUtf8(kWizardModes[std::size_t(i)].text);
+        for (int language : {1, 2}) {
+            EXPECT_TRUE(text(80 + i, language).startsWith(letters)) << text(80 + i, language).toStdString();
+            EXPECT_GT(text(80 + i, language).size(), letters.size()) << language;
+        }
     }
     for (int status : {kStatusEmpty, kStatusNotInteger, kStatusOutOfRange, kStatusNotOffered})
         for (int language = 0; language < 3; ++language)
