@@ -51,10 +51,11 @@ function(torvel_check_file_reads root)
         endif()
       endforeach()
     endforeach()
-    # Libraries that open a file by name themselves: a database is looked at by the reader first,
-    # a help file is handed over as an in-memory copy read by it.
-    if(whole MATCHES "setDatabaseName" AND NOT whole MATCHES "checkRegularFile")
-      string(APPEND torvel_bypasses "\n  ${source}: opens a database without checkRegularFile")
+    # Libraries that open a file by name themselves: a database and the files SQLite opens beside
+    # it are looked at by the reader first, a help file is handed over as an in-memory copy read
+    # by it.
+    if(whole MATCHES "setDatabaseName" AND NOT whole MATCHES "databaseFilesRefusal")
+      string(APPEND torvel_bypasses "\n  ${source}: opens a database without databaseFilesRefusal")
     endif()
     if(whole MATCHES "chm_open" AND NOT whole MATCHES "memfd_create")
       string(APPEND torvel_bypasses "\n  ${source}: opens a help file by name")

@@ -137,7 +137,7 @@ void BM_OneVeryLongText(benchmark::State& state)
     torvel::IniFile ini(writeFile("long.ini", text));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ini.readString(QStringLiteral("ALE13"), QStringLiteral("Name0"), {}, "CP1252", kMaxTextBytes));
+            ini.readString(QStringLiteral("ALE13"), QStringLiteral("Name0"), {}, kMaxTextBytes));
 }
 
 // The DC scan, then one AC coefficient per scan: each scan passes over every block.

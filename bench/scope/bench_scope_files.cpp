@@ -2,9 +2,12 @@
 //  - .scp save and load of 2 x 240,000 samples (target under 50 ms each), against writing the
 //    same bytes with one fwrite;
 //  - the spectrum of 2^18 points on both channels with its drawing (target under 50 ms);
-//  - the workbook export of 480,000 sample cells: time and the process's peak memory.
+//  - the workbook export of 480,000 sample cells: time and the process's peak memory;
+//  - the largest scope file the reader takes (64 MB), read alone and opened in the scope window
+//    as its Open does (read, checks, sample buffers, first view).
 // --short runs each step once on a small load.
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -14,10 +17,13 @@
 
 #include "bench_mode.h"
 #include "file_obj.h"
+#include "link_globals.h"
 #include "queue_short.h"
 #include "scope_export.h"
 #include "scope_fft_form.h"
+#include "scope_form.h"
 #include "scope_file.h"
+#include "torvel_comm.h"
 #include "xlsx_writer.h"
 
 namespace {
@@ -113,6 +119,29 @@ void workbook(const QString& folder, int n)
                 peakKb() / 1024, before / 1024);
 }
 
+// Two channels of n samples each: 8 bytes of header and pads aside, 4 bytes a sample pair.
+void largestScpFile(const QString& folder, bool quick)
+{
+    const int n = quick ? 100000 : int((CFileObj::kMaxScpFileSize - 4096) / 4);
+    const QString path = folder + QStringLiteral("/largest.scp");
+    QString error;
+    if (!WriteScpFile(path, recording(n), &error)) {
+        std::printf("largest scp not written: %s\n", qPrintable(error));
+        return;
+    }
+    const double mb = double(QFileInfo(path).size()) / (1 << 20);
+    const double read = bestOf(quick ? 1 : 3, [&] {
+        const CFileObj f(path);
+        if (!f.bInitOk)
+            std::printf("largest scp not read: %s\n", qPrintable(sErrMsg.get()));
+    });
+    TScope_F form(DriveComm);
+    bool opened = false;
+    const double open = bestOf(quick ? 1 : 3, [&] { opened = form.LoadScopeFile(path); });
+    std::printf("scp file of %.1f MB (2 x %d samples): read %.0f ms, opened in the scope window %.0f ms%s\n", mb, n, read,
+                open, opened ? "" : " (refused)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,5 +153,6 @@ int main(int argc, char** argv)
     scpFiles(dir.path(), n, quick ? 1 : 7);
     spectrum(quick ? 1024 : (1 << 18), quick ? 1 : 5);
     workbook(dir.path(), quick ? 1000 : 240000);
+    largestScpFile(dir.path(), quick);
     return 0;
 }

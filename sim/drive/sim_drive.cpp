@@ -410,6 +410,8 @@ SimDrive::Bytes SimDrive::encode(Bytes reply, std::map<DriveFault, int>& faults)
             reply[5] = std::uint8_t(faults[DriveFault::EchoValue]);
         }
     }
+    if (has(DriveFault::ShortData))
+        reply.resize(reply.size() - std::min<std::size_t>(reply.size() - 2, std::size_t(faults[DriveFault::ShortData])));
     Bytes wire;
     if (rtu_) {
         std::uint16_t crc = Crc16Modbus(reply.data(), reply.size());

@@ -35,6 +35,8 @@ enum class DriveFault {
     OtherFunction, // the reply carries function code param
     EchoAddress,   // a one-register write's reply echoes address param
     EchoValue,     // a one-register write's reply echoes value param
+    ShortData,     // the reply's last param data bytes are left out before it is framed, so its
+                   // byte count and LRC or CRC still hold for what is sent
 };
 
 // A drive of the series on a pseudo-terminal: Modbus ASCII or RTU at its own station and at 255,

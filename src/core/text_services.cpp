@@ -21,15 +21,16 @@
 #include "ini_file.h"
 #include "ini_settings.h"
 #include "link_globals.h"
-#include "text_codec.h"
 
 namespace {
 
+// The file decides how its values read: UTF-8 throughout, or each value in the code page of the
+// language its key ends in.
 QString lookup(const std::atomic<torvel::IniFile*>& file, const QString& section, const QString& key,
-               const QString& def, int language)
+               const QString& def)
 {
     torvel::IniFile* ini = file.load();
-    return ini ? ini->readString(section, key, def, torvel::legacyCodepageOf(language), kMaxTextBytes) : def;
+    return ini ? ini->readString(section, key, def, kMaxTextBytes) : def;
 }
 
 QString langKey(const QString& name, int language) { return name + '.' + QString::number(language); }
@@ -62,7 +63,7 @@ void applyCaption(QObject* o, const QString& section, int lang)
 {
     auto caption = [&](const QString& current) {
         return lookup(CaptionIni, section, o->objectName() + QStringLiteral(".Cap.") + QString::number(lang),
-                      current, lang);
+                      current);
     };
     if (isClass(o, "QLabel")) {
         auto* w = static_cast<QLabel*>(o);
@@ -132,18 +133,18 @@ QString GetFormMsg(const QString& componentName, int number, const QString& def)
 QString GetMsg(const QString& section, int number, const QString& def)
 {
     int lang = nLangSW.load();
-    return lookup(MessageIni, section, langKey(QString::number(number), lang), def, lang);
+    return lookup(MessageIni, section, langKey(QString::number(number), lang), def);
 }
 
 QString GetSysMsg(const QString& section, int number, const QString& def)
 {
     int lang = nLangSW.load();
-    return lookup(SysMsgIni, section, langKey(QString::number(number), lang), def, lang);
+    return lookup(SysMsgIni, section, langKey(QString::number(number), lang), def);
 }
 
 QString GetSysMsgNoLang(const QString& section, int number, const QString& def)
 {
-    return lookup(SysMsgIni, section, QString::number(number), def, nLangSW.load());
+    return lookup(SysMsgIni, section, QString::number(number), def);
 }
 
 QString GetGlobalMsg(int number, const QString& def)
@@ -155,7 +156,7 @@ QString GetParaCaption(int group, int number, const QString& def)
 {
     int lang = nLangSW.load();
     QString key = QString::asprintf("P%d-%02d.%d", group, number, lang);
-    return lookup(CaptionIni, QStringLiteral("Parameters"), key, def, lang);
+    return lookup(CaptionIni, QStringLiteral("Parameters"), key, def);
 }
 
 void LoadCaptions(QWidget* window)
@@ -166,7 +167,7 @@ void LoadCaptions(QWidget* window)
         const QString section = window->objectName();
         const int lang = nLangSW.load();
         window->setWindowTitle(
-            lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle(), lang));
+            lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle()));
         SetStatusText(1, window->windowTitle());
         applyCaptionsBelow(window, section, lang);
     } catch (const std::exception& e) {

@@ -23,7 +23,6 @@
 #include "port_lock.h"
 #include "prompter.h"
 #include "regular_file.h"
-#include "text_codec.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -179,11 +178,9 @@ bool TAlarm_f::HasPicture() const { return !imgAlarm->pixmap().isNull(); }
 
 QString TAlarm_f::text(const QString& code, const QString& key) const
 {
-    // The alarm text import writes in the PC's code page; a text that is not UTF-8 is read in the
-    // code page of its language.
-    const int lang = nLangSW;
-    return AlarmIni->readString("ALE" + code, key + QString::number(lang), QString(), torvel::legacyCodepageOf(lang),
-                                kMaxTextBytes);
+    // An alarm text file of the older import is in the PC's code pages: each value reads in the
+    // code page of the language its key ends in.
+    return AlarmIni->readString("ALE" + code, key + QString::number(nLangSW.load()), QString(), kMaxTextBytes);
 }
 
 void TAlarm_f::setCell(QTableWidget* g, int col, int row, const QString& value)

@@ -94,7 +94,13 @@ FrameResult head(std::string_view r, unsigned station, unsigned function)
         return kFaultRefused;
     return {};
 }
-std::size_t dataEnd(int fields) { return 7 + 4 * std::size_t(fields); }
+// The whole frame arrived: exactly the length the function's reply has, CR LF last. Without it the
+// LRC would be looked for wherever the reply stopped, and a short reply could pass with its LRC
+// taken as data.
+bool whole(std::string_view r, std::size_t length)
+{
+    return r.size() == length && r.substr(length - 2) == "\r\n";
+}
 
 void readFields(std::string_view r, std::uint16_t* words, int count)
 {
@@ -156,12 +162,10 @@ FrameResult AsciiCheckReadRegs(std::string_view r, std::uint8_t station, int cou
 {
     if (auto fault = head(r, station, 0x03))
         return fault;
-    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != count)
+    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != count || !whole(r, AsciiReadRegsReplyLength(count)))
         return kFaultCount;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
-    if (r.size() < dataEnd(count))
-        return kFaultCount;
     readFields(r, words, count);
     return {};
 }
@@ -170,12 +174,10 @@ FrameResult AsciiCheckDeviceId(std::string_view r, std::uint8_t station, std::ui
 {
     if (auto fault = head(r, station, 0x67))
         return fault;
-    if (r.size() < 7 || hexField(r, 5, 2) != 6)
+    if (r.size() < 7 || hexField(r, 5, 2) != 6 || !whole(r, kAsciiDeviceIdReplyLength))
         return kFaultCount;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
-    if (r.size() < dataEnd(3))
-        return kFaultCount;
     std::uint16_t w[3];
     readFields(r, w, 3);
     id = (std::uint32_t(w[0]) << 16) | w[1];
@@ -189,12 +191,10 @@ FrameResult AsciiCheckCfgBlock(std::string_view r, std::uint8_t station, std::ui
         return fault;
     if (!answers(r, station, 0xF0, false))
         return kFaultForeign;
-    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != 16)
+    if (r.size() < 7 || int(hexField(r, 5, 2)) / 2 != 16 || !whole(r, kAsciiCfgBlockReplyLength))
         return kFaultCount;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
-    if (r.size() < dataEnd(count))
-        return kFaultCount;
     readFields(r, words, count);
     return {};
 }
@@ -207,7 +207,7 @@ FrameResult AsciiCheckWriteReg(std::string_view r, std::uint8_t station, std::ui
     if (!answers(r, station, 0x06))
         return kFaultForeign;
     if (refused(r)) {
-        if (r.size() < 7)
+        if (!whole(r, kAsciiRefusalLength))
             return kFaultCount;
         exceptCode = std::int16_t(hexField(r, 5, 2));
         switch (exceptCode) {
@@ -217,10 +217,10 @@ FrameResult AsciiCheckWriteReg(std::string_view r, std::uint8_t station, std::ui
         default: return kFaultRefused;
         }
     }
+    if (!whole(r, kAsciiWriteReplyLength))
+        return kFaultCount;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
-    if (r.size() < kAsciiWriteReplyLength)
-        return kFaultCount;
     // The drive confirms a write by echoing it; an echo of anything else confirms nothing.
     if (strictHex(r, 5, 4) != address || strictHex(r, 9, 4) != value)
         return kFaultForeign;
@@ -231,6 +231,8 @@ FrameResult AsciiCheckWriteRegs(std::string_view r, std::uint8_t station)
 {
     if (auto fault = head(r, station, 0x10))
         return fault;
+    if (!whole(r, kAsciiWriteReplyLength))
+        return kFaultCount;
     if (!AsciiLrcMatches(r))
         return kFaultLrc;
     return {};

@@ -9,8 +9,9 @@
 
 // Modbus ASCII frames of the drive's register protocol: ":" + the bytes as upper-case hexadecimal
 // pairs + LRC + CR LF. Replies are checked for what the drive promises (start character, station and
-// function of the request, exception flag, byte count, LRC, the echo of a one-register write) and
-// never read past the characters received, so a short reply fails.
+// function of the request, exception flag, byte count, LRC, the echo of a one-register write); a
+// value is taken only from a reply of the whole length its function has, so a reply that is short,
+// long or without its CR LF fails its count before its LRC is looked for.
 namespace frames {
 
 std::string AsciiReadRegs(std::uint8_t station, std::uint16_t address, int count);
@@ -25,6 +26,8 @@ constexpr std::size_t AsciiReadRegsReplyLength(int count) { return 11 + 4 * std:
 constexpr std::size_t kAsciiDeviceIdReplyLength = 23;
 constexpr std::size_t kAsciiCfgBlockReplyLength = 75;
 constexpr std::size_t kAsciiWriteReplyLength = 17;
+// Station, function | 0x80, exception code, LRC, CR LF.
+constexpr std::size_t kAsciiRefusalLength = 11;
 
 // Each check takes the station the request went to: the reply must come from it (from any station
 // when it was 255) and carry the request's function, else it fails as a foreign frame.

@@ -97,7 +97,7 @@ FrameResult RtuCheckReadRegs(const std::uint8_t* r, std::size_t n, std::uint8_t 
 {
     if (auto fault = head(r, n, station, 0x03))
         return fault;
-    if (n < 3 || signedCount(r) / 2 != count)
+    if (n < 3 || signedCount(r) / 2 != count || n != RtuReadRegsReplyLength(count))
         return kFaultCount;
     if (!RtuCrcMatches(r, n, signedCount(r) + 3))
         return kFaultCrc;
@@ -109,7 +109,7 @@ FrameResult RtuCheckDeviceId(const std::uint8_t* r, std::size_t n, std::uint8_t 
 {
     if (auto fault = head(r, n, station, 0x67))
         return fault;
-    if (n < 3 || r[2] != 6)
+    if (n < 3 || r[2] != 6 || n != kRtuDeviceIdReplyLength)
         return kFaultCount;
     if (!RtuCrcMatches(r, n, 9))
         return kFaultCrc;
@@ -125,7 +125,7 @@ FrameResult RtuCheckCfgBlock(const std::uint8_t* r, std::size_t n, std::uint8_t 
     // F0 has bit 7 set already, so a refusal looks like a reply and fails the byte count instead.
     if (n >= 2 && !answers(r, station, 0xF0, false))
         return kFaultForeign;
-    if (n < 3 || signedCount(r) / 2 != 16)
+    if (n < 3 || signedCount(r) / 2 != 16 || n != kRtuCfgBlockReplyLength)
         return kFaultCount;
     if (!RtuCrcMatches(r, n, signedCount(r) + 3))
         return kFaultCrc;
@@ -141,11 +141,13 @@ FrameResult RtuCheckWriteReg(const std::uint8_t* r, std::size_t n, std::uint8_t 
     if (!answers(r, station, 0x06))
         return kFaultForeign;
     if (refused(r)) {
-        if (n < 3)
+        if (n != kRtuRefusalLength)
             return kFaultCount;
         exceptCode = std::int8_t(r[2]);
         return exceptCode == 0x28 ? FrameFault{".0016", 16} : kFaultRefused;
     }
+    if (n != kRtuWriteReplyLength)
+        return kFaultCount;
     if (!RtuCrcMatches(r, n, 6))
         return kFaultCrc;
     // The drive confirms a write by echoing it; an echo of anything else confirms nothing.
@@ -158,6 +160,8 @@ FrameResult RtuCheckWriteRegs(const std::uint8_t* r, std::size_t n, std::uint8_t
 {
     if (auto fault = head(r, n, station, 0x10))
         return fault;
+    if (n != kRtuWriteReplyLength)
+        return kFaultCount;
     if (!RtuCrcMatches(r, n, 6))
         return kFaultCrc;
     return {};

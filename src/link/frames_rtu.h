@@ -9,7 +9,8 @@
 
 // Modbus RTU frames of the drive's register protocol: the bytes as they are, then the CRC-16 low
 // byte first. Replies are checked for the station and function of the request, the exception flag,
-// byte count, CRC and the echo of a one-register write, and never read past the bytes received.
+// byte count, CRC and the echo of a one-register write; a value is taken only from a reply of the
+// whole length its function has, so a short or long reply fails its count.
 namespace frames {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -25,6 +26,8 @@ constexpr std::size_t RtuReadRegsReplyLength(int count) { return 5 + 2 * std::si
 constexpr std::size_t kRtuDeviceIdReplyLength = 11;
 constexpr std::size_t kRtuCfgBlockReplyLength = 37;
 constexpr std::size_t kRtuWriteReplyLength = 8;
+// Station, function | 0x80, exception code, CRC.
+constexpr std::size_t kRtuRefusalLength = 5;
 
 // Each check takes the station the request went to: the reply must come from it (from any station
 // when it was 255) and carry the request's function, else it fails as a foreign frame.

@@ -1,5 +1,7 @@
 #include "db_alias.h"
 
+#include <cerrno>
+
 #include <QDir>
 
 #include "regular_file.h"
@@ -22,6 +24,21 @@ QString resolveDbAlias(const QString& folder, const QString& alias)
             continue;
         const QString path = line.mid(eq + 1).trimmed();
         return path.isEmpty() ? QString() : QDir::cleanPath(dir.absoluteFilePath(path));
+    }
+    return {};
+}
+
+QString databaseFilesRefusal(const QString& databaseFile, bool mayBeMissing)
+{
+    const auto refusal = [](const QString& file, int error) {
+        return QDir::toNativeSeparators(file) + QStringLiteral(": ") + FileBytes{{}, error}.reason();
+    };
+    if (const int error = checkRegularFile(databaseFile, kMaxDatabaseFileSize); error && !(mayBeMissing && error == ENOENT))
+        return refusal(databaseFile, error);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString beside = databaseFile + QLatin1String(suffix);
+        if (const int error = checkRegularFile(beside, kMaxDatabaseFileSize); error && error != ENOENT)
+            return refusal(beside, error);
     }
     return {};
 }

@@ -17,4 +17,11 @@ inline constexpr qint64 kMaxDbAliasFileSize = 64 * 1024;
 // The largest database opened: the description tables of every version are a few megabytes.
 inline constexpr qint64 kMaxDatabaseFileSize = 1LL << 30;
 
+// SQLite opens a database and the files beside it (its rollback journal "-journal", its write-ahead
+// log "-wal" and the log's index "-shm") by name itself, with a blocking open: a FIFO or a device in
+// the place of any of them would hold the caller for ever. Empty when the database (missing, when
+// `mayBeMissing`) and each file beside it that exists are regular files within the size limit;
+// otherwise the refused file and the reason, for the user.
+QString databaseFilesRefusal(const QString& databaseFile, bool mayBeMissing);
+
 } // namespace torvel

@@ -16,8 +16,10 @@ namespace exchange {
 
 namespace {
 
-// A text exchange file of every parameter is some tens of kilobytes; this is far above any real one.
-constexpr qint64 kMaxTextFileSize = 64LL << 20;
+// A text exchange file of every parameter is some tens of kilobytes (a line of about a hundred
+// bytes per parameter); this is many times any real one, and small enough that reading it on the
+// GUI thread, as the opener does, stays quick.
+constexpr qint64 kMaxTextFileSize = 2LL << 20;
 
 // Digits are bounded so that no key can overflow; group and number are checked by the caller.
 const QRegularExpression& keyPattern()
@@ -243,17 +245,31 @@ FileRows Read_Text_File(const QString& path)
         failWith(out, file.reason());
         return out;
     }
-    const QStringList lines = torvel::decodeText(file.bytes, torvel::legacyCodepageOf(nLangSW)).split(u'\n');
+    // The lines are looked at where they stand in the text: a file of line ends must not become
+    // a list of as many strings.
+    const QString text = torvel::decodeText(file.bytes, torvel::legacyCodepageOf(nLangSW));
     bool headerTaken = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = cleaned(lines[i]);
-        if (!headerTaken && line.contains(QLatin1String("------")) && i + 1 < lines.size()) {
-            const QStringList f = cleaned(lines[i + 1]).split(u',');
+    bool headerNext = false;  // the line after the dashed line holds the header values
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
+        if (headerNext) {
+            const QStringList f = cleaned(line.toString()).split(u',');
             takeHeader(out.header, f.value(0), f.value(1), f.value(2));
-            headerTaken = true;
+            headerNext = false;
+        }
+        if (!headerTaken && !last && line.contains(QLatin1String("------"))) {
+            headerTaken = headerNext = true;
             continue;
         }
-        if (const auto row = Parse_Text_Line(lines[i])) {
+        // Every parameter line holds a "P"; most other lines hold none.
+        if (!line.contains(u'P'))
+            continue;
+        if (const auto row = Parse_Text_Line(line.toString())) {
             addRow(out, *row);
         }
     }

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -144,10 +143,8 @@ bool ParaCfgTable::open()
 {
     if (!onOwnerThread())
         return false;
-    // SQLite opens the file itself: a FIFO or device in its place must not hold the caller.
-    const int refused = torvel::checkRegularFile(db_.databaseName(), torvel::kMaxDatabaseFileSize);
-    if (refused && refused != ENOENT)
-        return fail(db_.databaseName() + ": " + torvel::FileBytes{{}, refused}.reason(), QString());
+    if (const QString refused = torvel::databaseFilesRefusal(db_.databaseName(), true); !refused.isEmpty())
+        return fail(refused, QString());
     if (!db_.open())
         return fail(db_.lastError().text(), QString());
     return createTable();

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 
 #include "db_alias.h"
@@ -86,10 +85,8 @@ bool ParaListTable::open()
 {
     if (!onOwnerThread())
         return false;
-    // SQLite opens the file itself: a FIFO or device in its place must not hold the caller.
-    const int refused = torvel::checkRegularFile(db_.databaseName(), torvel::kMaxDatabaseFileSize);
-    if (refused && refused != ENOENT)
-        return fail(db_.databaseName() + ": " + torvel::FileBytes{{}, refused}.reason());
+    if (const QString refused = torvel::databaseFilesRefusal(db_.databaseName(), true); !refused.isEmpty())
+        return fail(refused);
     if (!db_.open())
         return fail(db_.lastError().text());
     QSqlQuery q(db_);

@@ -130,8 +130,10 @@ IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(
     loadErrno_ = file.error;
     if (loadErrno_ == ENOENT)
         loadErrno_ = 0;  // a missing file is an empty one
-    else if (loadErrno_ == 0)
+    else if (loadErrno_ == 0) {
         text_ = std::move(file.bytes);
+        utf8_ = isUtf8Text(text_);
+    }
     parse();
 }
 
@@ -393,23 +395,14 @@ QStringList IniFile::keyNames(const QString& section) const
     return names;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def,
-                            const char* legacyCodepage, qsizetype maxBytes) const
+QString IniFile::readString(const QString& section, const QString& key, const QString& def, qsizetype maxBytes) const
 {
     std::lock_guard lock(mutex_);
     const Ref* e = find(section, key);
     if (!e)
         return def;
     const Span value = valueOf(*e);
-    const char* at = data(value);
-    qsizetype size = value.size;
-    if (maxBytes >= 0 && size > maxBytes) {
-        // Cut at the start of a character, so a long UTF-8 text stays UTF-8.
-        size = maxBytes;
-        while (size > 0 && (static_cast<unsigned char>(at[size]) & 0xC0) == 0x80)
-            --size;
-    }
-    return decodeText(QByteArray::fromRawData(at, size), legacyCodepage);
+    return decodeValue(QByteArrayView(data(value), value.size), utf8_, codepageLanguageOfKey(key), maxBytes);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const

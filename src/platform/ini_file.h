@@ -14,9 +14,10 @@ inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 
 // An INI file held in memory: read whole once, looked up from memory, written back on flush.
 // Sections and keys match without regard to ASCII case; the first of two equal keys wins; order is
-// kept. Values are kept as the file's bytes and decoded on lookup, so a file written by an older
-// program in a Windows code page reads right in any language. Lookups may run on several threads
-// at once; writes are serialised against them.
+// kept. Values are kept as the file's bytes and decoded on lookup (text_codec.h): a file that is
+// UTF-8 as a whole reads as UTF-8, one written by the older program reads each value in the code
+// page of the language its key ends in. Lookups may run on several threads at once; writes are
+// serialised against them.
 //
 // A file that exists but could not be read whole is never written over: its object starts empty,
 // and flush() refuses, or, for a log that only grows, appends.
@@ -50,7 +51,7 @@ public:
     // The stored value, also when it is empty; def only when the section or key is absent. With
     // maxBytes, a longer value is cut to at most that many bytes, at the start of a character.
     QString readString(const QString& section, const QString& key, const QString& def,
-                       const char* legacyCodepage = "CP1252", qsizetype maxBytes = -1) const;
+                       qsizetype maxBytes = -1) const;
     // "0x"/"0X" (at least three characters) and "$" read as hexadecimal, anything else as a
     // signed decimal; def when absent or not a number.
     int readInteger(const QString& section, const QString& key, int def) const;
@@ -145,6 +146,7 @@ private:
     QString path_;
     Saving saving_;
     int loadErrno_ = 0;
+    bool utf8_ = true;  // the file as read is UTF-8 throughout
     // The file as read, and the names and values written since, held as offsets into these two
     // buffers, so a file costs a few times its own size however many sections and keys it has;
     // comment lines, lines outside sections and lines without "=" cost nothing beyond their text.

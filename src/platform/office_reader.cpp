@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <pugixml.hpp>
 #include <set>
@@ -14,12 +16,32 @@ namespace office {
 
 namespace {
 
-// Limits that keep a hostile or broken file from exhausting memory. The inflated limit is for all
-// parts of a file together: a small package can name one large part many times. Parsed XML takes
-// many times its text (a tiny element costs a node of its own), so the limit stays well below what
-// memory could hold, yet far above the few megabytes of the largest exchange file.
+// Limits that keep a hostile or broken file from taking memory or time without bound. A parameter
+// table has a few hundred rows of eight cells, which a word processor writes in two or three
+// megabytes of XML; the alarm documents of the engineering tool are of the same order. Every limit
+// below leaves that far behind, and together they keep any package that passes them to a few tens
+// of megabytes and a fraction of a second.
 constexpr qint64 kMaxFileSize = 64LL << 20;
-constexpr zip_uint64_t kMaxInflatedSize = 32ULL << 20;
+// All XML parts of a package together, inflated: a small package can name one large part many
+// times.
+constexpr zip_uint64_t kMaxInflatedSize = 16ULL << 20;
+// The parsed tree takes a node record per element and per run of text, and an attribute record
+// per attribute, however few bytes of XML each takes: "<a/>" is four bytes and a 64-byte node.
+// Each part is counted before it is parsed, and a package whose trees would take more than this
+// together is refused.
+constexpr qint64 kMaxTreeBytes = 32LL << 20;
+constexpr qint64 kNodeBytes = 8 * sizeof(void*);       // pugixml's node record
+constexpr qint64 kAttributeBytes = 5 * sizeof(void*);  // and its attribute record
+// Characters of text a read hands on. A shared string or a merged cell is counted at each use, as
+// each use may end up copied.
+constexpr qint64 kMaxTextChars = 8LL << 20;
+// What the exchange files and the alarm documents hold, with room to spare.
+constexpr int kMaxTables = 2000;
+constexpr int kMaxTableRows = 10000;
+constexpr int kMaxRowCells = 63;  // the word processor's own bound on the columns of a table
+constexpr int kMaxParagraphs = 100000;
+constexpr int kMaxSharedStrings = 100000;
+constexpr int kMaxSheets = 256;
 
 // The largest sheet the spreadsheet format allows.
 constexpr int kMaxSheetRows = 1048576;
@@ -41,6 +63,106 @@ FileKind kindOf(const QByteArray& head)
 struct ReadFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
     bool unsupported = false;
+};
+
+std::string number(qint64 n) { return std::to_string(n); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct MarkupCount {
+    qint64 nodes = 0;
+    qint64 attributes = 0;
+};
+
+// What parsing `xml` would build, counted without building it: a node for each element, each run
+// of text between tags that is not only blanks, each comment, processing instruction and CDATA
+// section (the parser keeps only some of these; counting them all errs on the safe side), and an
+// attribute for each "=" inside a tag, outside its quoted values. Nothing when the text has a
+// document type declaration, which no office part may have.
+std::optional<MarkupCount> countMarkup(const QByteArray& xml)
+{
+    MarkupCount n;
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    auto startsWith = [&](const char* s) {
+        const std::size_t len = std::strlen(s);
+        return std::size_t(end - p) >= len && std::memcmp(p, s, len) == 0;
+    };
+    auto skipPast = [&](const char* s) {
+        const char* hit = std::search(p, end, s, s + std::strlen(s));
+        p = hit == end ? end : hit + std::strlen(s);
+    };
+    bool text = false;
+    while (p < end) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+        const char* stop = lt ? lt : end;
+        text = text || std::any_of(p, stop, [](char c) { return !isBlank(c); });
+        if (!lt)
+            break;
+        if (text)
+            ++n.nodes;
+        text = false;
+        p = lt + 1;
+        if (startsWith("/")) {
+            skipPast(">");
+        } else if (startsWith("!--")) {
+            ++n.nodes;
+            skipPast("-->");
+        } else if (startsWith("![CDATA[")) {
+            ++n.nodes;
+            skipPast("]]>");
+        } else if (startsWith("!")) {
+            return std::nullopt;
+        } else if (startsWith("?")) {
+            ++n.nodes;
+            skipPast("?>");
+        } else {
+            ++n.nodes;
+            while (p < end && *p != '>') {
+                if (*p == '"' || *p == '\'') {
+                    const char* close = static_cast<const char*>(std::memchr(p + 1, *p, std::size_t(end - p - 1)));
+                    p = close ? close + 1 : end;
+                    continue;
+                }
+                if (*p == '=')
+                    ++n.attributes;
+                ++p;
+            }
+            if (p < end)
+                ++p;
+        }
+    }
+    if (text)
+        ++n.nodes;
+    return n;
+}
+
+// The characters of text a read has handed on.
+class TextBudget {
+public:
+    void take(qint64 chars)
+    {
+        if (chars > left_)
+            throw ReadFailure("the file holds more text than an exchange file can (over " + number(kMaxTextChars) +
+                              " characters)");
+        left_ -= chars;
+    }
+    // UTF-8 gives at most one character per byte, so the bytes are counted before they are converted.
+    QString utf8(const char* s)
+    {
+        take(qint64(std::strlen(s)));
+        return QString::fromUtf8(s);
+    }
+
+private:
+    qint64 left_ = kMaxTextChars;
+};
+
+// A parsed part: the tree points into the part's own text, which it was parsed in.
+struct XmlPart {
+    QByteArray text;
+    pugi::xml_document doc;
+    pugi::xml_node root() const { return doc.document_element(); }
 };
 
 QString unsupportedText()
@@ -123,19 +245,32 @@ public:
         return data;
     }
 
-    void xml(const std::string& name, pugi::xml_document& doc) const
+    // Parses a part after counting what its tree would take: a package of a few kilobytes can
+    // inflate to millions of tiny elements.
+    void xml(const std::string& name, XmlPart& out) const
     {
-        const QByteArray data = part(name);
-        const pugi::xml_parse_result r = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()));
+        out.text = part(name);
+        const std::optional<MarkupCount> count = countMarkup(out.text);
+        if (!count)
+            throw ReadFailure("the part " + name + " has a document type declaration, which office files never have");
+        const qint64 cost = count->nodes * kNodeBytes + count->attributes * kAttributeBytes;
+        if (cost > kMaxTreeBytes - tree_)
+            throw ReadFailure("the file holds more XML elements than an exchange file can (part " + name + ")");
+        tree_ += cost;
+        const pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.text.data(), std::size_t(out.text.size()));
         if (!r)
             throw ReadFailure("the part " + name + " is not valid XML (" + r.description() + ")");
     }
+
+    TextBudget& text() const { return text_; }
 
 private:
     QByteArray bytes_;  // the archive reads from this buffer
     zip_t* zip_ = nullptr;
     mutable std::set<std::string> read_;
     mutable zip_uint64_t inflated_ = 0;
+    mutable qint64 tree_ = 0;
+    mutable TextBudget text_;
 };
 
 // Element and attribute names without their namespace prefix, so "x:row" and "row" both match.
@@ -162,17 +297,15 @@ pugi::xml_node child(pugi::xml_node n, const char* name)
     return {};
 }
 
-QString utf8(const char* s) { return QString::fromUtf8(s); }
-
 // Text of a shared or inline string item: its plain text, or the texts of its runs.
-QString stringItem(pugi::xml_node si)
+QString stringItem(pugi::xml_node si, TextBudget& budget)
 {
     QString out;
     for (pugi::xml_node c : si.children()) {
         if (is(c, "t"))
-            out += utf8(c.text().get());
+            out += budget.utf8(c.text().get());
         else if (is(c, "r"))
-            out += utf8(child(c, "t").text().get());
+            out += budget.utf8(child(c, "t").text().get());
     }
     return out;
 }
@@ -182,11 +315,15 @@ std::vector<QString> sharedStrings(const Package& pkg, const std::string& name)
     std::vector<QString> out;
     if (name.empty() || !pkg.has(name))
         return out;
-    pugi::xml_document doc;
-    pkg.xml(name, doc);
-    for (pugi::xml_node si : doc.document_element().children())
-        if (is(si, "si"))
-            out.push_back(stringItem(si));
+    XmlPart sst;
+    pkg.xml(name, sst);
+    for (pugi::xml_node si : sst.root().children()) {
+        if (!is(si, "si"))
+            continue;
+        if (out.size() == std::size_t(kMaxSharedStrings))
+            throw ReadFailure("the workbook has more than " + number(kMaxSharedStrings) + " shared strings");
+        out.push_back(stringItem(si, pkg.text()));
+    }
     return out;
 }
 
@@ -218,14 +355,15 @@ bool parseRef(const char* ref, int& row, int& column)
     return true;
 }
 
-QString numberText(const char* v)
+QString numberText(const char* v, TextBudget& budget)
 {
+    budget.take(qint64(std::strlen(v)));
     bool ok = false;
     const double d = QLocale::c().toDouble(QString::fromLatin1(v).trimmed(), &ok);
     return ok ? QLocale::c().toString(d, 'g', 15) : QString::fromLatin1(v);
 }
 
-QString cellText(pugi::xml_node c, const std::vector<QString>& shared)
+QString cellText(pugi::xml_node c, const std::vector<QString>& shared, TextBudget& budget)
 {
     const std::string type = attr(c, "t").value();
     const char* v = child(c, "v").text().get();
@@ -233,23 +371,24 @@ QString cellText(pugi::xml_node c, const std::vector<QString>& shared)
         const unsigned long k = std::strtoul(v, nullptr, 10);
         if (*v == '\0' || k >= shared.size())
             throw ReadFailure(std::string("a cell names a missing shared string ") + v);
+        budget.take(shared[k].size());
         return shared[k];
     }
     if (type == "inlineStr")
-        return stringItem(child(c, "is"));
+        return stringItem(child(c, "is"), budget);
     if (type == "str" || type == "e")
-        return utf8(v);
+        return budget.utf8(v);
     if (type == "b")
         return std::strcmp(v, "1") == 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    return *v ? numberText(v) : QString();
+    return *v ? numberText(v, budget) : QString();
 }
 
 XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vector<QString>& shared)
 {
     XlsxSheet sheet;
-    pugi::xml_document doc;
-    pkg.xml(name, doc);
-    pugi::xml_node data = child(doc.document_element(), "sheetData");
+    XmlPart part;
+    pkg.xml(name, part);
+    pugi::xml_node data = child(part.root(), "sheetData");
     int row = 0;
     for (pugi::xml_node r : data.children()) {
         if (!is(r, "row"))
@@ -271,7 +410,7 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
             if (cc > kMaxSheetColumns)
                 throw ReadFailure("a row has more cells than a spreadsheet can hold");
             column = cc;
-            QString text = cellText(c, shared);
+            QString text = cellText(c, shared, pkg.text());
             if (!text.isEmpty())
                 sheet.rows[rr][cc] = std::move(text);
         }
@@ -291,11 +430,11 @@ XlsxBook readBook(const Package& pkg)
 {
     if (!pkg.has("xl/workbook.xml"))
         throw ReadFailure("the file is not a spreadsheet workbook");
-    pugi::xml_document rels;
+    XmlPart rels;
     pkg.xml("xl/_rels/workbook.xml.rels", rels);
     std::map<std::string, std::string> targets;
     std::string sharedName;
-    for (pugi::xml_node r : rels.document_element().children()) {
+    for (pugi::xml_node r : rels.root().children()) {
         const std::string type = attr(r, "Type").value();
         targets[attr(r, "Id").value()] = partPath(attr(r, "Target").value());
         if (type.size() >= 13 && type.compare(type.size() - 13, 13, "sharedStrings") == 0)
@@ -303,17 +442,24 @@ XlsxBook readBook(const Package& pkg)
     }
     const std::vector<QString> shared = sharedStrings(pkg, sharedName);
 
-    pugi::xml_document wb;
+    XmlPart wb;
     pkg.xml("xl/workbook.xml", wb);
-    XlsxBook book;
-    for (pugi::xml_node s : child(wb.document_element(), "sheets").children()) {
+    // The sheets are counted before any is read.
+    std::vector<pugi::xml_node> sheets;
+    for (pugi::xml_node s : child(wb.root(), "sheets").children()) {
         if (!is(s, "sheet"))
             continue;
+        if (sheets.size() == std::size_t(kMaxSheets))
+            throw ReadFailure("the workbook has more than " + number(kMaxSheets) + " sheets");
+        sheets.push_back(s);
+    }
+    XlsxBook book;
+    for (pugi::xml_node s : sheets) {
         const auto t = targets.find(attr(s, "id").value());
         if (t == targets.end())
             throw ReadFailure(std::string("the sheet ") + attr(s, "name").value() + " has no part");
         XlsxSheet sheet = readSheet(pkg, t->second, shared);
-        sheet.name = utf8(attr(s, "name").value());
+        sheet.name = pkg.text().utf8(attr(s, "name").value());
         book.sheets.push_back(std::move(sheet));
     }
     return book;
@@ -322,20 +468,24 @@ XlsxBook readBook(const Package& pkg)
 // Text of the runs below a node, in document order; nested tables count as text of their cell.
 // The walk keeps its place in the tree itself rather than on the call stack, so however deep a
 // document nests its elements, reading it cannot overflow the stack.
-void collectText(pugi::xml_node root, QString& out)
+void collectText(pugi::xml_node root, QString& out, TextBudget& budget)
 {
     pugi::xml_node n = root.first_child();
     while (n) {
         bool descend = false;
-        if (is(n, "t"))
-            out += utf8(n.text().get());
-        else if (is(n, "tab") && is(n.parent(), "r"))  // not the tab stops of a paragraph's properties
+        if (is(n, "t")) {
+            out += budget.utf8(n.text().get());
+        } else if (is(n, "tab") && is(n.parent(), "r")) {  // not the tab stops of a paragraph's properties
+            budget.take(1);
             out += u'\t';
-        else if (is(n, "br") || is(n, "cr"))
+        } else if (is(n, "br") || is(n, "cr")) {
+            budget.take(1);
             out += u'\n';
-        else {
-            if (is(n, "p") && !out.isEmpty())
+        } else {
+            if (is(n, "p") && !out.isEmpty()) {
+                budget.take(1);
                 out += u'\r';
+            }
             descend = true;
         }
         if (descend && n.first_child()) {
@@ -350,10 +500,10 @@ void collectText(pugi::xml_node root, QString& out)
     }
 }
 
-QString paragraphText(pugi::xml_node p)
+QString paragraphText(pugi::xml_node p, TextBudget& budget)
 {
     QString out;
-    collectText(p, out);
+    collectText(p, out, budget);
     return out;
 }
 
@@ -392,7 +542,7 @@ int gridCount(pugi::xml_node props, const char* name, int none)
     return n ? std::clamp(attr(n, "val").as_int(none), 0, 63) : none;
 }
 
-DocxTableText tableText(pugi::xml_node tbl)
+DocxTableText tableText(pugi::xml_node tbl, TextBudget& budget)
 {
     DocxTableText t;
     // Text of the previous row's cells by the grid column they begin at: a cell that continues a
@@ -401,20 +551,26 @@ DocxTableText tableText(pugi::xml_node tbl)
     forEachUnwrapped(tbl, [&](pugi::xml_node tr) {
         if (!is(tr, "tr"))
             return;
+        if (t.rows.size() == std::size_t(kMaxTableRows))
+            throw ReadFailure("a table has more than " + number(kMaxTableRows) + " rows");
         std::vector<QString> row;
         std::map<int, QString> here;
         int column = gridCount(child(tr, "trPr"), "gridBefore", 0);
         forEachUnwrapped(tr, [&](pugi::xml_node tc) {
             if (!is(tc, "tc"))
                 return;
+            if (row.size() == std::size_t(kMaxRowCells))
+                throw ReadFailure("a table row has more than " + number(kMaxRowCells) + " cells");
             const pugi::xml_node props = child(tc, "tcPr");
             const pugi::xml_node merge = child(props, "vMerge");
             const auto start = above.find(column);
             QString text;
-            if (merge && std::strcmp(attr(merge, "val").value(), "restart") != 0 && start != above.end())
+            if (merge && std::strcmp(attr(merge, "val").value(), "restart") != 0 && start != above.end()) {
+                budget.take(start->second.size());
                 text = start->second;
-            else
-                collectText(tc, text);
+            } else {
+                collectText(tc, text, budget);
+            }
             here[column] = text;
             row.push_back(std::move(text));
             column += std::max(1, gridCount(props, "gridSpan", 1));
@@ -429,17 +585,22 @@ DocxText readDocument(const Package& pkg)
 {
     if (!pkg.has("word/document.xml"))
         throw ReadFailure("the file is not a word-processor document");
-    pugi::xml_document doc;
+    XmlPart doc;
     pkg.xml("word/document.xml", doc);
-    pugi::xml_node body = child(doc.document_element(), "body");
+    pugi::xml_node body = child(doc.root(), "body");
     if (!body)
         throw ReadFailure("the document has no body");
     DocxText out;
     forEachUnwrapped(body, [&](pugi::xml_node n) {
-        if (is(n, "p"))
-            out.paragraphs.push_back(paragraphText(n));
-        else if (is(n, "tbl"))
-            out.tables.push_back(tableText(n));
+        if (is(n, "p")) {
+            if (out.paragraphs.size() == std::size_t(kMaxParagraphs))
+                throw ReadFailure("the document has more than " + number(kMaxParagraphs) + " paragraphs");
+            out.paragraphs.push_back(paragraphText(n, pkg.text()));
+        } else if (is(n, "tbl")) {
+            if (out.tables.size() == std::size_t(kMaxTables))
+                throw ReadFailure("the document has more than " + number(kMaxTables) + " tables");
+            out.tables.push_back(tableText(n, pkg.text()));
+        }
     });
     return out;
 }

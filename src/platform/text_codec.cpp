@@ -1,50 +1,132 @@
 #include "text_codec.h"
 
-#include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace torvel {
 namespace {
 
-bool isValidUtf8(const QByteArray& bytes)
+bool isAscii(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-// iconv keeps state, so each call opens its own descriptor: the text lookups run on worker
-// threads too.
-bool convertWithIconv(const QByteArray& bytes, const char* codepage, QString& out)
+bool isDoubleByteCodepage(const char* codepage)
+{
+    return std::strcmp(codepage, "CP950") == 0 || std::strcmp(codepage, "CP936") == 0;
+}
+
+// The longest start of bytes, at most maxBytes long, that ends on a character boundary. In Big5
+// and GBK every byte from 0x81 up leads a two-byte character, and a trail byte may look like a
+// lead or like ASCII, so the boundaries are only known counting from the start.
+qsizetype cutLegacy(QByteArrayView bytes, const char* codepage, qsizetype maxBytes)
+{
+    if (maxBytes < 0 || bytes.size() <= maxBytes)
+        return bytes.size();
+    if (!isDoubleByteCodepage(codepage))
+        return maxBytes;
+    qsizetype at = 0;
+    while (at < maxBytes) {
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        const qsizetype step = b >= 0x81 && b <= 0xFE ? 2 : 1;
+        if (at + step > maxBytes)
+            break;
+        at += step;
+    }
+    return at;
+}
+
+qsizetype cutUtf8(QByteArrayView bytes, qsizetype maxBytes)
+{
+    if (maxBytes < 0 || bytes.size() <= maxBytes)
+        return bytes.size();
+    qsizetype size = maxBytes;
+    while (size > 0 && (static_cast<unsigned char>(bytes[size]) & 0xC0) == 0x80)
+        --size;
+    return size;
+}
+
+// Converts with iconv. Strictly, the whole text or nothing; leniently, a byte that does not
+// convert becomes its Latin-1 character and the conversion goes on after it. iconv keeps state,
+// so each call opens its own descriptor: the text lookups run on worker threads too.
+bool convert(QByteArrayView bytes, const char* codepage, bool lenient, QString& out)
 {
     iconv_t cd = iconv_open("UTF-8", codepage);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
-    QByteArray in = bytes;
-    QByteArray buffer(in.size() * 4 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = size_t(in.size());
+    // A character of these code pages is at most three bytes of UTF-8, a Latin-1 stand-in two.
+    QByteArray buffer(bytes.size() * 3 + 4, '\0');
+    char* inPtr = const_cast<char*>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
     char* outPtr = buffer.data();
     size_t outLeft = size_t(buffer.size());
-    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    bool whole = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (!lenient || (errno != EILSEQ && errno != EINVAL)) {
+            whole = false;
+            break;
+        }
+        const auto b = static_cast<unsigned char>(*inPtr++);
+        --inLeft;
+        const QByteArray standIn = QString(QChar(b)).toUtf8();
+        std::memcpy(outPtr, standIn.constData(), std::size_t(standIn.size()));
+        outPtr += standIn.size();
+        outLeft -= size_t(standIn.size());
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
     iconv_close(cd);
-    if (rc == size_t(-1) || inLeft != 0)
+    if (!whole)
         return false;
     out = QString::fromUtf8(buffer.constData(), buffer.size() - qsizetype(outLeft));
     return true;
 }
 
+QString decodeLegacy(QByteArrayView bytes, const char* codepage, qsizetype maxBytes)
+{
+    const QByteArrayView cut = bytes.first(cutLegacy(bytes, codepage, maxBytes));
+    QString text;
+    if (convert(cut, codepage, false, text))
+        return text;
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes.first(cutUtf8(bytes, maxBytes)));
+    if (convert(cut, codepage, true, text))
+        return text;
+    return QString::fromLatin1(cut);
+}
+
 } // namespace
 
-QString decodeText(const QByteArray& bytes, const char* legacyCodepage)
+bool isUtf8Text(QByteArrayView bytes) { return bytes.isValidUtf8(); }
+
+int codepageLanguageOfKey(QByteArrayView key)
 {
-    if (isValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    QString converted;
-    if (legacyCodepage && convertWithIconv(bytes, legacyCodepage, converted))
-        return converted;
-    return QString::fromLatin1(bytes);
+    key = key.trimmed();
+    qsizetype digits = key.size();
+    while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9')
+        --digits;
+    if (digits == key.size() || key.size() - digits > 9)
+        return -1;
+    const int number = key.sliced(digits).toInt();
+    if (digits > 0 && key[digits - 1] == '.')
+        return number;
+    // The alarm text file's keys: Name<n>, Content<n>, Reason<c><n>, Check<c><n>, Handle<c><n>.
+    const QByteArray stem = key.first(digits).toByteArray().toLower();
+    if (key.size() - digits != 1)
+        return -1;
+    if (stem == "name" || stem == "content")
+        return number;
+    const QByteArray word = stem.chopped(stem.isEmpty() ? 0 : 1);
+    const char cause = stem.isEmpty() ? 0 : stem.back();
+    if ((word == "reason" || word == "check" || word == "handle") && cause >= 'a' && cause <= 'z')
+        return number;
+    return -1;
 }
 
 const char* legacyCodepageOf(int language)
@@ -54,6 +136,30 @@ const char* legacyCodepageOf(int language)
     case 2: return "CP936";
     default: return "CP1252";
     }
+}
+
+QString decodeValue(QByteArrayView bytes, bool utf8File, int language, qsizetype maxBytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.first(maxBytes < 0 ? bytes.size() : std::min(bytes.size(), maxBytes)));
+    if (utf8File)
+        return QString::fromUtf8(bytes.first(cutUtf8(bytes, maxBytes)));
+    return decodeLegacy(bytes, legacyCodepageOf(language), maxBytes);
+}
+
+QString decodeLine(QByteArrayView line, bool utf8File, qsizetype maxBytes)
+{
+    if (utf8File)
+        return decodeValue(line, true, -1, maxBytes);
+    const qsizetype eq = line.indexOf('=');
+    return decodeValue(line, false, eq < 0 ? -1 : codepageLanguageOfKey(line.first(eq)), maxBytes);
+}
+
+QString decodeText(QByteArrayView bytes, const char* legacyCodepage)
+{
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return decodeLegacy(bytes, legacyCodepage ? legacyCodepage : "CP1252", -1);
 }
 
 } // namespace torvel

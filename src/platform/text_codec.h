@@ -1,17 +1,45 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace torvel {
 
-// Bytes read from a file as text: valid UTF-8 is taken as UTF-8 (what we write); anything else
-// came from an older program in a Windows code page and is converted from legacyCodepage (an
-// iconv name such as "CP950"). Bytes iconv cannot convert fall back to Latin-1 so nothing is lost.
-QString decodeText(const QByteArray& bytes, const char* legacyCodepage);
+// The one decoder of the programs' text files. A file that is UTF-8 as a whole is UTF-8 (what we
+// write). Any other file came from the older program, which stored each value in the Windows code
+// page of its language: Big5 (CP950) for language 1, GBK (CP936) for language 2, CP1252 for the
+// rest. The choice is made per file, not per value: a short GBK or Big5 text is often valid UTF-8
+// by chance ("要选" is "Ҫѡ" in UTF-8), and only the whole file tells which it is.
+
+// True when the bytes are UTF-8 throughout (a byte order mark included).
+bool isUtf8Text(QByteArrayView bytes);
+
+// The language whose code page a value is stored in, read from its key: the number after the key's
+// last point ("102.2", "btnCapture.Cap.1"), or the last digit of an alarm text key ("Name1",
+// "ReasonA2"); -1 when the key names no language.
+int codepageLanguageOfKey(QByteArrayView key);
+inline int codepageLanguageOfKey(const QString& key) { return codepageLanguageOfKey(QByteArrayView(key.toUtf8())); }
 
 // The Windows code page of a language index: 1 traditional Chinese, 2 simplified Chinese,
 // anything else Western.
 const char* legacyCodepageOf(int language);
+
+// One value of a text file: UTF-8 in a UTF-8 file, else in the code page of language. With
+// maxBytes >= 0 at most that many bytes are taken, cut at a character boundary of the value's own
+// encoding. A value of an older file that its code page cannot hold but that is UTF-8 reads as
+// UTF-8 (a line added by a UTF-8 editor); bytes that fit neither read as Latin-1, one by one, so
+// nothing is lost and the rest of the value still reads.
+QString decodeValue(QByteArrayView bytes, bool utf8File, int language, qsizetype maxBytes = -1);
+
+// One line of a language file as the program reads its value: in an older file the language that
+// ends the key (the text before the first "=") chooses the code page of the whole line; lines
+// without a key read as Western. Keys are ASCII, and no byte of a Big5 or GBK character is "=", so
+// the key reads right before the line is decoded. maxBytes cuts as in decodeValue.
+QString decodeLine(QByteArrayView line, bool utf8File, qsizetype maxBytes = -1);
+
+// A whole text that is not a key file (a text exchange file, a scope file's names): UTF-8 when it
+// is valid UTF-8, else in legacyCodepage, with the fallbacks of decodeValue.
+QString decodeText(QByteArrayView bytes, const char* legacyCodepage);
 
 } // namespace torvel

@@ -8,10 +8,11 @@ namespace {
 // loadResource() instead of being looked up on disk.
 constexpr char kScheme[] = "chm";
 
-QString notFoundPage(const QString& location)
+QString notFoundPage(const QString& location, bool damaged)
 {
-    return QStringLiteral("<html><body><h3>The page cannot be displayed.</h3><p>%1</p></body></html>")
-        .arg(location.toHtmlEscaped());
+    return QStringLiteral("<html><body><h3>%1</h3><p>%2</p></body></html>")
+        .arg(damaged ? QStringLiteral("The help file can't be read.") : QStringLiteral("The page cannot be displayed."),
+             location.toHtmlEscaped());
 }
 
 } // namespace
@@ -59,7 +60,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
     if (type == QTextDocument::HtmlResource) {
         pageFound_ = data.has_value();
         if (!data)
-            return notFoundPage(archive_->path() + QStringLiteral("::") + url.path());
+            return notFoundPage(archive_->path() + QStringLiteral("::") + url.path(), archive_->damaged());
     }
     return data ? QVariant(*data) : QVariant();
 }

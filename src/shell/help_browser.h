@@ -22,6 +22,8 @@ public:
     // the new file shows: addresses of the previous file mean nothing in another.
     void setArchive(std::unique_ptr<ChmArchive> archive);
     QString archivePath() const;
+    // The reader of the file failed on a page: the file is opened afresh at the next request.
+    bool archiveDamaged() const { return archive_->damaged(); }
 
     // True while the shown page came from the archive; false for the "cannot be displayed" page.
     bool pageFound() const { return pageFound_; }

@@ -125,7 +125,7 @@ bool HelpWindow::showLocation(const QString& location)
         return false;
     requested_ = location;
     const QString file = location.left(sep);
-    const bool newFile = browser_->archivePath() != file;
+    const bool newFile = browser_->archivePath() != file || browser_->archiveDamaged();
     if (newFile && !openFile(file))
         return false;
     showPage(HelpBrowser::pageUrl(location.mid(sep + 2)), newFile);
@@ -138,7 +138,10 @@ bool HelpWindow::openFile(const QString& file)
     // The file shown so far stays open until the new one has opened.
     auto archive = std::make_unique<ChmArchive>();
     if (!archive->open(file)) {
-        prompter().warn(nullptr, QStringLiteral("Cannot open the file: %1").arg(file), kHelpTitle);
+        prompter().warn(nullptr,
+                        archive->damaged() ? QStringLiteral("The help file can't be read: %1").arg(file)
+                                           : QStringLiteral("Cannot open the file: %1").arg(file),
+                        kHelpTitle);
         return false;
     }
     browser_->setArchive(std::move(archive));

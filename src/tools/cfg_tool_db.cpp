@@ -214,9 +214,8 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
         fail(QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file)));
         return {};
     }
-    // SQLite opens the file itself: a FIFO or device in its place must not hold the tool.
-    if (const int refused = torvel::checkRegularFile(file, torvel::kMaxDatabaseFileSize)) {
-        fail(QDir::toNativeSeparators(file) + ": " + torvel::FileBytes{{}, refused}.reason());
+    if (const QString refused = torvel::databaseFilesRefusal(file, false); !refused.isEmpty()) {
+        fail(refused);
         return {};
     }
     const QString name = prefix_ + alias.toUpper();

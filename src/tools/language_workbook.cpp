@@ -1,14 +1,12 @@
 #include "language_workbook.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
-#include "text_codec.h"
 #include "xlsx_writer.h"
 
 namespace torvel {
 
-int languageOfKey(const QString& key)
+int sheetOfKey(const QString& key)
 {
     QString langText;
     if (key.contains(QStringLiteral(".Cap."))) {
@@ -29,37 +27,20 @@ LanguageLine parseLanguageLine(const QString& line)
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return {};
-    const int lang = languageOfKey(line.left(eq));
+    const int lang = sheetOfKey(line.left(eq));
     if (lang < 0)
         return {};
     return {lang, line.left(eq + 1), line.mid(eq + 1)};
 }
 
-int codepageLanguageOfKey(const QString& key)
-{
-    const int lang = languageOfKey(key);
-    if (lang >= 0)
-        return lang;
-    static const QRegularExpression alarmKey(QStringLiteral("^\\s*(Name|Content|(Reason|Check|Handle)[A-Z])([0-2])\\s*$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = alarmKey.match(key);
-    return m.hasMatch() ? m.captured(3).toInt() : -1;
-}
-
-// Keys are ASCII; in both Chinese code pages every byte of a character is at or above 0x40, so
-// the first "=" of a line is the key's own and the key reads right before the line is decoded.
-QString decodeLanguageFile(const QByteArray& bytes)
-{
-    QStringList lines;
-    for (const QByteArray& line : bytes.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        const int lang = eq < 0 ? -1 : codepageLanguageOfKey(QString::fromLatin1(line.left(eq)));
-        lines << decodeText(line, legacyCodepageOf(lang));
-    }
-    return lines.join(u'\n');
-}
-
 bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QString* error, std::array<int, 3>* rows)
+{
+    return exportLanguageWorkbook(
+        lines.size(), [&](qsizetype i) { return lines[i]; }, path, error, rows);
+}
+
+bool exportLanguageWorkbook(qsizetype count, const std::function<QString(qsizetype)>& lineAt, const QString& path,
+                            QString* error, std::array<int, 3>* rows)
 {
     office::XlsxWriter book;
     for (const QString& name : kLanguageSheets) {
@@ -68,7 +49,8 @@ bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QStri
         book.setColumnWidth(sheet, 2, 60);
     }
     std::array<int, 3> next{1, 1, 1};
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString line = lineAt(i);
         const LanguageLine parsed = parseLanguageLine(line);
         if (parsed.lang < 0) {
             for (int s = 0; s < 3; ++s)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 namespace torvel {
 
@@ -16,22 +17,14 @@ struct LanguageLine {
     QString text;
 };
 
-// The language is read from the key alone: the digits after ".Cap." style captions' "Cap", or
-// after the key's first point; a line whose key holds no language 0 to 2 goes to every sheet.
+// The sheet is read from the key alone: the digits after ".Cap." style captions' "Cap", or after
+// the key's first point; a line whose key holds no language 0 to 2 goes to every sheet. So a caption
+// whose control name holds "Cap" ("btnCapture.Cap.1") goes to every sheet, as the tool always put it;
+// how its value is decoded is the text decoder's business (text_codec.h), from the key's end.
 LanguageLine parseLanguageLine(const QString& line);
 
-// The language (0 to 2) that a key of a language file names, or -1.
-int languageOfKey(const QString& key);
-
-// The language whose code page a key's value is stored in, or -1: the language a language file's
-// key names, or the last digit of a key of the alarm text file ("Name1", "ReasonA2"), whose keys
-// end in their language.
-int codepageLanguageOfKey(const QString& key);
-
-// The text of a language file as the program reads it: each line whose key names a language is
-// decoded as the program decodes that language's values (UTF-8, or else the language's Windows
-// code page); any other line as a Western one. Lines stay as they are, endings included.
-QString decodeLanguageFile(const QByteArray& bytes);
+// The sheet (0 to 2) that a key of a language file goes to, or -1.
+int sheetOfKey(const QString& key);
 
 // The export's sheets, in their order of creation.
 inline const std::array<QString, 3> kLanguageSheets = {QStringLiteral("English"), QStringLiteral("繁中"),
@@ -41,5 +34,8 @@ inline const std::array<QString, 3> kLanguageSheets = {QStringLiteral("English")
 // saves it through a temporary file. rows receives the next free row of each sheet.
 bool exportLanguageWorkbook(const QStringList& lines, const QString& path, QString* error,
                             std::array<int, 3>* rows = nullptr);
+// The same over count lines handed out one at a time, so a large file is never held as a list.
+bool exportLanguageWorkbook(qsizetype count, const std::function<QString(qsizetype)>& line, const QString& path,
+                            QString* error, std::array<int, 3>* rows = nullptr);
 
 } // namespace torvel

@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,13 +19,24 @@
 
 #include "atomic_save.h"
 #include "ini_file.h"
+#include "language_file_lines.h"
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
 #include "regular_file.h"
-#include "text_codec.h"
 
 namespace {
+
+// A read-only list of a file's lines: every row has the model's one size, so the view lays out
+// millions of rows without asking for their texts.
+QListView* lineView(torvel::LanguageFileModel* model, QWidget* parent)
+{
+    auto* view = new QListView(parent);
+    view->setUniformItemSizes(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(model);
+    return view;
+}
 
 QPushButton* button(const char* name, const char* text, QWidget* parent)
 {
@@ -67,14 +80,17 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     layout->addWidget(Label2 = new QLabel(page), 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("Names Of Sections "), page), 2, 0);
     layout->addWidget(Label3 = new QLabel(page), 2, 1);
-    layout->addWidget(ListBox1 = new QListWidget(page), 3, 0, 1, 2);
+    sections_ = new torvel::LanguageFileModel(torvel::LanguageFileModel::Rows::Sections, this);
+    lines_ = new torvel::LanguageFileModel(torvel::LanguageFileModel::Rows::Lines, this);
+    lines_->setText(std::make_shared<torvel::LanguageFileText>(QByteArrayLiteral("Memo1")));
+    layout->addWidget(ListBox1 = lineView(sections_, page), 3, 0, 1, 2);
     layout->addWidget(Button2 = button("Button2", "===列出此Section所有值==>", page), 4, 0, 1, 2);
     layout->addWidget(Button3 = button("Button3", "===加入此Section所有值至幕地區==>", page), 5, 0, 1, 2);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
 
     PageControl2 = new QTabWidget(page);
-    PageControl2->addTab(Memo1 = new QPlainTextEdit(PageControl2), QStringLiteral("原始檔內容"));
-    Memo1->setReadOnly(true);
+    PageControl2->addTab(Memo1 = lineView(lines_, PageControl2), QStringLiteral("原始檔內容"));
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
     auto* blank = new QListWidget(PageControl2);
     PageControl2->addTab(blank, QStringLiteral("TabSheet6"));
@@ -139,27 +155,28 @@ void TTorvel_Tools_F::BitBtn2Click()
 void TTorvel_Tools_F::Button1Click()
 {
     ini_ = std::make_unique<torvel::IniFile>(Edit1->text());
-    ListBox1->clear();
-    const torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
+    sections_->clear();
+    torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
     if (!file) {
         prompter().error(this, QStringLiteral("Can't access File"));
         return;
     }
-    const QString text = torvel::decodeLanguageFile(file.bytes);
-    // Section names in file order, as the reader keeps them.
-    for (const QString& raw : text.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u'[') && line.endsWith(u']'))
-            ListBox1->addItem(line.mid(1, line.size() - 2).trimmed());
-    }
-    Memo1->setPlainText(text);
+    auto text = std::make_shared<const torvel::LanguageFileText>(std::move(file.bytes));
+    sections_->setText(text);
+    lines_->setText(text);
+    // The rows are as wide as the longest line, so a long line scrolls into view rather than being
+    // cut at the width of the first.
+    const QFontMetrics metrics = Memo1->fontMetrics();
+    const QString longest = lines_->data(lines_->index(int(text->longestLine()))).toString();
+    lines_->setRowSize(QSize(metrics.horizontalAdvance(longest) + 2 * metrics.averageCharWidth(),
+                             metrics.height() + 2));
     PageControl2->setCurrentIndex(0);
 }
 
 QString TTorvel_Tools_F::selectedSection()
 {
-    const QListWidgetItem* item = ListBox1->currentItem();
-    return item ? item->text().trimmed() : QString();
+    const QModelIndex current = ListBox1->currentIndex();
+    return current.isValid() ? sections_->rowText(current.row()).trimmed() : QString();
 }
 
 void TTorvel_Tools_F::Button2Click()
@@ -172,8 +189,7 @@ void TTorvel_Tools_F::Button2Click()
         return;
     }
     for (const QString& key : ini_->keyNames(section))
-        ListBox3->addItem(key + "=" +
-                          ini_->readString(section, key, QString(), torvel::legacyCodepageOf(torvel::codepageLanguageOfKey(key))));
+        ListBox3->addItem(key + "=" + ini_->readString(section, key, QString()));
     listedSection_ = section;
     PageControl2->setCurrentIndex(1);
 }
@@ -230,13 +246,17 @@ void TTorvel_Tools_F::Timer1Timer()
         return;
     }
     exporting_ = true;
-    const QStringList lines = Memo1->toPlainText().split(u'\n');
+    // The export takes what the memo shows, line by line, from the file held in memory.
+    const std::shared_ptr<const torvel::LanguageFileText> text = lines_->text();
+    const qsizetype count = text->lineCount();
     // The lines go into the workbook in memory at once; the progress shows where that ended.
-    Label3->setText(QString::number(lines.size() - 1) + ":" + lines.last());
+    if (count > 0)
+        Label3->setText(QString::number(count - 1) + ":" + text->line(count - 1));
     QString error;
     std::array<int, 3> rows{1, 1, 1};
     const QString path = Edit2->text();
-    if (torvel::exportLanguageWorkbook(lines, path, &error, &rows))
+    if (torvel::exportLanguageWorkbook(
+            count, [&](qsizetype i) { return text->line(i); }, path, &error, &rows))
         Label3->setText(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
     else
         prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")

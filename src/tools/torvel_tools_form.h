@@ -5,6 +5,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -13,6 +14,7 @@ class QTimer;
 
 namespace torvel {
 class IniFile;
+class LanguageFileModel;
 }
 
 // The language file tool: views an INI language file, lists its sections, stages chosen sections
@@ -48,10 +50,12 @@ public:
     QPushButton* Clear = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
-    QListWidget* ListBox1 = nullptr;
+    // The section names and the text of the file shown: views over the file's lines, which decode
+    // only the rows in sight, so a file of millions of lines shows at once.
+    QListView* ListBox1 = nullptr;
     QListWidget* ListBox3 = nullptr;
     QTabWidget* PageControl2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QListView* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     // Runs the workbook export once, a second after it is asked for.
     QTimer* Timer1 = nullptr;
@@ -62,6 +66,8 @@ protected:
 private:
     QString selectedSection();
 
+    torvel::LanguageFileModel* sections_ = nullptr;
+    torvel::LanguageFileModel* lines_ = nullptr;
     std::unique_ptr<torvel::IniFile> ini_;
     // The section whose values ListBox3 holds; empty while it holds none.
     QString listedSection_;

@@ -9,6 +9,7 @@
 #include "core_fixture.h"
 #include "hostile_files.h"
 #include "ini_file.h"
+#include "legacy_text.h"
 
 using torvel::IniFile;
 
@@ -361,15 +362,81 @@ TEST_F(IniFileTest, WritesNoFileLargerThanItReads)
     EXPECT_EQ(IniFile(p).readString("S", "k", {}).size(), (16 << 20) - lines);
 }
 
-TEST_F(IniFileTest, ValuesInUtf8OrTheLegacyCodePage)
+// A file that is UTF-8 as a whole reads as UTF-8; any other came from the older program, and each
+// of its values is in the code page of the language its key ends in. A short GBK text is often
+// valid UTF-8 by chance ("要选" is "Ҫѡ", "录" is "¼"), so only the whole file can tell.
+TEST_F(IniFileTest, AFileIsUtf8AsAWholeOrEachValueIsInItsKeysLanguage)
 {
-    // "中文" in UTF-8, Big5 (CP950) and GBK (CP936); "é" in CP1252.
-    IniFile ini(file("[S]\nutf8=\xE4\xB8\xAD\xE6\x96\x87\nbig5=\xA4\xA4\xA4\xE5\ngbk=\xD6\xD0\xCE\xC4\nlatin=caf\xE9\n"));
-    const QString chinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
-    EXPECT_EQ(ini.readString("S", "utf8", {}, "CP950"), chinese);
-    EXPECT_EQ(ini.readString("S", "big5", {}, "CP950"), chinese);
-    EXPECT_EQ(ini.readString("S", "gbk", {}, "CP936"), chinese);
-    EXPECT_EQ(ini.readString("S", "latin", {}, "CP1252"), QString::fromUtf8("caf\xC3\xA9"));
+    struct Case {
+        const char* key;
+        const char* text;      // UTF-8
+        const char* codepage;  // how the older file holds it
+    };
+    const Case cases[] = {
+        {"lbMBTinf.Cap.2", "DOn要选BRKR", "CP936"},
+        {"lbSinSinf.Cap.2", "DIn要选SPD0 or SPD1", "CP936"},
+        {"7.2", "录", "CP936"},
+        {"btnCapture.Cap.1", "擷取畫面", "CP950"},  // "Cap" inside the control's name
+        {"1.1", "確定功能許可", "CP950"},           // Big5 bytes that are a backslash
+        {"1.0", "café", "CP1252"},
+        {"2.3", "Größe", "CP1252"},                 // a language without a code page of its own
+        {"Name1", "過電流", "CP950"},               // the alarm text file's keys
+        {"ReasonA2", "短路", "CP936"},
+        {"Motor", "Ünit", "CP1252"},                // a key without a language
+    };
+    QByteArray legacyFile = "[S]\r\n", utf8File = "[S]\r\n";
+    for (const Case& c : cases) {
+        legacyFile += QByteArray(c.key) + "=" + legacy::encoded(QString::fromUtf8(c.text), c.codepage) + "\r\n";
+        utf8File += QByteArray(c.key) + "=" + c.text + "\r\n";
+    }
+    // In a UTF-8 file, what looks like GBK is what it says.
+    utf8File += "x.2=\xD2\xAA\xD1\xA1\r\n";
+    IniFile old(file(legacyFile, "old.ini")), utf8(file(utf8File, "utf8.ini"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(old.readString("S", c.key, {}), QString::fromUtf8(c.text)) << c.key;
+        EXPECT_EQ(utf8.readString("S", c.key, {}), QString::fromUtf8(c.text)) << c.key;
+    }
+    EXPECT_EQ(utf8.readString("S", "x.2", {}), QString::fromUtf8("Ҫѡ"));
+}
+
+// In an older file, a value its code page cannot hold but that is UTF-8 (a line added with a UTF-8
+// editor) reads as UTF-8; a byte that fits neither reads alone as Latin-1 and spoils nothing else.
+TEST_F(IniFileTest, AnOlderFilesOddValuesLoseNothing)
+{
+    IniFile ini(file("[S]\r\n1.1=" + legacy::encoded("中", "CP950") + "\r\n2.1=\xE9\x80\x9F\xE5\xBA\xA6\r\n"
+                     "3.1=" + legacy::encoded("中", "CP950") + "\x80x\r\n"));
+    EXPECT_EQ(ini.readString("S", "1.1", {}), QString::fromUtf8("中"));
+    EXPECT_EQ(ini.readString("S", "2.1", {}), QString::fromUtf8("速度"));
+    EXPECT_EQ(ini.readString("S", "3.1", {}), QString::fromUtf8("中\u0080x"));
+}
+
+// A long value is cut on a character boundary of its own encoding: never inside a two-byte Big5 or
+// GBK character, whose halves would turn the whole value into other characters.
+TEST_F(IniFileTest, LongValuesAreCutBetweenCharacters)
+{
+    const QString zhong = QString::fromUtf8("中");
+    struct Case {
+        const char* key;
+        const char* codepage;
+        QString text;
+        QString expected;  // cut to 4096 bytes
+    };
+    const Case cases[] = {
+        {"b.1", "CP950", zhong.repeated(3000), zhong.repeated(2048)},
+        {"bA.1", "CP950", "A" + zhong.repeated(3000), "A" + zhong.repeated(2047)},
+        {"g.2", "CP936", zhong.repeated(3000), zhong.repeated(2048)},
+        {"gA.2", "CP936", "A" + zhong.repeated(3000), "A" + zhong.repeated(2047)},
+        {"u.0", "CP1252", QString::fromUtf8("café") + QString(5000, u'e'), QString::fromUtf8("café") + QString(4092, u'e')},
+    };
+    QByteArray text = "[S]\r\n";
+    for (const Case& c : cases)
+        text += QByteArray(c.key) + "=" + legacy::encoded(c.text, c.codepage) + "\r\n";
+    IniFile ini(file(text));
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.readString("S", c.key, {}, 4096), c.expected) << c.key;
+    // A UTF-8 file's values are cut between UTF-8 characters.
+    IniFile utf8(file("[S]\r\nk.1=A" + zhong.repeated(3000).toUtf8() + "\r\n", "utf8.ini"));
+    EXPECT_EQ(utf8.readString("S", "k.1", {}, 4096), "A" + zhong.repeated(1365));
 }
 
 TEST_F(IniFileTest, ConcurrentReadersWhileOneWrites)

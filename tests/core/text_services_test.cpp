@@ -19,6 +19,8 @@
 #include <QToolButton>
 
 #include "core_fixture.h"
+#include "ini_file.h"
+#include "legacy_text.h"
 #include "text_services.h"
 
 namespace {
@@ -83,16 +85,74 @@ TEST_F(TextServicesTest, MissingFilesGiveBuiltInTexts)
 TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
 {
     // "中文" as Big5 (traditional) and GBK (simplified), the way older files were saved.
-    put("Message.ini", "[S]\n1.1=\xA4\xA4\xA4\xE5\n1.2=\xD6\xD0\xCE\xC4\n1.0=caf\xE9\n2.2=\xE4\xB8\xAD\xE6\x96\x87\n");
+    put("Message.ini", "[S]\n1.1=\xA4\xA4\xA4\xE5\n1.2=\xD6\xD0\xCE\xC4\n1.0=caf\xE9\n");
     ASSERT_TRUE(Init_INI_File());
     const QString chinese = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
     nLangSW = 1;
     EXPECT_EQ(GetMsg("S", 1, {}), chinese);
     nLangSW = 2;
     EXPECT_EQ(GetMsg("S", 1, {}), chinese);
-    EXPECT_EQ(GetMsg("S", 2, {}), chinese);  // UTF-8 stays UTF-8
     nLangSW = 0;
     EXPECT_EQ(GetMsg("S", 1, {}), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+// The project's own language files read the same whether they are UTF-8, as we ship them, or in
+// the older program's code pages (Big5 for language 1, GBK for language 2, CP1252 for the rest, CR
+// LF ends), made from them with iconv.
+TEST_F(TextServicesTest, TheProjectsOwnFilesReadAlikeInUtf8AndInTheOlderCodePages)
+{
+    int compared = 0;
+    for (const char* name : {"Caption.ini", "Message.ini", "SysMessage.ini", "AlarmInf.ini"}) {
+        SCOPED_TRACE(name);
+        QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/") + name);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const QByteArray utf8 = shipped.readAll();
+        QList<legacy::Value> values;
+        put(QStringLiteral("old_") + name, legacy::fromUtf8File(utf8, &values));
+        const torvel::IniFile ours(shipped.fileName()), old(path(QStringLiteral("old_") + name));
+        for (const legacy::Value& v : values) {
+            EXPECT_EQ(ours.readString(v.section, v.key, "absent"), v.text) << v.key.toStdString();
+            EXPECT_EQ(old.readString(v.section, v.key, "absent"), v.text) << v.key.toStdString();
+        }
+        compared += int(values.size());
+    }
+    EXPECT_GT(compared, 500);
+
+    // The setup wizard's captions through the text services, from the older Caption.ini.
+    QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/Caption.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    put("Caption.ini", legacy::fromUtf8File(shipped.readAll()));
+    ASSERT_TRUE(Init_INI_File());
+    QWidget wizard;
+    wizard.setObjectName("ParaWizard_F");
+    auto* brake = new QLabel("DOn要選BRKR", &wizard);
+    brake->setObjectName("lbMBTinf");
+    auto* speed = new QLabel("DIn要選SPD0 or SPD1", &wizard);
+    speed->setObjectName("lbSinSinf");
+    nLangSW = 2;
+    LoadCaptions(&wizard);
+    EXPECT_EQ(brake->text(), "DOn要选BRKR");
+    EXPECT_EQ(speed->text(), "DIn要选SPD0 or SPD1");
+    EXPECT_EQ(wizard.windowTitle(), "参数设置向导");
+    EXPECT_EQ(GetParaCaption(4, 0, {}), "报警记录1(最近)");
+    nLangSW = 1;
+    LoadCaptions(&wizard);
+    EXPECT_EQ(brake->text(), "DOn要選BRKR");
+    EXPECT_EQ(GetParaCaption(4, 0, {}), "警報記錄1(最近)");
+}
+
+// A caption or message in an older file longer than the text limit is cut between two of its
+// characters, not inside one.
+TEST_F(TextServicesTest, ALongOlderTextIsCutBetweenCharacters)
+{
+    const QString text = QString::fromUtf8("选").repeated(kMaxTextBytes);
+    put("Message.ini", "[S]\r\n1.2=" + legacy::encoded(text, "CP936") + "\r\n1.1=A" +
+                           legacy::encoded(QString::fromUtf8("選").repeated(kMaxTextBytes), "CP950") + "\r\n");
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 2;
+    EXPECT_EQ(GetMsg("S", 1, {}), QString::fromUtf8("选").repeated(kMaxTextBytes / 2));
+    nLangSW = 1;
+    EXPECT_EQ(GetMsg("S", 1, {}), "A" + QString::fromUtf8("選").repeated(kMaxTextBytes / 2 - 1));
 }
 
 // A megabyte-long caption or message is held to a few kilobytes: a window's captions load at once.

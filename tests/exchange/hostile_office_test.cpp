@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "exchange_reading.h"
+#include "heap_peak.h"
 #include "office_reader.h"
+#include "office_shapes.h"
 #include "workspace_fixture.h"
 #include "zip_peek.h"
 
@@ -54,12 +56,6 @@ QByteArray keyRow(const QByteArray& row, const QByteArray& key, const QByteArray
         + row + "\"><v>" + value + "</v></c></row>";
 }
 
-QByteArray documentXml(const QByteArray& body)
-{
-    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body
-        + "</w:body></w:document>";
-}
-
 // A table with the version row, as the word-processor exchange file holds it.
 QByteArray versionTable(const QByteArray& version)
 {
@@ -77,8 +73,8 @@ struct RefusedCase {
 
 TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
 {
-    const std::vector<std::string> sameTarget(400, "worksheets/s.xml");
-    const QByteArray spaces(20 << 20, ' ');
+    const std::vector<std::string> sameTarget(3, "worksheets/s.xml");
+    const QByteArray spaces(10 << 20, ' ');  // each within the limit, not both together
     const RefusedCase cases[] = {
         {"row after the largest int", oneSheet("<row r=\"2147483647\"/><row/>"), "bad row number 2147483647"},
         {"row past the last", oneSheet("<row r=\"1048577\"/>"), "bad row number 1048577"},
@@ -91,7 +87,7 @@ TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
          "more cells than"},
         {"many sheets on one part", workbook(sameTarget, {{"xl/worksheets/s.xml", sheetXml(keyRow("2", "P0 - 00", "1"))}}),
          "uses the part xl/worksheets/s.xml more than once"},
-        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(9 << 20)), "too large"},
+        {"one part of many tiny elements", oneSheet(QByteArray("<a/>").repeated(5 << 20)), "too large"},
         {"parts too large together",
          workbook({"worksheets/a.xml", "worksheets/b.xml"},
                   {{"xl/worksheets/a.xml", sheetXml(spaces)}, {"xl/worksheets/b.xml", sheetXml(spaces)}}),
@@ -104,6 +100,89 @@ TEST_F(HostileOfficeTest, SpreadsheetsBeyondTheFormatsLimitsAreRefused)
         EXPECT_FALSE(rows.ok);
         EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
         EXPECT_TRUE(rows.rows.empty());
+    }
+}
+
+using Reader = exchange::FileRows (*)(const QString&);
+
+struct ShapeCase {
+    const char* name;
+    Parts parts;
+    Reader read;
+    const char* reason;  // a part of the error text; nullptr: the file reads
+};
+
+const char* packageName(Reader read)
+{
+    return read == exchange::Read_Excel_File ? "s.xlsx" : "s.docx";
+}
+
+// A few kilobytes that inflate to more tiny elements than a parameter file could ever need: the
+// count is refused before the tree is built, so the read holds little more than the inflated text.
+TEST_F(HostileOfficeTest, ManyTinyElementsAreRefusedBeforeTheyAreParsed)
+{
+    constexpr int kCount = 600000;
+    const ShapeCase cases[] = {
+        {"one row of empty cells", office_shapes::wideRow(kCount), exchange::Read_Word_File, nullptr},
+        {"empty shared strings", office_shapes::emptySharedStrings(kCount), exchange::Read_Excel_File, nullptr},
+        {"empty paragraphs", office_shapes::emptyParagraphs(kCount), exchange::Read_Word_File, nullptr},
+        {"empty tables", office_shapes::emptyTables(kCount), exchange::Read_Word_File, nullptr},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 inflated = 0;
+        for (const auto& part : c.parts)
+            inflated += part.second.size();
+        const QString file = path(packageName(c.read));
+        ASSERT_TRUE(zip_peek::write(file, c.parts, zip_peek::Packing::Fast));
+        exchange::FileRows rows;
+        const std::int64_t peak = heap_peak::of([&] { rows = c.read(file); });
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String("more XML elements than an exchange file can")))
+            << rows.error.toStdString();
+        if (heap_peak::available()) {
+            EXPECT_LT(peak, 2 * inflated + (1 << 20)) << "inflated " << inflated;
+        }
+    }
+}
+
+// Each count an exchange file or an alarm document keeps far below: one past its bound is refused
+// with the reason, the bound itself reads. The sheets are counted before any of them is read.
+TEST_F(HostileOfficeTest, CountsBeyondWhatAFileHoldsAreRefused)
+{
+    const QByteArray mega(1 << 20, 'x');
+    const QByteArray manyUses = QByteArray("<c t=\"s\"><v>0</v></c>").repeated(9);
+    const ShapeCase cases[] = {
+        {"63 cells in a row", office_shapes::wideRow(63), exchange::Read_Word_File, nullptr},
+        {"64 cells in a row", office_shapes::wideRow(64), exchange::Read_Word_File, "a table row has more than 63 cells"},
+        {"10000 rows", office_shapes::longTable(10000), exchange::Read_Word_File, nullptr},
+        {"10001 rows", office_shapes::longTable(10001), exchange::Read_Word_File, "a table has more than 10000 rows"},
+        {"2000 tables", office_shapes::emptyTables(2000), exchange::Read_Word_File, nullptr},
+        {"2001 tables", office_shapes::emptyTables(2001), exchange::Read_Word_File, "the document has more than 2000 tables"},
+        {"100001 paragraphs", office_shapes::emptyParagraphs(100001), exchange::Read_Word_File,
+         "the document has more than 100000 paragraphs"},
+        {"100001 shared strings", office_shapes::emptySharedStrings(100001), exchange::Read_Excel_File,
+         "the workbook has more than 100000 shared strings"},
+        {"257 sheets", office_shapes::manySheets(257), exchange::Read_Excel_File, "the workbook has more than 256 sheets"},
+        // Each use of a shared string may end up as a copy of its own.
+        {"one long string used nine times",
+         office_shapes::workbook("<row r=\"2\">" + manyUses + "</row>", "<si><t>" + mega + "</t></si>"),
+         exchange::Read_Excel_File, "more text than an exchange file can"},
+        {"a document type", Parts{{"word/document.xml",
+                  "<!DOCTYPE d [<!ENTITY e \"x\">]>" + office_shapes::document("<w:p/>").at("word/document.xml")}},
+         exchange::Read_Word_File, "document type declaration"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(packageName(c.read));
+        ASSERT_TRUE(zip_peek::write(file, c.parts, zip_peek::Packing::Fast));
+        const exchange::FileRows rows = c.read(file);
+        if (!c.reason) {
+            EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
     }
 }
 
@@ -140,7 +219,7 @@ TEST_F(HostileOfficeTest, DeeplyNestedDocumentReads)
     cell += "</w:p>";
     const QByteArray table = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>P0 - 00</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc><w:tc>"
         + cell + "</w:tc></w:tr></w:tbl>";
-    ASSERT_TRUE(zip_peek::write(path("deep.docx"), {{"word/document.xml", documentXml(cell + table)}}));
+    ASSERT_TRUE(zip_peek::write(path("deep.docx"), office_shapes::document(cell + table)));
 
     const auto doc = office::readDocx(path("deep.docx"));
     ASSERT_TRUE(doc) << doc.error.toStdString();
@@ -153,7 +232,7 @@ TEST_F(HostileOfficeTest, DeeplyNestedDocumentReads)
 // One changed digit in a stored part: its check sum no longer matches, so the file is damaged.
 TEST_F(HostileOfficeTest, PartWithWrongCheckSumIsRefused)
 {
-    const Parts parts = {{"word/document.xml", documentXml(versionTable("1.013"))}};
+    const Parts parts = office_shapes::document(versionTable("1.013"));
     ASSERT_TRUE(zip_peek::write(path("good.docx"), parts, zip_peek::Packing::Store));
     ASSERT_TRUE(exchange::Read_Word_File(path("good.docx")).ok);
 

@@ -3,6 +3,7 @@
 #include "exchange_reading.h"
 #include "exchange_text_file.h"
 #include "file_size_limit.h"
+#include "heap_peak.h"
 #include "link_globals.h"
 #include "scripted_prompter.h"
 #include "workspace_fixture.h"
@@ -144,6 +145,31 @@ TEST_F(TextFileTest, FailedSaveKeepsTheOldFileAndSaysWhy)
 
     EXPECT_FALSE(Save_Para_to_TextFile(path("no/such/folder.txt")));
     EXPECT_TRUE(sErrMsg.get().startsWith("Save Parameter as Text File Failed!\n\nCreate File Error"));
+}
+
+// Real files are some tens of kilobytes. One of nothing but line ends up to the size limit reads
+// without a string for each line; a byte more is refused unread.
+TEST_F(TextFileTest, LineEndsUpToTheLimitReadInLittleMemory)
+{
+    constexpr qint64 kLimit = 2 << 20;
+    auto write = [this](const char* name, qint64 size) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(QByteArray(size, '\n')), size);
+        return path(name);
+    };
+    const QString full = write("full.txt", kLimit);
+    exchange::FileRows rows;
+    const std::int64_t peak = heap_peak::of([&] { rows = exchange::Read_Text_File(full); });
+    EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+    EXPECT_TRUE(rows.rows.empty());
+    if (heap_peak::available()) {
+        EXPECT_LT(peak, 4 * kLimit + (1 << 20));  // the bytes and the text they decode to
+    }
+
+    const exchange::FileRows over = exchange::Read_Text_File(write("over.txt", kLimit + 1));
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.error, QStringLiteral("the file is too large"));
 }
 
 TEST_F(TextFileTest, ReadBackGivesKeysValuesAndHeader)

@@ -38,7 +38,7 @@ QByteArray serializedAfterReading(const QString& path, const char* bytes, qint64
             const QString section = QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2));
             for (const QString& key : ini.keyNames(section)) {
                 ini.readString(section, key, {});
-                ini.readString(section, key, {}, "CP950");
+                ini.readString(section, key, {}, 4096);  // cut as the text services cut
                 ini.readInteger(section, key, 0);
                 ini.valueExists(section, key);
             }

@@ -146,6 +146,7 @@ TEST(FrameChecks, AsciiStationAndFunctionFieldsAreHexadecimal)
         {": A030212344F\r\n", ".0008"},
         {":0A0:0212344F\r\n", ".0008"},
         {":0A0", ".0010"},
+        {":0A03021234AB", ".0010"},  // no CR LF
         {":", ".0010"},
         {"0A03021234AB\r\n", ".0008"},
     };
@@ -163,9 +164,75 @@ TEST(FrameChecks, ShortWriteRepliesFailTheirCount)
     std::int16_t except = 0;
     EXPECT_STREQ(codeOf(frames::AsciiCheckWriteReg(shortReply, 9, kAddress, kValue, except)), ".0010");
     Bytes rtu = rtuFrame({9, 0x06, 0x04, 0x01});
-    EXPECT_STREQ(codeOf(frames::RtuCheckWriteReg(rtu.data(), rtu.size(), 9, kAddress, kValue, except)), ".0012");
+    EXPECT_STREQ(codeOf(frames::RtuCheckWriteReg(rtu.data(), rtu.size(), 9, kAddress, kValue, except)), ".0010");
     // The ASCII refusal codes stay what they were.
     const std::string refusal = asciiFrame({9, 0x86, 0x29});
     EXPECT_EQ(frames::AsciiCheckWriteReg(refusal, 9, kAddress, kValue, except)->message, 29);
     EXPECT_EQ(except, 0x29);
+}
+
+// A reply is taken only whole: the full frame of its function, LRC and CR LF or CRC included. A
+// reply one register short whose byte count and LRC cover what was sent would otherwise give the
+// LRC byte as the missing register.
+TEST(FrameChecks, OnlyWholeRepliesAreTaken)
+{
+    struct Shape {
+        const char* name;
+        Fn fn;
+        Bytes reply;
+    } shapes[] = {
+        {"read of 2", Fn::Read1, {1, 0x03, 4, 0x12, 0x34, 0x56, 0x78}},
+        {"device id", Fn::DeviceId, {1, 0x67, 6, 0, 3, 0, 2, 0, 0}},
+        {"configuration block", Fn::CfgBlock, cfgReply(1, 0xF0)},
+        {"write", Fn::WriteOne, {1, 0x06, 0x04, 0x01, 0x12, 0x34}},
+        {"write several", Fn::WriteSeveral, {1, 0x10, 0x04, 0x01, 0x00, 0x02}},
+        {"write refused", Fn::WriteOne, {1, 0x86, 0x29}},
+    };
+    const auto asciiOf = [](Fn fn, const std::string& r) {
+        std::uint16_t words[16];
+        std::int16_t except = 0;
+        switch (fn) {
+        case Fn::Read1: return codeOf(frames::AsciiCheckReadRegs(r, 1, 2, words));
+        case Fn::WriteOne: {
+            const FrameResult res = frames::AsciiCheckWriteReg(r, 1, kAddress, kValue, except);
+            return res && res->message == 29 ? "ok" : codeOf(res);  // the refusal read whole
+        }
+        default: return asciiCheck(fn, r, 1);
+        }
+    };
+    const auto rtuOf = [](Fn fn, const Bytes& r) {
+        std::uint16_t words[16];
+        std::int16_t except = 0;
+        switch (fn) {
+        case Fn::Read1: return codeOf(frames::RtuCheckReadRegs(r.data(), r.size(), 1, 2, words));
+        case Fn::WriteOne: {
+            const FrameResult res = frames::RtuCheckWriteReg(r.data(), r.size(), 1, kAddress, kValue, except);
+            return res && std::string(res->code) == ".0009" && except == 0x29 ? "ok" : codeOf(res);
+        }
+        default: return rtuCheck(fn, r, 1);
+        }
+    };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const std::string ascii = asciiFrame(s.reply);
+        EXPECT_STREQ(asciiOf(s.fn, ascii), "ok");
+        const bool hasCount = s.fn == Fn::Read1 || s.fn == Fn::DeviceId || s.fn == Fn::CfgBlock;
+        if (hasCount) {
+            // One register short, with the LRC right for what was sent.
+            Bytes shortReg(s.reply.begin(), s.reply.end() - 2);
+            EXPECT_STREQ(asciiOf(s.fn, asciiFrame(shortReg)), ".0010") << "one register short";
+            EXPECT_STREQ(rtuOf(s.fn, rtuFrame(shortReg)), ".0010") << "one register short";
+        }
+        EXPECT_STREQ(asciiOf(s.fn, ascii.substr(0, ascii.size() - 1)), ".0010") << "one character short";
+        EXPECT_STREQ(asciiOf(s.fn, ascii + "0"), ".0010") << "one character long";
+        EXPECT_STREQ(asciiOf(s.fn, ascii.substr(0, ascii.size() - 2)), ".0010") << "no CR LF";
+        EXPECT_STREQ(asciiOf(s.fn, ascii.substr(0, ascii.size() - 2) + "\n\r"), ".0010") << "LF CR";
+
+        const Bytes rtu = rtuFrame(s.reply);
+        EXPECT_STREQ(rtuOf(s.fn, rtu), "ok");
+        EXPECT_STREQ(rtuOf(s.fn, Bytes(rtu.begin(), rtu.end() - 1)), ".0010") << "one byte short";
+        Bytes longer = rtu;
+        longer.push_back(0);
+        EXPECT_STREQ(rtuOf(s.fn, longer), ".0010") << "one byte long";
+    }
 }

@@ -231,7 +231,7 @@ TEST_F(LinkFixture, SplitRepliesAssembleWhileTheReadCallsLast)
         // Beyond every read call: the reply is short and fails its check.
         drive.injectFault(DriveFault::Split, 600);
         EXPECT_FALSE(comm.ReadRegs(1, 0x0010, w, 4));
-        EXPECT_EQ(code(), protocol == kRtu8N2 ? ".0012" : ".0011");
+        EXPECT_EQ(code(), ".0010");
         clock.sleepMs(1000);  // the second half lands and is purged by the next request
         EXPECT_TRUE(comm.ReadRegs(1, 0x0010, w, 4)) << err();
     }
@@ -249,14 +249,18 @@ TEST_F(LinkFixture, SpoiltRepliesFailTheirChecks)
         {kAscii7N2, DriveFault::BadCheck, 0, 1, ".0011"},
         {kRtu8N2, DriveFault::BadCheck, 0, 1, ".0012"},
         {kAscii7N2, DriveFault::LowerCaseLrc, 0, 1, ".0011"},
-        {kAscii7N2, DriveFault::Truncate, 0, 1, ".0011"},
+        {kAscii7N2, DriveFault::Truncate, 0, 1, ".0010"},
         {kAscii7N2, DriveFault::Truncate, 12, 1, ".0010"},  // too short to hold a byte count
-        {kRtu8N2, DriveFault::Truncate, 0, 1, ".0012"},
+        {kRtu8N2, DriveFault::Truncate, 0, 1, ".0010"},
         {kRtu8N2, DriveFault::Truncate, 6, 1, ".0010"},
         {kAscii7N2, DriveFault::ByteCount, 19, 10, ".0010"},
         {kRtu8N2, DriveFault::ByteCount, 19, 10, ".0010"},
         {kAscii7N2, DriveFault::ByteCount, 21, 10, nullptr},  // halved toward zero it is 10
         {kRtu8N2, DriveFault::ByteCount, 21, 10, ".0012"},    // its CRC would lie past the reply
+        // A register short, byte count and LRC or CRC right for what came: the check digits must
+        // not be taken for the missing register.
+        {kAscii7N2, DriveFault::ShortData, 2, 1, ".0010"},
+        {kRtu8N2, DriveFault::ShortData, 2, 1, ".0010"},
         {kAscii7N2, DriveFault::Delay, 100, 1, nullptr},
         {kRtu8N2, DriveFault::Delay, 100, 1, nullptr},
     };

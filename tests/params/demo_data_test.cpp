@@ -248,7 +248,7 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
                 QString byLanguage[demo::kLanguages];
                 for (int lang = 0; lang < demo::kLanguages; ++lang) {
                     const QString key = QString::asprintf("P%d-%02d.%d", p.group, p.number, lang);
-                    byLanguage[lang] = ini.readString(section, key, QString(), nullptr);
+                    byLanguage[lang] = ini.readString(section, key, QString());
                     EXPECT_FALSE(byLanguage[lang].trimmed().isEmpty()) << key.toStdString();
                     EXPECT_EQ(byLanguage[lang], QString::fromStdString(c.in(lang))) << key.toStdString();
                 }
@@ -351,7 +351,7 @@ TEST(DemoData, SystemMessagesNameEveryDigitalFunctionInEveryLanguage)
         for (int key : keys)
             for (int lang = 0; lang < demo::kLanguages; ++lang) {
                 const QString name = QStringLiteral("%1.%2").arg(key).arg(lang);
-                EXPECT_FALSE(ini.readString(section, name, QString(), nullptr).trimmed().isEmpty())
+                EXPECT_FALSE(ini.readString(section, name, QString()).trimmed().isEmpty())
                     << section.toStdString() << " " << name.toStdString();
             }
 }

@@ -2,6 +2,7 @@
 // editing, writing, comparing, resets and closing, with the prompter answering every box.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -42,6 +43,7 @@
 #include "para_list_table.h"
 #include "para_report.h"
 #include "para_workspace.h"
+#include "hostile_files.h"
 #include "port_lock.h"
 #include "port_map.h"
 #include "scripted_prompter.h"
@@ -214,6 +216,34 @@ TEST_F(EditorFx, ReadAllFromDriveBuildsOnePagePerGroupWithRowsAndScaledValues)
     }
     EXPECT_EQ(cell(1, 55, kColMax), "4500");
     EXPECT_TRUE(bParaLoaded);
+}
+
+// SQLite opens the files beside the database by name and waits on a FIFO for ever: a Read with
+// one of them not a regular file is refused with the file and the reason, and the editor goes on.
+TEST_F(EditorFx, ReadRefusesADatabaseWhoseFilesBesideItAreNoRegularFiles)
+{
+    const QString db = torvel::resolveDbAlias(folder.path(), QStringLiteral("Torvel_B"));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        const QString beside = db + QLatin1String(suffix);
+        ASSERT_TRUE(hostile::makeFifo(beside));
+        prompts.shown.clear();
+        bLoadDone = bLoadFail = false;
+        {
+            hostile::HangWatchdog dog(std::string("Read with a FIFO as ") + suffix);
+            editor->findChild<QAction*>(QStringLiteral("tbReadPara"))->trigger();
+            ASSERT_TRUE(waitUntil([this] { return !prompts.shown.empty() || bLoadDone || bLoadFail; }));
+        }
+        EXPECT_FALSE(bLoadDone);
+        ASSERT_FALSE(prompts.shown.empty());
+        EXPECT_TRUE(prompts.lastText().contains(QDir::toNativeSeparators(beside) + ": the file is not a regular file"))
+            << prompts.lastText().toStdString();
+        ASSERT_TRUE(QFile::remove(beside));
+        settle();
+    }
+    bLoadDone = bLoadFail = false;
+    readAll();
+    EXPECT_TRUE(boxShown("Read from Driver OK !"));
 }
 
 TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensThePage)

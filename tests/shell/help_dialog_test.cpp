@@ -21,6 +21,7 @@ struct HelpFromSettings : DriveFixture {
     {
         if (!HelpFileBuilder::available())
             GTEST_SKIP() << "chmcmd (Free Pascal utilities) is not installed";
+        ChmArchive::setReaderProgram(HELP_READER);
         DriveFixture::SetUp();
         ASSERT_TRUE(Init_INI_File());
         ASSERT_EQ(HelpFileBuilder::build(dir.path(), "Torvel_B_ENG.chm",

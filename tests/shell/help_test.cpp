@@ -17,6 +17,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
+#include <signal.h>
+#include <vector>
+#include <QDir>
 
 #include "help_browser.h"
 #include "help_file_builder.h"
@@ -50,6 +53,7 @@ TEST(HelpPages, IdsFilesAndLocations)
 
 class HelpWindowTest : public ::testing::Test {
 protected:
+    void SetUp() override { ChmArchive::setReaderProgram(HELP_READER); }
     void TearDown() override
     {
         HelpWindow::destroyInstance();
@@ -80,6 +84,7 @@ class ChmHelpTest : public HelpWindowTest {
 protected:
     void SetUp() override
     {
+        HelpWindowTest::SetUp();
         if (!HelpFileBuilder::available())
             GTEST_SKIP() << "chmcmd (Free Pascal utilities) is not installed";
         ASSERT_TRUE(dir_.isValid());
@@ -170,6 +175,63 @@ TEST_F(ChmHelpTest, DamagedHelpFileIsReportedNotFatal)
         ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
         EXPECT_TRUE(help->pageFound());
     }
+}
+
+// The help reader's processes that this program started.
+std::vector<pid_t> readerProcesses()
+{
+    std::vector<pid_t> found;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+            if (!pid.trimmed().isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("torvel_help_rea"))
+                found.push_back(pid_t(pid.trimmed().toInt()));
+        }
+    }
+    return found;
+}
+
+// A fault of the help library ends its reader process, not the program: a reader that dies
+// between two pages, and a file that makes the reader hang, both read "can't be read", and the
+// next request opens the file afresh.
+TEST_F(ChmHelpTest, AReaderThatDiesOrHangsCostsThePageNotTheProgram)
+{
+    HelpWindow* help = HelpWindow::instance();
+    ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+    ASSERT_TRUE(help->pageFound());
+    const std::vector<pid_t> readers = readerProcesses();
+    ASSERT_EQ(readers.size(), 1u);
+    ASSERT_EQ(::kill(readers[0], SIGSEGV), 0);
+    followFirstLink(help->browser());
+    EXPECT_FALSE(help->pageFound());
+    EXPECT_TRUE(help->browser()->toPlainText().contains("The help file can't be read.")) << help->browser()->toPlainText().toStdString();
+    ASSERT_TRUE(help->showLocation(location("230DIO.htm")));
+    EXPECT_TRUE(help->pageFound());
+    EXPECT_TRUE(prompts_.shown.empty());
+
+    // The directory block length of the file's ITSP header at its largest: the help library
+    // does not come back from it.
+    QFile whole(dir_.filePath("Torvel_B_ENG.chm"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    const qsizetype itsp = bytes.indexOf("ITSP");
+    ASSERT_GT(itsp, 0);
+    bytes.replace(itsp + 16, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    write("Torvel_B_CHT.chm", bytes);
+    // Where the open itself hangs the one notice is a box, otherwise it is the page.
+    if (help->showLocation(HelpLocation(dir_.path() + '/', 1, kHelpTopicPage))) {
+        EXPECT_FALSE(help->pageFound());
+        EXPECT_TRUE(help->browser()->toPlainText().contains("The help file can't be read."));
+        EXPECT_TRUE(prompts_.shown.empty());
+    } else {
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.lastText(), "The help file can't be read: " + dir_.filePath("Torvel_B_CHT.chm"));
+    }
+    ASSERT_TRUE(help->showLocation(location(kHelpTopicPage)));
+    EXPECT_TRUE(help->pageFound());
 }
 
 // Runs the event loop until done() holds; false when it never did.

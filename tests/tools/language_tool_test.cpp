@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,19 +12,26 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <iconv.h>
+#include <malloc.h>
 
 #include "hostile_files.h"
 #include "ini_file.h"
 #include "language_workbook.h"
+#include "legacy_text.h"
 #include "office_reader.h"
 #include "scripted_prompter.h"
 #include "torvel_tools_form.h"
 
 using torvel::parseLanguageLine;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count: its allocator is not the one mallinfo2 reports on.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& lines, std::ostream* os) { *os << '"' << lines.join("\\n").toStdString() << '"'; }
 
 namespace {
 
@@ -110,15 +119,40 @@ struct ToolsFormTest : ::testing::Test {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    int sectionCount() const { return form->ListBox1->model()->rowCount(); }
+    QString section(int row) const { return form->ListBox1->model()->index(row, 0).data().toString(); }
+    void selectSection(int row) const { form->ListBox1->setCurrentIndex(form->ListBox1->model()->index(row, 0)); }
+    // The memo's lines as it shows them.
+    QStringList memoLines() const
+    {
+        QStringList lines;
+        const QAbstractItemModel* m = form->Memo1->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            lines << m->index(i, 0).data().toString();
+        return lines;
+    }
+    QStringList listed() const
+    {
+        QStringList lines;
+        for (int i = 0; i < form->ListBox3->count(); ++i)
+            lines << form->ListBox3->item(i)->text();
+        return lines;
+    }
 };
 
 TEST_F(ToolsFormTest, StagesChosenSectionsAndSavesOnlyWhenAllowed)
 {
     EXPECT_EQ(form->Edit1->text(), dir.filePath("Message.ini"));
     form->Button1Click();
-    ASSERT_EQ(form->ListBox1->count(), 2);
-    EXPECT_TRUE(form->Memo1->toPlainText().contains("2.2=读取"));
-    form->ListBox1->setCurrentRow(1);
+    ASSERT_EQ(sectionCount(), 2);
+    EXPECT_TRUE(memoLines().contains("2.2=读取"));
+    selectSection(1);
     form->Button2Click();
     ASSERT_EQ(form->ListBox3->count(), 2);
     EXPECT_EQ(form->ListBox3->item(1)->text(), "2.2=读取");
@@ -156,7 +190,7 @@ TEST_F(ToolsFormTest, SourceThatIsNotARegularFileOrTooLargeIsRefusedAtOnce)
         hostile::HangWatchdog dog("Show INI file");
         form->Button1Click();
         EXPECT_EQ(prompts.lastText(), "Can't access File");
-        EXPECT_EQ(form->ListBox1->count(), 0);
+        EXPECT_EQ(sectionCount(), 0);
     }
 }
 
@@ -190,9 +224,9 @@ TEST_F(ToolsFormTest, AppendingAfterChoosingAnotherSectionKeepsTheListedValuesUn
 {
     form->Button1->click();
     form->Memo2->setPlainText("[Kept]\nk.0=v");
-    form->ListBox1->setCurrentRow(0);
+    selectSection(0);
     form->Button2->click();
-    form->ListBox1->setCurrentRow(1);
+    selectSection(1);
     form->Button3->click();
     EXPECT_EQ(form->Memo2->toPlainText(), "[Kept]\nk.0=v\n[Main_F]\n1.0=Open\n1.1=開啟");
     form->Button2->click();
@@ -241,27 +275,13 @@ TEST_F(ToolsFormTest, TheWindowsPagesAsDesigned)
     EXPECT_EQ(form->PageControl2->tabText(2), "TabSheet6");
     EXPECT_EQ(form->PageControl2->currentIndex(), 2);
     EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(memoLines(), QStringList{"Memo1"});
+    form->Button1Click();
+    EXPECT_EQ(form->PageControl2->currentIndex(), 0);
     form->Memo2->setPlainText("x");
-    form->ListBox1->addItem("Main_F");
-    form->ListBox1->setCurrentRow(0);
+    selectSection(0);
     form->Button3Click();
     EXPECT_EQ(form->PageControl2->tabText(form->PageControl2->currentIndex()), "目的檔暫存區");
-}
-
-// A text in a Windows code page, as the older program wrote its language files.
-QByteArray encoded(const QString& text, const char* codepage)
-{
-    iconv_t cd = iconv_open(codepage, "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codepage;
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), size_t(-1)) << codepage;
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
 }
 
 // Language files in their languages' code pages: Big5 for language 1, GBK for language 2, as the
@@ -280,28 +300,28 @@ TEST_F(ToolsFormTest, TextsInTheLanguagesCodePagesReadAsTheProgramShowsThem)
         {"1.2", "确定", "CP936"},
         {"Button1.Cap.1", "開始", "CP950"},
         {"Button1.Cap.2", "开始擺", "CP936"},
-        {"2.1", "速度", "UTF-8"},  // a file already rewritten in UTF-8 keeps reading as UTF-8
+        {"2.1", "速度", "UTF-8"},  // a line added in UTF-8 that Big5 cannot hold reads as UTF-8
     };
     QByteArray file = "[Main_F]\r\n";
     QString listed;
     QString staged = "[Main_F]";
     for (const Text& t : texts) {
         const QString line = QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text);
-        file += QByteArray(t.key) + "=" + encoded(QString::fromUtf8(t.text), t.codepage) + "\r\n";
+        file += QByteArray(t.key) + "=" + legacy::encoded(QString::fromUtf8(t.text), t.codepage) + "\r\n";
         staged += "\n" + line;
     }
     QFile f(dir.filePath("Message.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(file + "\r\n[Next]\r\n3.1=" + encoded("參數", "CP950") + "\r\n");
+    f.write(file + "\r\n[Next]\r\n3.1=" + legacy::encoded("參數", "CP950") + "\r\n");
     f.close();
 
     form->Button1->click();
-    ASSERT_EQ(form->ListBox1->count(), 2);
-    EXPECT_EQ(form->ListBox1->item(1)->text(), "Next");
+    ASSERT_EQ(sectionCount(), 2);
+    EXPECT_EQ(section(1), "Next");
     for (const Text& t : texts)
-        EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text)))
+        EXPECT_TRUE(memoLines().contains(QString::fromLatin1(t.key) + "=" + QString::fromUtf8(t.text)))
             << t.key;
-    form->ListBox1->setCurrentRow(0);
+    selectSection(0);
     form->Button2->click();
     ASSERT_EQ(form->ListBox3->count(), int(std::size(texts)));
     for (int i = 0; i < form->ListBox3->count(); ++i)
@@ -334,14 +354,14 @@ TEST_F(ToolsFormTest, TheAlarmTextFileReadsInItsLanguagesCodePages)
 {
     QFile f(dir.filePath("AlarmInf.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[ALE13]\r\nName0=Overcurrent\r\nName1=" + encoded("過電流", "CP950") + "\r\nName2=" +
-            encoded("过电流", "CP936") + "\r\nReasonA1=" + encoded("短路", "CP950") + "\r\nHandleB2=" +
-            encoded("检查", "CP936") + "\r\n\r\n");
+    f.write("[ALE13]\r\nName0=Overcurrent\r\nName1=" + legacy::encoded("過電流", "CP950") + "\r\nName2=" +
+            legacy::encoded("过电流", "CP936") + "\r\nReasonA1=" + legacy::encoded("短路", "CP950") + "\r\nHandleB2=" +
+            legacy::encoded("检查", "CP936") + "\r\n\r\n");
     f.close();
     form->Edit1->setText(f.fileName());
     form->Button1->click();
-    ASSERT_EQ(form->ListBox1->count(), 1);
-    form->ListBox1->setCurrentRow(0);
+    ASSERT_EQ(sectionCount(), 1);
+    selectSection(0);
     form->Button2->click();
     QStringList listed;
     for (int i = 0; i < form->ListBox3->count(); ++i)
@@ -349,7 +369,99 @@ TEST_F(ToolsFormTest, TheAlarmTextFileReadsInItsLanguagesCodePages)
     const QStringList expected = {"Name0=Overcurrent", "Name1=過電流", "Name2=过电流", "ReasonA1=短路", "HandleB2=检查"};
     EXPECT_EQ(listed, expected);
     for (const QString& line : expected)
-        EXPECT_TRUE(form->Memo1->toPlainText().contains(line)) << line.toStdString();
+        EXPECT_TRUE(memoLines().contains(line)) << line.toStdString();
+}
+
+// The project's own Caption.ini as the older program kept it (Big5, GBK and CP1252 by language, CR
+// LF ends), with a caption whose control name holds "Cap": the tool shows, lists, stages, saves and
+// exports the texts themselves. The export puts that caption on every sheet, as it always did.
+TEST_F(ToolsFormTest, TheProjectsCaptionFileInTheOlderCodePagesKeepsItsTexts)
+{
+    QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/Caption.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QStringList lines;
+    QByteArray old = legacy::fromUtf8File(shipped.readAll() + "[Capture_F]\r\nbtnCapture.Cap.0=Capture\r\n"
+                                          "btnCapture.Cap.1=擷取畫面\r\nbtnCapture.Cap.2=截图\r\n",
+                                          nullptr, &lines);
+    write("Caption.ini", old);
+    form->Edit1->setText(dir.filePath("Caption.ini"));
+    form->Button1->click();
+    EXPECT_EQ(memoLines(), lines);
+    EXPECT_EQ(section(sectionCount() - 1), "Capture_F");
+    int wizard = 0;
+    while (wizard < sectionCount() && section(wizard) != "ParaWizard_F")
+        ++wizard;
+    ASSERT_LT(wizard, sectionCount());
+    selectSection(wizard);
+    form->Button2->click();
+    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.2=DOn要选BRKR"));
+    EXPECT_TRUE(listed().contains("lbSinSinf.Cap.2=DIn要选SPD0 or SPD1"));
+    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.1=DOn要選BRKR"));
+    selectSection(sectionCount() - 1);
+    form->Button2->click();
+    EXPECT_EQ(listed(), (QStringList{"btnCapture.Cap.0=Capture", "btnCapture.Cap.1=擷取畫面", "btnCapture.Cap.2=截图"}));
+    form->Button3->click();
+    const QString out = dir.filePath("staged.ini");
+    prompts.fileNames.push_back(out);
+    form->Button4->click();
+    EXPECT_EQ(QString::fromUtf8(fileText(out)),
+              "[Capture_F]\r\nbtnCapture.Cap.0=Capture\r\nbtnCapture.Cap.1=擷取畫面\r\nbtnCapture.Cap.2=截图\r\n");
+
+    form->Edit2->setText(dir.filePath("Caption.xlsx"));
+    form->Button5->click();
+    form->Timer1Timer();
+    const auto book = office::readXlsx(dir.filePath("Caption.xlsx"));
+    ASSERT_TRUE(book) << book.error.toStdString();
+    auto column = [&](const char* sheet, int col) {
+        QStringList cells;
+        const auto* s = book.content->sheet(QString::fromUtf8(sheet));
+        for (int r = 1; s && r <= s->lastRow(); ++r)
+            cells << s->cell(r, col);
+        return cells;
+    };
+    EXPECT_TRUE(column("簡中", 2).contains("DOn要选BRKR"));
+    EXPECT_TRUE(column("繁中", 2).contains("DOn要選BRKR"));
+    for (const char* sheet : {"English", "繁中", "簡中"})
+        EXPECT_TRUE(column(sheet, 1).contains("btnCapture.Cap.1=擷取畫面")) << sheet;
+}
+
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Showing a language file costs about its own size, however many lines it has: the window holds the
+// file's bytes and where its lines start, and decodes only the rows in sight (a 16 MB file once took
+// tens of seconds and gigabytes as a list item per line and a plain text copy).
+TEST_F(ToolsFormTest, ShowingALargeFileHoldsLittleMoreThanTheFile)
+{
+    form->show();
+    auto held = [&](int lines) {
+        QByteArray text;
+        for (int i = 0; i < lines / 2; ++i)
+            text += "[Form" + QByteArray::number(i) + "_F]\r\n" + QByteArray::number(i) + ".2=" +
+                    legacy::encoded("参数", "CP936") + "\r\n";
+        write("big.ini", text);
+        form->Edit1->setText(dir.filePath("Message.ini"));  // a small file in place of the last one
+        form->Button1Click();
+        QApplication::processEvents();
+        const std::size_t before = heapInUse();
+        form->Edit1->setText(dir.filePath("big.ini"));
+        form->Button1Click();
+        QApplication::processEvents();  // the views lay out and paint the rows in sight
+        EXPECT_EQ(form->Memo1->model()->rowCount(), lines);
+        EXPECT_EQ(sectionCount(), lines / 2);
+        EXPECT_EQ(section(lines / 2 - 1), "Form" + QString::number(lines / 2 - 1) + "_F");
+        const std::size_t after = heapInUse();
+        return double(after > before ? after - before : 0) / double(text.size());
+    };
+    const double small = held(20000), large = held(80000);
+    EXPECT_LT(small, 16.0);
+    EXPECT_LT(large, 16.0);
 }
 
 // Answers every box with its default, letting one timer tick arrive while the box is open, as it

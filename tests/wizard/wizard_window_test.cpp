@@ -656,7 +656,7 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
     ASSERT_FALSE(ini.loadFailed());
     const QString section = QStringLiteral("ParaWizard_F");
     auto text = [&](int number, int language) {
-        return ini.readString(section, QString::number(number) + "." + QString::number(language), QString(), nullptr);
+        return ini.readString(section, QString::number(number) + "." + QString::number(language), QString());
     };
     for (int i = 0; i < kModeCount; ++i) {
         SCOPED_TRACE(i);

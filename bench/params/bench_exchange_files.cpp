@@ -1,0 +1,140 @@
+// What opening an exchange file costs, for small packages that inflate to many XML nodes, cells or
+// strings and for text files of many lines: each case runs in a child process of its own, so that
+// its peak memory (resident set growth) is its own. One line each: the file's size, what it holds
+// once inflated, the outcome, the time and the peak memory.
+// --short runs each case once on a small load.
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_mode.h"
+#include "exchange_reading.h"
+#include "office_shapes.h"
+#include "zip_peek.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A field of /proc/self/status in kB.
+long statusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+struct Case {
+    const char* label;
+    QString path;
+    qint64 inflated;  // bytes of XML or text the file holds
+    exchange::FileRows (*read)(const QString&);
+};
+
+// Runs one case in a child: the peak of the resident set is reset to the present first, so the
+// figure is what the read itself took (the parent's packages no longer held).
+void run(const Case& c)
+{
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Free memory the parent left in the heap is resident already: handed back first, so the
+        // read's own use shows in the resident set.
+        ::malloc_trim(0);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long before = statusKb("VmRSS");
+        const auto t0 = Clock::now();
+        const exchange::FileRows rows = c.read(c.path);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const long peak = statusKb("VmHWM") - before;
+        const QString outcome = rows.ok ? QStringLiteral("read, %1 rows").arg(rows.rows.size()) : "refused: " + rows.error;
+        std::printf("%-44s file %7.1f KB, %7.1f MB inside: %8.1f ms, peak +%6.1f MB  %s\n", c.label,
+                    double(QFile(c.path).size()) / 1024, double(c.inflated) / (1 << 20), ms, double(peak) / 1024,
+                    qPrintable(outcome.left(90)));
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+qint64 sizeOf(const office_shapes::Parts& parts)
+{
+    qint64 n = 0;
+    for (const auto& p : parts)
+        n += p.second.size();
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = torvel::bench::takeShortFlag(argc, argv);
+    QTemporaryDir dir;
+    const int scale = quick ? 1000 : 1;
+    std::vector<Case> cases;
+    auto package = [&](const char* label, const char* name, const office_shapes::Parts& parts,
+                       exchange::FileRows (*read)(const QString&)) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (!zip_peek::write(path, parts))
+            std::printf("%s: not written\n", label);
+        cases.push_back({label, path, sizeOf(parts), read});
+    };
+    auto text = [&](const char* label, const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::printf("%s: not written\n", label);
+        cases.push_back({label, path, bytes.size(), exchange::Read_Text_File});
+    };
+    // Just inside the 32 MB of XML the readers once allowed.
+    package("docx, one row of 4.4 M empty cells", "row.docx", office_shapes::wideRow(4'400'000 / scale),
+            exchange::Read_Word_File);
+    package("xlsx, 6 M empty shared strings", "strings.xlsx", office_shapes::emptySharedStrings(6'000'000 / scale),
+            exchange::Read_Excel_File);
+    package("docx, 5 M empty paragraphs", "paras.docx", office_shapes::emptyParagraphs(5'000'000 / scale),
+            exchange::Read_Word_File);
+    package("docx, 3.9 M empty tables", "tables.docx", office_shapes::emptyTables(3'900'000 / scale),
+            exchange::Read_Word_File);
+    // The same shapes within 15 MB of XML.
+    package("docx, one row of 2.2 M empty cells", "row2.docx", office_shapes::wideRow(2'200'000 / scale),
+            exchange::Read_Word_File);
+    package("xlsx, 3 M empty shared strings", "strings2.xlsx", office_shapes::emptySharedStrings(3'000'000 / scale),
+            exchange::Read_Excel_File);
+    package("docx, 2.5 M empty paragraphs", "paras2.docx", office_shapes::emptyParagraphs(2'500'000 / scale),
+            exchange::Read_Word_File);
+    package("docx, 1.9 M empty tables", "tables2.docx", office_shapes::emptyTables(1'900'000 / scale),
+            exchange::Read_Word_File);
+    // The costliest files that are still read: a table at the row bound whose cells all hold text,
+    // as near the tree bound as it comes, and one text at the text bound.
+    const QByteArray cell = "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+    package("docx, 10,000 rows of 8 cells of text", "full.docx",
+            office_shapes::document("<w:tbl>" + ("<w:tr>" + cell.repeated(8) + "</w:tr>").repeated(10000 / scale) + "</w:tbl>"),
+            exchange::Read_Word_File);
+    package("docx, one text of 8 M characters", "long.docx",
+            office_shapes::document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + QByteArray((8 << 20) / scale - 64, 'x') +
+                                    "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
+            exchange::Read_Word_File);
+    text("txt, 64 MB of line ends", "lines.txt", QByteArray((64 << 20) / scale, '\n'));
+    text("txt, 2 MB of line ends", "lines2.txt", QByteArray((2 << 20) / scale, '\n'));
+    const QByteArray line = "     P1 - 05    SPD    -0.5    rpm     -100      100          0 Speed\r\n";
+    text("txt, 2 MB of parameter lines", "params.txt", line.repeated((2 << 20) / scale / line.size()));
+    for (const Case& c : cases)
+        run(c);
+    return 0;
+}
