@@ -108,6 +108,24 @@ void BM_MessageFileAtTheSizeLimit(benchmark::State& state)
     loadIni(state, writeFile("Message.ini", text), text.size(), QStringLiteral("Form1_F"));
 }
 
+// The shapes that cost the most for their size, up to the limit: short keys (arg 0), lines without
+// a key (arg 1), sections without lines (arg 2).
+void BM_ShortLinesAtTheSizeLimit(benchmark::State& state)
+{
+    const qint64 limit = shortRun ? (1 << 20) : torvel::kMaxIniFileSize;
+    QByteArray text;
+    for (int n = 0; text.size() < limit - 64; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        if (state.range(0) == 0)
+            text += (n % 1000 == 0 ? "[S" + QByteArray::number(n / 1000) + "]\r\n" : QByteArray()) + number + "=\r\n";
+        else if (state.range(0) == 1)
+            text += (n == 0 ? QByteArray("[S0]\r\n[S1]\r\n") : QByteArray()) + number + "\r\n";
+        else
+            text += "[S" + number + "]\r\n";
+    }
+    loadIni(state, writeFile("short.ini", text), text.size(), QStringLiteral("S1"));
+}
+
 // A burst of log lines, as a failing link logs them: 4,000 lines through Add2Inf into LOG.ini.
 void BM_LogLines(benchmark::State& state)
 {
@@ -176,6 +194,7 @@ void BM_TooManyScansRefused(benchmark::State& state)
 BENCHMARK(BM_AlarmFileOfManySections)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AlarmFileAtTheSizeLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MessageFileAtTheSizeLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShortLinesAtTheSizeLimit)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_LogLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneVeryLongText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargestAcceptedProgressiveJpeg)->Unit(benchmark::kMillisecond)->Iterations(2);
