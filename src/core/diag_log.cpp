@@ -17,6 +17,9 @@ QObject* memoOwner = nullptr;
 QMetaObject::Connection memoOwnerGone;
 std::function<void(const QString&)> memoAppend;
 std::function<QDateTime()> timeSource;
+// The key given last, so that a burst within one second does not count up from 1 for each line.
+QString lastSection, lastTime;
+int lastNumber = 0;
 
 QString escapeLineBreaks(QString text)
 {
@@ -26,13 +29,18 @@ QString escapeLineBreaks(QString text)
     return text;
 }
 
-// The first time key of the section not taken yet: "10:15:02", then "10:15:02#2", ...
+// The first time key of the section not taken yet: "10:15:02", then "10:15:02#2", ... A burst
+// within one second goes on from the number it gave last, so its lines cost the same however many.
 QString freeKey(const torvel::IniFile& log, const QString& section, const QString& time)
 {
-    QString key = time;
-    for (int n = 2; log.valueExists(section, key); ++n)
-        key = time + QLatin1Char('#') + QString::number(n);
-    return key;
+    auto key = [&time](int n) { return n == 1 ? time : time + QLatin1Char('#') + QString::number(n); };
+    int n = section == lastSection && time == lastTime ? lastNumber + 1 : 1;
+    while (log.valueExists(section, key(n)))
+        ++n;
+    lastSection = section;
+    lastTime = time;
+    lastNumber = n;
+    return key(n);
 }
 
 void writeToFile(const QString& text)
@@ -94,6 +102,9 @@ void SwapLogIni(torvel::IniFile* log)
 {
     std::lock_guard lock(logMutex);
     delete LogIni.exchange(log);
+    lastSection.clear();
+    lastTime.clear();
+    lastNumber = 0;
 }
 
 void SetLogTimeSource(std::function<QDateTime()> now)

@@ -11,8 +11,10 @@ class IniFile;
 
 // One diagnostic log line: to the debug memo while one is set, otherwise to LOG.ini under today's
 // date (section) and the time (key; a second line in the same second gets "#2", "#3", ...). Line
-// breaks in the text are written as "\n" so a logged text never starts a line of its own. Never
-// throws; safe from any thread: one lock orders all writers.
+// breaks in the text are written as "\n" so a logged text never starts a line of its own. The line
+// is appended at the end of the file, which is never rewritten: a log too large to be read keeps
+// every byte and still takes its lines. Never throws; safe from any thread: one lock orders all
+// writers.
 void Add2Inf(const QString& text);
 
 // The debug pages' memo: while set, every line is handed to append on memoOwner's thread (the GUI

@@ -112,8 +112,9 @@ bool Init_INI_File()
         || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
         return false;
     RegisterComDevices(*SettingIni.load());
-    // The log is no part of the result: without it lines are simply not kept.
-    auto* log = new IniFile(iniPath("LOG.ini"));
+    // The log is no part of the result: without it lines are simply not kept. It only grows, by
+    // its new lines at its end, also when it is too large to be read.
+    auto* log = new IniFile(iniPath("LOG.ini"), IniFile::Saving::Append);
     SwapLogIni(log);
     return true;
 }

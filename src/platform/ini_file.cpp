@@ -1,19 +1,23 @@
 #include "ini_file.h"
 
+#include <QFile>
+#include <QHashFunctions>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "regular_file.h"
 #include "text_codec.h"
 
 namespace torvel {
 namespace {
-
-QByteArray folded(const QString& name) { return name.toUtf8().trimmed().toLower(); }
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -40,23 +44,55 @@ void trimSpan(const QByteArray& text, qsizetype& begin, qsizetype& end)
         --end;
 }
 
-// Lines end at CR LF, LF or a lone CR, as the class library's string list splits them.
+// The lines of text[from, to) that are neither empty nor comments: f(line start, trimmed begin,
+// trimmed end). Lines end at CR LF, LF or a lone CR, as the class library's string list splits
+// them.
 template <typename F>
-void forEachLine(const QByteArray& text, qsizetype from, F&& f)
+void forEachLineIn(const QByteArray& text, qsizetype from, qsizetype to, F&& f)
 {
+    auto visit = [&](qsizetype line, qsizetype end) {
+        qsizetype begin = line;
+        trimSpan(text, begin, end);
+        if (begin < end && text[begin] != ';')
+            f(line, begin, end);
+    };
     qsizetype begin = from;
-    const qsizetype n = text.size();
-    for (qsizetype i = from; i < n; ++i) {
-        char c = text[i];
+    for (qsizetype i = from; i < to; ++i) {
+        const char c = text[i];
         if (c != '\r' && c != '\n')
             continue;
-        f(begin, i);
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+        visit(begin, i);
+        if (c == '\r' && i + 1 < to && text[i + 1] == '\n')
             ++i;
         begin = i + 1;
     }
-    if (begin < n)
-        f(begin, n);
+    if (begin < to)
+        visit(begin, to);
+}
+
+// What goes before lines appended to a file of `size` bytes: the end of an unfinished last line,
+// and, before a section, an empty line, as written files separate their sections.
+QByteArray separatorAfter(int fd, qint64 size, bool section)
+{
+    char tail[4] = {};
+    const qint64 n = std::min<qint64>(size, sizeof tail);
+    if (n == 0)
+        return {};
+    if (::pread(fd, tail, std::size_t(n), size - n) != n)
+        return section ? "\r\n\r\n" : "\r\n";
+    int breaks = 0;
+    for (qint64 i = n; i > 0 && breaks < 2;) {
+        if (tail[i - 1] == '\n' && i >= 2 && tail[i - 2] == '\r')
+            i -= 2;
+        else if (tail[i - 1] == '\n' || tail[i - 1] == '\r')
+            --i;
+        else
+            break;
+        ++breaks;
+    }
+    if (!section)
+        return breaks == 0 ? QByteArray("\r\n") : QByteArray();
+    return breaks >= 2 ? QByteArray() : breaks == 1 ? QByteArray("\r\n") : QByteArray("\r\n\r\n");
 }
 
 template <typename T>
@@ -88,7 +124,7 @@ bool parseIniInteger(const QByteArray& text, int& value)
     return parseDigits(p, end, value, 10);
 }
 
-IniFile::IniFile(QString path) : path_(std::move(path))
+IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(saving)
 {
     FileBytes file = readRegularFile(path_, kMaxIniFileSize);
     loadErrno_ = file.error;
@@ -97,174 +133,233 @@ IniFile::IniFile(QString path) : path_(std::move(path))
     else if (loadErrno_ == 0) {
         text_ = std::move(file.bytes);
         utf8_ = isUtf8Text(text_);
-        parse();
     }
+    parse();
 }
 
 void IniFile::parse()
 {
-    // Each "[name]" line opens a block; a name seen before continues its first section.
-    struct Block {
-        Span name;
-        quint32 first;
-    };
-    std::vector<Block> blocks;
+    // First the "[name]" lines, each opening a block of the first section of its name, and the
+    // number of key lines; then the keys, block by block in file order, so the first of equal
+    // keys is the one indexed.
+    std::size_t keyLines = 0;
+    std::vector<quint32> lastBlockOf;  // per section, while the blocks are read
+    growSections(0);
     const qsizetype from = text_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    forEachLine(text_, from, [&](qsizetype begin, qsizetype end) {
-        trimSpan(text_, begin, end);
-        if (begin == end || text_[begin] == ';')
-            return;
+    forEachLineIn(text_, from, text_.size(), [&](qsizetype line, qsizetype begin, qsizetype end) {
         if (text_[begin] == '[' && text_[end - 1] == ']' && end - begin >= 2) {
             qsizetype nb = begin + 1, ne = end - 1;
             trimSpan(text_, nb, ne);
-            blocks.push_back({{quint32(nb), quint32(ne - nb)}, quint32(entries_.size())});
+            const quint32 block = quint32(blocks_.size());
+            const QByteArray name = QByteArray::fromRawData(text_.constData() + nb, ne - nb);
+            std::size_t section = findSection(name);
+            if (section == std::size_t(-1)) {
+                section = addSection({quint32(nb), quint32(ne - nb)});
+                sections_[section].firstBlock = block;
+                lastBlockOf.push_back(block);
+            } else {
+                // Only a file that repeats a section's name pays for the chain of its blocks.
+                sameNext_.resize(block + 1, kNone);
+                sameNext_[lastBlockOf[section]] = block;
+                lastBlockOf[section] = block;
+            }
+            // The line's end: its line break, which the next line starts after.
+            qsizetype lineEnd = end;
+            while (lineEnd < text_.size() && text_[lineEnd] != '\r' && text_[lineEnd] != '\n')
+                ++lineEnd;
+            blocks_.push_back({quint32(line), quint32(lineEnd), quint32(section)});
             return;
         }
-        if (blocks.empty())
-            return;  // lines before the first section belong to nothing
-        Entry e;
-        const void* sign = std::memchr(text_.constData() + begin, '=', std::size_t(end - begin));
-        const qsizetype eq = sign ? static_cast<const char*>(sign) - text_.constData() : -1;
-        if (eq < 0) {
-            e.key.at = kNoKey;
-            e.value = {quint32(begin), quint32(end - begin)};
-        } else {
-            qsizetype kb = begin, ke = eq, vb = eq + 1, ve = end;
-            trimSpan(text_, kb, ke);
-            trimSpan(text_, vb, ve);
-            e.key = {quint32(kb), quint32(ke - kb)};
-            e.value = {quint32(vb), quint32(ve - vb)};
-        }
-        entries_.push_back(e);
+        if (!blocks_.empty() && std::memchr(text_.constData() + begin, '=', std::size_t(end - begin)))
+            ++keyLines;
     });
-    const quint32 total = quint32(entries_.size());
-    auto blockEnd = [&](std::size_t b) { return b + 1 < blocks.size() ? blocks[b + 1].first : total; };
-
-    // Blocks in name order, the first of equal names first: a repeated name is found next to its
-    // first block.
-    std::vector<quint32> order(blocks.size());
-    for (std::size_t b = 0; b < order.size(); ++b)
-        order[b] = quint32(b);
-    auto less = [&](quint32 a, quint32 b) {
-        const int c = compareSpans(blocks[a].name, blocks[b].name);
-        return c != 0 ? c < 0 : a < b;
-    };
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<quint32> owner(blocks.size());  // block -> the first block of its name
-    bool repeated = false;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const bool same = i > 0 && compareSpans(blocks[order[i]].name, blocks[order[i - 1]].name) == 0;
-        owner[order[i]] = same ? owner[order[i - 1]] : order[i];
-        repeated = repeated || same;
+    if (!sameNext_.empty())
+        sameNext_.resize(blocks_.size(), kNone);
+    blocks_.shrink_to_fit();
+    sections_.shrink_to_fit();
+    growKeys(keyLines);
+    for (quint32 b = 0; b < blocks_.size(); ++b) {
+        const quint32 section = blocks_[b].section;
+        forEachLineIn(text_, blocks_[b].body, bodyEnd(b), [&](qsizetype, qsizetype begin, qsizetype end) {
+            if (!std::memchr(text_.constData() + begin, '=', std::size_t(end - begin)))
+                return;
+            const Ref line{quint32(begin), quint32(end - begin)};
+            const Span key = keyOf(line);
+            const std::size_t slot = keySlot(section, text_.constData() + key.at, key.size);
+            if (keySlots_[slot].at == kNone) {
+                keySlots_[slot] = line;
+                ++keyCount_;
+            }
+        });
     }
-    std::vector<quint32> sectionOf(blocks.size());  // first block -> its section
-    if (!repeated) {
-        sections_.reserve(blocks.size());
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-            sections_.push_back({blocks[b].name, blocks[b].first, blockEnd(b) - blocks[b].first});
-    } else {
-        // Only a file that repeats a section pays for regrouping its lines.
-        std::vector<std::vector<quint32>> parts(blocks.size());
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-            parts[owner[b]].push_back(quint32(b));
-        std::vector<Entry> grouped;
-        grouped.reserve(entries_.size());
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-            if (owner[b] != b)
-                continue;
-            Section sec{blocks[b].name, quint32(grouped.size()), 0};
-            for (quint32 part : parts[b])
-                grouped.insert(grouped.end(), entries_.begin() + blocks[part].first, entries_.begin() + blockEnd(part));
-            sec.count = quint32(grouped.size()) - sec.first;
-            sections_.push_back(sec);
-        }
-        entries_ = std::move(grouped);
-    }
-    entries_.shrink_to_fit();
+    // The last section of the file is where appending goes on.
+    tailSection_ = blocks_.empty() ? kNone : blocks_.back().section;
+    tailSize_ = text_.size();
 }
 
 IniFile::Span IniFile::append(const QByteArray& bytes)
 {
-    Span s{quint32(text_.size()), quint32(bytes.size())};
-    text_ += bytes;
+    Span s{quint32(added_.size()) | kAdded, quint32(bytes.size())};
+    added_ += bytes;
     return s;
 }
 
-int IniFile::compareFolded(Span s, const QByteArray& name) const
+quint32 IniFile::bodyEnd(quint32 block) const
 {
-    return foldedCompare(text_.constData() + s.at, s.size, name.constData(), name.size());
+    return block + 1 < blocks_.size() ? blocks_[block + 1].at : quint32(text_.size());
 }
 
-int IniFile::compareSpans(Span a, Span b) const
+template <typename F>
+void IniFile::forEachBodyLine(quint32 section, F&& f) const
 {
-    return foldedCompare(text_.constData() + a.at, a.size, text_.constData() + b.at, b.size);
+    for (quint32 b = sections_[section].firstBlock; b != kNone; b = sameNext_.empty() ? kNone : sameNext_[b])
+        forEachLineIn(text_, blocks_[b].body, bodyEnd(b),
+                      [&](qsizetype, qsizetype begin, qsizetype end) { f(quint32(begin), quint32(end)); });
 }
 
-void IniFile::buildIndex() const
+IniFile::Span IniFile::keyOf(Ref r) const
 {
-    if (indexValid_)
+    if (r.at & kWritten)
+        return written_[r.at & ~kWritten].key;
+    const char* line = text_.constData() + r.at;
+    qsizetype begin = r.at;
+    qsizetype end = static_cast<const char*>(std::memchr(line, '=', r.size)) - text_.constData();
+    trimSpan(text_, begin, end);
+    return {quint32(begin), quint32(end - begin)};
+}
+
+IniFile::Span IniFile::valueOf(Ref r) const
+{
+    if (r.at & kWritten)
+        return written_[r.at & ~kWritten].value;
+    const char* line = text_.constData() + r.at;
+    qsizetype begin = static_cast<const char*>(std::memchr(line, '=', r.size)) - text_.constData() + 1;
+    qsizetype end = r.at + r.size;
+    trimSpan(text_, begin, end);
+    return {quint32(begin), quint32(end - begin)};
+}
+
+quint32 IniFile::sectionOf(Ref r) const
+{
+    if (r.at & kWritten)
+        return written_[r.at & ~kWritten].section;
+    // The block whose "[name]" line is the last one before the key's line.
+    auto after = std::upper_bound(blocks_.begin(), blocks_.end(), r.at,
+                                  [](quint32 at, const Block& b) { return at < b.at; });
+    return std::prev(after)->section;
+}
+
+std::size_t IniFile::hashName(const char* name, qsizetype size, std::size_t seed) const
+{
+    folded_.resize(std::size_t(size));
+    for (qsizetype i = 0; i < size; ++i)
+        folded_[std::size_t(i)] = lowerAscii(name[i]);
+    return qHashBits(folded_.data(), folded_.size(), seed ^ QHashSeed::globalSeed());
+}
+
+std::size_t IniFile::keyHash(quint32 section, const char* key, qsizetype size) const
+{
+    return hashName(key, size, (std::size_t(section) + 1) * std::size_t(0x9E3779B97F4A7C15ull));
+}
+
+bool IniFile::sameName(Span s, const char* name, qsizetype size) const
+{
+    ++steps_;
+    return foldedCompare(data(s), s.size, name, size) == 0;
+}
+
+void IniFile::growSections(std::size_t sections)
+{
+    std::size_t capacity = 8;
+    while (capacity * 3 < (sections + 1) * 4)
+        capacity *= 2;
+    if (capacity <= sectionSlots_.size())
         return;
-    auto nameLess = [this](Span a, Span b, quint32 ia, quint32 ib) {
-        const int c = compareSpans(a, b);
-        return c != 0 ? c < 0 : ia < ib;
-    };
-    sectionOrder_.resize(sections_.size());
-    for (std::size_t i = 0; i < sections_.size(); ++i)
-        sectionOrder_[i] = quint32(i);
-    std::sort(sectionOrder_.begin(), sectionOrder_.end(),
-              [&](quint32 a, quint32 b) { return nameLess(sections_[a].name, sections_[b].name, a, b); });
-    keyOrder_.resize(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        keyOrder_[i] = quint32(i);
-    for (const Section& sec : sections_) {
-        // Keys by name, the first of equal names first; lines without a key after them all.
-        std::sort(keyOrder_.begin() + sec.first, keyOrder_.begin() + sec.first + sec.count, [&](quint32 a, quint32 b) {
-            const Entry& x = entries_[a];
-            const Entry& y = entries_[b];
-            if (x.isKey() != y.isKey())
-                return x.isKey();
-            return x.isKey() ? nameLess(x.key, y.key, a, b) : a < b;
-        });
+    sectionSlots_.assign(capacity, kNone);
+    for (quint32 s = 0; s < sections_.size(); ++s) {
+        std::size_t i = hashName(data(sections_[s].name), sections_[s].name.size, 0) & (capacity - 1);
+        while (sectionSlots_[i] != kNone)
+            i = (i + 1) & (capacity - 1);
+        sectionSlots_[i] = s;
+        ++steps_;
     }
-    indexValid_ = true;
 }
 
-std::size_t IniFile::findSection(const QByteArray& folded) const
+std::size_t IniFile::findSection(const QByteArray& name) const
 {
-    buildIndex();
-    auto it = std::lower_bound(sectionOrder_.begin(), sectionOrder_.end(), folded,
-                               [this](quint32 s, const QByteArray& name) { return compareFolded(sections_[s].name, name) < 0; });
-    if (it == sectionOrder_.end() || compareFolded(sections_[*it].name, folded) != 0)
-        return std::size_t(-1);
-    return *it;
+    const std::size_t mask = sectionSlots_.size() - 1;
+    for (std::size_t i = hashName(name.constData(), name.size(), 0) & mask;; i = (i + 1) & mask) {
+        const quint32 s = sectionSlots_[i];
+        if (s == kNone)
+            return std::size_t(-1);
+        if (sameName(sections_[s].name, name.constData(), name.size()))
+            return s;
+    }
 }
 
-std::size_t IniFile::findKey(std::size_t section, const QByteArray& folded) const
+quint32 IniFile::addSection(Span name)
 {
-    buildIndex();
-    const Section& sec = sections_[section];
-    const auto begin = keyOrder_.begin() + sec.first, end = begin + sec.count;
-    auto it = std::lower_bound(begin, end, folded, [this](quint32 e, const QByteArray& name) {
-        return entries_[e].isKey() && compareFolded(entries_[e].key, name) < 0;
-    });
-    if (it == end || !entries_[*it].isKey() || compareFolded(entries_[*it].key, folded) != 0)
-        return std::size_t(-1);
-    return *it;
+    const quint32 s = quint32(sections_.size());
+    sections_.push_back({name, kNone, kNone});
+    growSections(sections_.size());
+    const std::size_t mask = sectionSlots_.size() - 1;
+    std::size_t i = hashName(data(name), name.size, 0) & mask;
+    while (sectionSlots_[i] != kNone && sectionSlots_[i] != s)
+        i = (i + 1) & mask;
+    sectionSlots_[i] = s;
+    ++steps_;
+    return s;
 }
 
-const IniFile::Entry* IniFile::find(const QString& section, const QString& key) const
+std::size_t IniFile::keySlot(quint32 section, const char* key, qsizetype size) const
 {
-    const std::size_t s = findSection(folded(section));
+    const std::size_t mask = keySlots_.size() - 1;
+    for (std::size_t i = keyHash(section, key, size) & mask;; i = (i + 1) & mask) {
+        const Ref r = keySlots_[i];
+        if (r.at == kNone || (sameName(keyOf(r), key, size) && sectionOf(r) == section))
+            return i;
+    }
+}
+
+void IniFile::growKeys(std::size_t keys)
+{
+    std::size_t capacity = 8;
+    while (capacity * 3 < (keys + 1) * 4)
+        capacity *= 2;
+    if (capacity <= keySlots_.size())
+        return;
+    std::vector<Ref> old(capacity, Ref{kNone, 0});
+    old.swap(keySlots_);
+    for (const Ref& r : old)
+        if (r.at != kNone)
+            placeKey(r);
+}
+
+void IniFile::placeKey(Ref r)
+{
+    const Span key = keyOf(r);
+    const std::size_t mask = keySlots_.size() - 1;
+    std::size_t i = keyHash(sectionOf(r), data(key), key.size) & mask;
+    while (keySlots_[i].at != kNone)
+        i = (i + 1) & mask;
+    keySlots_[i] = r;
+    ++steps_;
+}
+
+const IniFile::Ref* IniFile::find(const QString& section, const QString& key) const
+{
+    const std::size_t s = findSection(section.toUtf8().trimmed());
     if (s == std::size_t(-1))
         return nullptr;
-    const std::size_t e = findKey(s, folded(key));
-    return e == std::size_t(-1) ? nullptr : &entries_[e];
+    const QByteArray name = key.toUtf8().trimmed();
+    const Ref& r = keySlots_[keySlot(quint32(s), name.constData(), name.size())];
+    return r.at == kNone ? nullptr : &r;
 }
 
 bool IniFile::sectionExists(const QString& section) const
 {
     std::lock_guard lock(mutex_);
-    return findSection(folded(section)) != std::size_t(-1);
+    return findSection(section.toUtf8().trimmed()) != std::size_t(-1);
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
@@ -277,59 +372,84 @@ QStringList IniFile::keyNames(const QString& section) const
 {
     std::lock_guard lock(mutex_);
     QStringList names;
-    const std::size_t s = findSection(folded(section));
-    if (s == std::size_t(-1))
+    const std::size_t found = findSection(section.toUtf8().trimmed());
+    if (found == std::size_t(-1))
         return names;
-    const Section& sec = sections_[s];
-    for (quint32 i = sec.first; i < sec.first + sec.count; ++i) {
-        const Entry& e = entries_[i];
-        if (e.isKey() && findKey(s, bytes(e.key).toLower()) == i)
-            names << QString::fromUtf8(bytes(e.key));
-    }
+    const quint32 s = quint32(found);
+    forEachBodyLine(s, [&](quint32 begin, quint32 end) {
+        const Ref line{begin, end - begin};
+        if (!std::memchr(text_.constData() + begin, '=', line.size))
+            return;
+        const Span key = keyOf(line);
+        // Listed only where the index holds this very line: the first of equal names.
+        const Ref r = keySlots_[keySlot(s, text_.constData() + key.at, key.size)];
+        if (r.at == begin || (r.at & kWritten && written_[r.at & ~kWritten].origin == begin))
+            names << QString::fromUtf8(bytes(key));
+    });
+    if (const quint32 last = sections_[s].lastNew; last != kNone)
+        for (quint32 w = written_[last].next;; w = written_[w].next) {
+            names << QString::fromUtf8(bytes(written_[w].key));
+            if (w == last)
+                break;
+        }
     return names;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def, qsizetype maxBytes) const
 {
     std::lock_guard lock(mutex_);
-    const Entry* e = find(section, key);
+    const Ref* e = find(section, key);
     if (!e)
         return def;
-    const QByteArrayView value(text_.constData() + e->value.at, e->value.size);
-    return decodeValue(value, utf8_, codepageLanguageOfKey(key), maxBytes);
+    const Span value = valueOf(*e);
+    return decodeValue(QByteArrayView(data(value), value.size), utf8_, codepageLanguageOfKey(key), maxBytes);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
 {
     std::lock_guard lock(mutex_);
-    const Entry* e = find(section, key);
+    const Ref* e = find(section, key);
     int value = 0;
-    return e && parseIniInteger(bytes(e->value), value) ? value : def;
+    return e && parseIniInteger(bytes(valueOf(*e)), value) ? value : def;
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     std::lock_guard lock(mutex_);
     const QByteArray sectionName = section.toUtf8().trimmed();
-    std::size_t s = findSection(sectionName.toLower());
-    if (s == std::size_t(-1)) {
-        s = sections_.size();
-        sections_.push_back({append(sectionName), quint32(entries_.size()), 0});
-        indexValid_ = false;
-    }
+    std::size_t found = findSection(sectionName);
+    const quint32 s = found != std::size_t(-1) ? quint32(found) : addSection(append(sectionName));
     const QByteArray name = key.toUtf8().trimmed();
-    const std::size_t e = findKey(s, name.toLower());
-    if (e != std::size_t(-1)) {
-        entries_[e].value = append(value.toUtf8());
+    const std::size_t slot = keySlot(s, name.constData(), name.size());
+    const quint32 w = quint32(written_.size());
+    const Ref r = keySlots_[slot];
+    if (r.at != kNone && r.at & kWritten) {
+        // A key written before: its value replaced (and, for a log, appended once more).
+        written_[r.at & ~kWritten].value = append(value.toUtf8());
+        if (saving_ == Saving::Append)
+            unsaved_.push_back(r.at & ~kWritten);
         return;
     }
-    Section& sec = sections_[s];
-    const quint32 at = sec.first + sec.count;
-    entries_.insert(entries_.begin() + at, Entry{append(name), append(value.toUtf8())});
-    ++sec.count;
-    for (std::size_t later = s + 1; later < sections_.size(); ++later)
-        ++sections_[later].first;
-    indexValid_ = false;
+    if (r.at != kNone) {
+        // A key of the file: its line keeps its place, with the new value.
+        written_.push_back({keyOf(r), append(value.toUtf8()), s, r.at, kNone});
+        replaced_.push_back(w);
+    } else {
+        // A new key: last of its section.
+        written_.push_back({append(name), append(value.toUtf8()), s, kNone, w});
+        Section& sec = sections_[s];
+        if (sec.lastNew != kNone) {
+            written_[w].next = written_[sec.lastNew].next;
+            written_[sec.lastNew].next = w;
+        }
+        sec.lastNew = w;
+        ++keyCount_;
+    }
+    keySlots_[slot] = {w | kWritten, 0};
+    ++steps_;
+    if (saving_ == Saving::Append)
+        unsaved_.push_back(w);
+    growKeys(keyCount_);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -340,34 +460,150 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
 QByteArray IniFile::serialize() const
 {
     std::lock_guard lock(mutex_);
+    // The keys of the file given new values, by the place of their lines.
+    std::vector<std::pair<quint32, quint32>> replaced;
+    replaced.reserve(replaced_.size());
+    for (quint32 w : replaced_)
+        replaced.emplace_back(written_[w].origin, w);
+    std::sort(replaced.begin(), replaced.end());
+
     QByteArray out;
-    for (const Section& sec : sections_) {
-        out += '[' + bytes(sec.name) + "]\r\n";
-        for (quint32 i = sec.first; i < sec.first + sec.count; ++i) {
-            const Entry& e = entries_[i];
-            out += (e.isKey() ? bytes(e.key) + '=' + bytes(e.value) : bytes(e.value)) + "\r\n";
-        }
+    out.reserve(text_.size() + added_.size() + qsizetype(sections_.size() * 8 + written_.size() * 3));
+    auto line = [&out](const char* p, qsizetype n) {
+        out.append(p, n);
+        out += "\r\n";
+    };
+    for (quint32 s = 0; s < sections_.size(); ++s) {
+        out += '[';
+        out += bytes(sections_[s].name);
+        out += "]\r\n";
+        forEachBodyLine(s, [&](quint32 begin, quint32 end) {
+            const Ref r{begin, end - begin};
+            if (!std::memchr(text_.constData() + begin, '=', r.size)) {
+                line(text_.constData() + begin, r.size);  // a line without a key goes back as it was
+                return;
+            }
+            const Span key = keyOf(r);
+            Span value = valueOf(r);
+            auto it = std::lower_bound(replaced.begin(), replaced.end(), std::pair(begin, quint32(0)));
+            if (it != replaced.end() && it->first == begin)
+                value = written_[it->second].value;
+            out.append(data(key), key.size);
+            out += '=';
+            line(data(value), value.size);
+        });
+        if (const quint32 last = sections_[s].lastNew; last != kNone)
+            for (quint32 w = written_[last].next;; w = written_[w].next) {
+                out += bytes(written_[w].key);
+                out += '=';
+                line(data(written_[w].value), written_[w].value.size);
+                if (w == last)
+                    break;
+            }
         out += "\r\n";
     }
     return out;
 }
 
-bool IniFile::flush(QString* error) const
+quint64 IniFile::indexSteps() const
+{
+    std::lock_guard lock(mutex_);
+    return steps_;
+}
+
+bool IniFile::flush(QString* error)
+{
+    QString why;
+    bool ok = false;
+    if (saving_ == Saving::Append) {
+        std::lock_guard lock(mutex_);
+        ok = appendWritten(&why);
+    } else if (loadFailed()) {
+        // Writing the object back would put what little it holds in place of all the file held.
+        why = QStringLiteral("it could not be read whole when it was opened (%1), so it is not written over")
+                  .arg(QString::fromLocal8Bit(std::strerror(loadErrno_)));
+    } else {
+        ok = rewrite(&why);
+    }
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+bool IniFile::rewrite(QString* error) const
 {
     QByteArray text = serialize();
     // A file larger than the constructor reads would lose every value in it to the next reader.
     if (text.size() > kMaxIniFileSize) {
-        if (error)
-            *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
-                         .arg(text.size())
-                         .arg(kMaxIniFileSize);
+        *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
+                     .arg(text.size())
+                     .arg(kMaxIniFileSize);
         return false;
     }
     QSaveFile file(path_);
     bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (!ok && error)
+    if (!ok)
         *error = file.errorString();
     return ok;
+}
+
+bool IniFile::appendWritten(QString* error)
+{
+    if (unsaved_.empty())
+        return true;
+    auto fail = [&](int err) {
+        *error = QString::fromLocal8Bit(std::strerror(err));
+        // What the file ends in is no longer known: the next lines start a section of their own.
+        tailSection_ = kNone;
+        return false;
+    };
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat st {};
+    // Nothing but a regular file is opened: a FIFO or a device could block or take the lines.
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return fail(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(EINVAL);
+
+    // Lines of the section the file ends in go on below it; any other section starts anew.
+    quint32 section = st.st_size == tailSize_ ? tailSection_ : kNone;
+    QByteArray out;
+    for (quint32 w : unsaved_) {
+        const Written& entry = written_[w];
+        const bool newSection = entry.section != section;
+        out += out.isEmpty() ? separatorAfter(fd, st.st_size, newSection) : QByteArray(newSection ? "\r\n" : "");
+        if (newSection) {
+            out += '[';
+            out += bytes(sections_[entry.section].name);
+            out += "]\r\n";
+            section = entry.section;
+        }
+        out += bytes(entry.key);
+        out += '=';
+        out += bytes(entry.value);
+        out += "\r\n";
+    }
+    for (qsizetype done = 0; done < out.size();) {
+        const ssize_t n = ::write(fd, out.constData() + done, std::size_t(out.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    tailSection_ = section;
+    tailSize_ = st.st_size + out.size();
+    unsaved_.clear();
+    return true;
 }
 
 } // namespace torvel

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace torvel {
@@ -11,17 +12,30 @@ namespace torvel {
 // The largest INI file read; a larger one is refused rather than held (loadErrno() EFBIG).
 inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 
-// An INI file held in memory: read whole once, looked up from memory, written back whole on
-// flush. Sections and keys match without regard to ASCII case; the first of two equal keys wins;
-// order is kept. Values are kept as the file's bytes and decoded on lookup (text_codec.h): a file
-// that is UTF-8 as a whole reads as UTF-8, one written by the older program reads each value in the
-// code page of the language its key ends in. Lookups may run on several threads at once; writes are
+// An INI file held in memory: read whole once, looked up from memory, written back on flush.
+// Sections and keys match without regard to ASCII case; the first of two equal keys wins; order is
+// kept. Values are kept as the file's bytes and decoded on lookup (text_codec.h): a file that is
+// UTF-8 as a whole reads as UTF-8, one written by the older program reads each value in the code
+// page of the language its key ends in. Lookups may run on several threads at once; writes are
 // serialised against them.
+//
+// A file that exists but could not be read whole is never written over: its object starts empty,
+// and flush() refuses, or, for a log that only grows, appends.
 class IniFile {
 public:
+    // How flush() puts the object on disk.
+    enum class Saving {
+        // The whole file rewritten from memory.
+        Rewrite,
+        // Only what was written since the last flush, appended at the end of the file: the old
+        // bytes stay as they are, whatever their size, and the cost of a flush is that of its
+        // lines. For a log.
+        Append,
+    };
+
     // Reads the file at once. A missing file gives an empty object; a file that exists but cannot
     // be read also gives an empty object, with loadFailed() and loadErrno() telling why.
-    explicit IniFile(QString path);
+    explicit IniFile(QString path, Saving saving = Saving::Rewrite);
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
@@ -47,58 +61,115 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 
-    // Rewrites the whole file: each section's lines then an empty line, CR LF endings, UTF-8.
-    // Written to a temporary file and renamed over the old one, so a failure never leaves a
-    // truncated file. A text larger than the constructor reads is not written. On failure the
-    // reason goes to *error and memory keeps the new values.
-    bool flush(QString* error = nullptr) const;
+    // Rewrite: the whole file, each section's lines then an empty line, CR LF endings, UTF-8,
+    // written to a temporary file and renamed over the old one, so a failure never leaves a
+    // truncated file. Refused for a file that was not read whole, and for a text larger than the
+    // constructor reads. Append: the keys written since the last flush, added at the end of the
+    // file under their section's name (a section continued from the last flush goes on without
+    // it); a file that is not a regular one is refused. On failure the reason goes to *error and
+    // memory keeps the new values for the next flush.
+    bool flush(QString* error = nullptr);
 
-    // The text flush() would write.
+    // The text a rewriting flush() would write.
     QByteArray serialize() const;
 
+    // Names compared and keys placed by lookups and writes since the object was made: the work a
+    // test holds against the number of keys.
+    quint64 indexSteps() const;
+
 private:
-    // A piece of text_: the file as read, followed by the names and values written since.
+    // A piece of the file as read (text_), or, with kAdded set in at, of the names and values
+    // written since (added_).
     struct Span {
         quint32 at = 0;
         quint32 size = 0;
     };
-    // One line of a section: a key and its value, or (no key) a line without "=" kept as it was.
-    struct Entry {
-        Span key;
-        Span value;
-        bool isKey() const { return key.at != kNoKey; }
+    // A key in the index: a key line of the file (its trimmed text), or, with kWritten set in
+    // at, the written key at that place in written_.
+    using Ref = Span;
+    // A stretch of the file that belongs to one section: the lines after a "[name]" line up to
+    // the next one.
+    struct Block {
+        quint32 at = 0;       // where the "[name]" line starts
+        quint32 body = 0;     // where it ends
+        quint32 section = 0;
     };
-    // A section's lines are entries_[first, first + count), in file order.
+    // A section: its name, the first of its blocks (more follow through sameNext_ when the file
+    // repeats the name) and the last of the keys written that the file did not hold (a ring
+    // through Written::next, so the first one follows it).
     struct Section {
         Span name;
-        quint32 first = 0;
-        quint32 count = 0;
+        quint32 firstBlock = kNone;
+        quint32 lastNew = kNone;
     };
-    static constexpr quint32 kNoKey = 0xFFFFFFFFu;
+    // A key written since the file was read: a new one, or a new value for one of the file's keys
+    // (origin: where that key's line starts).
+    struct Written {
+        Span key;
+        Span value;
+        quint32 section = 0;
+        quint32 origin = kNone;
+        quint32 next = kNone;
+    };
+    static constexpr quint32 kNone = 0xFFFFFFFFu;
+    static constexpr quint32 kWritten = 0x80000000u;
+    static constexpr quint32 kAdded = 0x80000000u;
 
     void parse();
     Span append(const QByteArray& bytes);
-    QByteArray bytes(Span s) const { return QByteArray(text_.constData() + s.at, s.size); }
-    int compareFolded(Span s, const QByteArray& name) const;
-    int compareSpans(Span a, Span b) const;
-    void buildIndex() const;
-    std::size_t findSection(const QByteArray& folded) const;  // npos when absent
-    std::size_t findKey(std::size_t section, const QByteArray& folded) const;  // npos when absent
-    const Entry* find(const QString& section, const QString& key) const;
+    const char* data(Span s) const
+    {
+        return s.at & kAdded ? added_.constData() + (s.at & ~kAdded) : text_.constData() + s.at;
+    }
+    QByteArray bytes(Span s) const { return QByteArray(data(s), s.size); }
+    quint32 bodyEnd(quint32 block) const;
+    // Calls f(begin, end) for each line of the section's blocks that is neither empty nor a comment,
+    // trimmed, in file order.
+    template <typename F> void forEachBodyLine(quint32 section, F&& f) const;
+    Span keyOf(Ref r) const;
+    Span valueOf(Ref r) const;
+    quint32 sectionOf(Ref r) const;
+    std::size_t hashName(const char* name, qsizetype size, std::size_t seed) const;
+    std::size_t keyHash(quint32 section, const char* key, qsizetype size) const;
+    bool sameName(Span s, const char* name, qsizetype size) const;
+    std::size_t findSection(const QByteArray& name) const;  // npos when absent
+    quint32 addSection(Span name);
+    // The slot of a key in keySlots_: where it is, or the empty slot where it would go.
+    std::size_t keySlot(quint32 section, const char* key, qsizetype size) const;
+    const Ref* find(const QString& section, const QString& key) const;
+    void growSections(std::size_t sections);
+    void growKeys(std::size_t keys);
+    void placeKey(Ref r);
+    bool rewrite(QString* error) const;
+    bool appendWritten(QString* error);
 
     QString path_;
+    Saving saving_;
     int loadErrno_ = 0;
     bool utf8_ = true;  // the file as read is UTF-8 throughout
-    // Held as offsets into one buffer, so a file costs a few times its own size however many
-    // sections and keys it has.
+    // The file as read, and the names and values written since, held as offsets into these two
+    // buffers, so a file costs a few times its own size however many sections and keys it has;
+    // comment lines, lines outside sections and lines without "=" cost nothing beyond their text.
     QByteArray text_;
-    std::vector<Entry> entries_;
-    std::vector<Section> sections_;
-    // Sections by name and each section's keys by name, ASCII case folded, first of equals first;
-    // rebuilt after writes on the next lookup.
-    mutable std::vector<quint32> sectionOrder_;
-    mutable std::vector<quint32> keyOrder_;  // parallel to entries_: each section's slice sorted
-    mutable bool indexValid_ = false;
+    QByteArray added_;
+    std::vector<Block> blocks_;      // in file order
+    std::vector<quint32> sameNext_;  // the next block of the same section; empty when no name repeats
+    std::vector<Section> sections_;  // in file order, then as written
+    std::vector<Written> written_;
+    std::vector<quint32> replaced_;  // written_ entries with an origin, for the rewrite
+    // Open-addressed hash indexes of sections (their number) and keys (by section and name, the
+    // first of equals only), ASCII case folded, with the process's random hash seed so that no
+    // file can be made to collide: a lookup or a new key costs the same however many there are.
+    std::vector<quint32> sectionSlots_;
+    std::vector<Ref> keySlots_;
+    std::size_t keyCount_ = 0;
+    mutable std::string folded_;  // scratch of the lookups, under mutex_
+    mutable quint64 steps_ = 0;
+    // Append: the written_ entries not yet on disk, and the section the file ends in and its size
+    // then, when this object wrote that end.
+    std::vector<quint32> unsaved_;
+    quint32 tailSection_ = kNone;
+    qint64 tailSize_ = -1;
     mutable std::mutex mutex_;  // lookups are short: a plain lock never starves a writer
 };
 

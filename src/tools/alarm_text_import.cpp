@@ -93,7 +93,7 @@ std::vector<std::pair<QString, QString>> alarmColumns(const AlarmText& alarm, co
     return out;
 }
 
-bool flushIni(const IniFile& ini, QString* error)
+bool flushIni(IniFile& ini, QString* error)
 {
     QString why;
     if (ini.flush(&why))
@@ -201,10 +201,6 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
         docs.push_back(std::move(*alarms));
     }
     IniFile ini(iniPath);
-    if (ini.loadFailed()) {
-        *reason = QStringLiteral("Cannot read %1").arg(iniPath);
-        return false;
-    }
     std::size_t count = 0;
     for (const auto& d : docs)
         count = std::max(count, d.size());

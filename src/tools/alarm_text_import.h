@@ -53,7 +53,7 @@ struct AlarmSource {
 // of each alarm in the alarm's section, replaced in place, other keys left as they were. log gets
 // the progress lines. All or nothing: false with *error, and the file as it was, when a language
 // text is not one the alarm window reads (0, 1 or 2), a document cannot be read or is refused, or
-// the file cannot be written.
+// the file cannot be written, or was not read whole (then it is never written over).
 bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat format, const QString& iniPath,
                       const std::function<void(const QString&)>& log, QString* error);
 

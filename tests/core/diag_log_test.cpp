@@ -6,6 +6,8 @@
 #include "core_fixture.h"
 #include "ini_file.h"
 
+using torvel::kMaxIniFileSize;
+
 namespace {
 
 struct DiagLogTest : ProgramFolderFixture {
@@ -46,11 +48,63 @@ TEST_F(DiagLogTest, LinesOfOneSecondAllSurviveAndBreaksAreEscaped)
     EXPECT_EQ(reread().readString(today(), "10:15:03#2", {}), "after restart");
 }
 
+// A log grows for years and is never trimmed: once it is too large to be read, every old byte
+// stays and the new lines go on at its end, as the log writes them.
+TEST_F(DiagLogTest, ALogTooLargeToReadKeepsEveryByteAndGainsTheLines)
+{
+    Free_INI_File();
+    const QByteArray start = "[13.12.2026]\r\n09:00:00=a line of yesterday\r\n";
+    put("LOG.ini", start);
+    const qint64 size = kMaxIniFileSize + 1024;
+    ASSERT_TRUE(QFile::resize(path("LOG.ini"), size));  // sparse: the rest reads as zeros
+    ASSERT_TRUE(Init_INI_File());
+    Add2Inf("first");
+    Add2Inf("second");
+    const QByteArray disk = get("LOG.ini");
+    ASSERT_GE(disk.size(), size);
+    EXPECT_TRUE(disk.startsWith(start));
+    EXPECT_EQ(disk.mid(start.size(), size - start.size()).count('\0'), size - start.size());
+    EXPECT_EQ(disk.mid(size), "\r\n\r\n[" + today().toUtf8() + "]\r\n10:15:02=first\r\n10:15:02#2=second\r\n");
+}
+
+// Each line of a burst within one second costs about the same, however long the burst and the
+// log: no line rewrites the file or counts through the lines before it.
+TEST_F(DiagLogTest, EachLineOfABurstCostsTheSame)
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no count of the bytes this process writes";
+    io.close();
+    auto bytesWritten = [] {
+        QFile f("/proc/self/io");
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return -1LL;
+    };
+    auto cost = [&](int lines) {
+        Free_INI_File();
+        QFile::remove(path("LOG.ini"));
+        EXPECT_TRUE(Init_INI_File());
+        const qint64 bytes = bytesWritten();
+        const quint64 steps = LogIni.load()->indexSteps();
+        for (int i = 0; i < lines; ++i)
+            Add2Inf(QString("line %1").arg(i));
+        EXPECT_EQ(reread().keyNames(today()).size(), lines);
+        return std::pair(bytesWritten() - bytes, LogIni.load()->indexSteps() - steps);
+    };
+    const auto [bytes, steps] = cost(100);
+    const auto [bytes4, steps4] = cost(400);
+    EXPECT_LE(bytes4, 8 * bytes) << "bytes written";
+    EXPECT_LE(steps4, 8 * steps) << "look-up steps";
+}
+
 TEST_F(DiagLogTest, UnwritableLogNeverThrowsAndKeepsTheLine)
 {
     // LOG.ini's place is taken by a directory: every flush fails.
     ASSERT_TRUE(QDir(dir.path()).mkdir("LOG.ini"));
-    SwapLogIni(new torvel::IniFile(path("elsewhere/LOG.ini")));
+    SwapLogIni(new torvel::IniFile(path("elsewhere/LOG.ini"), torvel::IniFile::Saving::Append));
     EXPECT_NO_THROW(Add2Inf("kept in memory"));
     EXPECT_EQ(LogIni.load()->readString(today(), "10:15:02", {}), "kept in memory");
     std::thread worker([] { Add2Inf("from a worker"); });

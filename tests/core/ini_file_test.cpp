@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include "core_fixture.h"
+#include "hostile_files.h"
 #include "ini_file.h"
 #include "legacy_text.h"
 
 using torvel::IniFile;
 
 namespace {
+
+using torvel::kMaxIniFileSize;
 
 struct IniFileTest : ::testing::Test {
     QTemporaryDir dir;
@@ -198,6 +201,150 @@ TEST_F(IniFileTest, FailedFlushKeepsTheOldFileWhole)
 
     ASSERT_TRUE(ini.flush());
     EXPECT_EQ(IniFile(p).readString("S", "k", {}), "new");
+}
+
+// The alarm import's writes into a file that already holds the same alarms in another language,
+// and as many new alarms again, each write after a look-up: the index keeps up with every key, so
+// four times the keys cost about four times the work (re-sorting at each new key cost sixteen).
+TEST_F(IniFileTest, AddingKeysCostsTheSameForEachKey)
+{
+    const char* keys[] = {"Name", "Content", "ReasonA", "CheckA", "HandleA"};
+    auto cost = [&](int alarms) {
+        QByteArray text;
+        for (int a = 0; a < alarms; ++a) {
+            text += "[ALE" + QByteArray::number(a) + "]\r\n";
+            for (const char* key : keys)
+                text += QByteArray(key) + "1=text of alarm " + QByteArray::number(a) + "\r\n";
+            text += "\r\n";
+        }
+        IniFile ini(file(text, "grow.ini"));
+        const quint64 before = ini.indexSteps();
+        for (int a = 0; a < 2 * alarms; ++a)
+            for (const char* key : keys) {
+                const QString section = QString("ALE%1").arg(a);
+                EXPECT_FALSE(ini.valueExists(section, QString(key) + "0"));
+                ini.writeString(section, QString(key) + "0", "text");
+            }
+        EXPECT_EQ(ini.readString(QString("ALE%1").arg(alarms - 1), "HandleA1", {}),
+                  QString("text of alarm %1").arg(alarms - 1));
+        EXPECT_EQ(ini.keyNames(QString("ALE%1").arg(alarms + 1)).size(), 5);
+        return ini.indexSteps() - before;
+    };
+    const quint64 small = cost(200);
+    const quint64 large = cost(800);
+    EXPECT_GT(small, 0u);
+    EXPECT_LE(large, 8 * small) << small << " steps for 200 alarms, " << large << " for 800";
+}
+
+// A file that was not read whole (too large, not a regular file) holds more than its object:
+// writing the object back would lose it, so the flush refuses, whoever calls it.
+TEST_F(IniFileTest, AFileNotReadWholeIsNeverWrittenOver)
+{
+    const QString huge = file("[S]\r\nk=v\r\n", "huge.ini");
+    ASSERT_TRUE(QFile::resize(huge, kMaxIniFileSize + 1));
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_TRUE(hostile::makeFifo(fifo));
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    const QString zeros = dir.filePath("zero.ini");
+    ASSERT_TRUE(hostile::linkToDevZero(zeros));
+    for (const QString& p : {huge, fifo, folder, zeros}) {
+        SCOPED_TRACE(p.toStdString());
+        hostile::HangWatchdog watchdog("flush of " + p.toStdString());
+        const QFileInfo before(p);
+        IniFile ini(p);
+        ASSERT_TRUE(ini.loadFailed());
+        ini.writeString("S", "k", "new");
+        QString reason;
+        EXPECT_FALSE(ini.flush(&reason));
+        EXPECT_TRUE(reason.contains("not written over")) << reason.toStdString();
+        const QFileInfo after(p);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(10), "[S]\r\nk=v\r\n");
+}
+
+// A log appends its new lines under their section; the file's old bytes stay as they are, however
+// large it is, and a section the file ends in goes on without its name again.
+TEST_F(IniFileTest, AppendingKeepsEveryOldByte)
+{
+    struct Case {
+        const char* name;
+        QByteArray old;
+        qint64 size;           // the old file's size: larger than the reader takes, or as written
+        QByteArray appended;   // what the first flush adds
+    } cases[] = {
+        {"TooLarge", "[1.1.2026]\r\n09:00:00=old\r\n", kMaxIniFileSize + 1,
+         "\r\n\r\n[2.1.2026]\r\n10:00:00=a\r\n10:00:01=b\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n"},
+        {"EndsInTheSection", "[2.1.2026]\r\n09:00:00=old\r\n", -1, "10:00:00=a\r\n10:00:01=b\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n"},
+        {"UnfinishedLastLine", "[2.1.2026]\r\n09:00:00=old", -1, "\r\n10:00:00=a\r\n10:00:01=b\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n"},
+        {"EndsInAnotherSection", "[1.1.2026]\r\n09:00:00=old\r\n\r\n", -1,
+         "[2.1.2026]\r\n10:00:00=a\r\n10:00:01=b\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n"},
+        {"Missing", QByteArray(), -1, "[2.1.2026]\r\n10:00:00=a\r\n10:00:01=b\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = dir.filePath(QString("%1.ini").arg(c.name));
+        QByteArray old = c.old;
+        if (!old.isEmpty()) {
+            file(old, QString("%1.ini").arg(c.name));
+            if (c.size > 0) {
+                ASSERT_TRUE(QFile::resize(p, c.size));
+                old.resize(c.size, '\0');
+            }
+        }
+        IniFile log(p, IniFile::Saving::Append);
+        EXPECT_EQ(log.loadFailed(), c.size > kMaxIniFileSize);
+        log.writeString("2.1.2026", "10:00:00", "a");
+        log.writeString("2.1.2026", "10:00:01", "b");
+        log.writeString("3.1.2026", "00:00:00", "c");
+        ASSERT_TRUE(log.flush());
+        log.writeString("3.1.2026", "00:00:01", "d");
+        ASSERT_TRUE(log.flush());
+        ASSERT_TRUE(log.flush());  // nothing new: nothing added
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old + c.appended + "00:00:01=d\r\n");
+        if (c.size < 0) {
+            IniFile reread(p);
+            EXPECT_EQ(reread.readString("2.1.2026", "10:00:01", {}), "b");
+            EXPECT_EQ(reread.readString("3.1.2026", "00:00:01", {}), "d");
+        }
+    }
+}
+
+// Appending opens nothing but a regular file; the lines stay in memory for a later flush.
+TEST_F(IniFileTest, AppendingRefusesWhatIsNoRegularFile)
+{
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_TRUE(hostile::makeFifo(fifo));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    const QString zeros = dir.filePath("zero.ini");
+    ASSERT_TRUE(hostile::linkToDevZero(zeros));
+    for (const QString& p : {fifo, dir.filePath("folder.ini"), zeros}) {
+        SCOPED_TRACE(p.toStdString());
+        hostile::HangWatchdog watchdog("append to " + p.toStdString());
+        IniFile log(p, IniFile::Saving::Append);
+        log.writeString("S", "k", "kept");
+        QString reason;
+        EXPECT_FALSE(log.flush(&reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(log.readString("S", "k", {}), "kept");
+    }
+    // Once the place is free, the kept line goes out with the next flush.
+    IniFile log(dir.filePath("folder.ini/LOG.ini"), IniFile::Saving::Append);
+    ASSERT_TRUE(QDir(dir.path()).rmdir("folder.ini"));
+    log.writeString("S", "k", "kept");
+    EXPECT_FALSE(log.flush());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    log.writeString("S", "k2", "next");
+    ASSERT_TRUE(log.flush());
+    EXPECT_EQ(IniFile(dir.filePath("folder.ini/LOG.ini")).keyNames("S"), (QStringList{"k", "k2"}));
 }
 
 TEST_F(IniFileTest, WritesNoFileLargerThanItReads)

@@ -16,11 +16,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 #include <stdexcept>
 
 #include "app_background_thread.h"
 #include "debug_pages.h"
 #include "god_mode.h"
+#include "hostile_files.h"
+#include "ini_file.h"
 #include "main_form.h"
 #include "main_god_form.h"
 #include "main_window_services.h"
@@ -325,13 +328,35 @@ TEST_F(MainFixture, ASecondCopyOnThePortIsToldAndGoesOn)
     EXPECT_TRUE(m.initialized());
 }
 
-TEST_F(MainFixture, UnreadableSettingsEndTheStart)
+// A settings file that cannot be read whole ends the start, and the end of the program writes
+// nothing over it: not the link settings, not an empty file in its place.
+TEST_F(MainFixture, UnreadableSettingsEndTheStartAndStayAsTheyWere)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("TorvB_SW.ini"));
-    main = std::make_unique<TMain_F>();
-    EXPECT_FALSE(main->initialized());
-    EXPECT_EQ(prompts.lastText(), "Open INI File Fail!");
-    EXPECT_EQ(BgThd, nullptr);
+    const QString settings = dir.filePath("TorvB_SW.ini");
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"directory", [&] { return QDir(dir.path()).mkdir("TorvB_SW.ini"); }},
+        {"FIFO", [&] { return hostile::makeFifo(settings); }},
+        {"too large", [&] { return hostile::makeSparse(settings, torvel::kMaxIniFileSize + 1); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(make());
+        const QFileInfo before(settings);
+        {
+            hostile::HangWatchdog watchdog(std::string("the start with a settings file that is a ") + name);
+            main = std::make_unique<TMain_F>();
+            EXPECT_FALSE(main->initialized());
+            EXPECT_EQ(prompts.lastText(), "Open INI File Fail!");
+            EXPECT_EQ(BgThd, nullptr);
+            main.reset();
+        }
+        const QFileInfo after(settings);
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        ASSERT_TRUE(QFile::remove(settings) || QDir(dir.path()).rmdir("TorvB_SW.ini"));
+    }
 }
 
 TEST_F(MainFixture, TheMessagePageTakesLinesFromOtherWindows)

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "alarm_text_import.h"
 #include "docx_writer.h"
+#include "hostile_files.h"
 #include "ini_file.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
@@ -18,6 +22,7 @@
 using torvel::AlarmDocFormat;
 using torvel::AlarmSource;
 using torvel::IniFile;
+using torvel::kMaxIniFileSize;
 
 namespace {
 
@@ -382,6 +387,36 @@ TEST_F(AlarmPageTest, TwentySixCausesTakeTheLettersAToZ)
     EXPECT_EQ(ini.readString("ALE13", "ReasonZ0", ""), "Reason 26");
     EXPECT_EQ(ini.readString("ALE13", "ReasonA0", ""), "Reason 1");
     EXPECT_EQ(ini.readString("ALE1", "Name0", ""), "Kept");
+}
+
+// AlarmInf.ini that could not be read whole (too large, a FIFO, a directory) is never written over:
+// the import says why and leaves it as it was.
+TEST_F(AlarmPageTest, AnAlarmFileNotReadWholeIsNeverWrittenOver)
+{
+    const QString doc = packDocument(dir.filePath("en.docx"), xml::alarmTable("13", "Encoder", 2));
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"too large", [&] { return QFile::resize(iniPath(), kMaxIniFileSize + 1); }},
+        {"FIFO", [&] { return QFile::remove(iniPath()) && hostile::makeFifo(iniPath()); }},
+        {"directory", [&] { return QFile::remove(iniPath()) && QDir(dir.path()).mkdir("AlarmInf.ini"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(make());
+        const QFileInfo before(iniPath());
+        prompts.shown.clear();
+        {
+            hostile::HangWatchdog watchdog(std::string("an import into an alarm file that is a ") + name);
+            importSideBySide({{doc, "0"}}, AlarmDocFormat::PerTable);
+        }
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_TRUE(prompts.lastText().contains("not written over")) << prompts.lastText().toStdString();
+        const QFileInfo after(iniPath());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+    QDir(dir.path()).rmdir("AlarmInf.ini");
 }
 
 TEST_F(AlarmPageTest, SingleLanguageImportRefusesBeforeWriting)
