@@ -1,11 +1,22 @@
 #include "atomic_save.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 namespace office {
 
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // The new file is renamed over whatever the name leads to, links followed: a device, a FIFO or
+    // a folder there would be replaced by a plain file (a link to /dev/zero would take /dev/zero
+    // itself with it when the program runs with the rights to do so).
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file").arg(path);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)

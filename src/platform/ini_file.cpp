@@ -1,8 +1,9 @@
 #include "ini_file.h"
 
+#include "atomic_save.h"
+
 #include <QFile>
 #include <QHashFunctions>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "atomic_save.h"
 #include "regular_file.h"
 #include "text_codec.h"
 
@@ -540,11 +542,7 @@ bool IniFile::rewrite(QString* error) const
                      .arg(kMaxIniFileSize);
         return false;
     }
-    QSaveFile file(path_);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (!ok)
-        *error = file.errorString();
-    return ok;
+    return office::saveFileAtomically(path_, text, error);
 }
 
 bool IniFile::appendWritten(QString* error)

@@ -269,6 +269,21 @@ TEST_F(IniFileTest, AFileNotReadWholeIsNeverWrittenOver)
     EXPECT_EQ(f.read(10), "[S]\r\nk=v\r\n");
 }
 
+// A file missing when it was read that has become something else by the save (a FIFO, a link to a
+// device) is not replaced by a plain file.
+TEST_F(IniFileTest, OnlyARegularFileIsWrittenOver)
+{
+    const QString p = dir.filePath("later.ini");
+    IniFile ini(p);
+    ASSERT_FALSE(ini.loadFailed());
+    ASSERT_TRUE(hostile::makeFifo(p));
+    ini.writeString("S", "k", "v");
+    QString reason;
+    EXPECT_FALSE(ini.flush(&reason));
+    EXPECT_TRUE(reason.contains("not a regular file")) << reason.toStdString();
+    EXPECT_FALSE(QFileInfo(p).isFile());
+}
+
 // A log appends its new lines under their section; the file's old bytes stay as they are, however
 // large it is, and a section the file ends in goes on without its name again.
 TEST_F(IniFileTest, AppendingKeepsEveryOldByte)
