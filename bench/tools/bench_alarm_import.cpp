@@ -120,9 +120,10 @@ void importThroughWindow(benchmark::State& state, int tables)
 
 int main(int argc, char** argv)
 {
-    // The short run: one import of a small document.
+    // The short run: one import of a small document. The long one: 500 tables and four times as
+    // many, the most tables the document reader takes.
     const bool quick = torvel::bench::takeShortFlag(argc, argv);
-    const std::vector<int> counts = quick ? std::vector<int>{20} : std::vector<int>{1000, 10000};
+    const std::vector<int> counts = quick ? std::vector<int>{20} : std::vector<int>{500, 2000};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -140,8 +140,11 @@ const char* legacyCodepageOf(int language)
 
 QString decodeValue(QByteArrayView bytes, bool utf8File, int language, qsizetype maxBytes)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes.first(maxBytes < 0 ? bytes.size() : std::min(bytes.size(), maxBytes)));
+    // Only what is kept is looked at: before a byte of 0x80 or more no character of any of the code
+    // pages is open, so ASCII up to the cut is cut whole.
+    const QByteArrayView kept = bytes.first(maxBytes < 0 ? bytes.size() : std::min(bytes.size(), maxBytes));
+    if (isAscii(kept))
+        return QString::fromLatin1(kept);
     if (utf8File)
         return QString::fromUtf8(bytes.first(cutUtf8(bytes, maxBytes)));
     return decodeLegacy(bytes, legacyCodepageOf(language), maxBytes);
