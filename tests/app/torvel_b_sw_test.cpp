@@ -202,10 +202,8 @@ void ProgramRun::openWizard()
     EXPECT_TRUE(bWizardOpen);
     EXPECT_NE(HiddenDialog(DialogKind::ParaWizardInput), nullptr);
     wizard->bbGetValsClick();
-    ASSERT_TRUE(waitUntil([&] {
-        wizard->Timer1Timer();
-        return wizard->loadState() != TParaWizard_F::LoadState::Loading;
-    }));
+    // The wizard's own timer ticks while the drive's values come in, as it does for the user.
+    ASSERT_TRUE(waitUntil([&] { return wizard->loadState() != TParaWizard_F::LoadState::Loading; }));
     EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
     ASSERT_TRUE(waitUntil(idle));
     // The shipped drive holds what the wizard shows, P1-55 among it.

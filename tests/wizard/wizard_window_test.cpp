@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -138,6 +139,16 @@ struct WizardFx : DriveFixture {
         }
         return false;
     }
+    // The wizard's tick, faster than its own second but never faster than a load can report: on a
+    // busy machine twelve ticks in a row of the event loop would give up on a load still going.
+    void tickEvery100Ms()
+    {
+        if (sinceTick.isValid() && sinceTick.elapsed() < 100)
+            return;
+        sinceTick.start();
+        wizard->Timer1Timer();
+    }
+    QElapsedTimer sinceTick;
     // Lets the load run, with a timer tick whenever the editor has reported something: the wait
     // of a slow link lasts as long as the load keeps going.
     void loadFromDrive()
@@ -145,7 +156,7 @@ struct WizardFx : DriveFixture {
         wizard->bbGetValsClick();
         ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Loading);
         ASSERT_TRUE(waitUntil([this] {
-            wizard->Timer1Timer();
+            tickEvery100Ms();
             return wizard->loadState() != TParaWizard_F::LoadState::Loading;
         }));
         ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << prompts.lastText().toStdString();
@@ -301,7 +312,7 @@ TEST_F(WizardFx, ShowCurrentValuesWithTheEditorClosedCreatesItAndWaitsTwoSeconds
     EXPECT_FALSE(bParaFromMenu);
     EXPECT_EQ(c<QGroupBox>("gbBtArea")->title(), "From Servo");
     ASSERT_TRUE(waitUntil([this] {
-        wizard->Timer1Timer();
+        tickEvery100Ms();
         return wizard->loadState() != TParaWizard_F::LoadState::Loading;
     }));
 }
