@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -16,30 +15,17 @@
 #include "diag_log.h"
 #include "ini_file.h"
 #include "ini_settings.h"
+#include "heap_in_use.h"
 #include "jpeg_codec.h"
 #include "jpeg_maker.h"
 #include "text_services.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count: its allocator is not the one mallinfo2 reports on.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
 bool shortRun = false;
 QTemporaryDir* folder = nullptr;
 
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    // Large blocks are mapped on their own and counted apart from the heap's.
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 QString writeFile(const char* name, const QByteArray& bytes)
 {

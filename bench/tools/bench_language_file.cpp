@@ -8,29 +8,17 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <malloc.h>
 #include <string>
 
 #include "bench_mode.h"
+#include "heap_in_use.h"
 #include "ini_file.h"
 #include "prompter.h"
 #include "torvel_tools_form.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count: its allocator is not the one mallinfo2 reports on.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // Lines made by line(i) until the file holds size bytes.
 template <typename Line>

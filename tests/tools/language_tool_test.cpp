@@ -12,9 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <malloc.h>
 
 #include "hostile_files.h"
+#include "heap_in_use.h"
 #include "ini_file.h"
 #include "language_workbook.h"
 #include "legacy_text.h"
@@ -24,10 +24,6 @@
 
 using torvel::parseLanguageLine;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count: its allocator is not the one mallinfo2 reports on.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -425,14 +421,6 @@ TEST_F(ToolsFormTest, TheProjectsCaptionFileInTheOlderCodePagesKeepsItsTexts)
         EXPECT_TRUE(column(sheet, 1).contains("btnCapture.Cap.1=擷取畫面")) << sheet;
 }
 
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // Showing a language file costs about its own size, however many lines it has: the window holds the
 // file's bytes and where its lines start, and decodes only the rows in sight (a 16 MB file once took
