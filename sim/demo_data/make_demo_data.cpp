@@ -338,6 +338,13 @@ const NumberedText kDioMessages[] = {
     {100, {"is ON. Turn off?", "為 ON, 要關閉嗎?", "为 ON, 要关闭吗?"}},
 };
 
+// The parameter editor's title, in every language as its caption is.
+const NumberedText kEditorTitleMessages[] = {
+    {81, {"Torvel-B Parameters List", "Torvel-B 參數列表", "Torvel-B 参数列表"}},
+    {82, {"From Drive", "來自驅動器", "来自驱动器"}},
+    {83, {"From Keypad", "來自操作面板", "来自操作面板"}},
+};
+
 // Messages whose only text is the program's own built-in English text: language 0 alone, so an
 // English user reads them from the file and the other languages keep the built-in text.
 struct EnglishText {
@@ -399,7 +406,6 @@ const EnglishText kEnglishMessages[] = {
     {"ParaList_F", 34, "Load Parameter file"},
     {"ParaList_F", 84, "Don't support this file format!"},
     {"ParaList_F", 87, "Open file failed!"},
-    {"ParaList_F", 81, "Torvel-B Parameters List"},
     {"ParaList_F", 29, "File not Exists !"},
     {"ParaList_F", 96, "This is not an Torvel-B parameter file!"},
     {"ParaList_F", 97, "Still Open it?"},
@@ -416,10 +422,8 @@ const EnglishText kEnglishMessages[] = {
     {"ParaList_F", 11, "Convert the Version before Writing !"},
     {"ParaList_F", 46, "Convert the Version before Comparing !"},
     {"ParaList_F", 8, "Version of Workspace is NOT Equal to the Driver's !"},
-    {"ParaList_F", 82, "From Drive"},
     {"ParaList_F", 44, "Unknown Connected Device !"},
     {"ParaList_F", 60, "The Para File is not for Torvel-B !"},
-    {"ParaList_F", 83, "From Keypad"},
     {"ParaList_F", 101, "Servo is ON now! Please set Servo off!"},
     {"ParaList_F", 48, "Communication Error !"},
     {"ParaList_F", 45, "Only Torv-B Driver can be Compared !"},
@@ -708,6 +712,7 @@ QByteArray messageIni()
     section("MonState_F") += numberedTexts(std::begin(kMonitorMessages), std::end(kMonitorMessages));
     section("DIO_F") += numberedTexts(std::begin(kDioMessages), std::end(kDioMessages));
     section("ParaWizard_F") += numberedTexts(std::begin(kWizardMessages), std::end(kWizardMessages));
+    section("ParaList_F") += numberedTexts(std::begin(kEditorTitleMessages), std::end(kEditorTitleMessages));
     for (const EnglishText& m : kEnglishMessages)
         section(m.section) += QByteArray::number(m.number) + ".0=" + m.text + "\r\n";
     QByteArray text;

@@ -113,6 +113,8 @@ void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
     for (const Bytes& request : requests) {
         if (request[0] != station_ && request[0] != kAnyStation)
             continue;
+        if (deaf_)
+            continue;
         ++requestsSeen_;
         Bytes reply = answer(request);
         if (reply.empty())

@@ -73,6 +73,9 @@ public:
     void setAdapterEcho(bool on) { adapterEcho_ = on; }
     // Sends bytes unasked, as the drive does while it streams scope samples.
     void sendRaw(std::vector<std::uint8_t> bytes) { send(std::move(bytes)); }
+    // An outage that loses what is sent: while set, requests are read off the line and dropped,
+    // neither carried out nor answered (hold() keeps them and carries them out late instead).
+    void setDeaf(bool on) { deaf_ = on; }
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
@@ -151,6 +154,7 @@ private:
     std::atomic<std::uint32_t> deviceId_{0x00030002};
     std::atomic<int> turnaroundMs_{0};
     std::atomic<bool> adapterEcho_{false};
+    std::atomic<bool> deaf_{false};
     std::atomic<std::uint64_t> requestsSeen_{0};
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;

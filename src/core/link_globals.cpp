@@ -6,6 +6,7 @@ std::atomic<int> nPort{0};
 std::atomic<int> nBaud{0};
 std::atomic<int> nProtocol{0};
 std::atomic<int> nSta{1};
+std::atomic<int> nLinkEpoch{0};
 std::atomic<bool> bOnLine{false};
 std::atomic<int> ScopeRunning{0};
 std::atomic<bool> AutoTuning{false};

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "diag_log.h"
+#include "drive_releases.h"
 #include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -170,6 +171,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         ckJogINV->setChecked(bJogInvert);
         move(10, 10);
         bDIOPolled = false;
+        DriveReleases::instance().listen(this, [this](const DriveReleases::Release& r) { released(r.address); });
     } catch (const std::exception&) {
         const int e = errno;
         prompter().error(this, QStringLiteral("DIO form init fail!\nGetLastError()=") + QString::number(e) + ':'
@@ -177,7 +179,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
     }
 }
 
-TDIO_F::~TDIO_F() = default;
+TDIO_F::~TDIO_F() { DriveReleases::instance().setWindowDelivers(false); }
 
 QString TDIO_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
 
@@ -209,6 +211,7 @@ void TDIO_F::FormActivate()
     }
     activated_ = true;
     polling_ = true;
+    DriveReleases::instance().setWindowDelivers(true);
     fillFunctions();
     tmr1->setInterval(kPollMs);
     tmr1->start();
@@ -242,25 +245,16 @@ void TDIO_F::showLooks(IoLook look)
 
 void TDIO_F::tmr1Timer()
 {
-    if (bDIOTimerBusy || bDIOPause)
+    if (bDIOTimerBusy || bDIOPause || !polling_)
         return;
     bDIOTimerBusy = true;
     bool polled = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        // What the drive may hold against what the window shows goes first.
-        settleOwed();
-        if (polling_) {
-            std::uint16_t w[2] = {};
-            ReadDriveRegs(kP4_06, w, 2);
-            const std::uint16_t status = ReadDriveReg(kP4_09);
-            const std::uint16_t mask = ReadDriveReg(kP3_06);
-            nDOForce = w[0];
-            nDIState = w[1];
-            nDOStatus = status;
-            nDISwMask = mask;
-            polled = true;
-        }
+        // What the window gave back but the drive did not take goes before anything is read.
+        DriveReleases::instance().deliver();
+        readPoll();
+        polled = true;
     } catch (const DriveError& e) {
         pollFailed(e.text(), e.silent());
     } catch (const TextError& e) {
@@ -272,11 +266,28 @@ void TDIO_F::tmr1Timer()
             tmr1->setInterval(kPollMs);
         showPoll();
         bDIOPolled = true;
-    } else if (!polling_ && !owing()) {
-        tmr1->stop();
-        showInactive();
     }
     bDIOTimerBusy = false;
+}
+
+void TDIO_F::readPoll()
+{
+    std::uint16_t w[2] = {};
+    ReadDriveRegs(kP4_06, w, 2);
+    const std::uint16_t status = ReadDriveReg(kP4_09);
+    const std::uint16_t mask = ReadDriveReg(kP3_06);
+    // Forced servo-on is not polled: it is read only while a write of it went unanswered.
+    const bool servoUnsure = unsure_.count(kP2_30) > 0;
+    const std::uint16_t servo = servoUnsure ? ReadDriveReg(kP2_30) : 0;
+    nDOForce = w[0];
+    nDIState = w[1];
+    nDOStatus = status;
+    nDISwMask = mask;
+    unsure_.clear();
+    if (servoUnsure) {
+        const QSignalBlocker quiet(ckForceSvOn);
+        ckForceSvOn->setChecked(servo != 0);
+    }
 }
 
 void TDIO_F::pollFailed(const QString& text, bool silent)
@@ -285,8 +296,7 @@ void TDIO_F::pollFailed(const QString& text, bool silent)
         lastPollFailure_ = text;
         Add2Inf(text);
     }
-    if (polling_)
-        showLooks(IoLook::PollFailed);
+    showLooks(IoLook::PollFailed);
     // A drive that says nothing is asked again at a slower pace, so that the user's clicks do not
     // queue behind a time-out at every tick; a refused lock or a spoilt answer costs nothing.
     const int pace = silent ? kSilentRetryMs : kPollMs;
@@ -294,64 +304,69 @@ void TDIO_F::pollFailed(const QString& text, bool silent)
         tmr1->setInterval(pace);
 }
 
-void TDIO_F::settleOwed()
+void TDIO_F::writeUnsure(const TextError& e, std::uint16_t address)
 {
-    if (stopOwed()) {
-        try {
-            WriteDriveReg(kP4_05, kJogStop);
-        } catch (const DriveError& e) {
-            if (e.kind() != DriveError::Kind::Refused)
-                throw;
-            Add2Inf(e.text());
-        }
-        jogging_ = false;
+    // A refusal was an answer: the write was not carried out. A refused lock sent nothing.
+    if (const auto* d = dynamic_cast<const DriveError*>(&e); d && d->kind() != DriveError::Kind::Refused)
+        unsure_.insert(address);
+}
+
+void TDIO_F::readBackUnsure()
+{
+    if (!unsure_.empty() && polling_ && !closing_)
+        tmr1Timer();
+}
+
+void TDIO_F::released(std::uint16_t address)
+{
+    switch (address) {
+    case kP4_05: jogging_ = false; break;
+    case kP2_30: {
+        unsure_.erase(kP2_30);
+        const QSignalBlocker quiet(ckForceSvOn);
+        ckForceSvOn->setChecked(false);
+        break;
     }
-    for (std::uint16_t address : {kP2_30, kP4_06, kP4_07, kP3_06}) {
-        const auto it = owed_.find(address);
-        if (it == owed_.end())
-            continue;
-        const std::uint16_t value = it->second;
-        try {
-            WriteDriveReg(address, value);
-        } catch (const DriveError& e) {
-            if (e.kind() != DriveError::Kind::Refused)
-                throw;
-            // The drive answered: what it holds, the poll shows.
-            Add2Inf(e.text());
-        }
-        owed_.erase(address);
-        switch (address) {
-        case kP2_30: {
-            const QSignalBlocker quiet(ckForceSvOn);
-            ckForceSvOn->setChecked(value != 0);
-            break;
-        }
-        case kP4_06:
-            nDOForce = value;
-            for (int i = 0; i < kDoCount; ++i)
-                sbDO[i]->setChecked((value >> i) & 1);
-            break;
-        case kP4_07: nDIState = value; break;
-        default: nDISwMask = value; break;
-        }
+    case kP4_06:
+        unsure_.erase(kP4_06);
+        nDOForce = 0;
+        for (QPushButton* b : sbDO)
+            b->setChecked(false);
+        if (!polling_)
+            showInactive();
+        break;
+    case kP4_07: nDIState = 0; break;
+    case kP3_06: nDISwMask = 0; break;
+    default: break;
     }
 }
 
-void TDIO_F::oweWrite(const DriveError& e, std::uint16_t address, std::uint16_t before, std::uint16_t after)
+void TDIO_F::oweReleases(bool inputs)
 {
-    if (e.kind() == DriveError::Kind::Refused)
-        return;
-    const auto it = owed_.find(address);
-    const auto value = std::uint16_t(before & after & (it == owed_.end() ? 0xFFFF : it->second));
-    owed_[address] = value;
-    keepTicking();
+    DriveReleases& releases = DriveReleases::instance();
+    if (nDOForce != 0 || unsure_.count(kP4_06))
+        releases.owe(kP4_06, 0);
+    if (ckForceSvOn->isChecked() || unsure_.count(kP2_30))
+        releases.owe(kP2_30, 0);
+    if (inputs) {
+        releases.owe(kP4_07, 0);
+        releases.owe(kP3_06, 0);
+    }
 }
 
-void TDIO_F::keepTicking()
+bool TDIO_F::deliverReleases(bool warning)
 {
-    if (closing_ || (!polling_ && !owing()) || tmr1->isActive())
-        return;
-    tmr1->start();
+    try {
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        const QString refusal = DriveReleases::instance().deliver();
+        hold.release();
+        if (!refusal.isEmpty())
+            showFailure(refusal, warning);
+        return refusal.isEmpty();
+    } catch (const TextError& e) {
+        showFailure(e.text(), warning);
+        return false;
+    }
 }
 
 void TDIO_F::resumePoll()
@@ -421,23 +436,19 @@ void TDIO_F::ckDIClick(int row)
             nDIState = std::uint16_t(nDIState & ~bit);
     }
     bool stateWritten = !clear;
+    bool confirmed = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        DriveReleases::instance().deliver();
         if (clear)
             WriteDriveReg(kP4_07, nDIState);
         stateWritten = true;
         WriteDriveReg(kP3_06, nDISwMask);
-        hold.release();
-        resumePoll();
+        confirmed = true;
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
-        // The row shows what the drive held before, until the poll says otherwise.
-        if (const auto* d = dynamic_cast<const DriveError*>(&e)) {
-            if (stateWritten)
-                oweWrite(*d, kP3_06, maskBefore, nDISwMask);
-            else
-                oweWrite(*d, kP4_07, stateBefore, nDIState);
-        }
+        writeUnsure(e, stateWritten ? kP3_06 : kP4_07);
+        // The row shows what the drive held before, until the poll says what it holds.
         if (!stateWritten)
             nDIState = stateBefore;
         nDISwMask = maskBefore;
@@ -446,6 +457,13 @@ void TDIO_F::ckDIClick(int row)
     }
     bbDI[row]->setEnabled(ckDI[row]->isChecked());
     bDIOPause = false;
+    if (confirmed) {
+        unsure_.erase(kP3_06);
+        if (clear)
+            unsure_.erase(kP4_07);
+        resumePoll();
+        readBackUnsure();
+    }
 }
 
 void TDIO_F::bbDIClick(int row)
@@ -453,18 +471,20 @@ void TDIO_F::bbDIClick(int row)
     if (row < 0 || row >= kDiCount)
         return;
     const std::uint16_t before = nDIState;
-    nDIState = std::uint16_t(nDIState ^ (1u << row));
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        DriveReleases::instance().deliver();
+        nDIState = std::uint16_t(nDIState ^ (1u << row));
         WriteDriveReg(kP4_07, nDIState);
-        hold.release();
-        resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
-        if (const auto* d = dynamic_cast<const DriveError*>(&e))
-            oweWrite(*d, kP4_07, before, nDIState);
+        writeUnsure(e, kP4_07);
         nDIState = before;
+        return;
     }
+    unsure_.erase(kP4_07);
+    resumePoll();
+    readBackUnsure();
 }
 
 void TDIO_F::sbDOClick(int row)
@@ -472,21 +492,25 @@ void TDIO_F::sbDOClick(int row)
     if (row < 0 || row >= kDoCount)
         return;
     const std::uint16_t bit = std::uint16_t(1u << row);
-    const std::uint16_t before = nDOForce;
-    nDOForce = sbDO[row]->isChecked() ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
+    const bool down = sbDO[row]->isChecked();
+    std::uint16_t before = nDOForce;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        DriveReleases::instance().deliver();
+        before = nDOForce;
+        nDOForce = down ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
         WriteDriveReg(kP4_06, nDOForce);
-        hold.release();
-        resumePoll();
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
-        if (const auto* d = dynamic_cast<const DriveError*>(&e))
-            oweWrite(*d, kP4_06, before, nDOForce);
-        // The button shows the forcing the drive held before, until the poll says otherwise.
+        writeUnsure(e, kP4_06);
+        // The button shows the forcing the drive held before, until the poll says what it holds.
         nDOForce = before;
         sbDO[row]->setChecked(nDOForce & bit);
+        return;
     }
+    unsure_.erase(kP4_06);
+    resumePoll();
+    readBackUnsure();
 }
 
 bool TDIO_F::edJogSpdExit()
@@ -517,6 +541,7 @@ void TDIO_F::jogDown(bool positive)
     jogBoxShown_ = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        DriveReleases::instance().deliver();
         // From the first write on the drive may take the jog, even when its answer does not come:
         // every way out sends the stop.
         jogging_ = true;
@@ -534,16 +559,22 @@ void TDIO_F::jogDown(bool positive)
 
 bool TDIO_F::stopJog()
 {
+    DriveReleases& releases = DriveReleases::instance();
+    releases.owe(kP4_05, kJogStop);
     // One retry at once: a lost reply must not leave the motor turning. A drive that said nothing
-    // already before the stop gets its retries from the tick, so that the click is answered soon.
+    // already before the stop gets its retries later, so that the click is answered soon.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool silentBefore = false;
         try {
             PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             silentBefore = DriveComm.DriveSilent();
-            WriteDriveReg(kP4_05, kJogStop);
+            const QString refusal = releases.deliver();
+            if (refusal.isEmpty())
+                return true;
+            // The drive answered: asking again would not change what it holds.
             jogging_ = false;
-            return true;
+            stopFailure_ = refusal;
+            return false;
         } catch (const DriveError& e) {
             stopFailure_ = e.text();
             if (e.silent() && silentBefore)
@@ -566,9 +597,8 @@ void TDIO_F::jogUp()
         resumePoll();
         return;
     }
-    // The tick tries the stop again until the drive takes it.
-    keepTicking();
-    // One box for the click: a press that failed has told the user already.
+    // One box for the click: a press that failed has told the user already. The stop stays owed
+    // until the drive takes it.
     if (!jogBoxShown_) {
         jogBoxShown_ = true;
         showFailure(stopFailure_);
@@ -599,56 +629,36 @@ void TDIO_F::ckForceSvOnClick(bool checked)
 {
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        DriveReleases::instance().deliver();
         WriteDriveReg(kP2_30, checked ? 1 : 0);
-        hold.release();
-        resumePoll();
     } catch (const TextError& e) {
-        // The box shows what the drive holds; a forcing the drive may have taken is given back
-        // once it answers.
-        if (const auto* d = dynamic_cast<const DriveError*>(&e))
-            oweWrite(*d, kP2_30, checked ? 0 : 1, checked ? 1 : 0);
+        // The box shows what the drive held before; once the drive answers it shows what it holds.
+        writeUnsure(e, kP2_30);
         const QSignalBlocker quiet(ckForceSvOn);
         ckForceSvOn->setChecked(!checked);
         showFailure(e.text());
+        return;
     }
-}
-
-void TDIO_F::releaseForcing()
-{
-    if (nDOForce != 0) {
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            WriteDriveReg(kP4_06, 0);
-            nDOForce = 0;
-            for (QPushButton* b : sbDO)
-                b->setChecked(false);
-        } catch (const TextError& e) {
-            if (const auto* d = dynamic_cast<const DriveError*>(&e))
-                oweWrite(*d, kP4_06, nDOForce, 0);
-            for (int i = 0; i < kDoCount; ++i) {
-                sbDO[i]->setChecked((nDOForce >> i) & 1);
-                showState(stDO[i], (nDOForce >> i) & 1 ? IoLook::On : IoLook::Off);
-            }
-            showFailure(e.text(), true);
-        }
-    }
-    ckForceSvOn->setChecked(false);  // its own handling writes P2-30 and warns on a failure
+    unsure_.erase(kP2_30);
+    resumePoll();
+    readBackUnsure();
 }
 
 void TDIO_F::FormDeactivate()
 {
     tmr1->stop();
     polling_ = false;
+    DriveReleases::instance().setWindowDelivers(false);
     if (!activated_)
         return;
     asOneAction([this] {
         if (jogging_)
             jogUp();
-        releaseForcing();
+        oweReleases(false);
+        // What the drive does not take stays in sight, and owed, until it does.
+        deliverReleases(true);
     });
     showInactive();
-    // What the release could not give back, the tick gives back once the drive answers.
-    keepTicking();
 }
 
 void TDIO_F::showInactive()
@@ -666,27 +676,15 @@ void TDIO_F::closeEvent(QCloseEvent* e)
     closing_ = true;
     polling_ = false;
     tmr1->stop();
+    DriveReleases::instance().setWindowDelivers(false);
     if (activated_) {
         asOneAction([this] {
             if (jogging_)
                 jogUp();
-            // The window will not be there to give back later what the drive may have taken.
-            if (owing()) {
-                try {
-                    PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-                    settleOwed();
-                } catch (const TextError& ex) {
-                    showFailure(ex.text());
-                }
-            }
-            releaseForcing();
-            try {
-                PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-                WriteDriveReg(kP4_07, 0);
-                WriteDriveReg(kP3_06, 0);
-            } catch (const TextError& ex) {
-                showFailure(ex.text());
-            }
+            // The window will not be there later: what the drive does not take now is given to it
+            // once it answers, without the window.
+            oweReleases(true);
+            deliverReleases(false);
         });
     }
     bDIOOpen = false;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <set>
 
 #include "dio_rows.h"
 #include "drive_regs.h"
@@ -44,7 +44,7 @@ public:
     bool edJogSpdExit();
     void jogDown(bool positive);
     void jogUp();
-    // A jog command is in the drive and its stop has not yet been taken.
+    // A jog command may be in the drive and its stop has not yet been taken.
     bool jogging() const { return jogging_; }
     // Poll intervals: while the drive answers, and while it says nothing at all.
     static constexpr int kPollMs = 250;
@@ -62,29 +62,29 @@ private:
     void fillFunctions();
     bool stopJog();
     void ckForceSvOnClick(bool checked);
-    // Gives back the forced outputs and the forced servo-on; on a failure the window shows what the
-    // drive still holds and warns.
-    void releaseForcing();
+    // Owes the drive what the window took from it that leaving the window gives back (the jog, the
+    // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
+    // drive does not take stays owed to it. The controls show what the drive may still hold.
+    void oweReleases(bool inputs);
+    bool deliverReleases(bool warning);
+    void released(std::uint16_t address);
     void closeWindow();
     // Back to the poll's own pace after a user's action reached the drive.
     void resumePoll();
-    // A user's write to address failed. Unless the drive refused it, it may be carried out all the
-    // same, at once or when a silent drive takes its queued requests: the window writes the
-    // register again once the drive answers, with only what was on both before and after the write.
-    void oweWrite(const DriveError& e, std::uint16_t address, std::uint16_t before, std::uint16_t after);
-    // Writes the owed stop and registers (under the caller's lock); a failure other than the
-    // drive's refusal is thrown and leaves them owed.
-    void settleOwed();
-    bool owing() const { return stopOwed() || !owed_.empty(); }
-    // The tick runs while the window polls and while it owes the drive a write.
-    void keepTicking();
+    // Reads the poll's registers under the caller's lock, and forced servo-on too while the window
+    // cannot tell what the drive holds of it.
+    void readPoll();
+    // A user's write got no answer: the drive may have taken it or not. The control shows what the
+    // drive held before until the drive answers again, and then what it holds.
+    void writeUnsure(const TextError& e, std::uint16_t address);
+    // After a write the drive confirmed: what the window could not tell is read back at once.
+    void readBackUnsure();
     void pollFailed(const QString& text, bool silent);
     void showInactive();
     // Shows a failure of the user's action; while one action runs several drive steps (leaving
     // the window, closing it) only its first failure is shown, the others go to the log.
     void showFailure(const QString& text, bool warning = false);
     template <class F> void asOneAction(F steps);
-    bool stopOwed() const { return jogging_ && !jogHeld_; }
 
     std::function<void(int)> showHelp_;
     std::array<QLabel*, kDiCount> lbDI{};
@@ -110,7 +110,7 @@ private:
     bool jogHeld_ = false;        // a jog button is down: its stop comes with its release
     bool jogBoxShown_ = false;    // this click's failure is on screen already
     bool polling_ = false;        // between a good activation and the next deactivation
-    std::map<std::uint16_t, std::uint16_t> owed_;  // register -> value the drive must be given
+    std::set<std::uint16_t> unsure_;  // registers a user's unanswered write may have changed
     QString lastPollFailure_;     // logged once while the same failure repeats
     bool inAction_ = false;
     QString actionFailure_;

@@ -151,6 +151,11 @@ bool AsciiLrcMatches(std::string_view r)
 {
     if (r.size() < 5)
         return false;
+    // A character that is no digit spoils the frame: read leniently, the digits before it would
+    // pass for a value and the LRC over them could match.
+    for (std::size_t i = 1; i + 2 < r.size(); ++i)
+        if (HexDigit(r[i]) < 0)
+            return false;
     const std::size_t n = (r.size() - 5) / 2;
     std::vector<std::uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -209,6 +214,8 @@ FrameResult AsciiCheckWriteReg(std::string_view r, std::uint8_t station, std::ui
     if (refused(r)) {
         if (!whole(r, kAsciiRefusalLength))
             return kFaultCount;
+        if (strictHex(r, 5, 2) < 0)
+            return kFaultLrc;
         exceptCode = std::int16_t(hexField(r, 5, 2));
         switch (exceptCode) {
         case 0x06: return FrameFault{".0016", 26};

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "comm_messages.h"
 #include "diag_log.h"
@@ -190,12 +191,17 @@ bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
 
 bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
 {
+    bRequestOut = false;
     try {
         body();
         return true;
     }
     catch (const LinkFailure& f) {
         sErrMsg = failureText(operation, f.text);
+    }
+    if (bRequestOut && purgeOnFailure) {
+        bQuietOwed = true;
+        quietFrom = clock_.nowMs();
     }
     // Whatever went wrong, the next request must not meet this one's leftovers.
     if (purgeOnFailure && port_.isOpen())
@@ -219,8 +225,41 @@ void CTorvel_COMM::purgeInput()
         port_.purge(true, false);
 }
 
+std::int64_t CTorvel_COMM::replyWaitMs() const
+{
+    return std::int64_t(nReadTries + 1) * std::int64_t(port_.timeouts().readTotalConstant);
+}
+
+void CTorvel_COMM::letLineFallQuiet()
+{
+    const bool owed = std::exchange(bQuietOwed, false);
+    // A scan changes the line's settings between requests and purges at each change.
+    if (!owed || bScanning || !port_.isOpen())
+        return;
+    const torvel::SerialTimeouts saved = port_.timeouts();
+    const std::int64_t wait = replyWaitMs();
+    std::int64_t quietUntil = quietFrom + wait;
+    // A line that never falls quiet (a drive still streaming) cannot hold every request for ever.
+    const std::int64_t giveUp = clock_.nowMs() + 4 * wait;
+    std::uint8_t scratch[256];
+    for (;;) {
+        const std::int64_t until = std::min(quietUntil, giveUp), now = clock_.nowMs();
+        if (now >= until)
+            break;
+        port_.setTimeouts({0, 0, std::uint32_t(until - now), 0, saved.writeTotalConstant});
+        if (port_.read(scratch, 1) <= 0)
+            break;  // quiet to the end, or a failed line that the request will report
+        port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
+        while (port_.read(scratch, sizeof scratch) > 0) {
+        }
+        quietUntil = clock_.nowMs() + wait;
+    }
+    port_.setTimeouts(saved);
+}
+
 void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
 {
+    bRequestOut = true;
     nWritten = 0;
     std::memcpy(TxBuf.data(), data, std::min(n, TxBuf.size()));
     ssize_t w = port_.write(TxBuf.data(), std::min(n, TxBuf.size()));
@@ -240,14 +279,11 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
     std::size_t remaining = expected;
     nRead = 0;
     int calls = 0;
-    const bool quickFail = bDriveSilent && !bScanning;
-    std::size_t heard = 0;  // every byte, an adapter's echo too
     do {
         ssize_t r = port_.read(RxBuf.data() + nRead, remaining);
         if (r < 0)
             raise(".0006", 6);
         nRead += std::uint32_t(r);
-        heard += std::size_t(r);
         ++calls;
         if (!echo.empty() && dropEcho(echo)) {
             echo = {};
@@ -256,7 +292,7 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         }
         const std::size_t target = awaited(expected, echo);
         remaining = target - std::min<std::size_t>(nRead, target);
-    } while (remaining > 0 && calls <= nReadTries && !(quickFail && heard == 0));
+    } while (remaining > 0 && calls <= nReadTries);
     bDriveSilent = nRead == 0;
     if (nRead == 0)
         raise(".0007", 7);
@@ -283,6 +319,7 @@ std::size_t CTorvel_COMM::awaited(std::size_t expected, std::string_view echo) c
 
 void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expected, bool echoCanPrecede)
 {
+    letLineFallQuiet();
     purgeInput();
     sendText(asciiRequest);
     // A half-duplex adapter hands the request back before the reply. No reply but a one-register
@@ -292,6 +329,7 @@ void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expecte
 
 void CTorvel_COMM::transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected)
 {
+    letLineFallQuiet();
     purgeInput();
     send(rtuRequest.data(), rtuRequest.size());
     receive(expected);
@@ -420,8 +458,11 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
     return guarded(kOpWriteReg[1], [&] {
         const auto request = frames::RtuWriteReg(station, address, value);
         // While the scope streams, the input is the stream itself and must not be thrown away.
-        if (waitReply)
+        if (waitReply) {
+            letLineFallQuiet();
             purgeInput();
+        }
+        bRequestOut = true;
         nWritten = 0;
         ssize_t w = port_.isOpen() ? port_.write(request.data(), request.size()) : -1;
         std::memcpy(TxBuf.data(), request.data(), request.size());

@@ -54,10 +54,6 @@ public:
     bool LineLost() const;
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
-    // While it is so, the next reply gets one read call, not nReadTries + 1, when that call brings
-    // nothing either: a drive that answers again answers within it, and a silent one does not
-    // hold every user of the link for the whole wait at each request. A scan and a port opened
-    // anew always get the whole wait.
     bool DriveSilent() const;
     // Bytes received by the last read.
     std::uint32_t ReadLength() const;
@@ -96,6 +92,12 @@ private:
     void transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected);
     std::string_view rxText() const;
     void purgeInput();
+    // After a request whose reply failed, its reply may still be on its way: replies to requests
+    // of the same length look alike, so nothing is sent until the line has been quiet for a whole
+    // reply wait, and what arrives meanwhile is thrown away.
+    void letLineFallQuiet();
+    // The longest a reply is waited for: every read call at the line's total time-out.
+    std::int64_t replyWaitMs() const;
 
     bool asciiReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
     bool rtuReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
@@ -129,6 +131,9 @@ private:
     bool bLineLost = false;
     bool bDriveSilent = false;
     bool bScanning = false;
+    bool bRequestOut = false;   // this operation put a request on the line
+    bool bQuietOwed = false;    // a failed reply may still arrive late
+    std::int64_t quietFrom = 0; // when that failure ended
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

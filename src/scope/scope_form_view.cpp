@@ -347,15 +347,28 @@ int TScope_F::FindMonItem(bool ext, int id) { return ::FindMonItem(ext, id); }
 void TScope_F::fillStandardLists()
 {
     TranslateStdMonItems();
+    // A new window starts on the first two signals; a language switch renames the entries and keeps
+    // the channels in use, which the plot and the legend still show.
+    const bool fresh = nLangFilled < 0;
     for (int ch = 0; ch < 2; ++ch) {
         QComboBox* box = channelList(ch);
+        ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        const bool ext = !fresh && c.bChExtSel && c.nChSel >= 0 && std::size_t(c.nChSel) < ExtMonItem.size();
+        int sel = fresh ? ch : c.nChSel;
+        if (!ext && (sel < 0 || sel >= int(StdMonItem.size())))
+            sel = ch;
         box->clear();
         for (const CMonItem& item : StdMonItem)
             box->addItem(item.Get_Name());
-        box->setCurrentIndex(ch);
-        ScopeChannel& c = ScopeCh[std::size_t(ch)];
-        c.nChSel = ch;
-        c.bChExtShown = c.bChExtFilled = c.bChExtSel = false;
+        if (ext) {
+            box->addItem(ExtMonItem[std::size_t(sel)].Get_Name());
+            box->setCurrentIndex(box->count() - 1);
+        } else {
+            box->setCurrentIndex(sel);
+        }
+        c.nChSel = sel;
+        c.bChExtSel = ext;
+        c.bChExtShown = c.bChExtFilled = false;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +33,7 @@
 #include "debug_pages.h"
 #include "desktop_link.h"
 #include "diag_log.h"
+#include "drive_releases.h"
 #include "flasher_launcher.h"
 #include "god_mode.h"
 #include "help_pages.h"
@@ -161,7 +163,9 @@ void TMain_F::construct()
     Timer_OpenWizard->setInterval(2000);
     connect(Timer_OpenWizard, &QTimer::timeout, this, &TMain_F::Timer_OpenWizardTimer);
     SetStatusTextHook(this, [this](int panel, const QString& text) {
-        if (panel >= 0 && panel < 4)
+        if (panel == 0 && hintShown_)
+            textUnderHint_ = text;  // shown once the hint goes
+        else if (panel >= 0 && panel < 4)
             statusPanels[panel]->setText(text);
         if (panel == 1)
             FormResize();  // a long window title widens its panel
@@ -460,7 +464,26 @@ bool TMain_F::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    if (e->type() == QEvent::StatusTip) {
+        // A hint takes the first panel while it shows, as the status bar's automatic hints do;
+        // the status bar's own message would hide every panel, the link state among them.
+        showHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
     return QMainWindow::event(e);
+}
+
+void TMain_F::showHint(const QString& tip)
+{
+    if (!tip.isEmpty()) {
+        if (!hintShown_)
+            textUnderHint_ = statusPanels[0]->text();
+        hintShown_ = true;
+        statusPanels[0]->setText(tip);
+    } else if (hintShown_) {
+        hintShown_ = false;
+        statusPanels[0]->setText(textUnderHint_);
+    }
 }
 
 void TMain_F::FormActivate()
@@ -765,11 +788,26 @@ void TMain_F::closeEvent(QCloseEvent* e)
         if (bMonOpen)
             closeChild(ChildKind::Mon);
         stopEverything();
+        settleReleases();
     } catch (const std::exception& ex) {
         prompter().error(this, "Main form close error!" + QString::fromLocal8Bit(ex.what()));
     }
     e->accept();
     QApplication::quit();
+}
+
+void TMain_F::settleReleases()
+{
+    // What the I/O window gave back but the drive did not take yet gets one last try; the user
+    // learns once which releases the drive may still not hold.
+    DriveReleases& releases = DriveReleases::instance();
+    if (releases.empty() || releases.deliverNow())
+        return;
+    const QString text = QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n")
+                         + releases.pendingText();
+    Add2Inf(text);
+    releases.clear();
+    prompter().warn(this, text);
 }
 
 bool TMain_F::askChildrenToClose()

@@ -104,6 +104,8 @@ public:
     TDebugPages* PageControlPrj = nullptr;
     QStatusBar* StatusBarApp = nullptr;
     QLabel* statusPanels[4] = {};
+    bool hintShown_ = false;
+    QString textUnderHint_;  // the first panel's text while a hint covers it
     QTimer* Timer_ReOpenScope = nullptr;
     QTimer* Timer_OpenWizard = nullptr;
     // Every action by its control name (muScope, tbScope, actGod, ...).
@@ -119,6 +121,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    void showHint(const QString& tip);
 
 private:
     void construct();
@@ -133,6 +136,8 @@ private:
     void closeChild(ChildKind kind);
     // Closes every child but the status monitor, each through its own close handler, those that
     // may stay open first; false when one of them stays open, and the ones after it are not asked.
+    // One last delivery of the I/O window's owed releases at exit; says which did not arrive.
+    void settleReleases();
     bool askChildrenToClose();
     static void closeSubWindow(QMdiSubWindow* sub);
     static void destroySubWindow(QMdiSubWindow* sub);

@@ -352,6 +352,7 @@ bool TSetting_F::connectOnLine(QString& failure)
         nPort = cbxPort->currentIndex();
     nBaud = chosenBaud(nBaud);
     nProtocol = chosenProtocol(nProtocol);
+    ++nLinkEpoch;
     if (comm_.IsOpen())
         comm_.ClosePort();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -454,6 +455,7 @@ void TSetting_F::bbCancelClick()
 
 bool TSetting_F::reopen(int baud, int protocol, QString& failure)
 {
+    ++nLinkEpoch;
     if (comm_.IsOpen())
         comm_.ClosePort();
     if (comm_.OpenPort(nPort, baud, protocol))

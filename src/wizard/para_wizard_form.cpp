@@ -687,6 +687,12 @@ void TParaWizard_F::bringToFront(int tries)
         sub->mdiArea()->setActiveSubWindow(sub);
     else
         raise();
+    // The frame gives its focus back to the widget that had it when it is activated again, and
+    // the MDI area then picks that widget's window: after a box closed with the mouse that was the
+    // editor's. The wizard's own widget takes it now, however the box was answered.
+    if (QWidget* w = window()->focusWidget(); !w || !isAncestorOf(w))
+        if (auto* own = findChild<QPushButton*>(QStringLiteral("bbGetVals")))
+            own->setFocus(Qt::OtherFocusReason);
     // Until the program has the focus back, the window that had it may still take it again.
     if (!QApplication::activeWindow())
         again();

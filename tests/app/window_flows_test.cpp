@@ -4,6 +4,7 @@
 // when the language changes.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QEnterEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QContextMenuEvent>
@@ -38,6 +41,9 @@
 #include "para_wizard_form.h"
 #include "para_workspace.h"
 #include "program_fixture.h"
+#include "channel_catalogue.h"
+#include "scope_form.h"
+#include "scope_globals.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
 
@@ -140,6 +146,22 @@ TEST_F(WindowFlows, EditorEndsOnTheFirstGroupAfterALayoutLoad)
     ASSERT_TRUE(SpinUntil([&] { return boxShown("Read Configurations OK !"); }, 20000)) << shownTexts();
     ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); }));
     EXPECT_EQ(editor->pages()->currentIndex(), 0);
+}
+
+// The editor's title after a read from the drive stays in the language the user chose.
+TEST_F(WindowFlows, EditorTitleAfterAReadIsInTheChosenLanguage)
+{
+    main->actions["muLagBig5"]->trigger();
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Torvel-B 參數列表"));
+    bLoadDone = bLoadFail = false;
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Torvel-B 參數列表 : 來自驅動器"));
+    main->actions["muLagEng"]->trigger();
 }
 
 TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
@@ -419,28 +441,111 @@ TEST_F(WindowFlows, WizardOpenEndsWithTheWizardInFront)
 {
     auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
     ASSERT_NE(wizard, nullptr);
-    pick(wizard);
-    WatchingPrompter watching(prompts);
-    watching.whileShown = [&](const QString& text) {
-        if (text != QStringLiteral("Read from Para File OK !"))
-            return;
-        // On a desktop the editor is the window in front while its box is up; then the real box,
-        // closed by the user's Enter.
-        main->mdiArea->setActiveSubWindow(subOf(main->child(ChildKind::Para)));
-        QTimer::singleShot(300, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                QTest::keyClick(box, Qt::Key_Return);
-        });
-        DialogPrompter().inform(main->child(ChildKind::Para), text);
-    };
-    prompts.fileNames.push_back(path(QString::fromLatin1(demo::kSampleFile)));
-    QTest::mouseClick(wizard->control<QPushButton>(QStringLiteral("bbLoadFromFile")), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() != TParaWizard_F::LoadState::Loading; }, 20000));
-    ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
-    EXPECT_TRUE(boxShown("Read from Para File OK !")) << shownTexts();
-    EXPECT_TRUE(SpinUntil([&] { return main->mdiArea->activeSubWindow() == subOf(wizard); }, 3000));
-    SpinFor(200);
-    EXPECT_EQ(main->mdiArea->activeSubWindow(), subOf(wizard));
+    for (bool mouse : {false, true}) {
+        SCOPED_TRACE(mouse ? "box closed with the mouse" : "box closed with Enter");
+        pick(wizard);
+        prompts.shown.clear();
+        WatchingPrompter watching(prompts);
+        watching.whileShown = [&](const QString& text) {
+            if (text != QStringLiteral("Read from Para File OK !"))
+                return;
+            // On a desktop the editor is the window in front while its box is up, its grid with the
+            // focus; then the real box, closed by the user.
+            auto* editor = main->child(ChildKind::Para);
+            main->mdiArea->setActiveSubWindow(subOf(editor));
+            if (auto* grid = editor->findChild<QAbstractItemView*>())
+                grid->setFocus();
+            QTimer::singleShot(300, [mouse] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                if (!mouse) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                    return;
+                }
+                for (auto* b : box->findChildren<QPushButton*>())
+                    if (b->isVisible()) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return;
+                    }
+            });
+            DialogPrompter().inform(main->child(ChildKind::Para), text);
+        };
+        prompts.fileNames.push_back(path(QString::fromLatin1(demo::kSampleFile)));
+        QTest::mouseClick(wizard->control<QPushButton>(QStringLiteral("bbLoadFromFile")), Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() != TParaWizard_F::LoadState::Loading; }, 20000));
+        ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << shownTexts();
+        EXPECT_TRUE(boxShown("Read from Para File OK !")) << shownTexts();
+        EXPECT_TRUE(SpinUntil([&] { return main->mdiArea->activeSubWindow() == subOf(wizard); }, 3000));
+        SpinFor(200);
+        EXPECT_EQ(main->mdiArea->activeSubWindow(), subOf(wizard));
+        // When the frame is activated again it gives the focus back to the wizard, not the editor.
+        EXPECT_TRUE(main->focusWidget() && wizard->isAncestorOf(main->focusWidget()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+using StatusBar = ProgramFixture;
+
+// The pointer over a tool-bar button shows its hint and leaves the link state in sight.
+TEST_F(StatusBar, AHintLeavesTheLinkStateInSight)
+{
+    QToolButton* button = nullptr;
+    for (auto* bar : main->findChildren<QToolBar*>())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(main->actions["tbScope"])))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    const QString state = main->statusPanels[3]->text();
+    ASSERT_FALSE(state.isEmpty());
+    const QString first = main->statusPanels[0]->text();
+    QEnterEvent enter(QPointF(3, 3), button->mapTo(main.get(), QPointF(3, 3)), button->mapToGlobal(QPointF(3, 3)));
+    QApplication::sendEvent(button, &enter);
+    SpinFor(20);
+    EXPECT_EQ(main->statusPanels[0]->text(), main->actions["tbScope"]->statusTip());
+    EXPECT_TRUE(main->statusPanels[3]->isVisible());
+    EXPECT_EQ(main->statusPanels[3]->text(), state);
+    EXPECT_TRUE(main->statusBar()->currentMessage().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    SpinFor(20);
+    EXPECT_EQ(main->statusPanels[0]->text(), first);
+    EXPECT_TRUE(main->statusPanels[3]->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+using ScopeLanguage = ProgramFixture;
+
+// A language switch renames the channel lists' entries; the channels in use stay chosen.
+TEST_F(ScopeLanguage, TheChannelListsKeepTheChannelsInUse)
+{
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    for (int ch = 0; ch < 2; ++ch) {
+        QComboBox* box = scope->channelList(ch);
+        box->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), ch + 3);
+        ASSERT_EQ(ScopeCh[std::size_t(ch)].nChSel, ch + 3);
+    }
+    for (const char* language : {"muLagBig5", "muLagEng"}) {
+        SCOPED_TRACE(language);
+        main->actions[language]->trigger();
+        pick(scope);
+        SpinFor(50);
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(scope->channelList(ch)->currentIndex(), ch + 3);
+            EXPECT_EQ(scope->channelList(ch)->currentText(), StdMonItem[std::size_t(ch + 3)].Get_Name());
+            EXPECT_EQ(ScopeCh[std::size_t(ch)].nChSel, ch + 3);
+        }
+    }
+    EXPECT_NE(StdMonItem[3].Get_Name(), QString());
 }
 
 } // namespace

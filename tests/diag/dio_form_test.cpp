@@ -19,6 +19,7 @@
 
 #include "diag_log.h"
 #include "dio_form.h"
+#include "drive_releases.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_state_form.h"
@@ -165,7 +166,9 @@ TEST_F(DioFx, FailedPollIsLoggedOnceAndComesBackByItself)
     ClearLogMemo();
 }
 
-TEST_F(DioFx, AWriteWhoseAnswerNeverCameIsUndoneOnceTheDriveAnswers)
+// A click whose answer never came is never written again: once the drive answers, the window shows
+// what it holds, whether it took the write (its answer was lost) or not (the request was lost).
+TEST_F(DioFx, AClickWithoutAnAnswerShowsWhatTheDriveHoldsOnceItAnswers)
 {
     openDio();
     struct Case {
@@ -173,44 +176,189 @@ TEST_F(DioFx, AWriteWhoseAnswerNeverCameIsUndoneOnceTheDriveAnswers)
         std::uint16_t reg;
         std::size_t boxes;
     } cases[] = {{"sbDO1", 0x0406, 0}, {"ckForceSvOn", 0x021E, 1}, {"ckDI1", 0x0306, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.control);
-        prompts.shown.clear();
-        auto* control = child<QAbstractButton>(c.control);
-        // The drive takes the write but its answer never comes.
-        drive.injectFault(DriveFault::Silence, 0, 1);
-        control->click();
-        EXPECT_EQ(reg(c.reg), 1);
-        EXPECT_FALSE(control->isChecked()) << "the control shows what the user did not get";
-        EXPECT_EQ(prompts.shown.size(), c.boxes) << shownTexts();
-        EXPECT_TRUE(SpinUntil([&] { return reg(c.reg) == 0; }, 3000)) << "the drive keeps what the window does not show";
-        ASSERT_TRUE(polled());
-        EXPECT_FALSE(control->isChecked());
+    for (bool taken : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.control) + (taken ? ", taken" : ", lost"));
+            prompts.shown.clear();
+            auto* control = child<QAbstractButton>(c.control);
+            ASSERT_FALSE(control->isChecked());
+            if (taken)
+                drive.injectFault(DriveFault::Silence, 0, 1);
+            else
+                drive.setDeaf(true);
+            control->click();
+            drive.setDeaf(false);
+            EXPECT_EQ(reg(c.reg), taken ? 1 : 0);
+            EXPECT_FALSE(control->isChecked()) << "the control shows what the user did not get";
+            EXPECT_EQ(prompts.shown.size(), c.boxes) << shownTexts();
+            drive.waitIdle(500);
+            drive.clearReceived();
+            ASSERT_TRUE(polled());
+            ASSERT_TRUE(polled());
+            EXPECT_EQ(control->isChecked(), taken) << "the window does not show what the drive holds";
+            EXPECT_EQ(reg(c.reg), taken ? 1 : 0);
+            for (const auto& r : requests())
+                EXPECT_FALSE(r.function == 0x06) << "a write nobody asked for: " << r.address << " := " << r.value;
+            if (taken)
+                control->click();  // the user takes it back
+            EXPECT_EQ(reg(c.reg), 0);
+            ASSERT_TRUE(polled());
+            EXPECT_FALSE(control->isChecked());
+        }
     }
-    // A drive that refused the write has not taken it: nothing is written again.
-    drive.refuse(0x021E, 0x04);
-    child<QCheckBox>("ckForceSvOn")->click();
-    drive.clearReceived();
-    ASSERT_TRUE(polled());
-    for (const auto& r : requests())
-        EXPECT_FALSE(r.function == 0x06 && r.address == 0x021E);
 }
 
+// A later click that the drive confirmed stands, and a click the window showed as undone is not
+// carried out later, whatever 0 means for the input.
+TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
+{
+    openDio();
+    auto* do1 = child<QPushButton>("sbDO1");
+    auto* do2 = child<QPushButton>("sbDO2");
+    drive.setDeaf(true);
+    do1->click();
+    drive.setDeaf(false);
+    do2->click();
+    EXPECT_EQ(reg(0x0406), 2);
+    auto* servo = child<QCheckBox>("ckForceSvOn");
+    drive.setDeaf(true);
+    servo->click();
+    drive.setDeaf(false);
+    EXPECT_FALSE(servo->isChecked());
+    servo->click();
+    EXPECT_EQ(reg(0x021E), 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(polled());
+    EXPECT_EQ(reg(0x0406), 2);
+    EXPECT_EQ(reg(0x021E), 1);
+    EXPECT_FALSE(do1->isChecked());
+    EXPECT_TRUE(do2->isChecked());
+    EXPECT_TRUE(servo->isChecked());
+    do2->click();
+    servo->click();
+
+    // DI1 as a normally closed contact under software control and on: 0 would switch it on.
+    drive.image().write(0x020A, 1);
+    drive.image().write(0x0306, 1);
+    drive.image().write(0x0407, 1);
+    ASSERT_TRUE(SpinUntil([&] { return child<QPushButton>("bbDI1")->isEnabled(); }, 3000));
+    drive.setDeaf(true);
+    child<QPushButton>("bbDI1")->click();
+    drive.setDeaf(false);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(polled());
+    EXPECT_EQ(reg(0x0407), 1);
+    EXPECT_EQ(text("stDI1"), "ON");
+}
+
+// Leaving the window gives back what it forced; a release that got no answer is written once the
+// drive answers, behind the next window, and the window then shows it.
 TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
 {
     openDio();
     child<QPushButton>("sbDO2")->click();
     child<QCheckBox>("ckForceSvOn")->click();
     ASSERT_EQ(reg(0x0406), 2);
-    drive.hold(true);
+    for (bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "requests lost" : "answers late");
+        prompts.shown.clear();
+        if (!deaf) {
+            drive.hold(true);
+        } else {
+            pick(form);
+            ASSERT_TRUE(polled());
+            child<QPushButton>("sbDO2")->click();
+            child<QCheckBox>("ckForceSvOn")->click();
+            ASSERT_EQ(reg(0x0406), 2);
+            ASSERT_EQ(reg(0x021E), 1);
+            drive.setDeaf(true);
+        }
+        pickAnother();
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_EQ(text("stDO2"), "ON");
+        EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
+        drive.hold(false);
+        drive.setDeaf(false);
+        EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && reg(0x021E) == 0; }, 5000));
+        EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
+        EXPECT_FALSE(poll()->isActive());
+        EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
+        EXPECT_EQ(text("stDO2"), "- - -");
+    }
+}
+
+// What is owed belongs to the drive it was owed to: once the link is set up anew, another drive may
+// answer, and it is asked for nothing.
+TEST_F(DioFx, ReleasesAreDroppedWhenTheLinkIsSetUpAnew)
+{
+    openDio();
+    child<QPushButton>("sbDO1")->click();
+    ASSERT_EQ(reg(0x0406), 1);
+    drive.setDeaf(true);
     pickAnother();
+    ASSERT_FALSE(DriveReleases::instance().empty());
+    drive.setDeaf(false);
+    ++nLinkEpoch;  // as the settings dialog does when it connects again
+    drive.image().write(0x0406, 1);
+    drive.waitIdle(500);
+    drive.clearReceived();
+    SpinFor(2 * DriveReleases::kRetryMs + 200);
+    for (const auto& r : requests())
+        EXPECT_FALSE(r.function == 0x06) << r.address << " := " << r.value;
+    EXPECT_TRUE(DriveReleases::instance().empty());
+    // The window reads afresh what the drive holds.
+    pick(form);
+    EXPECT_TRUE(SpinUntil([&] { return text("stDO1") == "ON"; }, 3000));
+    EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
+}
+
+// Closed while the drive loses every request: the inputs are handed back, in the close's order,
+// once the drive answers again, with no window left.
+TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
+{
+    openDio();
+    child<QCheckBox>("ckDI1")->click();
+    child<QPushButton>("bbDI1")->click();
+    child<QPushButton>("sbDO3")->click();
+    child<QCheckBox>("ckForceSvOn")->click();
+    ASSERT_EQ(reg(0x0306), 1);
+    ASSERT_EQ(reg(0x0407), 1);
+    drive.setDeaf(true);
+    closeWindow(form);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(bDIOOpen);
     EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
-    EXPECT_EQ(text("stDO2"), "ON");
-    drive.hold(false);
-    EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && reg(0x021E) == 0; }, 3000));
-    EXPECT_TRUE(SpinUntil([&] { return !poll()->isActive(); }, 3000)) << "the tick goes on behind another window";
-    EXPECT_FALSE(child<QCheckBox>("ckForceSvOn")->isChecked());
-    EXPECT_EQ(text("stDO2"), "- - -");
+    EXPECT_EQ(reg(0x0306), 1);
+    drive.waitIdle(500);
+    drive.clearReceived();
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return reg(0x0306) == 0 && reg(0x0407) == 0; }, 5000));
+    EXPECT_EQ(reg(0x0406), 0);
+    EXPECT_EQ(reg(0x021E), 0);
+    auto seen = requests();
+    auto at = [&](std::uint16_t a) {
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].isWrite(a, 0))
+                return int(i);
+        return -1;
+    };
+    EXPECT_GE(at(0x0407), 0);
+    EXPECT_LT(at(0x0407), at(0x0306));
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+// The program ends before the drive answered: it says once which releases did not reach it.
+TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
+{
+    openDio();
+    child<QCheckBox>("ckDI2")->click();
+    drive.setDeaf(true);
+    prompts.answers = {QMessageBox::Ok, QMessageBox::Ok};
+    EXPECT_EQ(runUntilClosed(), 0);
+    EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n"
+                                        "P4-07 := 0\nP3-06 := 0")))
+        << shownTexts();
+    EXPECT_TRUE(DriveReleases::instance().empty());
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)

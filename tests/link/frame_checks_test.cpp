@@ -236,3 +236,67 @@ TEST(FrameChecks, OnlyWholeRepliesAreTaken)
         EXPECT_STREQ(rtuOf(s.fn, longer), ".0010") << "one byte long";
     }
 }
+
+namespace {
+
+// The LRC a lenient reader computes: each pair's leading digits, stopping at the first non-digit.
+std::string lenientFrame(const std::string& body)
+{
+    auto lead = [](const std::string& pair) {
+        unsigned v = 0;
+        for (char c : pair) {
+            const int d = frames::HexDigit(c);
+            if (d < 0)
+                break;
+            v = v * 16 + unsigned(d);
+        }
+        return std::uint8_t(v);
+    };
+    Bytes b;
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        b.push_back(lead(body.substr(i, 2)));
+    char lrc[3];
+    std::snprintf(lrc, sizeof lrc, "%02X", ModbusLrc(b.data(), b.size()));
+    return ":" + body + lrc + "\r\n";
+}
+
+} // namespace
+
+// A character outside the hexadecimal digits anywhere between ":" and the LRC spoils the reply,
+// even when the LRC over the digits before it matches.
+TEST(FrameChecks, AsciiRepliesWithACharacterThatIsNoDigitFail)
+{
+    std::uint16_t w[1] = {0xBEEF};
+    std::uint32_t id = 0;
+    std::int16_t except = 0;
+    struct Case {
+        const char* what;
+        std::string reply;
+        int fn;
+    } cases[] = {
+        {"data", lenientFrame("01030200G1"), 0},
+        {"data, a blank", lenientFrame("0103020 01"), 0},
+        {"byte count", lenientFrame("01030G0001"), 0},
+        {"device id", lenientFrame("016706000300Z20000"), 1},
+        {"write echo", lenientFrame("01060401123/"), 2},
+        {"refusal code", lenientFrame("0186G2"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameResult r;
+        switch (c.fn) {
+        case 0: r = frames::AsciiCheckReadRegs(c.reply, 1, 1, w); break;
+        case 1: r = frames::AsciiCheckDeviceId(c.reply, 1, id); break;
+        default: r = frames::AsciiCheckWriteReg(c.reply, 1, kAddress, kValue, except); break;
+        }
+        EXPECT_TRUE(r.has_value()) << c.reply;
+    }
+    EXPECT_EQ(w[0], 0xBEEF);
+    // Lower-case digits in the data are digits; the LRC itself is compared as upper-case text.
+    EXPECT_EQ(codeOf(frames::AsciiCheckReadRegs(asciiFrame({1, 3, 2, 0xab, 0xcd}), 1, 1, w)), std::string("ok"));
+    std::string lower = asciiFrame({1, 3, 2, 0xab, 0xcd});
+    for (std::size_t i = 7; i < 11; ++i)
+        lower[i] = char(std::tolower(lower[i]));
+    EXPECT_EQ(codeOf(frames::AsciiCheckReadRegs(lower, 1, 1, w)), std::string("ok"));
+    EXPECT_EQ(w[0], 0xABCD);
+}

@@ -202,6 +202,7 @@ TEST_F(LinkFixture, SilenceCostsEveryReadCallThenPurges)
         SCOPED_TRACE(c.baudCode);
         comm.ClosePort();
         connect(c.baudCode, c.protocol);
+        clock.sleepMs(1000);  // the last case's silence is over
         drive.injectFault(DriveFault::Silence);
         std::uint16_t w;
         const std::int64_t t0 = clock.nowMs();
@@ -212,43 +213,68 @@ TEST_F(LinkFixture, SilenceCostsEveryReadCallThenPurges)
     }
 }
 
-// Once a drive has said nothing, the next request that meets silence ends after one read call;
-// a reply within it, a port opened anew or a scan gets the whole wait again.
-TEST_F(LinkFixture, ASilentDriveCostsOneReadCallFromTheSecondRequestOn)
+// A reply that comes after its request gave up must not pass for the reply to the next request:
+// replies to reads of one register look alike whichever register was asked.
+TEST_F(LinkFixture, AReplyStillOnItsWayIsNeverTakenForTheNextRequest)
 {
-    connect(1, kAscii7N2);
-    drive.injectFault(DriveFault::Silence, 0, -1);
-    std::uint16_t w = 0;
-    auto cost = [&](const std::function<bool()>& op) {
+    for (int protocol : {kAscii7N2, kRtu8N2}) {
+        SCOPED_TRACE(protocol);
+        comm.ClosePort();
+        connect(kBaud9600, protocol);
+        drive.image().write(0x0000, 0x03F4);
+        drive.image().write(0x0001, 0x0001);
+        int answered = 0;
+        for (int round = 0; round < 20; ++round) {
+            drive.injectFault(DriveFault::Delay, 700, 1);
+            std::uint16_t w = 0;
+            EXPECT_FALSE(comm.ReadRegs(1, 0x0000, &w, 1));
+            EXPECT_EQ(code(), ".0007");
+            clock.sleepMs(120 + 3 * round);
+            w = 0;
+            if (comm.ReadRegs(1, 0x0001, &w, 1)) {
+                ++answered;
+                EXPECT_EQ(w, 0x0001) << "round " << round;
+            }
+        }
+        // The late reply is thrown away, not the drive: the next request is answered.
+        EXPECT_EQ(answered, 20);
+        // Nothing waits once the line has been quiet for a whole reply wait since the failure.
+        drive.injectFault(DriveFault::Silence);
+        std::uint16_t w = 0;
+        EXPECT_FALSE(comm.ReadRegs(1, 0x0000, &w, 1));
+        clock.sleepMs(4 * 120);
         const std::int64_t t0 = clock.nowMs();
-        EXPECT_FALSE(op());
-        return clock.nowMs() - t0;
-    };
-    EXPECT_FALSE(comm.DriveSilent());
-    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
-    EXPECT_TRUE(comm.DriveSilent());
-    EXPECT_EQ(cost([&] { return comm.WriteReg(1, 0x0401, 1); }), 120);
-    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 120);
-    EXPECT_EQ(err(), "#CErr211 .0007\nComm port no response !");
+        EXPECT_TRUE(comm.ReadRegs(1, 0x0001, &w, 1)) << err();
+        EXPECT_LE(clock.nowMs() - t0, 20);
+    }
+}
 
-    // The drive answers again, in its first read call.
-    drive.clearFaults();
-    ASSERT_TRUE(comm.ReadRegs(1, 0x0300, &w, 1)) << err();
-    EXPECT_FALSE(comm.DriveSilent());
-    drive.injectFault(DriveFault::Silence, 0, -1);
-    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
-    // A spoilt answer is no silence.
-    drive.clearFaults();
-    drive.injectFault(DriveFault::BadCheck, 0, 1);
-    EXPECT_FALSE(comm.ReadRegs(1, 0x0300, &w, 1));
-    EXPECT_FALSE(comm.DriveSilent());
-
-    drive.injectFault(DriveFault::Silence, 0, -1);
-    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
-    comm.ClosePort();
-    ASSERT_TRUE(comm.OpenPort(0, 1, kAscii7N2));
-    EXPECT_FALSE(comm.DriveSilent());
-    EXPECT_EQ(cost([&] { return comm.ReadRegs(1, 0x0300, &w, 1); }), 4 * 120);
+// A silence costs the drive nothing afterwards: every request gets the whole wait, so a drive whose
+// answer comes late in it (an EEPROM write, a slow line) is read again from the next request on.
+TEST_F(LinkFixture, ADriveSlowerThanOneReadCallIsReadAgainAfterASilence)
+{
+    struct Case {
+        int baudCode, protocol, turnaround;
+    } cases[] = {{kBaud9600, kAscii7N2, 150}, {kBaud9600, kRtu8N2, 300}, {5, kAscii7N2, 25}, {5, kRtu8N2, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turnaround);
+        comm.ClosePort();
+        connect(c.baudCode, c.protocol);
+        drive.setTurnaround(c.turnaround);
+        drive.image().write(0x0001, 0x0042);
+        std::uint16_t w = 0;
+        drive.injectFault(DriveFault::Silence, 0, 2);
+        EXPECT_FALSE(comm.ReadRegs(1, 0x0001, &w, 1));
+        EXPECT_TRUE(comm.DriveSilent());
+        EXPECT_FALSE(comm.WriteReg(1, 0x0001, 0x0042));
+        for (int i = 0; i < 3; ++i) {
+            w = 0;
+            EXPECT_TRUE(comm.ReadRegs(1, 0x0001, &w, 1)) << err();
+            EXPECT_EQ(w, 0x0042);
+            EXPECT_FALSE(comm.DriveSilent());
+        }
+        drive.setTurnaround(0);
+    }
 }
 
 TEST_F(LinkFixture, SplitRepliesAssembleWhileTheReadCallsLast)

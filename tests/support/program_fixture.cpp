@@ -11,6 +11,7 @@
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "drive_releases.h"
 #include "link_globals.h"
 #include "main_god_form.h"
 #include "main_window_services.h"
@@ -23,6 +24,7 @@ void ProgramFixture::SetUp()
     DriveFixture::SetUp();
     if (HasFatalFailure())
         return;
+    DriveReleases::instance().clear();
     ComPortMutex::setFolder(folder.path());
     InstallTorvelBSeams();
     main = std::make_unique<TMain_F>();
@@ -45,6 +47,8 @@ void ProgramFixture::TearDown()
         SpinFor(20);
         main.reset();
     }
+    // Releases owed to this test's drive do not reach the next test's.
+    DriveReleases::instance().clear();
     MainGod_F = nullptr;
     god.reset();
     SetWindowSeams({});
