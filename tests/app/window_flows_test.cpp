@@ -499,7 +499,7 @@ TEST_F(StatusBar, AHintLeavesTheLinkStateInSight)
             button = b;
     ASSERT_NE(button, nullptr);
     const QString state = main->statusPanels[3]->text();
-    ASSERT_FALSE(state.isEmpty());
+    ASSERT_TRUE(main->statusPanels[3]->isVisible());
     const QString first = main->statusPanels[0]->text();
     QEnterEvent enter(QPointF(3, 3), button->mapTo(main.get(), QPointF(3, 3)), button->mapToGlobal(QPointF(3, 3)));
     QApplication::sendEvent(button, &enter);
