@@ -87,9 +87,11 @@ bool ChmArchive::open(const QString& path)
 {
     close();
     damaged_ = false;
+    readerMissing_ = false;
     reason_.clear();
     if (!start(path)) {
         close();
+        readerMissing_ = true;
         reason_ = QStringLiteral("the help reader %1 cannot be started").arg(QLatin1String(help_reader::kProgramName));
         return false;
     }

@@ -23,6 +23,8 @@ public:
     QString path() const { return path_; }
     // The reader failed on this file: at the open or at a later read.
     bool damaged() const { return damaged_; }
+    // The reader program could not be started: no file can be read, whatever it holds.
+    bool readerMissing() const { return readerMissing_; }
     // Why the last open failed, for the user; empty after a successful open.
     QString reason() const { return reason_; }
 
@@ -41,6 +43,7 @@ private:
     pid_t pid_ = -1;
     int channel_ = -1;  // the reader's standard input and output
     bool damaged_ = false;
+    bool readerMissing_ = false;
     QString path_;
     QString reason_;
 };

@@ -138,10 +138,12 @@ bool HelpWindow::openFile(const QString& file)
     // The file shown so far stays open until the new one has opened.
     auto archive = std::make_unique<ChmArchive>();
     if (!archive->open(file)) {
-        prompter().warn(nullptr,
-                        archive->damaged() ? QStringLiteral("The help file can't be read: %1").arg(file)
-                                           : QStringLiteral("Cannot open the file: %1").arg(file),
-                        kHelpTitle);
+        QString text = archive->damaged() ? QStringLiteral("The help file can't be read: %1").arg(file)
+                                          : QStringLiteral("Cannot open the file: %1").arg(file);
+        // The file may be sound: what stands in the way is the program's own.
+        if (archive->readerMissing())
+            text = QStringLiteral("The help can't be shown: %1").arg(archive->reason());
+        prompter().warn(nullptr, text, kHelpTitle);
         return false;
     }
     browser_->setArchive(std::move(archive));

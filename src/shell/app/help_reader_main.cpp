@@ -8,6 +8,8 @@
 //   'Y', the length as 8 bytes little-endian, the bytes; or 'N' when there is no such object.
 #include <chm_lib.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +84,9 @@ bool answer(chmFile* file, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 2)
+        return 2;
+    // The reader ends with the program however the program ends, also while it is stopped or hung.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return 2;
     const torvel::FileBytes bytes = torvel::readRegularFile(QString::fromLocal8Bit(argv[1]), help_reader::kLargestFile);
     if (!bytes)
