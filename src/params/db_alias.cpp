@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "regular_file.h"
 
@@ -39,6 +40,20 @@ QString databaseFilesRefusal(const QString& databaseFile, bool mayBeMissing)
         const QString beside = databaseFile + QLatin1String(suffix);
         if (const int error = checkRegularFile(beside, kMaxDatabaseFileSize); error && error != ENOENT)
             return refusal(beside, error);
+    }
+    // A journal left behind is played back when the database opens, and one that ends in a
+    // super-journal record makes SQLite open, and may make it delete, the file that record names.
+    // The programs never write one (they attach no second database), so such a journal is foreign.
+    const QString journal = databaseFile + QLatin1String("-journal");
+    if (QFileInfo::exists(journal)) {
+        const FileBytes bytes = readRegularFile(journal, kMaxDatabaseFileSize);
+        if (!bytes)
+            return refusal(journal, bytes.error);
+        static const char kJournalMagic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+        const QByteArray& b = bytes.bytes;
+        if (b.size() > 16 && b.endsWith(QByteArray::fromRawData(kJournalMagic, 8)))
+            return QDir::toNativeSeparators(journal) +
+                   QStringLiteral(": the journal names another file to open; the database is left as it is");
     }
     return {};
 }
