@@ -404,7 +404,9 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (!e)
         return def;
     const Span value = valueOf(*e);
-    return decodeValue(QByteArrayView(data(value), value.size), utf8_, codepageLanguageOfKey(key), maxBytes);
+    // A value written here is UTF-8, whatever the file it was written into held before.
+    const bool utf8 = utf8_ || (e->at & kWritten);
+    return decodeValue(QByteArrayView(data(value), value.size), utf8, codepageLanguageOfValue(QByteArrayView(key.toUtf8())), maxBytes);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -475,14 +477,28 @@ QByteArray IniFile::serialize() const
         out.append(p, n);
         out += "\r\n";
     };
+    // A file of the older program is written whole in UTF-8: its values, each read in its own code
+    // page, next to the new ones, which are UTF-8. A file of mixed encodings would read the new
+    // values in the old code pages (UTF-8 bytes are often valid GBK or Big5).
+    const bool convert = !utf8_;
+    auto text = [&](QByteArrayView b, QByteArrayView key) {
+        return convert ? decodeValue(b, false, codepageLanguageOfValue(key)).toUtf8() : b.toByteArray();
+    };
+    // The file's own bytes are converted; what was written here is UTF-8 already.
+    auto spanText = [&](Span s, QByteArrayView key) {
+        const QByteArrayView b(data(s), s.size);
+        return s.at & kAdded ? b.toByteArray() : text(b, key);
+    };
     for (quint32 s = 0; s < sections_.size(); ++s) {
         out += '[';
-        out += bytes(sections_[s].name);
+        out += spanText(sections_[s].name, {});
         out += "]\r\n";
         forEachBodyLine(s, [&](quint32 begin, quint32 end) {
             const Ref r{begin, end - begin};
             if (!std::memchr(text_.constData() + begin, '=', r.size)) {
-                line(text_.constData() + begin, r.size);  // a line without a key goes back as it was
+                // A line without a key goes back as it was.
+                const QByteArray kept = text(QByteArrayView(text_.constData() + begin, r.size), {});
+                line(kept.constData(), kept.size());
                 return;
             }
             const Span key = keyOf(r);
@@ -490,9 +506,11 @@ QByteArray IniFile::serialize() const
             auto it = std::lower_bound(replaced.begin(), replaced.end(), std::pair(begin, quint32(0)));
             if (it != replaced.end() && it->first == begin)
                 value = written_[it->second].value;
-            out.append(data(key), key.size);
+            const QByteArrayView keyBytes(data(key), key.size);
+            out += spanText(key, {});
             out += '=';
-            line(data(value), value.size);
+            const QByteArray v = spanText(value, keyBytes);
+            line(v.constData(), v.size());
         });
         if (const quint32 last = sections_[s].lastNew; last != kNone)
             for (quint32 w = written_[last].next;; w = written_[w].next) {

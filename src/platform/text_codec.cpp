@@ -129,6 +129,21 @@ int codepageLanguageOfKey(QByteArrayView key)
     return -1;
 }
 
+namespace {
+std::atomic<const std::atomic<int>*> interfaceLanguage{nullptr};
+} // namespace
+
+void setInterfaceLanguageSource(const std::atomic<int>* language) { interfaceLanguage = language; }
+
+int codepageLanguageOfValue(QByteArrayView key)
+{
+    const int language = codepageLanguageOfKey(key);
+    if (language >= 0)
+        return language;
+    const std::atomic<int>* source = interfaceLanguage.load();
+    return source ? source->load() : -1;
+}
+
 const char* legacyCodepageOf(int language)
 {
     switch (language) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 
 namespace torvel {
 
@@ -20,6 +21,12 @@ bool isUtf8Text(QByteArrayView bytes);
 // "ReasonA2"); -1 when the key names no language.
 int codepageLanguageOfKey(QByteArrayView key);
 inline int codepageLanguageOfKey(const QString& key) { return codepageLanguageOfKey(QByteArrayView(key.toUtf8())); }
+
+// The language the user chose, for the keys of an older file that name none: the older program read
+// those in the code page of its interface language. Set once by the program (no source: Western).
+void setInterfaceLanguageSource(const std::atomic<int>* language);
+// codepageLanguageOfKey, or the interface language for a key that names none.
+int codepageLanguageOfValue(QByteArrayView key);
 
 // The Windows code page of a language index: 1 traditional Chinese, 2 simplified Chinese,
 // anything else Western.

@@ -21,6 +21,7 @@
 #include "core_fixture.h"
 #include "ini_file.h"
 #include "legacy_text.h"
+#include "text_codec.h"
 #include "text_services.h"
 
 namespace {
@@ -99,6 +100,65 @@ TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
 // The project's own language files read the same whether they are UTF-8, as we ship them, or in
 // the older program's code pages (Big5 for language 1, GBK for language 2, CP1252 for the rest, CR
 // LF ends), made from them with iconv.
+// Values written into a file of the older program read back as written, and the file's own values
+// as before, in the object that wrote them and in the file read anew: the simplified Chinese texts
+// of the shipped alarm file, written over an older copy as the alarm import writes them, are
+// often valid GBK as UTF-8 bytes.
+TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
+{
+    for (const char* name : {"AlarmInf.ini", "Caption.ini", "Message.ini"}) {
+        SCOPED_TRACE(name);
+        QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/") + name);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QList<legacy::Value> values;
+        put(name, legacy::fromUtf8File(shipped.readAll(), &values));
+        ASSERT_FALSE(torvel::isUtf8Text(get(name)));
+        QList<legacy::Value> written;
+        {
+            torvel::IniFile file(path(name));
+            for (const legacy::Value& v : values)
+                if (legacy::languageOfKey(v.key) == 2)
+                    written.append(v);
+            for (const legacy::Value& v : written)
+                file.writeString(v.section, v.key, v.text);
+            file.writeString(QStringLiteral("New"), QStringLiteral("Name2"), QStringLiteral("通信异常"));
+            file.writeString(QStringLiteral("New"), QStringLiteral("Name1"), QStringLiteral("通訊異常"));
+            file.writeString(QStringLiteral("New"), QStringLiteral("Name0"), QStringLiteral("Déjà vu"));
+            for (const legacy::Value& v : values)
+                EXPECT_EQ(file.readString(v.section, v.key, "absent"), v.text) << v.key.toStdString();
+            QString error;
+            ASSERT_TRUE(file.flush(&error)) << error.toStdString();
+            EXPECT_EQ(file.readString("New", "Name2", {}), QStringLiteral("通信异常"));
+        }
+        ASSERT_GT(written.size(), 10);
+        EXPECT_TRUE(torvel::isUtf8Text(get(name)));
+        const torvel::IniFile again(path(name));
+        int wrong = 0;
+        for (const legacy::Value& v : values) {
+            const QString got = again.readString(v.section, v.key, "absent");
+            wrong += got != v.text;
+            EXPECT_EQ(got, v.text) << v.key.toStdString();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(again.readString("New", "Name2", {}), QStringLiteral("通信异常"));
+        EXPECT_EQ(again.readString("New", "Name1", {}), QStringLiteral("通訊異常"));
+        EXPECT_EQ(again.readString("New", "Name0", {}), QStringLiteral("Déjà vu"));
+    }
+}
+
+// A key that names no language reads, in a file of the older program, in the code page of the
+// language the user chose, as the older program read it.
+TEST_F(TextServicesTest, AnOlderFilesKeysWithoutALanguageReadInTheChosenLanguage)
+{
+    put("SysMessage.ini", "[Motor Data]\r\n3=" + legacy::encoded(QStringLiteral("伺服馬達"), "CP950") + "\r\n7.1=" +
+                              legacy::encoded(QStringLiteral("額定轉速"), "CP950") + "\r\n");
+    ASSERT_FALSE(torvel::isUtf8Text(get("SysMessage.ini")));
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 1;
+    EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 3, {}), QStringLiteral("伺服馬達"));
+    EXPECT_EQ(GetSysMsg(QStringLiteral("Motor Data"), 7, {}), QStringLiteral("額定轉速"));
+}
+
 TEST_F(TextServicesTest, TheProjectsOwnFilesReadAlikeInUtf8AndInTheOlderCodePages)
 {
     int compared = 0;
