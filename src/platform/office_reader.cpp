@@ -42,6 +42,10 @@ constexpr int kMaxRowCells = 63;  // the word processor's own bound on the colum
 constexpr int kMaxParagraphs = 100000;
 constexpr int kMaxSharedStrings = 100000;
 constexpr int kMaxSheets = 256;
+// Entries of a package's directory: a document or workbook of the exchange files has a few dozen
+// (a workbook of kMaxSheets sheets about twice that many). The zip library builds its directory for
+// every entry before anything can be refused, so the count is read from the file first.
+constexpr zip_uint64_t kMaxEntries = 4096;
 
 // The largest sheet the spreadsheet format allows.
 constexpr int kMaxSheetRows = 1048576;
@@ -170,6 +174,38 @@ QString unsupportedText()
     return QStringLiteral("The old binary office format (.xls, .doc) is not supported; save the file as .xlsx or .docx.");
 }
 
+std::uint64_t littleEndian(const QByteArray& b, qsizetype at, int size)
+{
+    std::uint64_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+// The most entries any end-of-directory record of the package claims, its 64-bit form included.
+// Every record that could be the one the zip library picks is looked at: a comment may hold more.
+std::uint64_t claimedEntries(const QByteArray& b)
+{
+    constexpr qsizetype kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56;
+    std::uint64_t most = 0;
+    const qsizetype first = std::max<qsizetype>(0, b.size() - kEndSize - 0xFFFF);
+    for (qsizetype at = b.size() - kEndSize; at >= first; --at) {
+        if (littleEndian(b, at, 4) != 0x06054b50)
+            continue;
+        most = std::max({most, littleEndian(b, at + 8, 2), littleEndian(b, at + 10, 2)});
+        const qsizetype locator = at - kLocatorSize;
+        if (locator < 0 || littleEndian(b, locator, 4) != 0x07064b50)
+            continue;
+        const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
+        if (end64 > std::uint64_t(b.size() - kEnd64Size) || littleEndian(b, qsizetype(end64), 4) != 0x06064b50) {
+            most = std::max<std::uint64_t>(most, kMaxEntries + 1);  // a 64-bit record that is not there
+            continue;
+        }
+        most = std::max({most, littleEndian(b, qsizetype(end64) + 24, 8), littleEndian(b, qsizetype(end64) + 32, 8)});
+    }
+    return most;
+}
+
 // The package as a read-only zip archive held in memory.
 class Package {
 public:
@@ -190,6 +226,9 @@ public:
         default:
             throw ReadFailure("the file is not an office document");
         }
+        if (claimedEntries(bytes_) > kMaxEntries)
+            throw ReadFailure("the package lists more than " + number(qint64(kMaxEntries)) +
+                              " entries, more than an exchange file holds");
         zip_error_t err;
         zip_error_init(&err);
         zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &err);

@@ -283,3 +283,83 @@ TEST_F(HostileOfficeTest, OnlyRegularFilesAreRead)
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t le(const QByteArray& b, qsizetype at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+QByteArray leBytes(std::uint64_t v, int size)
+{
+    QByteArray out;
+    for (int i = 0; i < size; ++i)
+        out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A real package whose directory lists its first entry `entries` times over, all pointing at the
+// same part; past 65,535 entries the 64-bit end records say how many.
+QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
+{
+    const qsizetype end = package.size() - 22;  // no archive comment
+    EXPECT_EQ(le(package, end, 4), 0x06054b50u);
+    const std::uint32_t count = le(package, end + 10, 2), size = le(package, end + 12, 4), offset = le(package, end + 16, 4);
+    const QByteArray directory = package.mid(offset, size);
+    const qsizetype first = 46 + le(directory, 28, 2) + le(directory, 30, 2) + le(directory, 32, 2);
+    const QByteArray record = directory.left(first);
+    QByteArray out = package.left(offset) + directory;
+    out.reserve(qsizetype(offset + size + (entries - count) * std::uint64_t(record.size()) + 200));
+    for (std::uint64_t k = count; k < entries; ++k)
+        out += record;
+    const std::uint64_t dirSize = std::uint64_t(out.size()) - offset;
+    const bool wide = entries > 0xFFFF;
+    if (wide) {
+        const std::uint64_t end64 = std::uint64_t(out.size());
+        out += leBytes(0x06064b50, 4) + leBytes(44, 8) + leBytes(45, 2) + leBytes(45, 2) + leBytes(0, 4) + leBytes(0, 4) +
+               leBytes(entries, 8) + leBytes(entries, 8) + leBytes(dirSize, 8) + leBytes(offset, 8);
+        out += leBytes(0x07064b50, 4) + leBytes(0, 4) + leBytes(end64, 8) + leBytes(1, 4);
+    }
+    const std::uint64_t shown = wide ? 0xFFFF : entries;
+    out += leBytes(0x06054b50, 4) + leBytes(0, 2) + leBytes(0, 2) + leBytes(shown, 2) + leBytes(shown, 2) +
+           leBytes(wide ? 0xFFFFFFFF : dirSize, 4) + leBytes(offset, 4) + leBytes(0, 2);
+    return out;
+}
+
+// A package of a legal size whose directory lists a million entries: refused from its end record,
+// before the zip library builds a directory of them, holding little beyond the file itself.
+TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedFromItsEndRecord)
+{
+    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                            versionTable("1.012") + "</w:body></w:document>";
+    ASSERT_TRUE(zip_peek::write(path("base.docx"), {{"word/document.xml", body}}, zip_peek::Packing::Store));
+    QFile base(path("base.docx"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QByteArray package = base.readAll();
+    for (std::uint64_t entries : {std::uint64_t(5000), std::uint64_t(1000000)}) {
+        SCOPED_TRACE(entries);
+        const QByteArray hostile = withRepeatedEntries(package, entries);
+        ASSERT_LT(hostile.size(), 64 << 20);
+        {
+            QFile f(path("many.docx"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(hostile), hostile.size());
+        }
+        exchange::FileRows rows;
+        const std::int64_t peak = heap_peak::of([&] { rows = exchange::Read_Word_File(path("many.docx")); });
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String("entries"))) << rows.error.toStdString();
+        if (heap_peak::available()) {
+            EXPECT_LT(peak, hostile.size() + (4 << 20));
+        }
+    }
+    // The package itself reads.
+    const exchange::FileRows rows = exchange::Read_Word_File(path("base.docx"));
+    EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+}
+
+} // namespace
