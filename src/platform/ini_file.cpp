@@ -612,8 +612,19 @@ bool IniFile::appendWritten(QString* error)
         const ssize_t n = ::write(fd, out.constData() + done, std::size_t(out.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : ENOSPC);
+        if (n <= 0) {
+            // A cut line would be read as a value, and the next flush writes the batch again: the
+            // file goes back to what it was before this one.
+            const int err = n < 0 ? errno : ENOSPC;
+            int restored = 0;
+            while (done > 0 && (restored = ::ftruncate(fd, st.st_size)) != 0 && errno == EINTR) {
+            }
+            if (restored != 0)
+                return fail(err);
+            // The file ends as it did: the next flush goes on from there.
+            *error = QString::fromLocal8Bit(std::strerror(err));
+            return false;
+        }
         done += n;
     }
     tailSection_ = section;

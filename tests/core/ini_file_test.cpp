@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <thread>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core_fixture.h"
@@ -470,4 +473,50 @@ TEST_F(IniFileTest, ConcurrentReadersWhileOneWrites)
     for (auto& r : readers)
         r.join();
     EXPECT_EQ(ini.keyNames("S").size(), 301);
+}
+
+// An append that fails part-way leaves the file as it was before it, and the next flush appends the
+// whole batch once.
+TEST_F(IniFileTest, AnAppendCutShortLeavesTheFileAsItWas)
+{
+    const QByteArray old = "[2.1.2026]\r\n09:00:00=old\r\n";
+    file(old, "LOG.ini");
+    const QString p = dir.filePath("LOG.ini");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only a few bytes more may be written: the batch is cut inside its first line.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{rlim_t(old.size() + 6), rlim_t(old.size() + 6)};
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        limit.rlim_max = saved.rlim_max;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        IniFile log(p, IniFile::Saving::Append);
+        log.writeString("2.1.2026", "10:00:00", "a long line that does not fit");
+        log.writeString("2.1.2026", "10:00:01", "b");
+        QString error;
+        if (log.flush(&error))
+            ::_exit(11);
+        QFile f(p);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != old)
+            ::_exit(12);
+        f.close();
+        limit.rlim_cur = saved.rlim_cur;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(13);
+        if (!log.flush(&error))
+            ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: flushed, 12: the file changed, 14: the retry failed";
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old + "10:00:00=a long line that does not fit\r\n10:00:01=b\r\n");
+    const IniFile again(p);
+    EXPECT_EQ(again.readString("2.1.2026", "10:00:00", {}), "a long line that does not fit");
 }
