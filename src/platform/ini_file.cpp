@@ -541,7 +541,7 @@ bool IniFile::flush(QString* error)
     } else if (loadFailed()) {
         // Writing the object back would put what little it holds in place of all the file held.
         why = QStringLiteral("it could not be read whole when it was opened (%1), so it is not written over")
-                  .arg(QString::fromLocal8Bit(std::strerror(loadErrno_)));
+                  .arg(FileBytes{{}, loadErrno_}.reason());
     } else {
         ok = rewrite(&why);
     }
@@ -568,7 +568,8 @@ bool IniFile::appendWritten(QString* error)
     if (unsaved_.empty())
         return true;
     auto fail = [&](int err) {
-        *error = QString::fromLocal8Bit(std::strerror(err));
+        // The wording of every reader's refusal: "the file is not a regular file".
+        *error = FileBytes{{}, err}.reason();
         // What the file ends in is no longer known: the next lines start a section of their own.
         tailSection_ = kNone;
         return false;

@@ -261,6 +261,8 @@ TEST_F(IniFileTest, AFileNotReadWholeIsNeverWrittenOver)
         QString reason;
         EXPECT_FALSE(ini.flush(&reason));
         EXPECT_TRUE(reason.contains("not written over")) << reason.toStdString();
+        if (p == fifo || p == zeros)
+            EXPECT_TRUE(reason.contains("(the file is not a regular file)")) << reason.toStdString();
         const QFileInfo after(p);
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after.isFile(), before.isFile());
@@ -352,6 +354,8 @@ TEST_F(IniFileTest, AppendingRefusesWhatIsNoRegularFile)
         QString reason;
         EXPECT_FALSE(log.flush(&reason));
         EXPECT_FALSE(reason.isEmpty());
+        if (p != dir.filePath("folder.ini"))
+            EXPECT_EQ(reason, "the file is not a regular file");
         EXPECT_EQ(log.readString("S", "k", {}), "kept");
     }
     // Once the place is free, the kept line goes out with the next flush.
