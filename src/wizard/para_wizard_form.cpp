@@ -678,7 +678,8 @@ void TParaWizard_F::bringToFront(int tries)
             QTimer::singleShot(50, this, [this, tries] { bringToFront(tries - 1); });
     };
     if (QApplication::activeModalWidget()) {
-        again();
+        // However long the user takes over the box: only the wait for the focus afterwards counts.
+        QTimer::singleShot(50, this, [this, tries] { bringToFront(tries); });
         return;
     }
     show();

@@ -120,7 +120,8 @@ private:
     void startWaiting(TParaList_F* editor);
     TParaList_F* editorForLoad();
     void failLoad();
-    // Shows the wizard in front of the other windows once no box is up (a few seconds at most).
+    // Shows the wizard in front of the other windows once no box is up and the program has the
+    // focus back (a few seconds at most after the box closed).
     void bringToFront(int tries = 100);
     void setTabShown(QWidget* page, bool shown);
     bool valuesShown() const;

@@ -442,7 +442,7 @@ TEST_F(WindowFlows, WizardOpenEndsWithTheWizardInFront)
     auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
     ASSERT_NE(wizard, nullptr);
     for (bool mouse : {false, true}) {
-        SCOPED_TRACE(mouse ? "box closed with the mouse" : "box closed with Enter");
+        SCOPED_TRACE(mouse ? "box closed with the mouse after 6 s" : "box closed with Enter");
         pick(wizard);
         prompts.shown.clear();
         WatchingPrompter watching(prompts);
@@ -455,7 +455,8 @@ TEST_F(WindowFlows, WizardOpenEndsWithTheWizardInFront)
             main->mdiArea->setActiveSubWindow(subOf(editor));
             if (auto* grid = editor->findChild<QAbstractItemView*>())
                 grid->setFocus();
-            QTimer::singleShot(300, [mouse] {
+            // The user reads the box for a while before closing it with the mouse.
+            QTimer::singleShot(mouse ? 6000 : 300, [mouse] {
                 QWidget* box = QApplication::activeModalWidget();
                 if (!box)
                     return;
