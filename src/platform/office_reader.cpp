@@ -197,7 +197,8 @@ std::uint64_t claimedEntries(const QByteArray& b)
         if (locator < 0 || littleEndian(b, locator, 4) != 0x07064b50)
             continue;
         const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
-        if (end64 > std::uint64_t(b.size() - kEnd64Size) || littleEndian(b, qsizetype(end64), 4) != 0x06064b50) {
+        if (b.size() < kEnd64Size || end64 > std::uint64_t(b.size() - kEnd64Size) ||
+            littleEndian(b, qsizetype(end64), 4) != 0x06064b50) {
             most = std::max<std::uint64_t>(most, kMaxEntries + 1);  // a 64-bit record that is not there
             continue;
         }

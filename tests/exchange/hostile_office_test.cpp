@@ -360,6 +360,17 @@ TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedF
     // The package itself reads.
     const exchange::FileRows rows = exchange::Read_Word_File(path("base.docx"));
     EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+
+    // End records in a file too short to hold what they point at are read within the file.
+    for (std::uint64_t at : {std::uint64_t(10), std::uint64_t(0xFFFFFFFFFFFFFFF0ull)}) {
+        const QByteArray tiny = QByteArray("PK\x03\x04", 4) + leBytes(0x07064b50, 4) + leBytes(0, 4) + leBytes(at, 8) +
+                                leBytes(1, 4) + leBytes(0x06054b50, 4) + QByteArray(18, '\0');
+        QFile f(path("tiny.docx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tiny);
+        f.close();
+        EXPECT_FALSE(exchange::Read_Word_File(path("tiny.docx")).ok);
+    }
 }
 
 } // namespace
