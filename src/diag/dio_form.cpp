@@ -42,7 +42,7 @@ bool bJogInvert = false;
 
 namespace {
 
-constexpr int kDioOwner = 0x203;
+constexpr int kDioOwner = DriveReleases::kLockOwner;
 constexpr int kHelpId = 0x203;
 constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
@@ -356,17 +356,10 @@ void TDIO_F::oweReleases(bool inputs)
 
 bool TDIO_F::deliverReleases(bool warning)
 {
-    try {
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        const QString refusal = DriveReleases::instance().deliver();
-        hold.release();
-        if (!refusal.isEmpty())
-            showFailure(refusal, warning);
-        return refusal.isEmpty();
-    } catch (const TextError& e) {
-        showFailure(e.text(), warning);
-        return false;
-    }
+    const QString why = DriveReleases::instance().deliverNow();
+    if (!why.isEmpty())
+        showFailure(why, warning);
+    return why.isEmpty();
 }
 
 void TDIO_F::resumePoll()

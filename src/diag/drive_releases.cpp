@@ -11,19 +11,13 @@
 
 namespace {
 
-constexpr int kDioOwner = 0x203;
-
+// "P4-06 := 0" for a release of register 0x0406.
 QString releaseText(const DriveReleases::Release& r)
 {
-    return ParameterName(r.address) + QStringLiteral(" := ") + QString::number(r.value);
+    return QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
 }
 
 } // namespace
-
-QString ParameterName(std::uint16_t address)
-{
-    return QStringLiteral("P%1-%2").arg(address >> 8).arg(address & 0xFF, 2, 10, QLatin1Char('0'));
-}
 
 DriveReleases& DriveReleases::instance()
 {
@@ -31,17 +25,18 @@ DriveReleases& DriveReleases::instance()
     return releases;
 }
 
-bool DriveReleases::sameDrive() const
+void DriveReleases::dropIfAnotherDrive()
 {
-    return owner_.port == nPort.load() && owner_.station == nSta.load() && owner_.epoch == nLinkEpoch.load();
+    if (owed_.empty() ||
+        (owner_.port == nPort.load() && owner_.station == nSta.load() && owner_.epoch == nLinkEpoch.load()))
+        return;
+    Add2Inf(QStringLiteral("Releases dropped, the link was set up anew: ") + pendingText().replace('\n', QStringLiteral(", ")));
+    owed_.clear();
 }
 
 void DriveReleases::owe(std::uint16_t address, std::uint16_t value)
 {
-    if (!owed_.empty() && !sameDrive()) {
-        Add2Inf(QStringLiteral("Releases dropped, the link was set up anew: ") + pendingText());
-        owed_.clear();
-    }
+    dropIfAnotherDrive();
     if (owed_.empty())
         owner_ = {nPort.load(), nSta.load(), nLinkEpoch.load()};
     const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Release& r) { return r.address == address; });
@@ -52,21 +47,9 @@ void DriveReleases::owe(std::uint16_t address, std::uint16_t value)
     keepRetrying();
 }
 
-bool DriveReleases::owes(std::uint16_t address) const
-{
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Release& r) { return r.address == address; });
-}
-
 QString DriveReleases::deliver()
 {
-    if (owed_.empty())
-        return {};
-    if (!sameDrive()) {
-        // Another drive may answer now: it was never asked for anything, so it gets nothing.
-        Add2Inf(QStringLiteral("Releases dropped, the link was set up anew: ") + pendingText());
-        owed_.clear();
-        return {};
-    }
+    dropIfAnotherDrive();
     QString refusal;
     while (!owed_.empty()) {
         const Release r = owed_.front();
@@ -90,19 +73,19 @@ QString DriveReleases::deliver()
     return refusal;
 }
 
-bool DriveReleases::deliverNow()
+QString DriveReleases::deliverNow()
 {
     try {
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        deliver();
+        PortLockHold hold(kLockOwner, PortLockHold::Refusal::Throw);
+        return deliver();
     } catch (const TextError& e) {
         if (e.text() != lastFailure_) {
             lastFailure_ = e.text();
             Add2Inf(QStringLiteral("Releases not taken yet (") + pendingText().replace('\n', QStringLiteral(", ")) +
                     QStringLiteral("): ") + e.text());
         }
+        return e.text();
     }
-    return owed_.empty();
 }
 
 QString DriveReleases::pendingText() const
@@ -135,7 +118,8 @@ void DriveReleases::retry()
     }
     if (windowDelivers_)
         return;
-    if (deliverNow())
+    deliverNow();
+    if (owed_.empty())
         timer_->stop();
 }
 

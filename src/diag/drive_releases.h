@@ -26,16 +26,19 @@ public:
         std::uint16_t value;
     };
 
+    // The port lock's owner of the digital I/O window, whose releases these are.
+    static constexpr int kLockOwner = 0x203;
+
     // Owes a release to the drive the link addresses now; a register owed already keeps its place.
     void owe(std::uint16_t address, std::uint16_t value);
-    bool owes(std::uint16_t address) const;
     bool empty() const { return owed_.empty(); }
     // Writes what is owed, under the caller's port lock. The first failure that may be a lost answer
     // is thrown (as a DriveError) and leaves it and the rest owed. A release the drive refused is
     // dropped, since the drive answered; the first refusal's text is returned (empty when none).
     QString deliver();
-    // One delivery under the port lock, as the retry does; false while anything is still owed.
-    bool deliverNow();
+    // One delivery under the port lock: why not everything was taken (the failure that leaves the
+    // rest owed, or the drive's refusal), empty when it all was.
+    QString deliverNow();
     // The releases still owed, one a line ("P4-06 := 0"); empty when none.
     QString pendingText() const;
     // Forgets everything owed (tests, and a link set up anew).
@@ -50,7 +53,9 @@ public:
 
 private:
     DriveReleases() = default;
-    bool sameDrive() const;
+    // Drops what is owed when the link has been set up anew since it was owed: another drive may
+    // answer now, and it was never asked for anything.
+    void dropIfAnotherDrive();
     void retry();
     void keepRetrying();
 
@@ -65,6 +70,3 @@ private:
     bool windowDelivers_ = false;
     QString lastFailure_;
 };
-
-// "P4-06" for register 0x0406.
-QString ParameterName(std::uint16_t address);

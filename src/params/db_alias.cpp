@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "regular_file.h"
 
@@ -45,8 +44,7 @@ QString databaseFilesRefusal(const QString& databaseFile, bool mayBeMissing)
     // super-journal record makes SQLite open, and may make it delete, the file that record names.
     // The programs never write one (they attach no second database), so such a journal is foreign.
     const QString journal = databaseFile + QLatin1String("-journal");
-    if (QFileInfo::exists(journal)) {
-        const FileBytes bytes = readRegularFile(journal, kMaxDatabaseFileSize);
+    if (const FileBytes bytes = readRegularFile(journal, kMaxDatabaseFileSize); bytes.error != ENOENT) {
         if (!bytes)
             return refusal(journal, bytes.error);
         static const char kJournalMagic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};

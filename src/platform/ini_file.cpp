@@ -567,11 +567,12 @@ bool IniFile::appendWritten(QString* error)
 {
     if (unsaved_.empty())
         return true;
-    auto fail = [&](int err) {
+    auto fail = [&](int err, bool tailKnown = false) {
         // The wording of every reader's refusal: "the file is not a regular file".
         *error = FileBytes{{}, err}.reason();
-        // What the file ends in is no longer known: the next lines start a section of their own.
-        tailSection_ = kNone;
+        // Unless the file ends as this object left it, the next lines start a section of their own.
+        if (!tailKnown)
+            tailSection_ = kNone;
         return false;
     };
     const QByteArray name = QFile::encodeName(path_);
@@ -620,11 +621,7 @@ bool IniFile::appendWritten(QString* error)
             int restored = 0;
             while (done > 0 && (restored = ::ftruncate(fd, st.st_size)) != 0 && errno == EINTR) {
             }
-            if (restored != 0)
-                return fail(err);
-            // The file ends as it did: the next flush goes on from there.
-            *error = QString::fromLocal8Bit(std::strerror(err));
-            return false;
+            return fail(err, restored == 0);
         }
         done += n;
     }

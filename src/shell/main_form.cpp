@@ -801,7 +801,10 @@ void TMain_F::settleReleases()
     // What the I/O window gave back but the drive did not take yet gets one last try; the user
     // learns once which releases the drive may still not hold.
     DriveReleases& releases = DriveReleases::instance();
-    if (releases.empty() || releases.deliverNow())
+    if (releases.empty())
+        return;
+    releases.deliverNow();
+    if (releases.empty())
         return;
     const QString text = QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n")
                          + releases.pendingText();

@@ -689,8 +689,8 @@ void TParaWizard_F::bringToFront(int tries)
     else
         raise();
     // The frame gives its focus back to the widget that had it when it is activated again, and
-    // the MDI area then picks that widget's window: after a box closed with the mouse that was the
-    // editor's. The wizard's own widget takes it now, however the box was answered.
+    // the MDI area then picks that widget's window: the editor's, whose box had the focus last.
+    // The wizard's own widget takes it now.
     if (QWidget* w = window()->focusWidget(); !w || !isAncestorOf(w))
         if (auto* own = findChild<QPushButton*>(QStringLiteral("bbGetVals")))
             own->setFocus(Qt::OtherFocusReason);
