@@ -130,6 +130,21 @@ int main(int argc, char** argv)
             office_shapes::document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + QByteArray((8 << 20) / scale - 64, 'x') +
                                     "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
             exchange::Read_Word_File);
+    // A package within the file size whose directory lists one part a million times over (64-bit
+    // end records): refused from its end record before the zip library builds a directory.
+    {
+        const QString base = dir.filePath(QStringLiteral("base.docx"));
+        const office_shapes::Parts parts = office_shapes::document("<w:tbl></w:tbl>");
+        QFile f(base);
+        if (!zip_peek::write(base, parts, zip_peek::Packing::Store) || !f.open(QIODevice::ReadOnly))
+            std::printf("directory of 1 M entries: not written\n");
+        const QByteArray many = zip_peek::withRepeatedEntries(f.readAll(), 1'000'000 / scale);
+        const QString path = dir.filePath(QStringLiteral("entries.docx"));
+        QFile out(path);
+        if (many.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(many) != many.size())
+            std::printf("directory of 1 M entries: not written\n");
+        cases.push_back({"docx, a directory of 1 M entries", path, sizeOf(parts), exchange::Read_Word_File});
+    }
     text("txt, 64 MB of line ends", "lines.txt", QByteArray((64 << 20) / scale, '\n'));
     text("txt, 2 MB of line ends", "lines2.txt", QByteArray((2 << 20) / scale, '\n'));
     const QByteArray line = "     P1 - 05    SPD    -0.5    rpm     -100      100          0 Speed\r\n";

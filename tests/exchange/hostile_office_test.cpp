@@ -286,50 +286,6 @@ TEST_F(HostileOfficeTest, OnlyRegularFilesAreRead)
 
 namespace {
 
-std::uint32_t le(const QByteArray& b, qsizetype at, int size)
-{
-    std::uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
-
-QByteArray leBytes(std::uint64_t v, int size)
-{
-    QByteArray out;
-    for (int i = 0; i < size; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-    return out;
-}
-
-// A real package whose directory lists its first entry `entries` times over, all pointing at the
-// same part; past 65,535 entries the 64-bit end records say how many.
-QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
-{
-    const qsizetype end = package.size() - 22;  // no archive comment
-    EXPECT_EQ(le(package, end, 4), 0x06054b50u);
-    const std::uint32_t count = le(package, end + 10, 2), size = le(package, end + 12, 4), offset = le(package, end + 16, 4);
-    const QByteArray directory = package.mid(offset, size);
-    const qsizetype first = 46 + le(directory, 28, 2) + le(directory, 30, 2) + le(directory, 32, 2);
-    const QByteArray record = directory.left(first);
-    QByteArray out = package.left(offset) + directory;
-    out.reserve(qsizetype(offset + size + (entries - count) * std::uint64_t(record.size()) + 200));
-    for (std::uint64_t k = count; k < entries; ++k)
-        out += record;
-    const std::uint64_t dirSize = std::uint64_t(out.size()) - offset;
-    const bool wide = entries > 0xFFFF;
-    if (wide) {
-        const std::uint64_t end64 = std::uint64_t(out.size());
-        out += leBytes(0x06064b50, 4) + leBytes(44, 8) + leBytes(45, 2) + leBytes(45, 2) + leBytes(0, 4) + leBytes(0, 4) +
-               leBytes(entries, 8) + leBytes(entries, 8) + leBytes(dirSize, 8) + leBytes(offset, 8);
-        out += leBytes(0x07064b50, 4) + leBytes(0, 4) + leBytes(end64, 8) + leBytes(1, 4);
-    }
-    const std::uint64_t shown = wide ? 0xFFFF : entries;
-    out += leBytes(0x06054b50, 4) + leBytes(0, 2) + leBytes(0, 2) + leBytes(shown, 2) + leBytes(shown, 2) +
-           leBytes(wide ? 0xFFFFFFFF : dirSize, 4) + leBytes(offset, 4) + leBytes(0, 2);
-    return out;
-}
-
 // A package of a legal size whose directory lists a million entries: refused from its end record,
 // before the zip library builds a directory of them, holding little beyond the file itself.
 TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedFromItsEndRecord)
@@ -342,7 +298,8 @@ TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedF
     const QByteArray package = base.readAll();
     for (std::uint64_t entries : {std::uint64_t(5000), std::uint64_t(1000000)}) {
         SCOPED_TRACE(entries);
-        const QByteArray hostile = withRepeatedEntries(package, entries);
+        const QByteArray hostile = zip_peek::withRepeatedEntries(package, entries);
+        ASSERT_FALSE(hostile.isEmpty());
         ASSERT_LT(hostile.size(), 64 << 20);
         {
             QFile f(path("many.docx"));
@@ -363,8 +320,9 @@ TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedF
 
     // End records in a file too short to hold what they point at are read within the file.
     for (std::uint64_t at : {std::uint64_t(10), std::uint64_t(0xFFFFFFFFFFFFFFF0ull)}) {
-        const QByteArray tiny = QByteArray("PK\x03\x04", 4) + leBytes(0x07064b50, 4) + leBytes(0, 4) + leBytes(at, 8) +
-                                leBytes(1, 4) + leBytes(0x06054b50, 4) + QByteArray(18, '\0');
+        using zip_peek::littleEndian;
+        const QByteArray tiny = QByteArray("PK\x03\x04", 4) + littleEndian(0x07064b50, 4) + littleEndian(0, 4) +
+                                littleEndian(at, 8) + littleEndian(1, 4) + littleEndian(0x06054b50, 4) + QByteArray(18, '\0');
         QFile f(path("tiny.docx"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(tiny);

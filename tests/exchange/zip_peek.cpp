@@ -51,4 +51,55 @@ bool write(const QString& package, const std::map<std::string, QByteArray>& part
     return zip_close(z) == 0;
 }
 
+namespace {
+
+std::uint32_t readLittleEndian(const QByteArray& b, qsizetype at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+} // namespace
+
+QByteArray littleEndian(std::uint64_t v, int size)
+{
+    QByteArray out;
+    for (int i = 0; i < size; ++i)
+        out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
+{
+    const qsizetype end = package.size() - 22;
+    if (end < 0 || readLittleEndian(package, end, 4) != 0x06054b50u)
+        return {};
+    const std::uint32_t count = readLittleEndian(package, end + 10, 2), size = readLittleEndian(package, end + 12, 4),
+                        offset = readLittleEndian(package, end + 16, 4);
+    const QByteArray directory = package.mid(offset, size);
+    const qsizetype first = 46 + readLittleEndian(directory, 28, 2) + readLittleEndian(directory, 30, 2) +
+                            readLittleEndian(directory, 32, 2);
+    const QByteArray record = directory.left(first);
+    QByteArray out = package.left(offset) + directory;
+    out.reserve(qsizetype(offset + size + (entries - count) * std::uint64_t(record.size()) + 200));
+    for (std::uint64_t k = count; k < entries; ++k)
+        out += record;
+    const std::uint64_t dirSize = std::uint64_t(out.size()) - offset;
+    const bool wide = entries > 0xFFFF;
+    if (wide) {
+        const std::uint64_t end64 = std::uint64_t(out.size());
+        out += littleEndian(0x06064b50, 4) + littleEndian(44, 8) + littleEndian(45, 2) + littleEndian(45, 2) +
+               littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(entries, 8) + littleEndian(entries, 8) +
+               littleEndian(dirSize, 8) + littleEndian(offset, 8);
+        out += littleEndian(0x07064b50, 4) + littleEndian(0, 4) + littleEndian(end64, 8) + littleEndian(1, 4);
+    }
+    const std::uint64_t shown = wide ? 0xFFFF : entries;
+    out += littleEndian(0x06054b50, 4) + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(shown, 2) +
+           littleEndian(shown, 2) + littleEndian(wide ? 0xFFFFFFFF : dirSize, 4) + littleEndian(offset, 4) +
+           littleEndian(0, 2);
+    return out;
+}
+
 } // namespace zip_peek
