@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "bench_mode.h"
@@ -117,7 +118,16 @@ int main(int argc, char** argv)
 
     TDIO_F dio;
     dio.FormActivate();
-    const Figure io = measure(drive, runs, [&] { dio.tmr1Timer(); });
+    // The window's tick hands the poll to its worker: a cycle lasts until the window shows it.
+    const Figure io = measure(drive, runs, [&] {
+        const int shown = dio.pollsShown();
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        dio.tmr1Timer();
+        while (dio.pollsShown() == shown && Clock::now() < giveUp) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
     dio.FormDeactivate();
     DriveComm.ClosePort();
     setPrompter(nullptr);

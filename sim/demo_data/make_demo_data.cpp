@@ -345,6 +345,25 @@ const NumberedText kEditorTitleMessages[] = {
     {83, {"From Keypad", "來自操作面板", "来自操作面板"}},
 };
 
+// What the program says of the I/O window's releases that a drive did not take.
+const NumberedText kReleaseMessages[] = {
+    {1, {"The drive did not answer: these releases did not reach it before the program ended:",
+         "驅動器沒有回應：程式結束前，下列釋放未送達驅動器：",
+         "驱动器没有响应：程序结束前，下列释放未送达驱动器："}},
+    {2, {"The program is off-line: these releases did not reach the drive before the program ended:",
+         "程式目前離線：程式結束前，下列釋放未送達驅動器：",
+         "程序目前离线：程序结束前，下列释放未送达驱动器："}},
+    {3, {"The link now addresses another drive. These releases of the I/O window did not reach the drive they were "
+         "meant for; it still holds what they give back, and gets them once the link addresses it again:",
+         "連線已改至另一台驅動器。下列 I/O 視窗的釋放未送達原驅動器；它仍保持這些釋放要解除的狀態，待連線再次指向它時才會送達：",
+         "连接已改至另一台驱动器。下列 I/O 窗口的释放未送达原驱动器；它仍保持这些释放要解除的状态，待连接再次指向它时才会送达："}},
+    {4, {"Releases not taken yet", "釋放尚未被驅動器接受", "释放尚未被驱动器接受"}},
+    {5, {"Com%1, station %2", "Com%1，站號 %2", "Com%1，站号 %2"}},
+    {6, {"These releases did not reach the drive they were meant for before the program ended:",
+         "程式結束前，下列釋放未送達原驅動器：",
+         "程序结束前，下列释放未送达原驱动器："}},
+};
+
 // Messages whose only text is the program's own built-in English text: language 0 alone, so an
 // English user reads them from the file and the other languages keep the built-in text.
 struct EnglishText {
@@ -711,6 +730,7 @@ QByteArray messageIni()
                                      QByteArray::fromStdString(items[i][std::size_t(lang)]) + "\r\n";
     section("MonState_F") += numberedTexts(std::begin(kMonitorMessages), std::end(kMonitorMessages));
     section("DIO_F") += numberedTexts(std::begin(kDioMessages), std::end(kDioMessages));
+    section("DriveReleases") += numberedTexts(std::begin(kReleaseMessages), std::end(kReleaseMessages));
     section("ParaWizard_F") += numberedTexts(std::begin(kWizardMessages), std::end(kWizardMessages));
     section("ParaList_F") += numberedTexts(std::begin(kEditorTitleMessages), std::end(kEditorTitleMessages));
     for (const EnglishText& m : kEnglishMessages)

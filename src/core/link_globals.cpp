@@ -8,7 +8,6 @@ std::atomic<int> nPort{0};
 std::atomic<int> nBaud{0};
 std::atomic<int> nProtocol{0};
 std::atomic<int> nSta{1};
-std::atomic<int> nLinkEpoch{0};
 
 namespace {
 // Values of an older text file whose key names no language read in the chosen language's code page.

@@ -14,9 +14,6 @@ extern std::atomic<int> nPort;      // port index from 0 (Com1 is 0)
 extern std::atomic<int> nBaud;      // baud code 0-7
 extern std::atomic<int> nProtocol;  // protocol code 0-8
 extern std::atomic<int> nSta;       // station 1..254
-// Counts the times the link was set up anew for a drive (the settings dialog, a scan): what was
-// owed to the drive before may not be owed to the one that answers now.
-extern std::atomic<int> nLinkEpoch;
 extern std::atomic<bool> bOnLine;
 extern std::atomic<int> ScopeRunning;
 extern std::atomic<bool> AutoTuning;  // an auto-tuning run is in the drive: the scope refuses Run

@@ -6,6 +6,7 @@
 std::atomic<bool> bScopeOpen{false};
 std::atomic<bool> bGainOpen{false};
 std::atomic<bool> bDIOOpen{false};
+std::atomic<bool> bProgramEnding{false};
 std::atomic<bool> bMonOpen{false};
 std::atomic<bool> bAnalogOpen{false};
 std::atomic<bool> bSysInfOpen{false};

@@ -24,6 +24,9 @@ extern std::atomic<bool> bParaOpen;
 extern std::atomic<bool> bWizardOpen;
 extern std::atomic<bool> bCfgToolOpen;
 extern std::atomic<bool> bToolsOpen;
+// Set while the main window closes the program: a window closed then logs what it could not give
+// back to the drive, and the program's last box says it once.
+extern std::atomic<bool> bProgramEnding;
 // True when the parameter editor was opened from the Parameter menu, false when for the wizard.
 extern std::atomic<bool> bParaFromMenu;
 

@@ -30,6 +30,7 @@
 #include "prompter.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "worker_thread.h"
 
 std::array<std::uint16_t, kDiCount> nDICode{};
 std::array<std::uint16_t, kDoCount> nDOCode{};
@@ -172,6 +173,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         move(10, 10);
         bDIOPolled = false;
         DriveReleases::instance().listen(this, [this](const DriveReleases::Release& r) { released(r.address); });
+        DriveReleases::instance().takeDelivered();
     } catch (const std::exception&) {
         const int e = errno;
         prompter().error(this, QStringLiteral("DIO form init fail!\nGetLastError()=") + QString::number(e) + ':'
@@ -245,49 +247,65 @@ void TDIO_F::showLooks(IoLook look)
 
 void TDIO_F::tmr1Timer()
 {
-    if (bDIOTimerBusy || bDIOPause || !polling_)
+    if (bDIOPause || !polling_)
         return;
-    bDIOTimerBusy = true;
-    bool polled = false;
-    try {
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        // What the window gave back but the drive did not take goes before anything is read.
-        DriveReleases::instance().deliver();
-        readPoll();
-        polled = true;
-    } catch (const DriveError& e) {
-        pollFailed(e.text(), e.silent());
-    } catch (const TextError& e) {
-        pollFailed(e.text(), false);
-    }
-    if (polled) {
-        lastPollFailure_.clear();
-        if (tmr1->interval() != kPollMs)
-            tmr1->setInterval(kPollMs);
-        showPoll();
-        bDIOPolled = true;
-    }
-    bDIOTimerBusy = false;
+    // The worker talks to the drive; a round still running is not asked again.
+    DriveReleases::instance().startPoll(this, unsure_.count(kP2_30) > 0);
 }
 
-void TDIO_F::readPoll()
+bool TDIO_F::event(QEvent* e)
 {
-    std::uint16_t w[2] = {};
-    ReadDriveRegs(kP4_06, w, 2);
-    const std::uint16_t status = ReadDriveReg(kP4_09);
-    const std::uint16_t mask = ReadDriveReg(kP3_06);
-    // Forced servo-on is not polled: it is read only while a write of it went unanswered.
-    const bool servoUnsure = unsure_.count(kP2_30) > 0;
-    const std::uint16_t servo = servoUnsure ? ReadDriveReg(kP2_30) : 0;
-    nDOForce = w[0];
-    nDIState = w[1];
-    nDOStatus = status;
-    nDISwMask = mask;
-    unsure_.clear();
-    if (servoUnsure) {
+    const int type = int(e->type());
+    if (type != WM_DIO_POLL && type != WM_DIO_POLL_FAILED)
+        return QWidget::event(e);
+    const auto* w = static_cast<const torvel::WorkerEvent*>(e);
+    DriveReleases::instance().takeDelivered();
+    if (!polling_ || closing_ || bDIOPause)
+        return true;
+    if (type == WM_DIO_POLL)
+        pollArrived(quint64(w->wParam), qint64(w->lParam));
+    else
+        pollFailed(w->text, w->wParam == 1);
+    return true;
+}
+
+void TDIO_F::pollArrived(quint64 words, qint64 extra)
+{
+    // Read before the user's last write: the next round shows what the drive holds after it.
+    if (std::uint64_t(extra >> 17) != DriveReleases::instance().userWrites())
+        return;
+    nDOForce = std::uint16_t(words >> 48);
+    nDIState = std::uint16_t(words >> 32);
+    nDOStatus = std::uint16_t(words >> 16);
+    nDISwMask = std::uint16_t(words);
+    const bool servoRead = (extra >> 16) & 1;
+    if (servoRead && unsure_.count(kP2_30)) {
         const QSignalBlocker quiet(ckForceSvOn);
-        ckForceSvOn->setChecked(servo != 0);
+        ckForceSvOn->setChecked((extra & 0xFFFF) != 0);
     }
+    // Forced servo-on is not polled: it stays unsure until a read of it comes.
+    const bool servoUnsure = unsure_.count(kP2_30) && !servoRead;
+    unsure_.clear();
+    if (servoUnsure)
+        unsure_.insert(kP2_30);
+    lastPollFailure_.clear();
+    if (tmr1->interval() != kPollMs)
+        tmr1->setInterval(kPollMs);
+    showPoll();
+    bDIOPolled = true;
+    ++pollsShown_;
+}
+
+void TDIO_F::settleOwed()
+{
+    DriveReleases& releases = DriveReleases::instance();
+    releases.takeDelivered();
+    releases.deliver();
+}
+
+void TDIO_F::showFailureLater(const QString& text)
+{
+    QMetaObject::invokeMethod(this, [this, text] { showFailure(text); }, Qt::QueuedConnection);
 }
 
 void TDIO_F::pollFailed(const QString& text, bool silent)
@@ -372,6 +390,11 @@ void TDIO_F::resumePoll()
 
 void TDIO_F::showFailure(const QString& text, bool warning)
 {
+    // The program's last box names what the drive did not take.
+    if (bProgramEnding) {
+        Add2Inf(text);
+        return;
+    }
     if (inAction_) {
         if (actionFailure_.isEmpty())
             actionFailure_ = text;
@@ -419,20 +442,22 @@ void TDIO_F::ckDIClick(int row)
     bDIOPause = true;
     const std::uint16_t bit = std::uint16_t(1u << row);
     const bool checked = ckDI[row]->isChecked();
-    const std::uint16_t maskBefore = nDISwMask;
-    const std::uint16_t stateBefore = nDIState;
-    nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
     bool clear = false;
-    if ((nDIState & bit) && bDIOPolled) {
+    if ((nDIState & bit) && bDIOPolled)
         clear = prompter().askYesNo(this, after(QStringLiteral("DI") + QString::number(row + 1), msg(100, " is ON. Turn off?")));
-        if (clear)
-            nDIState = std::uint16_t(nDIState & ~bit);
-    }
+    std::uint16_t maskBefore = nDISwMask;
+    std::uint16_t stateBefore = nDIState;
     bool stateWritten = !clear;
     bool confirmed = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        DriveReleases::instance().deliver();
+        settleOwed();
+        // The words are what the drive holds after the releases, with this click's change.
+        maskBefore = nDISwMask;
+        stateBefore = nDIState;
+        nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
+        if (clear)
+            nDIState = std::uint16_t(nDIState & ~bit);
         if (clear)
             WriteDriveReg(kP4_07, nDIState);
         stateWritten = true;
@@ -463,10 +488,11 @@ void TDIO_F::bbDIClick(int row)
 {
     if (row < 0 || row >= kDiCount)
         return;
-    const std::uint16_t before = nDIState;
+    std::uint16_t before = nDIState;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        DriveReleases::instance().deliver();
+        settleOwed();
+        before = nDIState;
         nDIState = std::uint16_t(nDIState ^ (1u << row));
         WriteDriveReg(kP4_07, nDIState);
     } catch (const TextError& e) {
@@ -489,7 +515,7 @@ void TDIO_F::sbDOClick(int row)
     std::uint16_t before = nDOForce;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        DriveReleases::instance().deliver();
+        settleOwed();
         before = nDOForce;
         nDOForce = down ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
         WriteDriveReg(kP4_06, nDOForce);
@@ -534,7 +560,7 @@ void TDIO_F::jogDown(bool positive)
     jogBoxShown_ = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        DriveReleases::instance().deliver();
+        settleOwed();
         // From the first write on the drive may take the jog, even when its answer does not come:
         // every way out sends the stop.
         jogging_ = true;
@@ -561,6 +587,7 @@ bool TDIO_F::stopJog()
         try {
             PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             silentBefore = DriveComm.DriveSilent();
+            releases.takeDelivered();
             const QString refusal = releases.deliver();
             if (refusal.isEmpty())
                 return true;
@@ -622,14 +649,16 @@ void TDIO_F::ckForceSvOnClick(bool checked)
 {
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        DriveReleases::instance().deliver();
+        settleOwed();
         WriteDriveReg(kP2_30, checked ? 1 : 0);
     } catch (const TextError& e) {
         // The box shows what the drive held before; once the drive answers it shows what it holds.
         writeUnsure(e, kP2_30);
-        const QSignalBlocker quiet(ckForceSvOn);
-        ckForceSvOn->setChecked(!checked);
-        showFailure(e.text());
+        {
+            const QSignalBlocker quiet(ckForceSvOn);
+            ckForceSvOn->setChecked(!checked);
+        }
+        showFailureLater(e.text());
         return;
     }
     unsure_.erase(kP2_30);

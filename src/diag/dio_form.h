@@ -44,6 +44,8 @@ public:
     bool edJogSpdExit();
     void jogDown(bool positive);
     void jogUp();
+    // Polls whose values the window has shown.
+    int pollsShown() const { return pollsShown_; }
     // A jog command may be in the drive and its stop has not yet been taken.
     bool jogging() const { return jogging_; }
     // Poll intervals: while the drive answers, and while it says nothing at all.
@@ -51,6 +53,7 @@ public:
     static constexpr int kSilentRetryMs = 1000;
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -71,9 +74,15 @@ private:
     void closeWindow();
     // Back to the poll's own pace after a user's action reached the drive.
     void resumePoll();
-    // Reads the poll's registers under the caller's lock, and forced servo-on too while the window
-    // cannot tell what the drive holds of it.
-    void readPoll();
+    // What the worker read for the poll, forced servo-on too while the window could not tell what
+    // the drive held of it. A read that began before the user's last write is out of date.
+    void pollArrived(quint64 words, qint64 extra);
+    // Under the window's port lock, before a click computes its word: the releases the worker
+    // delivered are taken into the shadows, and what is still owed goes first.
+    void settleOwed();
+    // A box of a check box's click, shown once the click's handling is over, so that the box
+    // shows what the poll reads meanwhile.
+    void showFailureLater(const QString& text);
     // A user's write got no answer: the drive may have taken it or not. The control shows what the
     // drive held before until the drive answers again, and then what it holds.
     void writeUnsure(const TextError& e, std::uint16_t address);
@@ -104,7 +113,6 @@ private:
     QTimer* tmr1 = nullptr;
     bool bDIOPause = false;
     bool bDIOPolled = false;
-    bool bDIOTimerBusy = false;
     bool activated_ = false;      // an activation read the drive's functions
     bool jogging_ = false;
     bool jogHeld_ = false;        // a jog button is down: its stop comes with its release
@@ -116,4 +124,5 @@ private:
     QString actionFailure_;
     QString stopFailure_;
     bool closing_ = false;
+    int pollsShown_ = 0;
 };

@@ -14,7 +14,7 @@ namespace {
         kind = DriveError::Kind::Silent;
     else if (write && DriveComm.Get_ExceptCode() != 0)
         kind = DriveError::Kind::Refused;
-    throw DriveError(sErrMsg.get(), kind);
+    throw DriveError(sErrMsg.own(), kind);
 }
 
 std::uint8_t station() { return std::uint8_t(nSta.load()); }

@@ -74,7 +74,6 @@ CTorvel_COMM::ScanEnd CTorvel_COMM::scanCombinations(int port, int& station, int
 
 bool CTorvel_COMM::AutoDetect(int port, int& station, int& baudCode, int& protocolCode)
 {
-    ++nLinkEpoch;
     QString cause;
     if (!OpenPort(port, 0, 0)) {
         cause = sErrMsg.get();

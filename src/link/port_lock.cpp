@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "diag_log.h"
 #include "link_globals.h"
 #include "number_text.h"
@@ -24,8 +27,10 @@ std::atomic<int> waitMs{kComLockWaitMs};
 // Holds counted per owner thread, like the named mutex it stands for.
 class ComPortLock {
 public:
-    // A claim is the hold of a user that closes and reopens the port itself.
-    bool acquire(int timeoutMs, bool claim = false)
+    // A claim is the hold of a user that closes and reopens the port itself. The GUI thread goes
+    // before every worker that asks after it: a user's click waits for the exchange already on the
+    // line, never for a queue of polls behind it.
+    bool acquire(int ownerId, int timeoutMs, bool claim = false)
     {
         std::unique_lock lock(mutex_);
         const auto me = std::this_thread::get_id();
@@ -33,10 +38,18 @@ public:
             ++depth_;
             return true;
         }
-        if (!free_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return depth_ == 0; }))
+        const bool gui = onGuiThread();
+        if (gui)
+            ++guiWaiting_;
+        const bool got = free_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                        [&] { return depth_ == 0 && (gui || guiWaiting_ == 0); });
+        if (gui)
+            --guiWaiting_;
+        if (!got)
             return false;
         owner_ = me;
         depth_ = 1;
+        holder_ = ownerId;
         claimed_ = claim;
         return true;
     }
@@ -48,6 +61,13 @@ public:
         return depth_ > 0 && claimed_ && owner_ == std::this_thread::get_id();
     }
 
+    // The owner whose first hold the calling thread is inside; 0 when the thread holds nothing.
+    int holderOfCaller()
+    {
+        std::lock_guard lock(mutex_);
+        return depth_ > 0 && owner_ == std::this_thread::get_id() ? holder_ : 0;
+    }
+
     // Gives back one hold of the calling thread; -1 when it holds none, else the holds left.
     int release()
     {
@@ -56,8 +76,10 @@ public:
             return -1;
         if (--depth_ == 0) {
             owner_ = {};
+            holder_ = 0;
             claimed_ = false;
-            free_.notify_one();
+            // Every waiter checks again: the GUI thread may be among them, and it goes first.
+            free_.notify_all();
         }
         return depth_;
     }
@@ -67,7 +89,15 @@ private:
     std::condition_variable free_;
     std::thread::id owner_;
     int depth_ = 0;
+    int holder_ = 0;
+    int guiWaiting_ = 0;
     bool claimed_ = false;
+
+    static bool onGuiThread()
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
 };
 
 ComPortLock& portLock()
@@ -102,7 +132,9 @@ void giveBack(int holdsLeft)
 void SetComLockWaitMs(int ms) { waitMs = ms; }
 int ComLockWaitMs() { return waitMs; }
 
-bool get_mutex(int ownerId)
+namespace {
+
+bool getMutex(int ownerId, int wait, bool logTimeout)
 {
     if (ScopeRunning == 1) {
         sErrMsg = GetGlobalMsg(1, QStringLiteral("Scope is Running!")) + "\n" +
@@ -120,10 +152,11 @@ bool get_mutex(int ownerId)
         sErrMsg = GetGlobalMsg(104, QStringLiteral("Can't get com port control!"));
         return false;
     }
-    if (!portLock().acquire(waitMs)) {
+    if (!portLock().acquire(ownerId, wait)) {
         nComWaitResult = kComWaitTimeout;
         const int err = ETIMEDOUT;
-        Add2Inf("Com User:" + ComOwnerName() + "  GetLastError()=" + systemError(err) + " \nComport Object Timeout");
+        if (logTimeout)
+            Add2Inf("Com User:" + ComOwnerName() + "  GetLastError()=" + systemError(err) + " \nComport Object Timeout");
         sErrMsg = GetGlobalMsg(104, QStringLiteral("Can't get com port control!")) + "\n\n" + systemError(err);
         return false;
     }
@@ -143,11 +176,22 @@ bool get_mutex(int ownerId)
     return true;
 }
 
+} // namespace
+
+bool get_mutex(int ownerId) { return getMutex(ownerId, waitMs, true); }
+
+bool try_get_mutex(int ownerId, int timeoutMs) { return getMutex(ownerId, timeoutMs, false); }
+
+int PortLockHolder() { return portLock().holderOfCaller(); }
+
 PortLockHold::PortLockHold(int owner, Refusal refusal) : held_(get_mutex(owner))
 {
     if (!held_ && refusal == Refusal::Throw)
         throw TextError(sErrMsg.get());
 }
+
+PortLockHold::PortLockHold(int owner, int timeoutMs) : held_(try_get_mutex(owner, timeoutMs)) {}
+
 
 void PortLockHold::release()
 {
@@ -158,7 +202,7 @@ void PortLockHold::release()
 
 bool take_port_lock(int ownerId, int timeoutMs)
 {
-    if (!portLock().acquire(timeoutMs, true)) {
+    if (!portLock().acquire(ownerId, timeoutMs, true)) {
         nComWaitResult = kComWaitTimeout;
         return false;
     }
@@ -184,6 +228,7 @@ QString ComOwnerName()
     case 0x102: return QStringLiteral("SettingForm");
     case 0x201: return QStringLiteral("Scope");
     case 0x202: return QStringLiteral("Gain");
+    case 0x203: return QStringLiteral("DIO");
     case 0x204: return QStringLiteral("Monitor");
     case 0x205: return QStringLiteral("Analog");
     case 0x301: return QStringLiteral("SysInf");
@@ -193,6 +238,7 @@ QString ComOwnerName()
     case 0x412: return QStringLiteral("BgThd");
     case 0x413: return QStringLiteral("MonThd");
     case 0x414: return QStringLiteral("ParaTHd");
+    case 0x415: return QStringLiteral("DIOThd");
     default: return QStringLiteral("Unknown");
     }
 }

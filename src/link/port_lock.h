@@ -6,7 +6,8 @@
 
 // The port lock: windows and worker threads take it around their register operations on
 // DriveComm. It refuses at once while the scope streams or while off-line, waits a bounded time
-// for another thread's hold, and repairs the port before handing it over. A thread may take it
+// for another thread's hold, and repairs the port before handing it over. The GUI thread goes
+// before workers that wait with it. A thread may take it
 // again while it holds it and then releases as often as it took it; a release by a thread that
 // holds nothing changes nothing. Other programs are kept off the port by its exclusive open.
 
@@ -23,7 +24,12 @@ constexpr std::uint32_t kComReleased = 123;
 constexpr int kComLockWaitMs = 5000;
 
 bool get_mutex(int ownerId);
+// For a worker that tries again on its next round: waits at most timeoutMs and logs no time-out.
+bool try_get_mutex(int ownerId, int timeoutMs);
 void release_mutex();
+// The owner whose hold the calling thread is inside (the first of its nested holds), 0 when it
+// holds none: a sequence of one owner is never interleaved with another's writes on that thread.
+int PortLockHolder();
 // For a user that closes or reopens the port itself (the settings window): no refusal while
 // off-line or while the scope streams and no repair, only a wait of at most timeoutMs for the
 // thread that holds the lock to finish its operation. False when it does not let go in time.
@@ -43,6 +49,8 @@ class PortLockHold {
 public:
     enum class Refusal { Report, Throw };
     explicit PortLockHold(int owner, Refusal refusal = Refusal::Report);
+    // A worker's hold: waits at most timeoutMs and logs no time-out.
+    PortLockHold(int owner, int timeoutMs);
     ~PortLockHold() { release(); }
     PortLockHold(const PortLockHold&) = delete;
     PortLockHold& operator=(const PortLockHold&) = delete;

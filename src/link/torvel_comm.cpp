@@ -6,6 +6,9 @@
 #include <exception>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "comm_messages.h"
 #include "diag_log.h"
 #include "frames_ascii.h"
@@ -177,6 +180,25 @@ torvel::SerialTimeouts CTorvel_COMM::Timeouts() const
     return port_.timeouts();
 }
 
+void CTorvel_COMM::SetWriteObserver(WriteObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    writeObserver_ = std::move(observer);
+}
+
+void CTorvel_COMM::noteRequest()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ++guiRequests_;
+}
+
+void CTorvel_COMM::noteWrite(std::uint8_t station, std::uint16_t address, int count, bool confirmed)
+{
+    if (writeObserver_)
+        writeObserver_(station, address, count, confirmed);
+}
+
 // --- failure convention and transport -----------------------------------------------------------
 
 bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
@@ -259,6 +281,7 @@ void CTorvel_COMM::letLineFallQuiet()
 
 void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
 {
+    noteRequest();
     bRequestOut = true;
     nWritten = 0;
     std::memcpy(TxBuf.data(), data, std::min(n, TxBuf.size()));
@@ -367,23 +390,29 @@ bool CTorvel_COMM::ReadCfgBlock(std::uint8_t station, std::uint16_t address, std
 bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value)
 {
     std::lock_guard lock(mutex_);
-    return retried([&] {
+    const bool ok = retried([&] {
         return bRTU ? rtuWriteReg(station, address, value, true) : asciiWriteReg(station, address, value);
     });
+    noteWrite(station, address, 1, ok);
+    return ok;
 }
 
 bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
 {
     std::lock_guard lock(mutex_);
-    return retried([&] {
+    const bool ok = retried([&] {
         return bRTU ? rtuWriteRegs(station, address, values, count) : asciiWriteRegs(station, address, values, count);
     });
+    noteWrite(station, address, count, ok);
+    return ok;
 }
 
 bool CTorvel_COMM::WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value)
 {
     std::lock_guard lock(mutex_);
-    return rtuWriteReg(station, address, value, false);
+    const bool ok = rtuWriteReg(station, address, value, false);
+    noteWrite(station, address, 1, false);
+    return ok;
 }
 
 bool CTorvel_COMM::asciiReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
@@ -462,6 +491,7 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
             letLineFallQuiet();
             purgeInput();
         }
+        noteRequest();
         bRequestOut = true;
         nWritten = 0;
         ssize_t w = port_.isOpen() ? port_.write(request.data(), request.size()) : -1;

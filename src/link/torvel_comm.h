@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,15 @@ public:
     torvel::LineSettings Line() const;
     torvel::SerialTimeouts Timeouts() const;
 
+    // Told of every register write once it is over (station, first register, count, whether the
+    // drive confirmed it), on the thread that wrote: a later write of a register that the drive took
+    // supersedes what was owed to it.
+    using WriteObserver = std::function<void(std::uint8_t station, std::uint16_t address, int count, bool confirmed)>;
+    void SetWriteObserver(WriteObserver observer);
+    // Requests the GUI thread has put on the line since the program started: the windows' timers
+    // leave the link to workers, so this grows only with what the user asks for.
+    std::uint64_t GuiThreadRequests() const { return guiRequests_; }
+
     // Largest counts a request buffer holds.
     static constexpr int kMaxReadRegs = 10;
     static constexpr int kMaxCfgWords = 16;
@@ -76,6 +86,8 @@ private:
     using Body = std::function<void()>;
 
     bool retried(const std::function<bool()>& attempt);
+    void noteRequest();
+    void noteWrite(std::uint8_t station, std::uint16_t address, int count, bool confirmed);
     // Runs one operation under the failure convention of the link.
     bool guarded(int operation, const Body& body, bool purgeOnFailure = true);
     QString failureText(int operation, const QString& text) const;
@@ -138,6 +150,8 @@ private:
     int nTries = 0;
     const int nRetryLimit = 1;
     std::int16_t nExceptCode = 0;
+    WriteObserver writeObserver_;
+    std::atomic<std::uint64_t> guiRequests_{0};
 };
 
 // The one link of the main program, built before any window and closed at exit.

@@ -775,7 +775,9 @@ void TMain_F::closeEvent(QCloseEvent* e)
     }
     // A window that keeps itself open (an edit it cannot store, a run still going) keeps the whole
     // program as it was: its workers, the link and the settings are left alone and nothing ends.
+    bProgramEnding = true;
     if (!askChildrenToClose()) {
+        bProgramEnding = false;
         e->ignore();
         return;
     }
@@ -792,6 +794,7 @@ void TMain_F::closeEvent(QCloseEvent* e)
     } catch (const std::exception& ex) {
         prompter().error(this, "Main form close error!" + QString::fromLocal8Bit(ex.what()));
     }
+    bProgramEnding = false;
     e->accept();
     QApplication::quit();
 }
@@ -799,15 +802,23 @@ void TMain_F::closeEvent(QCloseEvent* e)
 void TMain_F::settleReleases()
 {
     // What the I/O window gave back but the drive did not take yet gets one last try; the user
-    // learns once which releases the drive may still not hold.
+    // learns once which releases a drive may still not hold, and why.
     DriveReleases& releases = DriveReleases::instance();
     if (releases.empty())
         return;
-    releases.deliverNow();
+    if (releases.owedHere())
+        releases.deliverNow();
     if (releases.empty())
         return;
-    const QString text = QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n")
-                         + releases.pendingText();
+    const QString why = !releases.owedHere()
+        ? GetMsg(QStringLiteral("DriveReleases"), 6,
+                 QStringLiteral("These releases did not reach the drive they were meant for before the program ended:"))
+        : bOnLine && DriveComm.IsOpen()
+        ? GetMsg(QStringLiteral("DriveReleases"), 1,
+                 QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:"))
+        : GetMsg(QStringLiteral("DriveReleases"), 2,
+                 QStringLiteral("The program is off-line: these releases did not reach the drive before the program ended:"));
+    const QString text = why + "\n" + releases.pendingText();
     Add2Inf(text);
     releases.clear();
     prompter().warn(this, text);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app_background_thread.h"
+#include "drive_releases.h"
 #include "help_pages.h"
 #include "ini_settings.h"
 #include "language_switch.h"
@@ -352,7 +353,6 @@ bool TSetting_F::connectOnLine(QString& failure)
         nPort = cbxPort->currentIndex();
     nBaud = chosenBaud(nBaud);
     nProtocol = chosenProtocol(nProtocol);
-    ++nLinkEpoch;
     if (comm_.IsOpen())
         comm_.ClosePort();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -443,6 +443,10 @@ void TSetting_F::bbOKClick()
     }
     ApplyLanguageToForms();
     showLinkState();
+    // What the I/O window gave back to a drive that never took it stays owed to that drive: the
+    // user learns that it still holds it.
+    if (const QString left = DriveReleases::instance().leftBehindText(); bOnLine && !left.isEmpty())
+        prompter().warn(this, left);
     accept();
 }
 
@@ -455,7 +459,6 @@ void TSetting_F::bbCancelClick()
 
 bool TSetting_F::reopen(int baud, int protocol, QString& failure)
 {
-    ++nLinkEpoch;
     if (comm_.IsOpen())
         comm_.ClosePort();
     if (comm_.OpenPort(nPort, baud, protocol))
@@ -484,6 +487,8 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
         failure = sErrMsg.get();
         return false;
     }
+    // The same drive answers at its new station: what is owed to it follows it there.
+    DriveReleases::instance().moveStation(DriveReleases::linkDrive(), station);
     nSta = station;
     if (!reopen(nBaud, nProtocol, failure))
         return false;

@@ -59,10 +59,9 @@ struct DioFx : ProgramFixture {
     // initial down state at the first poll; later polls show the registers written here).
     bool polled(int ms = 3000)
     {
-        // A tick runs whole between two turns of the event loop, so three requests seen here are a
-        // poll that has been shown.
-        const auto seen = drive.requestsSeen();
-        return SpinUntil([&] { return drive.requestsSeen() >= seen + 3; }, ms);
+        // The poll that runs now may have read before; the one after it read after this call.
+        const int shown = form->pollsShown();
+        return SpinUntil([&] { return form->pollsShown() >= shown + 2; }, ms);
     }
     template <class T> T* child(const char* name)
     {
@@ -190,6 +189,8 @@ TEST_F(DioFx, AClickWithoutAnAnswerShowsWhatTheDriveHoldsOnceItAnswers)
             drive.setDeaf(false);
             EXPECT_EQ(reg(c.reg), taken ? 1 : 0);
             EXPECT_FALSE(control->isChecked()) << "the control shows what the user did not get";
+            // A check box's failure shows once its click has been handled.
+            SpinUntil([&] { return prompts.shown.size() >= c.boxes; }, 1000);
             EXPECT_EQ(prompts.shown.size(), c.boxes) << shownTexts();
             drive.waitIdle(500);
             drive.clearReceived();
@@ -287,31 +288,6 @@ TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
     }
 }
 
-// What is owed belongs to the drive it was owed to: once the link is set up anew, another drive may
-// answer, and it is asked for nothing.
-TEST_F(DioFx, ReleasesAreDroppedWhenTheLinkIsSetUpAnew)
-{
-    openDio();
-    child<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    pickAnother();
-    ASSERT_FALSE(DriveReleases::instance().empty());
-    drive.setDeaf(false);
-    ++nLinkEpoch;  // as the settings dialog does when it connects again
-    drive.image().write(0x0406, 1);
-    drive.waitIdle(500);
-    drive.clearReceived();
-    SpinFor(2 * DriveReleases::kRetryMs + 200);
-    for (const auto& r : requests())
-        EXPECT_FALSE(r.function == 0x06) << r.address << " := " << r.value;
-    EXPECT_TRUE(DriveReleases::instance().empty());
-    // The window reads afresh what the drive holds.
-    pick(form);
-    EXPECT_TRUE(SpinUntil([&] { return text("stDO1") == "ON"; }, 3000));
-    EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
-}
-
 // Closed while the drive loses every request: the inputs are handed back, in the close's order,
 // once the drive answers again, with no window left.
 TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
@@ -353,12 +329,28 @@ TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
     openDio();
     child<QCheckBox>("ckDI2")->click();
     drive.setDeaf(true);
-    prompts.answers = {QMessageBox::Ok, QMessageBox::Ok};
+    prompts.answers = {QMessageBox::Ok};
     EXPECT_EQ(runUntilClosed(), 0);
+    // One box says it all: the window's close does not show its own failure first.
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n"
                                         "P4-07 := 0\nP3-06 := 0")))
         << shownTexts();
     EXPECT_TRUE(DriveReleases::instance().empty());
+}
+
+// The adapter pulled: the exit box gives that as the reason, in the interface's language.
+TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
+{
+    openDio();
+    child<QCheckBox>("ckDI2")->click();
+    main->actions["MuLagGB"]->trigger();
+    drive.unplug();
+    prompts.shown.clear();
+    EXPECT_EQ(runUntilClosed(), 0);
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text.toStdString(),
+              "程序目前离线：程序结束前，下列释放未送达驱动器：\nP4-07 := 0\nP3-06 := 0");
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)

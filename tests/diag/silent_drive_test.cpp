@@ -50,6 +50,7 @@ struct SilentDrive : ProgramFixture {
         ASSERT_TRUE(SpinUntil([&] { return drive.requestsSeen() > seen + 6; }, 3000));
         // The I/O window has shown a poll: its output buttons, down until then, show the drive's
         // forcing.
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
         ASSERT_TRUE(SpinUntil([&] { return !dioChild<QPushButton>("sbDO1")->isChecked(); }, 3000));
         ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
     }
@@ -80,6 +81,28 @@ struct SilentDrive : ProgramFixture {
         ping.start(20);
         SpinFor(ms);
         return int(std::max(worst, clock.elapsed() - last));
+    }
+    // The event loop's longest gap and the share of the time it was kept from turning (beyond a
+    // 10 ms timer's own period), over ms of real time while the user does nothing.
+    struct LoopFigures {
+        int longestMs;
+        double blockedShare;
+    };
+    static LoopFigures loopFigures(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0, blocked = 0;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout, [&] {
+            const qint64 gap = clock.elapsed() - last;
+            worst = std::max(worst, gap);
+            blocked += std::max<qint64>(0, gap - 10);
+            last = clock.elapsed();
+        });
+        ping.start(10);
+        SpinFor(ms);
+        return {int(worst), double(blocked) / double(std::max<qint64>(1, clock.elapsed()))};
     }
     // How long the handling of one user action kept the program from answering.
     template <class F> static int timed(F action)
@@ -133,6 +156,7 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     std::printf("[ figure ] click on Forced Srv ON: %d ms\n", timed([&] { servo->click(); }));
     std::printf("[ figure ] jog press: %d ms\n", timed([&] { mouse(jog, QEvent::MouseButtonPress); }));
     std::printf("[ figure ] jog release: %d ms\n", timed([&] { mouse(jog, QEvent::MouseButtonRelease); }));
+    SpinUntil([&] { return prompts.shown.size() >= 2; }, 1000);  // a check box's box follows its click
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();  // the servo's and the jog's
     EXPECT_FALSE(do1->isChecked());
     EXPECT_FALSE(servo->isChecked());
@@ -157,6 +181,42 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     // Leaving the window gives back what the drive holds.
     pick(mon);
     EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0 && reg(0x0406) == 0; }, 3000));
+}
+
+// While the drive takes no request the GUI thread sends none of its own: the I/O window's poll and
+// the retries of what it gave back run on a worker, with the window open and after it closed. A
+// click still gets its answer, and both windows come back by themselves.
+TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
+{
+    openBoth();
+    dioChild<QPushButton>("sbDO1")->click();
+    ASSERT_EQ(reg(0x0406), 1);
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    auto before = DriveComm.GuiThreadRequests();
+    const LoopFigures open = loopFigures(4000);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
+    std::printf("[ figure ] I/O window and monitor over a silent drive: longest gap %d ms, blocked %.1f %%\n",
+                open.longestMs, 100 * open.blockedShare);
+    std::printf("[ figure ] click on DO2 over the silent drive: %d ms\n",
+                timed([&] { dioChild<QPushButton>("sbDO2")->click(); }));
+    EXPECT_FALSE(dioChild<QPushButton>("sbDO2")->isChecked());
+
+    // The window closed: DO1's release is owed and retried without the GUI thread.
+    closeWindow(dio);
+    ASSERT_TRUE(dio.isNull());
+    before = DriveComm.GuiThreadRequests();
+    const LoopFigures owed = loopFigures(4000);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "a retry ran on the GUI thread";
+    std::printf("[ figure ] releases owed, monitor open, over a silent drive: longest gap %d ms, blocked %.1f %%\n",
+                owed.longestMs, 100 * owed.blockedShare);
+
+    QElapsedTimer back;
+    back.start();
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && monFresh() > 0; }, 5000));
+    std::printf("[ figure ] the release taken and the monitor live again %lld ms after the drive answers\n",
+                static_cast<long long>(back.elapsed()));
 }
 
 TEST_F(SilentDrive, AutoDetectAndCancelLeaveBothWindowsLiveWithTheForcingShown)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
 
@@ -208,13 +209,60 @@ TEST(ComOwnerNames, ByOwnerId)
         const char* name;
     } cases[] = {
         {0, "NoUsed"}, {0x100, "Empty"}, {0x101, "MainForm"}, {0x102, "SettingForm"}, {0x201, "Scope"},
-        {0x202, "Gain"}, {0x203, "Unknown"}, {0x204, "Monitor"}, {0x205, "Analog"}, {0x301, "SysInf"},
+        {0x202, "Gain"}, {0x203, "DIO"}, {0x204, "Monitor"}, {0x205, "Analog"}, {0x301, "SysInf"},
         {0x302, "Alarm Form"}, {0x401, "ParaWizard"}, {0x402, "Para"}, {0x412, "BgThd"}, {0x413, "MonThd"},
-        {0x414, "ParaTHd"}, {0x999, "Unknown"},
+        {0x414, "ParaTHd"}, {0x415, "DIOThd"}, {0x999, "Unknown"},
     };
     for (const auto& c : cases) {
         nComOwner = c.id;
         EXPECT_EQ(ComOwnerName().toStdString(), c.name);
     }
     nComOwner = 0;
+}
+
+// A user's click waits for the exchange on the line, not for the workers queued behind it: when
+// the port is let go, the GUI thread takes it before a worker that was waiting first.
+TEST_F(LockFixture, TheGuiThreadGoesBeforeWorkersThatWait)
+{
+    int argc = 1;
+    char name[] = "link_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // this thread is the program's GUI thread
+    std::atomic<bool> held{false}, letGo{false};
+    std::thread holder([&] {
+        ASSERT_TRUE(get_mutex(0x413));
+        held = true;
+        while (!letGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release_mutex();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<int> turn{0};
+    int workerTurn = 0;
+    std::thread worker([&] {
+        if (try_get_mutex(0x415, 5000)) {
+            workerTurn = ++turn;
+            release_mutex();
+        }
+    });
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        letGo = true;
+    });
+    const bool got = try_get_mutex(0x101, 5000);
+    const int guiTurn = ++turn;
+    EXPECT_EQ(PortLockHolder(), 0x101);
+    EXPECT_TRUE(get_mutex(0x203));  // a nested hold stays inside the first owner's
+    EXPECT_EQ(PortLockHolder(), 0x101);
+    release_mutex();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release_mutex();
+    EXPECT_EQ(PortLockHolder(), 0);
+    release.join();
+    holder.join();
+    worker.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(guiTurn, 1);
+    EXPECT_EQ(workerTurn, 2);
 }

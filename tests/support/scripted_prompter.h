@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "prompter.h"
@@ -26,12 +27,19 @@ public:
     // The filter offered by the last file dialog.
     QString lastFilter;
 
+    // Runs while a box is up, as the event loop of a real modal box does.
+    std::function<void(const Shown&)> whileShown;
+
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
 
     int message(QWidget*, const QString& title, const QString& text, Icon icon, int,
                 int defaultButton) override
     {
         shown.push_back({title, text, icon});
+        if (whileShown) {
+            const Shown now = shown.back();  // the hook may show another box
+            whileShown(now);
+        }
         if (answers.empty())
             return defaultButton;
         int a = answers.front();

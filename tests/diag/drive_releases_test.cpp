@@ -1,0 +1,221 @@
+// What the digital I/O window gives back belongs to the drive it was owed to: it reaches that drive
+// across a reconnect, never reaches another, and never undoes what a user wrote later. The
+// program's GUI thread leaves a silent drive to the workers.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "dio_form.h"
+#include "drive_regs.h"
+#include "drive_releases.h"
+#include "link_globals.h"
+#include "mon_state_form.h"
+#include "mon_value_text.h"
+#include "port_lock.h"
+#include "program_fixture.h"
+#include "setting_form.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_06 = 0x0406, kP4_07 = 0x0407;
+
+struct Releases : ProgramFixture {
+    QPointer<TDIO_F> dio;
+
+    void openDio()
+    {
+        dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 3000)) << "no poll after the window opened";
+    }
+    template <class T> T* child(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
+    std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
+    // Forces DO1 and servo-on, puts DI1 under software control and on, then closes the window while
+    // the drive loses every request: all of it is owed.
+    void leaveEverythingOwed()
+    {
+        openDio();
+        child<QPushButton>("sbDO1")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        child<QCheckBox>("ckDI1")->click();
+        child<QPushButton>("bbDI1")->click();
+        ASSERT_EQ(reg(kP4_06), 1);
+        ASSERT_EQ(reg(kP2_30), 1);
+        ASSERT_EQ(reg(kP3_06), 1);
+        ASSERT_EQ(reg(kP4_07), 1);
+        drive.setDeaf(true);
+        closeWindow(dio);
+        ASSERT_TRUE(dio.isNull());
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        prompts.shown.clear();
+        ASSERT_FALSE(DriveReleases::instance().empty());
+    }
+    // Settings › On-Line at this station › OK, as the user does; a failed connection's box is
+    // answered and the dialog cancelled. True when the dialog was accepted.
+    bool settingsOk(int station)
+    {
+        TSetting_F settings(DriveComm, main.get());
+        Setting_F = &settings;
+        bool accepted = false;
+        QObject::connect(&settings, &QDialog::accepted, [&] { accepted = true; });
+        QTimer::singleShot(50, &settings, [&] {
+            settings.rbOnLine->click();
+            settings.cbxStation->setCurrentText(QString::number(station));
+            settings.bbOK->click();
+            if (settings.isVisible())
+                settings.bbCancel->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        Setting_F = nullptr;
+        return accepted;
+    }
+    bool wrote(std::uint16_t address, std::uint16_t value)
+    {
+        for (const auto& r : requests())
+            if (r.isWrite(address, value))
+                return true;
+        return false;
+    }
+    void quietLine()
+    {
+        drive.waitIdle(1000);
+        drive.clearReceived();
+    }
+};
+
+// A user who sets the link up again for the same drive, first while it is still away, gets what
+// was owed delivered once it answers.
+TEST_F(Releases, ASecondConnectToTheSameDriveDeliversWhatWasOwed)
+{
+    leaveEverythingOwed();
+    EXPECT_FALSE(settingsOk(1));
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(prompts.shown[0].text.startsWith("Connecting Device Failed!")) << shownTexts();
+    EXPECT_FALSE(DriveReleases::instance().empty());
+    drive.setDeaf(false);
+    prompts.shown.clear();
+    ASSERT_TRUE(settingsOk(1)) << shownTexts();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0 && reg(kP3_06) == 0 && reg(kP4_07) == 0; }, 5000))
+        << "the drive still holds P4-06 = " << reg(kP4_06) << ", P2-30 = " << reg(kP2_30) << ", P3-06 = " << reg(kP3_06);
+    EXPECT_TRUE(DriveReleases::instance().empty());
+}
+
+// Another drive answers at the station the user sets: it is asked for nothing, the user is told what
+// the drive left behind still holds, and that drive gets it once the link addresses it again.
+TEST_F(Releases, AnotherDriveGetsNothingAndTheUserIsToldWhatTheFirstStillHolds)
+{
+    leaveEverythingOwed();
+    drive.setDeaf(false);
+    drive.setLink(2, 1, 0);  // drive B: the same line, another station
+    quietLine();
+    ASSERT_TRUE(settingsOk(2)) << shownTexts();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    const QString told = prompts.shown[0].text;
+    EXPECT_TRUE(told.contains("Com1, station 1:\nP4-06 := 0\nP2-30 := 0\nP4-07 := 0\nP3-06 := 0")) << told.toStdString();
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    for (const auto& r : requests())
+        EXPECT_NE(r.function, 0x06) << "drive B got " << r.address << " := " << r.value;
+    EXPECT_FALSE(DriveReleases::instance().empty());
+
+    // Back to the first drive: it gets what it was owed, and nobody is told anything.
+    prompts.shown.clear();
+    drive.setLink(1, 1, 0);
+    ASSERT_TRUE(settingsOk(1)) << shownTexts();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0 && reg(kP3_06) == 0 && reg(kP4_07) == 0; }, 5000));
+}
+
+// A write the user makes after a release was owed stands: the retry does not undo it.
+TEST_F(Releases, ALaterWriteFromAnotherWindowSupersedesTheRelease)
+{
+    leaveEverythingOwed();
+    drive.setDeaf(false);
+    {
+        // Another window's sequence, as the editor writes parameters: P4-06 and P3-06 on purpose.
+        PortLockHold hold(0x402);
+        ASSERT_TRUE(hold.held());
+        WriteDriveReg(kP4_06, 2);
+        WriteDriveReg(kP3_06, 1);
+    }
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP2_30) == 0 && reg(kP4_07) == 0; }, 5000));
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    EXPECT_EQ(reg(kP4_06), 2);
+    EXPECT_EQ(reg(kP3_06), 1);
+    EXPECT_TRUE(DriveReleases::instance().empty());
+}
+
+// While another window holds the port in its sequence on the GUI thread (its modal question up), no
+// release is written in between; once it lets go they are.
+TEST_F(Releases, NoReleaseIsWrittenInsideAnotherWindowsSequence)
+{
+    leaveEverythingOwed();
+    drive.setDeaf(false);
+    {
+        PortLockHold hold(0x202);  // the tuning window, between its servo-on and its question's answer
+        ASSERT_TRUE(hold.held());
+        WriteDriveReg(kP2_30, 1);
+        quietLine();
+        SpinFor(2 * DriveReleases::kRetryMs + 300);
+        EXPECT_FALSE(wrote(kP2_30, 0));
+        EXPECT_EQ(reg(kP2_30), 1);
+        EXPECT_EQ(reg(kP4_06), 1);
+    }
+    // The tuning window's own write of P2-30 took the place of that release.
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP4_07) == 0 && reg(kP3_06) == 0; }, 5000));
+    EXPECT_EQ(reg(kP2_30), 1);
+}
+
+// A new window while the inputs' releases are owed: a tick of another input before the first poll
+// is computed from what the drive holds after the releases.
+TEST_F(Releases, AClickInANewWindowIsComputedAfterTheOwedReleases)
+{
+    leaveEverythingOwed();
+    drive.setDeaf(false);
+    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    child<QCheckBox>("ckDI2")->click();
+    EXPECT_EQ(reg(kP3_06), 2);
+    EXPECT_EQ(reg(kP4_07), 0);
+    const int shown = dio->pollsShown();
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2; }, 5000));
+    EXPECT_TRUE(child<QCheckBox>("ckDI2")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("ckDI1")->isChecked());
+    EXPECT_EQ(reg(kP3_06), 2);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// Forced servo-on whose answer was lost, the drive having taken it: while the failure's box is up
+// the check box shows what the poll reads.
+TEST_F(Releases, TheServoBoxShowsWhatThePollReadsWhileItsFailureIsUp)
+{
+    openDio();
+    auto* servo = child<QCheckBox>("ckForceSvOn");
+    bool checkedWhileUp = false;
+    bool clickOver = false;
+    prompts.whileShown = [&](const ScriptedPrompter::Shown&) {
+        checkedWhileUp = SpinUntil([&] { return servo->isChecked() && servo->checkState() == Qt::Checked; }, 4000);
+        EXPECT_TRUE(clickOver) << "the box is up inside the click's handling";
+    };
+    drive.injectFault(torvel::sim::DriveFault::Silence, 0, 1);
+    servo->click();
+    clickOver = true;
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
+    prompts.whileShown = nullptr;
+    EXPECT_EQ(reg(kP2_30), 1);
+    EXPECT_TRUE(checkedWhileUp);
+    EXPECT_TRUE(servo->isChecked());
+}
+
+} // namespace
