@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "clock.h"
@@ -29,6 +30,14 @@ class QTimer;
 class QToolButton;
 class ScopePlot;
 class TScpThread;
+
+// The catalogue entry a channel list's entry stands for: the list and the row in it. The entry that
+// keeps the channel chosen before at the end of a refilled list carries its own, whatever its row.
+struct ChannelEntry {
+    bool ext = false;
+    int row = -1;
+    bool operator==(const ChannelEntry&) const = default;
+};
 
 // A channel list that tells the window before it opens, so the window can fill it with the
 // extended list while Shift is held.
@@ -146,6 +155,16 @@ private:
     void addKey(const char* name, const QKeySequence& key, void (TScope_F::*handler)());
     QString msg(int number, const char* def) const;
     void fillStandardLists();
+    // Fills channel ch's list with the extended (ext) or the standard names, each entry carrying
+    // the catalogue entry it names.
+    void fillChannelList(int ch, bool ext);
+    // Adds the entry that shows the channel chosen before at the end of the list, and selects it.
+    void addShownEntry(int ch, const QString& text, std::optional<ChannelEntry> entry);
+    // The catalogue entry of channel ch's list entry at index; none for an entry that names none.
+    std::optional<ChannelEntry> listEntryAt(int ch, int index) const;
+    // Both lists show a catalogue entry.
+    bool channelsChosen() const;
+    void chooseEntry(int ch, ChannelEntry entry);
     void applyAlignment();
     void sizeBuffers();
 

@@ -158,26 +158,25 @@ void TScope_F::takeFileChannel(int ch, const SSCP_CHITEM& item, const std::vecto
     c.nChID = item.idx;
     c.nChSel = -1;
     c.bAssignAddr = false;
+    // A file keeps no address: an assigned-address channel read from one shows the address typed last.
+    c.nChAddrData = c.nAssignAddr;
     if (!current) {
         c.bChExtData = false;
         return;
     }
     const bool ext = item.ChFlag & 1u;
     c.bChExtSel = c.bChExtShown = c.bChExtData = ext;
-    QComboBox* box = channelList(ch);
-    box->clear();
-    for (const CMonItem& m : ext ? ExtMonItem : StdMonItem)
-        box->addItem(m.Get_Name());
+    fillChannelList(ch, ext);
     c.bChExtFilled = ext;
     c.nChSel = FindMonItem(ext, item.idx);
-    box->setCurrentIndex(c.nChSel);
+    channelList(ch)->setCurrentIndex(c.nChSel);
 }
 
 void TScope_F::tbSaveClick()
 {
     if (ScopeRunning == 1)
         return;
-    if (cbxCh1->currentIndex() < 0 || cbxCh2->currentIndex() < 0) {
+    if (!channelsChosen()) {
         prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
         return;
     }
@@ -214,19 +213,22 @@ void TScope_F::tbSaveClick()
 
 bool TScope_F::takeDescriptorsFromLists()
 {
+    // Each list entry names its catalogue entry: the row number alone is no channel, as the
+    // entry kept at the end of a refilled list shows a channel of the other list.
     for (int ch = 0; ch < 2; ++ch) {
-        ScopeChannel& c = ScopeCh[std::size_t(ch)];
-        const std::vector<CMonItem>& list = c.bChExtSel ? ExtMonItem : StdMonItem;
-        const int row = channelList(ch)->currentIndex();
-        if (row < 0 || row >= int(list.size()))
+        const std::optional<ChannelEntry> entry = listEntryAt(ch, channelList(ch)->currentIndex());
+        if (!entry)
             return false;
-        c.nChSel = row;
-        const CMonItem& item = list[std::size_t(row)];
+        ScopeChannel& c = ScopeCh[std::size_t(ch)];
+        c.bChExtSel = entry->ext;
+        c.nChSel = entry->row;
+        const CMonItem& item = (entry->ext ? ExtMonItem : StdMonItem)[std::size_t(entry->row)];
         c.sChName = item.Get_Name();
         c.nChID = item.Get_ID();
         c.dChScale = item.Get_Scaler();
         c.sChFormat = item.Get_Format();
-        c.bChExtData = c.bChExtSel;
+        c.bChExtData = entry->ext;
+        c.nChAddrData = c.nAssignAddr;
     }
     return true;
 }

@@ -120,6 +120,7 @@ void TScope_F::beginAcquisition()
         c.dChScale = item.Get_Scaler();
         c.sChFormat = item.Get_Format();
         c.bChExtData = c.bChExtSel;
+        c.nChAddrData = c.nAssignAddr;
         showDigitalRow(ch);
     }
     nSelectWord = std::uint16_t((ScopeCh[0].nChID << 8) + ScopeCh[1].nChID);
@@ -139,9 +140,9 @@ void TScope_F::beginAcquisition()
     ScopeRunSetup setup;
     setup.selectWord = nSelectWord;
     for (std::size_t ch = 0; ch < 2; ++ch) {
-        setup.assignAddr[ch] = ScopeCh[ch].bChExtSel && ScopeCh[ch].nChID == kAssignAddressId && ScopeCh[ch].bAssignAddr;
-        setup.assignValue[ch] = ScopeCh[ch].nAssignAddr;
-        setup.digital[ch] = IsDigitalStatusChannel(ScopeCh[ch].bChExtSel, ScopeCh[ch].nChID);
+        setup.assignAddr[ch] = ScopeCh[ch].recordsAssignedAddress() && ScopeCh[ch].bAssignAddr;
+        setup.assignValue[ch] = ScopeCh[ch].nChAddrData;
+        setup.digital[ch] = IsDigitalStatusChannel(ScopeCh[ch].bChExtData, ScopeCh[ch].nChID);
     }
     thread_->SetSetup(setup);
     ScopeRunning = 1;
@@ -265,7 +266,7 @@ void TScope_F::liveDisplay(int n)
 void TScope_F::showDigitalRow(int ch)
 {
     const ScopeChannel& c = ScopeCh[std::size_t(ch)];
-    const int bits = DigitalStatusBits(c.bChExtSel, c.nChID);
+    const int bits = DigitalStatusBits(c.bChExtData, c.nChID);
     lbDIO[std::size_t(ch)]->setVisible(bits > 0);
     lbDIO[std::size_t(ch)]->setText(c.nChID == kDiStatusId ? QStringLiteral("DI") : QStringLiteral("DO"));
     for (int b = 0; b < 6; ++b) {

@@ -143,8 +143,8 @@ QString TScope_F::legendText(int ch) const
 {
     const ScopeChannel& c = ScopeCh[std::size_t(ch)];
     QString t = QStringLiteral("CH %1 : ").arg(ch + 1) + c.sChName;
-    if (c.bChExtSel && c.nChID == kAssignAddressId)
-        t += QStringLiteral(" Value=") + QString::asprintf("%hd", std::int16_t(c.nAssignAddr));
+    if (c.recordsAssignedAddress())
+        t += QStringLiteral(" Value=") + QString::asprintf("%hd", std::int16_t(c.nChAddrData));
     return t;
 }
 
@@ -279,7 +279,7 @@ void TScope_F::imgScopeMouseMove(QPoint at)
         QToolTip::showText(imgScope->mapToGlobal(at), hint, imgScope);
     const std::int16_t samples[] = {s1, s2};
     for (int ch = 0; ch < 2; ++ch) {
-        const int bits = DigitalStatusBits(ScopeCh[std::size_t(ch)].bChExtSel, ScopeCh[std::size_t(ch)].nChID);
+        const int bits = DigitalStatusBits(ScopeCh[std::size_t(ch)].bChExtData, ScopeCh[std::size_t(ch)].nChID);
         for (int b = 0; b < bits; ++b)
             stBit[std::size_t(ch)][std::size_t(b)]->setText((samples[ch] >> b) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
     }
@@ -344,6 +344,55 @@ void TScope_F::imgScopeDblClick(QPoint)
 
 int TScope_F::FindMonItem(bool ext, int id) { return ::FindMonItem(ext, id); }
 
+namespace {
+
+constexpr int kEntryRowRole = Qt::UserRole;
+constexpr int kEntryExtRole = Qt::UserRole + 1;
+
+} // namespace
+
+void TScope_F::fillChannelList(int ch, bool ext)
+{
+    QComboBox* box = channelList(ch);
+    box->clear();
+    const std::vector<CMonItem>& list = ext ? ExtMonItem : StdMonItem;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        box->addItem(list[row].Get_Name(), int(row));
+        box->setItemData(box->count() - 1, ext, kEntryExtRole);
+    }
+}
+
+void TScope_F::addShownEntry(int ch, const QString& text, std::optional<ChannelEntry> entry)
+{
+    QComboBox* box = channelList(ch);
+    box->addItem(text);
+    if (entry) {
+        box->setItemData(box->count() - 1, entry->row, kEntryRowRole);
+        box->setItemData(box->count() - 1, entry->ext, kEntryExtRole);
+    }
+    box->setCurrentIndex(box->count() - 1);
+}
+
+std::optional<ChannelEntry> TScope_F::listEntryAt(int ch, int index) const
+{
+    const QComboBox* box = channelList(ch);
+    if (index < 0 || index >= box->count())
+        return std::nullopt;
+    const QVariant row = box->itemData(index, kEntryRowRole);
+    if (!row.isValid())
+        return std::nullopt;
+    const ChannelEntry e{box->itemData(index, kEntryExtRole).toBool(), row.toInt()};
+    const std::size_t rows = e.ext ? ExtMonItem.size() : StdMonItem.size();
+    if (e.row < 0 || std::size_t(e.row) >= rows)
+        return std::nullopt;
+    return e;
+}
+
+bool TScope_F::channelsChosen() const
+{
+    return listEntryAt(0, cbxCh1->currentIndex()) && listEntryAt(1, cbxCh2->currentIndex());
+}
+
 void TScope_F::fillStandardLists()
 {
     TranslateStdMonItems();
@@ -357,15 +406,11 @@ void TScope_F::fillStandardLists()
         int sel = fresh ? ch : c.nChSel;
         if (!ext && (sel < 0 || sel >= int(StdMonItem.size())))
             sel = ch;
-        box->clear();
-        for (const CMonItem& item : StdMonItem)
-            box->addItem(item.Get_Name());
-        if (ext) {
-            box->addItem(ExtMonItem[std::size_t(sel)].Get_Name());
-            box->setCurrentIndex(box->count() - 1);
-        } else {
+        fillChannelList(ch, false);
+        if (ext)
+            addShownEntry(ch, ExtMonItem[std::size_t(sel)].Get_Name(), ChannelEntry{true, sel});
+        else
             box->setCurrentIndex(sel);
-        }
         c.nChSel = sel;
         c.bChExtSel = ext;
         c.bChExtShown = c.bChExtFilled = false;
@@ -379,11 +424,9 @@ void TScope_F::OpenChannelList(int ch, bool shift)
     c.bChExtShown = shift;
     if (shift != c.bChExtFilled) {
         const QString current = box->currentText();
-        box->clear();
-        for (const CMonItem& item : shift ? ExtMonItem : StdMonItem)
-            box->addItem(item.Get_Name());
-        box->addItem(current);
-        box->setCurrentIndex(box->count() - 1);
+        const std::optional<ChannelEntry> entry = listEntryAt(ch, box->currentIndex());
+        fillChannelList(ch, shift);
+        addShownEntry(ch, current, entry);
     }
     c.bChExtFilled = shift;
 }
@@ -393,14 +436,30 @@ void TScope_F::ChooseChannelRow(int ch, int row)
     ScopeChannel& c = ScopeCh[std::size_t(ch)];
     QComboBox* box = channelList(ch);
     const int rows = c.bChExtShown ? kExtMonItems : kStdMonItems;
-    if (row < 0 || row >= rows)
+    const std::optional<ChannelEntry> entry = listEntryAt(ch, row);
+    if (!entry)
         return;
-    if (box->count() > rows)
-        box->removeItem(rows);
-    box->setCurrentIndex(row);
-    c.bChExtSel = c.bChExtShown;
-    c.nChSel = row;
-    if (!(c.bChExtSel && row == 0)) {
+    if (row >= rows) {
+        // The entry kept at the end shows the channel chosen before, which stays chosen. A load
+        // may have left the channel without one while the entry still shows it: picked, the
+        // channel it shows is chosen again, so what the list shows is what a run or a save takes.
+        if (*entry == ChannelEntry{c.bChExtSel, c.nChSel})
+            return;
+        box->setCurrentIndex(row);
+    } else {
+        if (box->count() > rows)
+            box->removeItem(rows);
+        box->setCurrentIndex(row);
+    }
+    chooseEntry(ch, *entry);
+}
+
+void TScope_F::chooseEntry(int ch, ChannelEntry entry)
+{
+    ScopeChannel& c = ScopeCh[std::size_t(ch)];
+    c.bChExtSel = entry.ext;
+    c.nChSel = entry.row;
+    if (!(entry.ext && entry.row == 0)) {
         c.bAssignAddr = false;
         return;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "channel_catalogue.h"
 #include "scope_view.h"
 #include "view_history.h"
 
@@ -25,6 +26,12 @@ struct ScopeChannel {
     int nChSel = -1;
     bool bAssignAddr = false;
     std::uint16_t nAssignAddr = 0;
+    // The address the buffered samples were streamed from; a new address typed for the next run
+    // does not relabel them.
+    std::uint16_t nChAddrData = 0;
+
+    // The buffered samples are of the extended list's "Assign Address ..." entry.
+    bool recordsAssignedAddress() const { return bChExtData && nChID == kAssignAddressId; }
 };
 extern std::array<ScopeChannel, 2> ScopeCh;
 extern std::uint16_t nSelectWord;

@@ -87,8 +87,8 @@ QString ScopePrintLabel(int ch)
 {
     const ScopeChannel& c = ScopeCh[std::size_t(ch)];
     QString text = QStringLiteral("CH %1 : ").arg(ch + 1) + c.sChName;
-    if (c.bChExtSel && c.nChSel == 0)
-        text += QStringLiteral(" Value=") + QString::number(std::int16_t(c.nAssignAddr));
+    if (c.recordsAssignedAddress())
+        text += QStringLiteral(" Value=") + QString::number(std::int16_t(c.nChAddrData));
     return text;
 }
 

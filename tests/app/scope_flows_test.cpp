@@ -3,18 +3,26 @@
 // scope's buttons and the main window's Ctrl+O.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
+#include <cstring>
 
+#include "channel_catalogue.h"
+#include "file_obj.h"
 #include "ini_settings.h"
 #include "link_globals.h"
+#include "office_reader.h"
 #include "program_fixture.h"
 #include "queue_short.h"
 #include "scope_form.h"
@@ -76,6 +84,72 @@ struct ScopeFlows : ProgramFixture {
         prompts.fileNames.push_back(path);
         prompts.chosenFilters.push_back(chosenFilter);
         click(scope->tbSave);
+    }
+    // A channel's list opened (with Shift held while it opens, for the extended list) and a row
+    // picked in it with the keyboard.
+    void chooseChannel(int ch, int row, bool shift)
+    {
+        QComboBox* box = scope->channelList(ch);
+        if (shift)
+            QTest::keyPress(box, Qt::Key_Shift, Qt::ShiftModifier);
+        box->showPopup();
+        if (shift)
+            QTest::keyRelease(box, Qt::Key_Shift, Qt::NoModifier);
+        QAbstractItemView* view = box->view();
+        ASSERT_LT(row, box->count());
+        view->setCurrentIndex(box->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_EQ(box->currentIndex(), row);
+    }
+    // The language chosen from the main window's Language menu, the scope then picked again.
+    void switchLanguage(const char* action)
+    {
+        main->actions[action]->trigger();
+        pick(scope);
+        SpinFor(50);
+    }
+    // A file of the older layout (code 0x6527, version 2): two channels of two samples each.
+    QString olderFile(const QString& name)
+    {
+        QByteArray b;
+        auto put = [&b](auto v) {
+            char raw[sizeof v];
+            qToLittleEndian(v, raw);
+            b.append(raw, sizeof v);
+        };
+        put(std::uint16_t(0x6527)), put(std::uint16_t(2)), put(std::uint32_t(3));
+        b.append("old");
+        put(std::uint32_t(2));
+        b.append(QByteArray("Old one").leftJustified(30, '\0')).append(QByteArray("Old two").leftJustified(30, '\0'));
+        for (double scale : {2.0, 3.0}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &scale, 8);
+            put(bits);
+        }
+        for (const char* format : {"%10.2f", "%10.1f"})
+            put(std::uint32_t(6)), b.append(format);
+        put(std::uint32_t(2));
+        for (std::int16_t v : {11, 12, 21, 22})
+            put(v);
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        return f.fileName();
+    }
+    // The text of the printed page, the printer being a PDF file.
+    QString printedText()
+    {
+        const QString pdf = path(QStringLiteral("scope.pdf"));
+        scope->choosePrinter = [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        click(scope->tbPrinter);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(30000));
+        return QString::fromUtf8(text.readAllStandardOutput());
     }
 };
 
@@ -241,6 +315,80 @@ TEST_F(ScopeFlows, EmptyRecordingOpensWithAxesAndLegend)
     const auto [legendFrom, legendTo] = legendColumns(canvas, kYellow, kLegendTop);
     EXPECT_LT(legendFrom, legendTo) << "no legend";
     EXPECT_EQ(canvas.pixel(500, 200), qRgb(0, 0, 128));  // the plot, empty
+}
+
+// An older file names no catalogue entries: the save names the channels chosen for it. A channel of
+// the extended list chosen before a language switch stays shown, at the end of the refilled list;
+// picked there, it is that channel the file names and the next run streams, not the extended
+// list's entry of the same row number.
+TEST_F(ScopeFlows, OlderFileSavedNamesTheChannelShownAfterALanguageSwitch)
+{
+    openScope();
+    chooseChannel(0, 40, true);
+    ASSERT_EQ(scope->cbxCh1->currentText(), "#j_div_j0_instant");
+    switchLanguage("muLagBig5");
+    ASSERT_EQ(scope->cbxCh1->currentText(), "#j_div_j0_instant");
+    const int shownAt = scope->cbxCh1->currentIndex();
+
+    prompts.fileNames.push_back(olderFile(QStringLiteral("older.scp")));
+    click(scope->tbOpen);
+    ASSERT_EQ(scope->nFileCode, 0x6527) << shownTexts();
+    ASSERT_EQ(scope->cbxCh1->currentIndex(), -1);
+    chooseChannel(0, shownAt, false);
+    chooseChannel(1, 4, false);
+    ASSERT_EQ(scope->cbxCh1->currentText(), "#j_div_j0_instant");
+
+    const QString saved = path("upgraded.scp");
+    saveAs(saved);
+    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + saved);
+    const CFileObj f(saved);
+    ASSERT_TRUE(f.bInitOk) << sErrMsg.get().toStdString();
+    EXPECT_EQ(f.pChItem[0].idx, 40);
+    EXPECT_EQ(f.pChItem[0].ItemName, "#j_div_j0_instant");
+    EXPECT_EQ(f.pChItem[0].ChFlag & 1u, 1u);
+    EXPECT_EQ(f.pChItem[1].idx, StdMonItem[4].Get_ID());
+    EXPECT_EQ(f.pChItem[1].ItemName, StdMonItem[4].Get_Name());
+    EXPECT_EQ(f.pChItem[1].ChFlag & 1u, 0u);
+    EXPECT_EQ(f.ppData[0], (std::vector<std::int16_t>{11, 12}));
+    EXPECT_EQ(f.ppData[1], (std::vector<std::int16_t>{21, 22}));
+
+    // The channel shown is the one a run streams.
+    runFor(2);
+    EXPECT_EQ(nSelectWord >> 8, 40);
+    EXPECT_EQ(ScopeCh[0].sChName, "#j_div_j0_instant");
+    EXPECT_TRUE(ScopeCh[0].bChExtData);
+}
+
+// The legend, the printed page and the workbook name the recorded channel, its assigned address
+// included, whatever the lists hold after a language switch and a new choice for the next run.
+TEST_F(ScopeFlows, RecordingKeepsItsChannelWhenTheListsChange)
+{
+    openScope();
+    scope->askText = [](const QString&, const QString&, const QString&) { return QStringLiteral("$1234"); };
+    chooseChannel(0, 0, true);  // "Assign Address ..."
+    runFor(3);
+    const QString recorded = "CH 1 : Assign Address ... Value=4660";
+    ASSERT_EQ(scope->legendText(0), recorded);
+    switchLanguage("muLagBig5");
+    chooseChannel(0, 3, false);  // the next run's channel, not yet streamed
+    EXPECT_EQ(scope->legendText(0), recorded);
+    EXPECT_TRUE(printedText().contains(recorded));
+
+    scope->askText = [](const QString&, const QString&, const QString&) { return QStringLiteral("85"); };
+    chooseChannel(0, 0, true);
+    EXPECT_EQ(scope->legendText(0), recorded);
+    EXPECT_TRUE(printedText().contains(recorded));
+
+    const QString book = path("book.xlsx");
+    saveAs(book, "Excel File [*.xls] (*.xls *.xlsx)");
+    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + book);
+    const auto read = office::readXlsx(book);
+    ASSERT_TRUE(read) << read.error.toStdString();
+    const auto* header = read.content->sheet(QStringLiteral("Scp Header Information"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->cell(19, 2), "0x00FF");
+    EXPECT_EQ(header->cell(19, 3), "0x00000001");
+    EXPECT_EQ(header->cell(21, 2), "Assign Address ...");
 }
 
 // Ctrl+O in the main window while the scope runs says why no file opens.

@@ -44,16 +44,23 @@ TEST(ScopePrintLayout, StepsComeFromTheViewLimitedToTheStoredSamples)
     EXPECT_GT(ScopePrintLayout(7016, 4961, QSize(985, 470), {0, 1, 5, 5}, 2).DY, 0);
 }
 
+// The label follows the recording: the address its samples were streamed from, whatever the
+// channel's list has chosen since.
 TEST(ScopePrintLayout, AssignedAddressShowsAsASigned16BitValue)
 {
     ScopeCh[0].sChName = QStringLiteral("#Assigned");
-    ScopeCh[0].bChExtSel = true;
-    ScopeCh[0].nChSel = 0;
-    ScopeCh[0].nAssignAddr = 0x1234;
+    ScopeCh[0].bChExtData = true;
+    ScopeCh[0].nChID = kAssignAddressId;
+    ScopeCh[0].nChAddrData = 0x1234;
+    ScopeCh[0].bChExtSel = false, ScopeCh[0].nChSel = 3, ScopeCh[0].nAssignAddr = 7;
     EXPECT_EQ(ScopePrintLabel(0), QStringLiteral("CH 1 : #Assigned Value=4660"));
-    ScopeCh[0].nAssignAddr = 0x9000;
+    ScopeCh[0].nChAddrData = 0x9000;
     EXPECT_EQ(ScopePrintLabel(0), QStringLiteral("CH 1 : #Assigned Value=-28672"));
-    ScopeCh[0].nChSel = 3;
+    ScopeCh[0].nChID = 3;
+    ScopeCh[0].bChExtSel = true, ScopeCh[0].nChSel = 0;
+    EXPECT_EQ(ScopePrintLabel(0), QStringLiteral("CH 1 : #Assigned"));
+    ScopeCh[0].nChID = kAssignAddressId;
+    ScopeCh[0].bChExtData = false;  // id 255 of the standard list is no address
     EXPECT_EQ(ScopePrintLabel(0), QStringLiteral("CH 1 : #Assigned"));
 }
 
@@ -96,11 +103,11 @@ TEST_F(ScopePrintTest, PdfCarriesTheLabelsAndTheViewStaysWithinTheSamples)
     for (int i = 0; i < 500; ++i)
         DSP_CH1.Put(std::int16_t(i * 10)), DSP_CH2.Put(std::int16_t(-i * 10));
     ScopeCh[0].sChName = QStringLiteral("Speed");
-    ScopeCh[0].bChExtSel = false;
+    ScopeCh[0].bChExtData = false;
     ScopeCh[1].sChName = QStringLiteral("Torque");
-    ScopeCh[1].bChExtSel = true;
-    ScopeCh[1].nChSel = 0;
-    ScopeCh[1].nAssignAddr = 0x1234;
+    ScopeCh[1].bChExtData = true;
+    ScopeCh[1].nChID = kAssignAddressId;
+    ScopeCh[1].nChAddrData = 0x1234;
     gView = {0, 39999, 32767, -32768};
     form->tbPrinterClick();
     EXPECT_EQ(dialogs, 1);
