@@ -1,11 +1,11 @@
 #include <QApplication>
 
-#include "display_check.h"
+#include "program_start.h"
 #include "flasher_app.h"
 
 int main(int argc, char** argv)
 {
-    if (!torvel::requireDisplay("Zephin", argc, argv))
+    if (!torvel::startProgram("Zephin", argc, argv))
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zephin");

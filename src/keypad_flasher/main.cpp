@@ -1,14 +1,14 @@
 // Quorrel: writes a firmware image into the keypad through the keypad's boot loader.
 #include <QApplication>
 
-#include "display_check.h"
+#include "program_start.h"
 #include "main_f.h"
 #include "single_instance.h"
 
 int main(int argc, char** argv)
 {
     using namespace torvel::keypad;
-    if (!torvel::requireDisplay("Quorrel", argc, argv))
+    if (!torvel::startProgram("Quorrel", argc, argv))
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);

@@ -134,7 +134,7 @@ IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(
         loadErrno_ = 0;  // a missing file is an empty one
     else if (loadErrno_ == 0) {
         text_ = std::move(file.bytes);
-        utf8_ = isUtf8Text(text_);
+        encoding_ = fileEncodingOf(text_);
     }
     parse();
 }
@@ -404,9 +404,10 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (!e)
         return def;
     const Span value = valueOf(*e);
-    // A value written here is UTF-8, whatever the file it was written into held before.
-    const bool utf8 = utf8_ || (e->at & kWritten);
-    return decodeValue(QByteArrayView(data(value), value.size), utf8, codepageLanguageOfValue(QByteArrayView(key.toUtf8())), maxBytes);
+    // A value written here is held as UTF-8, whatever the file it was written into holds.
+    const FileEncoding encoding = e->at & kWritten ? FileEncoding::Utf8 : encoding_;
+    return decodeValue(QByteArrayView(data(value), value.size), encoding,
+                       codepageLanguageOfValue(QByteArrayView(key.toUtf8())), maxBytes);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -429,18 +430,20 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const Ref r = keySlots_[slot];
     if (r.at != kNone && r.at & kWritten) {
         // A key written before: its value replaced (and, for a log, appended once more).
-        written_[r.at & ~kWritten].value = append(value.toUtf8());
+        setValue(r.at & ~kWritten, name, value);
         if (saving_ == Saving::Append)
             unsaved_.push_back(r.at & ~kWritten);
         return;
     }
     if (r.at != kNone) {
         // A key of the file: its line keeps its place, with the new value.
-        written_.push_back({keyOf(r), append(value.toUtf8()), s, r.at, kNone});
+        written_.push_back({keyOf(r), {}, s, r.at, kNone});
+        setValue(w, name, value);
         replaced_.push_back(w);
     } else {
         // A new key: last of its section.
-        written_.push_back({append(name), append(value.toUtf8()), s, kNone, w});
+        written_.push_back({append(name), {}, s, kNone, w});
+        setValue(w, name, value);
         Section& sec = sections_[s];
         if (sec.lastNew != kNone) {
             written_[w].next = written_[sec.lastNew].next;
@@ -461,68 +464,152 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
     writeString(section, key, QString::number(value));
 }
 
-QByteArray IniFile::serialize() const
+void IniFile::setValue(quint32 w, const QByteArray& keyName, const QString& value)
 {
-    std::lock_guard lock(mutex_);
+    Written& entry = written_[w];
+    entry.value = append(value.toUtf8());
+    if (encoding_ != FileEncoding::CodePages)
+        return;
+    // Encoded once, as written: a key that names no language is stored in the code page of the
+    // language chosen now, as its file's other such values read.
+    const bool wasUnheld = entry.older.at == kNone;
+    const std::optional<QByteArray> older =
+        encodeValue(value, FileEncoding::CodePages, codepageLanguageOfValue(QByteArrayView(keyName)));
+    entry.older = older ? append(*older) : Span{kNone, 0};
+    unstorable_ = unstorable_ - quint32(wasUnheld) + quint32(!older);
+}
+
+QByteArray IniFile::build(bool older) const
+{
     // The keys of the file given new values, by the place of their lines.
     std::vector<std::pair<quint32, quint32>> replaced;
     replaced.reserve(replaced_.size());
     for (quint32 w : replaced_)
         replaced.emplace_back(written_[w].origin, w);
     std::sort(replaced.begin(), replaced.end());
+    auto written = [&](const Written& w) { return older ? w.older : w.value; };
 
     QByteArray out;
     out.reserve(text_.size() + added_.size() + qsizetype(sections_.size() * 8 + written_.size() * 3));
-    auto line = [&out](const char* p, qsizetype n) {
-        out.append(p, n);
+    auto line = [&](Span s) {
+        out.append(data(s), s.size);
         out += "\r\n";
-    };
-    // A file of the older program is written whole in UTF-8: its values, each read in its own code
-    // page, next to the new ones, which are UTF-8. A file of mixed encodings would read the new
-    // values in the old code pages (UTF-8 bytes are often valid GBK or Big5).
-    const bool convert = !utf8_;
-    auto text = [&](QByteArrayView b, QByteArrayView key) {
-        return convert ? decodeValue(b, false, codepageLanguageOfValue(key)).toUtf8() : b.toByteArray();
-    };
-    // The file's own bytes are converted; what was written here is UTF-8 already.
-    auto spanText = [&](Span s, QByteArrayView key) {
-        const QByteArrayView b(data(s), s.size);
-        return s.at & kAdded ? b.toByteArray() : text(b, key);
     };
     for (quint32 s = 0; s < sections_.size(); ++s) {
         out += '[';
-        out += spanText(sections_[s].name, {});
+        out.append(data(sections_[s].name), sections_[s].name.size);
         out += "]\r\n";
         forEachBodyLine(s, [&](quint32 begin, quint32 end) {
             const Ref r{begin, end - begin};
             if (!std::memchr(text_.constData() + begin, '=', r.size)) {
-                // A line without a key goes back as it was.
-                const QByteArray kept = text(QByteArrayView(text_.constData() + begin, r.size), {});
-                line(kept.constData(), kept.size());
+                line(r);  // a line without a key goes back as it was
                 return;
             }
             const Span key = keyOf(r);
             Span value = valueOf(r);
             auto it = std::lower_bound(replaced.begin(), replaced.end(), std::pair(begin, quint32(0)));
             if (it != replaced.end() && it->first == begin)
-                value = written_[it->second].value;
-            const QByteArrayView keyBytes(data(key), key.size);
-            out += spanText(key, {});
+                value = written(written_[it->second]);
+            out.append(data(key), key.size);
             out += '=';
-            const QByteArray v = spanText(value, keyBytes);
-            line(v.constData(), v.size());
+            line(value);
         });
         if (const quint32 last = sections_[s].lastNew; last != kNone)
             for (quint32 w = written_[last].next;; w = written_[w].next) {
                 out += bytes(written_[w].key);
                 out += '=';
-                line(data(written_[w].value), written_[w].value.size);
+                line(written(written_[w]));
                 if (w == last)
                     break;
             }
         out += "\r\n";
     }
     return out;
+}
+
+quint32 IniFile::doubtfulKept() const
+{
+    if (!doubtfulFound_) {
+        for (quint32 b = 0; b < blocks_.size(); ++b)
+            forEachLineIn(text_, blocks_[b].body, bodyEnd(b), [&](qsizetype, qsizetype begin, qsizetype end) {
+                const Ref r{quint32(begin), quint32(end - begin)};
+                if (!std::memchr(text_.constData() + begin, '=', r.size))
+                    return;
+                const Span key = keyOf(r), value = valueOf(r);
+                if (!olderReadingIsUtf8(QByteArrayView(data(value), value.size),
+                                        codepageLanguageOfKey(QByteArrayView(data(key), key.size))))
+                    doubtful_.push_back(r.at);
+            });
+        doubtfulFound_ = true;
+    }
+    std::vector<quint32> origins;
+    for (quint32 w : replaced_)
+        origins.push_back(written_[w].origin);
+    std::sort(origins.begin(), origins.end());
+    quint32 kept = 0;
+    for (quint32 at : doubtful_)
+        kept += !std::binary_search(origins.begin(), origins.end(), at);
+    return kept;
+}
+
+QString IniFile::mixedRefusal(const QString& cause, quint32 doubtful) const
+{
+    // The line that makes the file an older one: mending it is what the user can do.
+    qsizetype number = 1, begin = 0;
+    for (qsizetype i = 0; i <= text_.size(); ++i) {
+        const bool end = i == text_.size() || text_[i] == '\n' || text_[i] == '\r';
+        if (!end)
+            continue;
+        if (!QByteArrayView(text_).sliced(begin, i - begin).isValidUtf8())
+            break;
+        if (i < text_.size() && text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+        ++number;
+    }
+    return QStringLiteral("%1, which would change how %2 of its texts read: they are UTF-8 and also text in "
+                          "their code page, and read as the latter while line %3 is not UTF-8")
+        .arg(cause)
+        .arg(doubtful)
+        .arg(number);
+}
+
+bool IniFile::serialize(QByteArray& text, QString* error) const
+{
+    std::lock_guard lock(mutex_);
+    auto mixed = [&](const QString& cause) {
+        // Every value written as UTF-8, and the file marked mixed unless it is UTF-8 throughout: the
+        // file's own values read alike unless one of them is UTF-8 and also a text in its code page.
+        if (encoding_ == FileEncoding::CodePages) {
+            if (const quint32 doubtful = doubtfulKept()) {
+                if (error)
+                    *error = mixedRefusal(cause, doubtful);
+                return false;
+            }
+        }
+        text = build(false);
+        if (!text.isValidUtf8())
+            text.prepend("\xEF\xBB\xBF");
+        return true;
+    };
+    if (encoding_ != FileEncoding::CodePages)
+        return mixed({});
+    if (unstorable_ > 0) {
+        const auto it = std::find_if(written_.begin(), written_.end(), [](const Written& w) { return w.older.at == kNone; });
+        return mixed(QStringLiteral("\"%1\" cannot be stored in the code page of its language")
+                         .arg(QString::fromUtf8(bytes(it->key))));
+    }
+    text = build(true);
+    // Still an older file: every value that was not written reads from its own bytes as before.
+    if (!text.isValidUtf8())
+        return true;
+    return mixed(QStringLiteral("the values written would leave the file UTF-8 throughout"));
+}
+
+QByteArray IniFile::serialize() const
+{
+    QByteArray text;
+    return serialize(text) ? text : QByteArray();
 }
 
 quint64 IniFile::indexSteps() const
@@ -552,7 +639,9 @@ bool IniFile::flush(QString* error)
 
 bool IniFile::rewrite(QString* error) const
 {
-    QByteArray text = serialize();
+    QByteArray text;
+    if (!serialize(text, error))
+        return false;
     // A file larger than the constructor reads would lose every value in it to the next reader.
     if (text.size() > kMaxIniFileSize) {
         *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
@@ -607,7 +696,9 @@ bool IniFile::appendWritten(QString* error)
         }
         out += bytes(entry.key);
         out += '=';
-        out += bytes(entry.value);
+        // An older file takes the value in its code page where that holds it; a line it cannot
+        // hold goes as UTF-8, as a log can only add to its end.
+        out += bytes(encoding_ == FileEncoding::CodePages && entry.older.at != kNone ? entry.older : entry.value);
         out += "\r\n";
     }
     for (qsizetype done = 0; done < out.size();) {

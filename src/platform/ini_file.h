@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text_codec.h"
+
 namespace torvel {
 
 // The largest INI file read; a larger one is refused rather than held (loadErrno() EFBIG).
@@ -18,6 +20,12 @@ inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 // UTF-8 as a whole reads as UTF-8, one written by the older program reads each value in the code
 // page of the language its key ends in. Lookups may run on several threads at once; writes are
 // serialised against them.
+//
+// A write never changes the bytes of a value it did not write: whether an older file's value is
+// UTF-8 or a text in its code page is only the file's best guess, and the guess is never stored.
+// A value written reads back as written: in the file's own encoding (an older file's code page where
+// that holds it), else the file turns mixed (text_codec.h) where that leaves every other value
+// reading as it did; where neither does, flush() refuses and says which line is not UTF-8.
 //
 // A file that exists but could not be read whole is never written over: its object starts empty,
 // and flush() refuses, or, for a log that only grows, appends.
@@ -61,16 +69,18 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 
-    // Rewrite: the whole file, each section's lines then an empty line, CR LF endings, UTF-8,
-    // written to a temporary file and renamed over the old one, so a failure never leaves a
-    // truncated file. Refused for a file that was not read whole, and for a text larger than the
+    // Rewrite: the whole file, each section's lines then an empty line, CR LF endings, the lines
+    // not written with their bytes as read, written to a temporary file and renamed over the old
+    // one, so a failure never leaves a truncated file. Refused for a file that was not read whole, and for a text larger than the
     // constructor reads. Append: the keys written since the last flush, added at the end of the
     // file under their section's name (a section continued from the last flush goes on without
     // it); a file that is not a regular one is refused. On failure the reason goes to *error and
     // memory keeps the new values for the next flush.
     bool flush(QString* error = nullptr);
 
-    // The text a rewriting flush() would write.
+    // The text a rewriting flush() would write; false, with the reason, when no text keeps every
+    // value reading as it does.
+    bool serialize(QByteArray& text, QString* error = nullptr) const;
     QByteArray serialize() const;
 
     // Names compared and keys placed by lookups and writes since the object was made: the work a
@@ -103,13 +113,15 @@ private:
         quint32 lastNew = kNone;
     };
     // A key written since the file was read: a new one, or a new value for one of the file's keys
-    // (origin: where that key's line starts).
+    // (origin: where that key's line starts). value is UTF-8; an older file stores the bytes of
+    // older (at kNone when its code pages cannot hold the value; empty until a value is set).
     struct Written {
         Span key;
         Span value;
         quint32 section = 0;
         quint32 origin = kNone;
         quint32 next = kNone;
+        Span older;
     };
     static constexpr quint32 kNone = 0xFFFFFFFFu;
     static constexpr quint32 kWritten = 0x80000000u;
@@ -140,13 +152,22 @@ private:
     void growSections(std::size_t sections);
     void growKeys(std::size_t keys);
     void placeKey(Ref r);
+    void setValue(quint32 w, const QByteArray& keyName, const QString& value);
+    QByteArray build(bool older) const;
+    quint32 doubtfulKept() const;
+    QString mixedRefusal(const QString& cause, quint32 doubtful) const;
     bool rewrite(QString* error) const;
     bool appendWritten(QString* error);
 
     QString path_;
     Saving saving_;
     int loadErrno_ = 0;
-    bool utf8_ = true;  // the file as read is UTF-8 throughout
+    FileEncoding encoding_ = FileEncoding::Utf8;  // of the file as read
+    quint32 unstorable_ = 0;  // written values an older file's code pages cannot hold
+    // The key lines whose values read one way in an older file and another in UTF-8, by where they
+    // start: found once, when a rewrite first needs them.
+    mutable std::vector<quint32> doubtful_;
+    mutable bool doubtfulFound_ = false;
     // The file as read, and the names and values written since, held as offsets into these two
     // buffers, so a file costs a few times its own size however many sections and keys it has;
     // comment lines, lines outside sections and lines without "=" cost nothing beyond their text.

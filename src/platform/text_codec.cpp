@@ -88,6 +88,27 @@ bool convert(QByteArrayView bytes, const char* codepage, bool lenient, QString& 
     return true;
 }
 
+// text in codepage, strictly: the whole text or nothing.
+bool encodeStrictly(const QString& text, const char* codepage, QByteArray& out)
+{
+    iconv_t cd = iconv_open(codepage, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    QByteArray in = text.toUtf8();
+    // No character of these code pages is longer than its UTF-8 form.
+    QByteArray buffer(in.size() + 4, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = buffer.data();
+    size_t outLeft = size_t(buffer.size());
+    const bool whole = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0
+                       && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    if (whole)
+        out = buffer.first(buffer.size() - qsizetype(outLeft));
+    return whole;
+}
+
 QString decodeLegacy(QByteArrayView bytes, const char* codepage, qsizetype maxBytes)
 {
     const QByteArrayView cut = bytes.first(cutLegacy(bytes, codepage, maxBytes));
@@ -153,24 +174,56 @@ const char* legacyCodepageOf(int language)
     }
 }
 
-QString decodeValue(QByteArrayView bytes, bool utf8File, int language, qsizetype maxBytes)
+FileEncoding fileEncodingOf(QByteArrayView bytes)
+{
+    if (isUtf8Text(bytes))
+        return FileEncoding::Utf8;
+    return bytes.startsWith("\xEF\xBB\xBF") ? FileEncoding::Mixed : FileEncoding::CodePages;
+}
+
+QString decodeValue(QByteArrayView bytes, FileEncoding encoding, int language, qsizetype maxBytes)
 {
     // Only what is kept is looked at: before a byte of 0x80 or more no character of any of the code
     // pages is open, so ASCII up to the cut is cut whole.
     const QByteArrayView kept = bytes.first(maxBytes < 0 ? bytes.size() : std::min(bytes.size(), maxBytes));
     if (isAscii(kept))
         return QString::fromLatin1(kept);
-    if (utf8File)
+    if (encoding == FileEncoding::Utf8 || (encoding == FileEncoding::Mixed && bytes.isValidUtf8()))
         return QString::fromUtf8(bytes.first(cutUtf8(bytes, maxBytes)));
     return decodeLegacy(bytes, legacyCodepageOf(language), maxBytes);
 }
 
-QString decodeLine(QByteArrayView line, bool utf8File, qsizetype maxBytes)
+std::optional<QByteArray> encodeValue(const QString& text, FileEncoding encoding, int language)
 {
-    if (utf8File)
-        return decodeValue(line, true, -1, maxBytes);
+    QByteArray utf8 = text.toUtf8();
+    if (encoding != FileEncoding::CodePages || isAscii(utf8))
+        return utf8;
+    // Only bytes that are read back as the very text will do: a code page may map two characters
+    // to one byte pair, and UTF-8 that the code page reads would read as that code page's text.
+    QByteArray legacy;
+    if (encodeStrictly(text, legacyCodepageOf(language), legacy)
+        && decodeValue(legacy, encoding, language) == text)
+        return legacy;
+    if (decodeValue(utf8, encoding, language) == text)
+        return utf8;
+    return std::nullopt;
+}
+
+bool olderReadingIsUtf8(QByteArrayView value, int keyLanguage)
+{
+    if (isAscii(value) || !value.isValidUtf8())
+        return true;
+    const QString utf8 = QString::fromUtf8(value);
+    auto alike = [&](int language) { return decodeValue(value, FileEncoding::CodePages, language) == utf8; };
+    return keyLanguage >= 0 ? alike(keyLanguage) : alike(0) && alike(1) && alike(2);
+}
+
+QString decodeLine(QByteArrayView line, FileEncoding encoding, qsizetype maxBytes)
+{
+    if (encoding == FileEncoding::Utf8)
+        return decodeValue(line, encoding, -1, maxBytes);
     const qsizetype eq = line.indexOf('=');
-    return decodeValue(line, false, eq < 0 ? -1 : codepageLanguageOfKey(line.first(eq)), maxBytes);
+    return decodeValue(line, encoding, eq < 0 ? -1 : codepageLanguageOfKey(line.first(eq)), maxBytes);
 }
 
 QString decodeText(QByteArrayView bytes, const char* legacyCodepage)

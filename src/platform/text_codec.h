@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 namespace torvel {
 
@@ -15,6 +16,20 @@ namespace torvel {
 
 // True when the bytes are UTF-8 throughout (a byte order mark included).
 bool isUtf8Text(QByteArrayView bytes);
+
+// How the values of a file read, decided by the file as a whole.
+enum class FileEncoding {
+    // UTF-8 throughout: every value is UTF-8.
+    Utf8,
+    // The older program's: each value in the code page of its language.
+    CodePages,
+    // A file that begins with a UTF-8 byte order mark yet is not UTF-8 throughout: each value that
+    // is UTF-8 is UTF-8, any other in the code page of its language. The mark is what this program
+    // writes into an older file that has to take a text its code pages cannot hold; the older
+    // program and its editors never wrote one.
+    Mixed,
+};
+FileEncoding fileEncodingOf(QByteArrayView bytes);
 
 // The language whose code page a value is stored in, read from its key: the number after the key's
 // last point ("102.2", "btnCapture.Cap.1"), or the last digit of an alarm text key ("Name1",
@@ -32,18 +47,31 @@ int codepageLanguageOfValue(QByteArrayView key);
 // anything else Western.
 const char* legacyCodepageOf(int language);
 
-// One value of a text file: UTF-8 in a UTF-8 file, else in the code page of language. With
-// maxBytes >= 0 at most that many bytes are taken, cut at a character boundary of the value's own
-// encoding. A value of an older file that its code page cannot hold but that is UTF-8 reads as
-// UTF-8 (a line added by a UTF-8 editor); bytes that fit neither read as Latin-1, one by one, so
-// nothing is lost and the rest of the value still reads.
-QString decodeValue(QByteArrayView bytes, bool utf8File, int language, qsizetype maxBytes = -1);
+// One value of a text file: UTF-8 in a UTF-8 file, else in the code page of language (in a mixed
+// file only when it is not UTF-8). With maxBytes >= 0 at most that many bytes are taken, cut at a
+// character boundary of the value's own encoding. A value of an older file that its code page
+// cannot hold but that is UTF-8 reads as UTF-8 (a line added by a UTF-8 editor); bytes that fit
+// neither read as Latin-1, one by one, so nothing is lost and the rest of the value still reads.
+QString decodeValue(QByteArrayView bytes, FileEncoding encoding, int language, qsizetype maxBytes = -1);
+
+// The bytes that decodeValue reads back as exactly text in a file of that encoding, for a value
+// read in the code page of language: UTF-8 in a UTF-8 or a mixed file; in an older file the text
+// in that code page, or, where the code page cannot hold it, UTF-8 that the code page cannot read
+// (so that it reads as UTF-8). None when neither reads back as text.
+std::optional<QByteArray> encodeValue(const QString& text, FileEncoding encoding, int language);
+
+// Whether a value of an older file reads as its UTF-8 text: plain ASCII, or UTF-8 that the code
+// page of keyLanguage cannot read (in every language's code page for a key that names none, -1,
+// as such a key reads in the language the user chose). A value that is not UTF-8 reads alike in an
+// older and in a mixed file, and counts as alike. Where this is false, the value's bytes are both
+// UTF-8 and a text in its code page, and only the file as a whole tells which it is.
+bool olderReadingIsUtf8(QByteArrayView value, int keyLanguage);
 
 // One line of a language file as the program reads its value: in an older file the language that
 // ends the key (the text before the first "=") chooses the code page of the whole line; lines
 // without a key read as Western. Keys are ASCII, and no byte of a Big5 or GBK character is "=", so
 // the key reads right before the line is decoded. maxBytes cuts as in decodeValue.
-QString decodeLine(QByteArrayView line, bool utf8File, qsizetype maxBytes = -1);
+QString decodeLine(QByteArrayView line, FileEncoding encoding, qsizetype maxBytes = -1);
 
 // A whole text that is not a key file (a text exchange file, a scope file's names): UTF-8 when it
 // is valid UTF-8, else in legacyCodepage, with the fallbacks of decodeValue.

@@ -28,7 +28,7 @@ bool isSectionLine(QByteArrayView line)
 
 } // namespace
 
-LanguageFileText::LanguageFileText(QByteArray bytes) : bytes_(std::move(bytes)), utf8_(isUtf8Text(bytes_))
+LanguageFileText::LanguageFileText(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(fileEncodingOf(bytes_))
 {
     const char* data = bytes_.constData();
     const qsizetype n = bytes_.size();
@@ -77,14 +77,14 @@ QByteArrayView LanguageFileText::lineBytes(qsizetype line) const
     return QByteArrayView(bytes_.constData() + begin, end - begin);
 }
 
-QString LanguageFileText::line(qsizetype line) const { return decodeLine(lineBytes(line), utf8_); }
+QString LanguageFileText::line(qsizetype line) const { return decodeLine(lineBytes(line), encoding_); }
 
 QString LanguageFileText::sectionName(qsizetype line) const
 {
     QByteArrayView name = trimmed(lineBytes(line));
     if (name.size() < 2)
         return {};
-    return decodeLine(trimmed(name.sliced(1, name.size() - 2)), utf8_);
+    return decodeLine(trimmed(name.sliced(1, name.size() - 2)), encoding_);
 }
 
 LanguageFileModel::LanguageFileModel(Rows rows, QObject* parent) : QAbstractListModel(parent), rows_(rows) {}
@@ -136,7 +136,7 @@ QVariant LanguageFileModel::data(const QModelIndex& index, int role) const
     const qsizetype line = rows_ == Rows::Lines ? index.row() : text_->sectionLines()[std::size_t(index.row())];
     if (rows_ == Rows::Sections && text_->lineBytes(line).size() <= kMaxShownBytes)
         return text_->sectionName(line);
-    return decodeLine(text_->lineBytes(line), text_->isUtf8(), kMaxShownBytes);
+    return decodeLine(text_->lineBytes(line), text_->encoding(), kMaxShownBytes);
 }
 
 } // namespace torvel

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "text_codec.h"
+
 namespace torvel {
 
 // The text of a language file as its bytes and the offsets of its lines. A line is decoded (with
@@ -20,7 +22,7 @@ public:
     qsizetype lineCount() const { return qsizetype(starts_.size()) - 1; }
     QByteArrayView lineBytes(qsizetype line) const;
     QString line(qsizetype line) const;
-    bool isUtf8() const { return utf8_; }
+    FileEncoding encoding() const { return encoding_; }
     // The lines that open a section ("[name]", blanks around allowed), in file order.
     const std::vector<quint32>& sectionLines() const { return sections_; }
     // A section line's name, trimmed, without its brackets.
@@ -30,7 +32,7 @@ public:
 
 private:
     QByteArray bytes_;
-    bool utf8_ = true;
+    FileEncoding encoding_ = FileEncoding::Utf8;
     // Line i is bytes_[starts_[i], ends_(i)); the last entry is the end of the text.
     std::vector<quint32> starts_;
     std::vector<quint32> sections_;

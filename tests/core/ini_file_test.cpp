@@ -1,4 +1,6 @@
+#include <QSet>
 #include <QTemporaryDir>
+#include <map>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -523,4 +525,121 @@ TEST_F(IniFileTest, AnAppendCutShortLeavesTheFileAsItWas)
     EXPECT_EQ(f.readAll(), old + "10:00:00=a long line that does not fit\r\n10:00:01=b\r\n");
     const IniFile again(p);
     EXPECT_EQ(again.readString("2.1.2026", "10:00:00", {}), "a long line that does not fit");
+}
+
+// A write into a file that is not UTF-8 throughout changes no byte of a value it did not write, and
+// every value reads as it did, the ones written as written, in the writing object and in the file
+// read anew. The file stays in the older code pages where they hold what is written; it turns mixed
+// (a byte order mark, each value UTF-8 where it is) for a text they cannot hold, or UTF-8 when the
+// line written was its last one that is not, where that leaves every other text as it reads; else
+// the write is refused and the file stays as it was.
+TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
+{
+    enum class Form { Older, Mixed, Utf8, Refused };
+    struct Write {
+        const char* key;
+        QString value;
+    };
+    const QByteArray gbk = legacy::encoded("中文", "CP936"), big5 = legacy::encoded("伺服", "CP950");
+    // Bytes that are UTF-8 and GBK both: which they are only the whole file tells.
+    const QByteArray both = QStringLiteral("通信异常").toUtf8();
+    // UTF-8 that no code page reads: a lone GBK lead byte at its end.
+    const QByteArray utf8Only = QStringLiteral("中").toUtf8();
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int language;  // chosen while writing
+        std::vector<Write> writes;
+        Form form;
+    } cases[] = {
+        {"the code pages hold what is written", "[S]\r\n1.2=" + gbk + "\r\n2.2=" + both + "\r\n3=" + big5 + "\r\n", 1,
+         {{"1.2", "通信异常"}, {"4.1", "通訊"}, {"5.0", "Déjà vu"}, {"6", "伺服器"}, {"2.0", "plain"}}, Form::Older},
+        {"an English key takes Chinese", "[S]\r\n1.2=" + gbk + "\r\n3=" + big5 + "\r\n", 1, {{"2.0", "通信异常"}},
+         Form::Mixed},
+        {"a key without a language takes Chinese while English is chosen", "[S]\r\n1.2=" + gbk + "\r\n3=" + big5 + "\r\n",
+         0, {{"6", "通信"}, {"7", "Déjà vu"}}, Form::Mixed},
+        {"the last line that is not UTF-8 is written", "[S]\r\n1.0=caf\xE9\r\n2.2=" + utf8Only + "\r\n", 0,
+         {{"1.0", "cafe"}}, Form::Utf8},
+        {"a mixed file stays mixed", bom + "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n", 2,
+         {{"3.0", "通信"}, {"2.2", "中文"}}, Form::Mixed},
+        {"a UTF-8 file stays UTF-8", "[S]\r\n1.2=" + both + "\r\n", 0, {{"2.0", "é"}}, Form::Utf8},
+        {"refused: a text no code page holds beside texts that read both ways",
+         "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n", 0, {{"3.0", "通信"}}, Form::Refused},
+        {"refused: the last line that is not UTF-8 written beside texts that read both ways",
+         "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n", 0, {{"1.0", "cafe"}}, Form::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = file(c.file);
+        const QMap<QByteArray, QByteArray> raw = legacy::rawValues(c.file);
+        // How each value reads in each language the user may choose.
+        auto readings = [&raw](const IniFile& ini) {
+            std::map<std::pair<QByteArray, int>, QString> out;
+            for (int language : {0, 1, 2}) {
+                nLangSW = language;
+                for (auto it = raw.begin(); it != raw.end(); ++it)
+                    out[{it.key(), language}] = ini.readString("S", QString::fromUtf8(it.key().mid(2)), "absent");
+            }
+            return out;
+        };
+        const auto before = readings(IniFile(p));
+        QSet<QByteArray> written;
+        QString error;
+        bool flushed = false;
+        {
+            IniFile ini(p);
+            nLangSW = c.language;
+            for (const Write& w : c.writes) {
+                ini.writeString("S", w.key, w.value);
+                written.insert("s/" + QByteArray(w.key));
+            }
+            flushed = ini.flush(&error);
+            for (const Write& w : c.writes)
+                EXPECT_EQ(ini.readString("S", w.key, {}), w.value) << w.key;
+        }
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (c.form == Form::Refused) {
+            EXPECT_FALSE(flushed);
+            EXPECT_EQ(after, c.file);
+            EXPECT_TRUE(error.contains("line 2 is not UTF-8")) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(flushed) << error.toStdString();
+        const bool utf8 = after.isValidUtf8(), marked = after.startsWith(bom);
+        EXPECT_EQ(std::pair(utf8, marked), std::pair(c.form == Form::Utf8, c.form == Form::Mixed));
+        const QMap<QByteArray, QByteArray> rawAfter = legacy::rawValues(after);
+        const IniFile again(p);
+        const auto now = readings(again);
+        for (auto it = raw.begin(); it != raw.end(); ++it) {
+            if (written.contains(it.key()))
+                continue;
+            EXPECT_EQ(rawAfter.value(it.key()), it.value()) << it.key().toStdString();
+            for (int language : {0, 1, 2})
+                EXPECT_EQ(now.at({it.key(), language}), before.at({it.key(), language})) << it.key().toStdString();
+        }
+        nLangSW = c.language;
+        for (const Write& w : c.writes)
+            EXPECT_EQ(again.readString("S", w.key, {}), w.value) << w.key;
+    }
+    nLangSW = 0;
+}
+
+// A log of the older program goes on in its code page: the lines appended read back as written.
+TEST_F(IniFileTest, AppendingToAnOlderLogKeepsItsCodePage)
+{
+    const QByteArray old = "[2.1.2026]\r\n09:00:00=" + legacy::encoded("中文", "CP936") + "\r\n";
+    const QString p = file(old, "LOG.ini");
+    nLangSW = 2;
+    {
+        IniFile log(p, IniFile::Saving::Append);
+        log.writeString("2.1.2026", "10:00:00", QStringLiteral("通信异常"));
+        ASSERT_TRUE(log.flush());
+    }
+    const IniFile again(p);
+    EXPECT_EQ(again.readString("2.1.2026", "09:00:00", {}), QStringLiteral("中文"));
+    EXPECT_EQ(again.readString("2.1.2026", "10:00:00", {}), QStringLiteral("通信异常"));
+    nLangSW = 0;
 }

@@ -1,6 +1,13 @@
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core_fixture.h"
 #include "ini_file.h"
 #include "port_map.h"
+#include "program_start.h"
 
 using SettingsTest = ProgramFolderFixture;
 
@@ -103,4 +110,46 @@ TEST_F(SettingsTest, FailedSettingsWriteIsReportedNotThrown)
     EXPECT_EQ(prompts.lastText(), sErrMsg.get());
     EXPECT_EQ(ReadLangSW(), 2);  // kept in memory
     EXPECT_TRUE(get("LOG.ini").contains("Can't write settings file"));
+}
+
+// Under a file size limit (ulimit -f) a write past it would end the program by SIGXFSZ halfway
+// through a log line or a settings file. A child that starts as the programs start, under a limit
+// that neither the log's next line nor the settings file fits, lives on and refuses both writes.
+TEST_F(SettingsTest, AFileSizeLimitIsRefusedNotFatal)
+{
+    const QByteArray log = "[2.1.2026]\r\n09:00:00=old\r\n";
+    QByteArray settings = "[Global]\r\nLangSW=0\r\n[Ports]\r\n";
+    for (int i = 1; i <= 200; ++i)
+        settings += "Com" + QByteArray::number(i) + "=/dev/ttyUSB" + QByteArray::number(i) + "\r\n";
+    put("LOG.ini", log);
+    put("TorvB_SW.ini", settings);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);  // as a shell starts a program, whatever this test process holds
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char name[] = "Torvel_B_SW";
+        char* argv[] = {name, nullptr};
+        if (!torvel::startProgram(name, 1, argv))
+            ::_exit(10);
+        if (!Init_INI_File())
+            ::_exit(11);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(log.size() + 40);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(12);
+        Add2Inf(QString(300, u'x'));
+        if (WriteLangSW(2))
+            ::_exit(13);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: start refused, 11: files not opened, 12: no limit, 13: written";
+    EXPECT_EQ(get("LOG.ini"), log);  // no half line
+    EXPECT_EQ(get("TorvB_SW.ini"), settings);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "a temporary file was left";
 }

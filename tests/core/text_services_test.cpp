@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -103,7 +104,8 @@ TEST_F(TextServicesTest, LegacyTextsDecodeByLanguage)
 // Values written into a file of the older program read back as written, and the file's own values
 // as before, in the object that wrote them and in the file read anew: the simplified Chinese texts
 // of the shipped alarm file, written over an older copy as the alarm import writes them, are
-// often valid GBK as UTF-8 bytes.
+// often valid GBK as UTF-8 bytes. The file stays one of the older program: every value not written
+// keeps its bytes.
 TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
 {
     for (const char* name : {"AlarmInf.ini", "Caption.ini", "Message.ini"}) {
@@ -112,15 +114,19 @@ TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
         QList<legacy::Value> values;
         put(name, legacy::fromUtf8File(shipped.readAll(), &values));
-        ASSERT_FALSE(torvel::isUtf8Text(get(name)));
+        const QByteArray before = get(name);
+        ASSERT_FALSE(torvel::isUtf8Text(before));
         QList<legacy::Value> written;
+        QSet<QByteArray> writtenNames{"new/name2", "new/name1", "new/name0"};
         {
             torvel::IniFile file(path(name));
             for (const legacy::Value& v : values)
                 if (legacy::languageOfKey(v.key) == 2)
                     written.append(v);
-            for (const legacy::Value& v : written)
+            for (const legacy::Value& v : written) {
                 file.writeString(v.section, v.key, v.text);
+                writtenNames.insert((v.section + '/' + v.key).toLower().toUtf8());
+            }
             file.writeString(QStringLiteral("New"), QStringLiteral("Name2"), QStringLiteral("通信异常"));
             file.writeString(QStringLiteral("New"), QStringLiteral("Name1"), QStringLiteral("通訊異常"));
             file.writeString(QStringLiteral("New"), QStringLiteral("Name0"), QStringLiteral("Déjà vu"));
@@ -131,7 +137,16 @@ TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
             EXPECT_EQ(file.readString("New", "Name2", {}), QStringLiteral("通信异常"));
         }
         ASSERT_GT(written.size(), 10);
-        EXPECT_TRUE(torvel::isUtf8Text(get(name)));
+        const QByteArray after = get(name);
+        EXPECT_FALSE(torvel::isUtf8Text(after));
+        const QMap<QByteArray, QByteArray> old = legacy::rawValues(before), now = legacy::rawValues(after);
+        int kept = 0;
+        for (auto it = old.begin(); it != old.end(); ++it)
+            if (!writtenNames.contains(it.key())) {
+                EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+                ++kept;
+            }
+        EXPECT_GT(kept, 50);
         const torvel::IniFile again(path(name));
         int wrong = 0;
         for (const legacy::Value& v : values) {
@@ -146,16 +161,160 @@ TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
     }
 }
 
+// A shipped UTF-8 language file with one CP1252 byte added to an English line, as a Western editor
+// leaves it, reads as a file of the older program, and some of its simplified Chinese texts read
+// garbled. A write changes no value it did not write, so once the byte is taken out again every
+// text reads as shipped, and the values written as written.
+TEST_F(TextServicesTest, AStrayByteInAShippedFileOutlivesNoWrite)
+{
+    for (const char* name : {"AlarmInf.ini", "Caption.ini", "Message.ini"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(TORVEL_BIN_DIR "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray utf8 = file.readAll();
+        const torvel::IniFile shipped(file.fileName());
+        const QMap<QByteArray, QByteArray> shippedValues = legacy::rawValues(utf8);
+        // The stray byte, at the end of the first English line with a value.
+        QByteArray hostile = utf8;
+        qsizetype strayAt = -1;
+        QString strayKey, writtenSection, writtenKey;
+        for (qsizetype at = 0, section = 0; at < hostile.size();) {
+            qsizetype end = hostile.indexOf('\n', at);
+            end = end < 0 ? hostile.size() : end;
+            const QByteArray line = hostile.sliced(at, end - at).trimmed();
+            const qsizetype eq = line.indexOf('=');
+            if (line.startsWith('['))
+                section = at;
+            else if (eq > 0 && legacy::languageOfKey(QString::fromLatin1(line.left(eq))) == 0 && eq + 1 < line.size()) {
+                const QString key = QString::fromLatin1(line.left(eq).trimmed());
+                const QByteArray sectionLine = hostile.sliced(section, hostile.indexOf('\n', section) - section).trimmed();
+                if (strayAt < 0) {
+                    strayAt = at + hostile.sliced(at, end - at).lastIndexOf(line.back()) + 1;
+                    strayKey = key;
+                } else if (writtenKey.isEmpty()) {
+                    writtenSection = QString::fromUtf8(sectionLine.mid(1, sectionLine.size() - 2).trimmed());
+                    writtenKey = key;
+                }
+            }
+            at = end + 1;
+        }
+        ASSERT_GE(strayAt, 0);
+        ASSERT_FALSE(writtenKey.isEmpty());
+        hostile.insert(strayAt, " caf\xE9");
+        put(name, hostile);
+        {
+            torvel::IniFile older(path(name));
+            int garbled = 0;
+            for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
+                const QString section = QString::fromUtf8(it.key().left(it.key().lastIndexOf('/')));
+                const QString key = QString::fromUtf8(it.key().mid(it.key().lastIndexOf('/') + 1));
+                garbled += legacy::languageOfKey(key) == 2
+                           && older.readString(section, key, {}) != shipped.readString(section, key, {});
+            }
+            ASSERT_GT(garbled, 0) << "the stray byte makes the file read as an older one";
+            older.writeString(writtenSection, writtenKey, QStringLiteral("Written over"));
+            older.writeString(QStringLiteral("New"), QStringLiteral("Name0"), QStringLiteral("Written anew"));
+            QString error;
+            ASSERT_TRUE(older.flush(&error)) << error.toStdString();
+        }
+        const QByteArray written = writtenSection.toLower().toUtf8() + '/' + writtenKey.toLower().toUtf8();
+        const QMap<QByteArray, QByteArray> before = legacy::rawValues(hostile), after = legacy::rawValues(get(name));
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (it.key() != written)
+                EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+
+        // The stray byte taken out: the file is UTF-8 again.
+        QByteArray mended = get(name);
+        const qsizetype stray = mended.indexOf(" caf\xE9");
+        ASSERT_GE(stray, 0);
+        mended.remove(stray, 5);
+        put(name, mended);
+        const torvel::IniFile again(path(name));
+        int wrong = 0;
+        for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
+            if (it.key() == written)
+                continue;
+            const QString section = QString::fromUtf8(it.key().left(it.key().lastIndexOf('/')));
+            const QString key = QString::fromUtf8(it.key().mid(it.key().lastIndexOf('/') + 1));
+            const QString got = again.readString(section, key, {});
+            wrong += got != shipped.readString(section, key, {});
+            EXPECT_EQ(got, shipped.readString(section, key, {})) << it.key().toStdString();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(again.readString(writtenSection, writtenKey, {}), "Written over");
+        EXPECT_EQ(again.readString("New", "Name0", {}), "Written anew");
+    }
+}
+
+// A file of the older program into which a UTF-8 editor added lines: those lines read as the file's
+// code page reads them where it can. A write keeps their bytes, so converting them mends them.
+TEST_F(TextServicesTest, LinesAUtf8EditorAddedToAnOlderFileKeepTheirBytes)
+{
+    QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/AlarmInf.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QList<legacy::Value> values;
+    QByteArray older = legacy::fromUtf8File(shipped.readAll(), &values);
+    QList<legacy::Value> added;
+    for (const legacy::Value& v : values)
+        if (legacy::languageOfKey(v.key) == 2 && added.size() < 60)
+            added.append({QStringLiteral("ALE900"), v.key + QString::number(added.size()), v.text});
+    older += "[ALE900]\r\n";
+    for (const legacy::Value& v : added)
+        older += v.key.toUtf8() + "=" + v.text.toUtf8() + "\r\n";
+    put("AlarmInf.ini", older);
+    ASSERT_FALSE(torvel::isUtf8Text(older));
+    nLangSW = 2;
+    {
+        torvel::IniFile file(path("AlarmInf.ini"));
+        int garbled = 0;
+        for (const legacy::Value& v : added)
+            garbled += file.readString(v.section, v.key, {}) != v.text;
+        ASSERT_GT(garbled, 0);
+        file.writeString(values.front().section, values.front().key, QStringLiteral("written"));
+        file.writeString(QStringLiteral("ALE901"), QStringLiteral("Name2"), QStringLiteral("通信异常"));
+        QString error;
+        ASSERT_TRUE(file.flush(&error)) << error.toStdString();
+    }
+    const QMap<QByteArray, QByteArray> now = legacy::rawValues(get("AlarmInf.ini"));
+    for (const legacy::Value& v : added)
+        EXPECT_EQ(now.value((v.section + '/' + v.key).toLower().toUtf8()), v.text.toUtf8()) << v.key.toStdString();
+    const torvel::IniFile again(path("AlarmInf.ini"));
+    EXPECT_EQ(again.readString("ALE901", "Name2", {}), QStringLiteral("通信异常"));
+    for (const legacy::Value& v : values.mid(1))
+        EXPECT_EQ(again.readString(v.section, v.key, {}), v.text) << v.key.toStdString();
+}
+
 // A key that names no language reads, in a file of the older program, in the code page of the
-// language the user chose, as the older program read it.
+// language the user chose, as the older program read it; a write made while another language is
+// chosen leaves its bytes, so it reads so again once that language is chosen again.
 TEST_F(TextServicesTest, AnOlderFilesKeysWithoutALanguageReadInTheChosenLanguage)
 {
-    put("SysMessage.ini", "[Motor Data]\r\n3=" + legacy::encoded(QStringLiteral("伺服馬達"), "CP950") + "\r\n7.1=" +
+    const QByteArray motor = legacy::encoded(QStringLiteral("伺服馬達"), "CP950");
+    put("SysMessage.ini", "[Motor Data]\r\n3=" + motor + "\r\n7.1=" +
                               legacy::encoded(QStringLiteral("額定轉速"), "CP950") + "\r\n");
     ASSERT_FALSE(torvel::isUtf8Text(get("SysMessage.ini")));
     ASSERT_TRUE(Init_INI_File());
     nLangSW = 1;
     EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 3, {}), QStringLiteral("伺服馬達"));
+    EXPECT_EQ(GetSysMsg(QStringLiteral("Motor Data"), 7, {}), QStringLiteral("額定轉速"));
+
+    // Written into while the interface is English: a value in a Western text, one that only UTF-8
+    // holds among the file's Big5 texts.
+    nLangSW = 0;
+    {
+        torvel::IniFile file(path("SysMessage.ini"));
+        file.writeString(QStringLiteral("Motor Data"), QStringLiteral("4"), QStringLiteral("Moteur à courant"));
+        file.writeString(QStringLiteral("Motor Data"), QStringLiteral("5"), QStringLiteral("通信"));
+        ASSERT_TRUE(file.flush());
+    }
+    EXPECT_EQ(legacy::rawValues(get("SysMessage.ini")).value("motor data/3"), motor);
+    Free_INI_File();
+    ASSERT_TRUE(Init_INI_File());
+    EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 4, {}), QStringLiteral("Moteur à courant"));
+    EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 5, {}), QStringLiteral("通信"));
+    nLangSW = 1;
+    EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 3, {}), QStringLiteral("伺服馬達"));
+    EXPECT_EQ(GetSysMsgNoLang(QStringLiteral("Motor Data"), 5, {}), QStringLiteral("通信"));
     EXPECT_EQ(GetSysMsg(QStringLiteral("Motor Data"), 7, {}), QStringLiteral("額定轉速"));
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -40,11 +41,12 @@ inline const char* codepageOf(int language)
 }
 
 // The language a key of the shipped files ends in: "7.1", "lbBaud.Cap.2", "P1-05.0", and the alarm
-// text file's "Name1", "ReasonA2"; -1 for keys without one.
+// text file's "Name1", "ReasonA2" (in any case, as keys match); -1 for keys without one.
 inline int languageOfKey(const QString& key)
 {
     static const QRegularExpression ending(
-        QStringLiteral("(?:\\.|^(?:Name|Content|(?:Reason|Check|Handle)[A-Z]))([0-9])$"));
+        QStringLiteral("(?:\\.|^(?:Name|Content|(?:Reason|Check|Handle)[A-Z]))([0-9])$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = ending.match(key.trimmed());
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -86,6 +88,30 @@ inline QByteArray fromUtf8File(const QByteArray& utf8, QList<Value>* values = nu
             values->append({section, key, line.mid(eq + 1).trimmed()});
     }
     return out;
+}
+
+// The bytes of every value of an INI text as they stand in it, by "section/key" (names in lower
+// case, the first of equal keys), without decoding anything: what a write must leave alone.
+inline QMap<QByteArray, QByteArray> rawValues(const QByteArray& text)
+{
+    QMap<QByteArray, QByteArray> values;
+    QByteArray section;
+    QByteArray normalized = text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
+    normalized.replace("\r\n", "\n").replace('\r', '\n');
+    for (const QByteArray& raw : normalized.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (section.isEmpty() || line.startsWith(';') || eq < 0)
+            continue;
+        const QByteArray name = section + '/' + line.left(eq).trimmed().toLower();
+        if (!values.contains(name))
+            values.insert(name, line.mid(eq + 1).trimmed());
+    }
+    return values;
 }
 
 } // namespace legacy

@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "app_seams.h"
-#include "display_check.h"
+#include "program_start.h"
 #include "start_up.h"
 
 int main(int argc, char** argv)
 {
-    if (!torvel::requireDisplay("Torvel_B_SW", argc, argv))
+    if (!torvel::startProgram("Torvel_B_SW", argc, argv))
         return 1;
     QApplication app(argc, argv);
     InstallTorvelBSeams();
