@@ -130,21 +130,41 @@ int main(int argc, char** argv)
             office_shapes::document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + QByteArray((8 << 20) / scale - 64, 'x') +
                                     "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
             exchange::Read_Word_File);
-    // A package within the file size whose directory lists one part a million times over (64-bit
-    // end records): refused from its end record before the zip library builds a directory.
+    // Packages whose end records make the zip library read far more directory than an exchange file
+    // has: refused from their end records before the library is called. Each is one small document
+    // with its end rewritten.
+    const office_shapes::Parts oneDocument = office_shapes::document("<w:tbl></w:tbl>");
+    QByteArray base;
     {
-        const QString base = dir.filePath(QStringLiteral("base.docx"));
-        const office_shapes::Parts parts = office_shapes::document("<w:tbl></w:tbl>");
-        QFile f(base);
-        if (!zip_peek::write(base, parts, zip_peek::Packing::Store) || !f.open(QIODevice::ReadOnly))
-            std::printf("directory of 1 M entries: not written\n");
-        const QByteArray many = zip_peek::withRepeatedEntries(f.readAll(), 1'000'000 / scale);
-        const QString path = dir.filePath(QStringLiteral("entries.docx"));
-        QFile out(path);
-        if (many.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(many) != many.size())
-            std::printf("directory of 1 M entries: not written\n");
-        cases.push_back({"docx, a directory of 1 M entries", path, sizeOf(parts), exchange::Read_Word_File});
+        const QString path = dir.filePath(QStringLiteral("base.docx"));
+        QFile f(path);
+        if (!zip_peek::write(path, oneDocument, zip_peek::Packing::Store) || !f.open(QIODevice::ReadOnly))
+            std::printf("base package: not written\n");
+        base = f.readAll();
     }
+    auto crafted = [&](const char* label, const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::printf("%s: not written\n", label);
+        cases.push_back({label, path, sizeOf(oneDocument), exchange::Read_Word_File});
+    };
+    using zip_peek::Count;
+    using zip_peek::withRepeatedEntries;
+    const QByteArray farEdge(65536, '\0');  // the most the zip library looks back past the last record
+    crafted("docx, a directory of 1 M entries", "entries.docx", withRepeatedEntries(base, 1'000'000 / scale));
+    crafted("docx, 4,096 entries and 2,978 end records", "ends.docx",
+            zip_peek::withEndRecordsInComment(withRepeatedEntries(base, 4096), 2978));
+    // The costliest end that is still read: four records, each naming a directory of 4,096 entries.
+    crafted("docx, 4,096 entries and 4 end records", "ends2.docx",
+            zip_peek::withEndRecordsInComment(withRepeatedEntries(base, 4096), 3));
+    crafted("docx, 4,097 entries 65,536 B before the end", "edge.docx", withRepeatedEntries(base, 4097) + farEdge);
+    crafted("docx, 65,535 entries 65,536 B before the end", "edge2.docx", withRepeatedEntries(base, 65535) + farEdge);
+    crafted("docx, 1 M entries 65,536 B before the end", "edge3.docx",
+            withRepeatedEntries(base, 1'000'000 / scale) + farEdge);
+    crafted("docx, 983,041 entries stated as 1", "modulo.docx",
+            withRepeatedEntries(base, (15 * 65536 + 1) / (quick ? 15 : 1), Count::Modulo64K));
+    crafted("docx, one entry counted in 64-bit records", "zip64.docx", withRepeatedEntries(base, 1, Count::In64Bit));
     text("txt, 64 MB of line ends", "lines.txt", QByteArray((64 << 20) / scale, '\n'));
     text("txt, 2 MB of line ends", "lines2.txt", QByteArray((2 << 20) / scale, '\n'));
     const QByteArray line = "     P1 - 05    SPD    -0.5    rpm     -100      100          0 Speed\r\n";

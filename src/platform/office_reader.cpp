@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <set>
 #include <stdexcept>
+#include <vector>
 #include <zip.h>
 
 #include "regular_file.h"
@@ -44,7 +45,7 @@ constexpr int kMaxSharedStrings = 100000;
 constexpr int kMaxSheets = 256;
 // Entries of a package's directory: a document or workbook of the exchange files has a few dozen
 // (a workbook of kMaxSheets sheets about twice that many). The zip library builds its directory for
-// every entry before anything can be refused, so the count is read from the file first.
+// every entry before anything can be refused, so its end records are read first (endRecordsRefusal).
 constexpr zip_uint64_t kMaxEntries = 4096;
 
 // The largest sheet the spreadsheet format allows.
@@ -182,29 +183,103 @@ std::uint64_t littleEndian(const QByteArray& b, qsizetype at, int size)
     return v;
 }
 
-// The most entries any end-of-directory record of the package claims, its 64-bit form included.
-// Every record that could be the one the zip library picks is looked at: a comment may hold more.
-std::uint64_t claimedEntries(const QByteArray& b)
+// The zip library finds a package's directory from its end: it reads the last 65,578 bytes (room
+// for a comment of 65,536 bytes, the 22-byte end-of-directory record and the 20-byte locator of a
+// 64-bit end record before it) and takes every record signature from 20 bytes into them up to the
+// last 22 bytes of the file as a candidate; in a shorter file, every signature from its start.
+// It reads the whole directory each candidate names and, when there is more than one, compares
+// each directory with the local headers. Before it is called, every candidate is looked at here,
+// and how many there are is bounded, so that opening a package costs at most a few directories of
+// kMaxEntries.
+constexpr qsizetype kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56, kDirEntrySize = 46;
+constexpr qsizetype kEndSearchSize = 65536 + kEndSize + kLocatorSize;
+// A package has one end record; a second signature turns up only by chance in the bytes before it.
+constexpr int kMaxEndRecords = 4;
+
+// What one end record tells the zip library: how many entries the directory holds, where it is,
+// and whether the 64-bit end record said so (the library then reads no more entries than it
+// states).
+struct EndRecord {
+    std::uint64_t entries = 0;
+    std::uint64_t dirOffset = 0;
+    std::uint64_t dirSize = 0;
+    bool wide = false;
+};
+
+// The end record at `at`, with the 64-bit end record its locator points at if one stands right
+// before it; nothing when that locator points at no 64-bit record before itself.
+std::optional<EndRecord> endRecordAt(const QByteArray& b, qsizetype at)
 {
-    constexpr qsizetype kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56;
-    std::uint64_t most = 0;
-    const qsizetype first = std::max<qsizetype>(0, b.size() - kEndSize - 0xFFFF);
-    for (qsizetype at = b.size() - kEndSize; at >= first; --at) {
+    // Both counts, of this disk and of all, are the same in a sound record.
+    const std::uint64_t narrow = std::max(littleEndian(b, at + 8, 2), littleEndian(b, at + 10, 2));
+    const qsizetype locator = at - kLocatorSize;
+    if (locator < 0 || littleEndian(b, locator, 4) != 0x07064b50)
+        return EndRecord{narrow, littleEndian(b, at + 16, 4), littleEndian(b, at + 12, 4), false};
+    const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
+    if (end64 > std::uint64_t(locator) || std::uint64_t(locator) - end64 < std::uint64_t(kEnd64Size) ||
+        littleEndian(b, qsizetype(end64), 4) != 0x06064b50)
+        return std::nullopt;
+    const qsizetype record = qsizetype(end64);
+    const std::uint64_t wide = std::max(littleEndian(b, record + 24, 8), littleEndian(b, record + 32, 8));
+    // 0xFFFF only says the count did not fit: the 64-bit record holds it. The library reads the
+    // 64-bit count in any case; a larger count here is taken too, to err on the safe side.
+    return EndRecord{narrow == 0xFFFF ? wide : std::max(narrow, wide), littleEndian(b, record + 48, 8),
+                     littleEndian(b, record + 40, 8), true};
+}
+
+// How many directory entries the zip library reads for an end record, counted as it reads them,
+// up to one past kMaxEntries. It reads entry after entry from the directory's start for as long as
+// the directory's size less the entries read is not zero, in unsigned arithmetic: an entry longer
+// than what is left wraps that round and the reading goes on. At the stated count it stops for a
+// 64-bit record; for the other it reads on in steps of 65,536 entries while an entry's worth is
+// left (a count kept modulo 65,536 by some old packers). It stops where an entry is not one.
+std::uint64_t entriesRead(const QByteArray& b, const EndRecord& end)
+{
+    const std::uint64_t size = std::uint64_t(b.size());
+    std::uint64_t left = end.dirSize, stated = end.entries, at = end.dirOffset, read = 0;
+    while (left > 0 && read <= kMaxEntries) {
+        if (read == stated) {
+            if (end.wide || left < std::uint64_t(kDirEntrySize))
+                break;
+            stated += 0x10000;
+        }
+        if (at > size || size - at < std::uint64_t(kDirEntrySize) || littleEndian(b, qsizetype(at), 4) != 0x02014b50)
+            break;
+        const qsizetype entry = qsizetype(at);
+        const std::uint64_t length = kDirEntrySize + littleEndian(b, entry + 28, 2) + littleEndian(b, entry + 30, 2) +
+                                     littleEndian(b, entry + 32, 2);
+        if (size - at < length)
+            break;
+        ++read;
+        at += length;
+        left -= length;
+    }
+    return read;
+}
+
+// Why the zip library is not to be given the package, judged from its end records; nothing when
+// it may be.
+std::optional<std::string> endRecordsRefusal(const QByteArray& b)
+{
+    const qsizetype last = b.size() - kEndSize;
+    const qsizetype first = b.size() < kEndSearchSize ? 0 : b.size() - kEndSearchSize + kLocatorSize;
+    std::vector<qsizetype> ends;
+    for (qsizetype at = first; at <= last; ++at) {
         if (littleEndian(b, at, 4) != 0x06054b50)
             continue;
-        most = std::max({most, littleEndian(b, at + 8, 2), littleEndian(b, at + 10, 2)});
-        const qsizetype locator = at - kLocatorSize;
-        if (locator < 0 || littleEndian(b, locator, 4) != 0x07064b50)
-            continue;
-        const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
-        if (b.size() < kEnd64Size || end64 > std::uint64_t(b.size() - kEnd64Size) ||
-            littleEndian(b, qsizetype(end64), 4) != 0x06064b50) {
-            most = std::max<std::uint64_t>(most, kMaxEntries + 1);  // a 64-bit record that is not there
-            continue;
-        }
-        most = std::max({most, littleEndian(b, qsizetype(end64) + 24, 8), littleEndian(b, qsizetype(end64) + 32, 8)});
+        if (ends.size() == std::size_t(kMaxEndRecords))
+            return "the package has more than " + number(kMaxEndRecords) +
+                   " end-of-directory records, more than an exchange file holds";
+        ends.push_back(at);
     }
-    return most;
+    for (qsizetype at : ends) {
+        const std::optional<EndRecord> end = endRecordAt(b, at);
+        if (!end)
+            return std::string("the file is damaged (its 64-bit end record is not where its locator says)");
+        if (end->entries > kMaxEntries || entriesRead(b, *end) > kMaxEntries)
+            return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
+    }
+    return std::nullopt;
 }
 
 // The package as a read-only zip archive held in memory.
@@ -227,9 +302,8 @@ public:
         default:
             throw ReadFailure("the file is not an office document");
         }
-        if (claimedEntries(bytes_) > kMaxEntries)
-            throw ReadFailure("the package lists more than " + number(qint64(kMaxEntries)) +
-                              " entries, more than an exchange file holds");
+        if (const std::optional<std::string> refusal = endRecordsRefusal(bytes_))
+            throw ReadFailure(*refusal);
         zip_error_t err;
         zip_error_init(&err);
         zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &err);

@@ -332,3 +332,77 @@ TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedF
 }
 
 } // namespace
+
+namespace {
+
+struct EndCase {
+    const char* name;
+    QByteArray package;
+    const char* reason;  // a part of the error text; nullptr: the file reads
+};
+
+// The zip library looks for the end of the directory in the last 65,536 + 22 bytes, tries every
+// record it finds there and reads the directory each one names: the reader bounds what each of
+// them would cost, and how many there are, before the library is called.
+TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
+{
+    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                            versionTable("1.012") + "</w:body></w:document>";
+    ASSERT_TRUE(zip_peek::write(path("base.docx"), {{"word/document.xml", body}}, zip_peek::Packing::Store));
+    QFile base(path("base.docx"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QByteArray package = base.readAll();
+    using zip_peek::Count;
+    using zip_peek::withEndRecordsInComment;
+    using zip_peek::withRepeatedEntries;
+    const QByteArray farEdge(65536, '\0');  // after the last record, the most the library looks past
+    const QByteArray sixtyFour = withRepeatedEntries(package, 64);
+    // The directory's stated size shorter than its first entry: what is left wraps round.
+    QByteArray shortDirectory = withRepeatedEntries(package, 15 * 65536 + 1, Count::Modulo64K);
+    shortDirectory.replace(shortDirectory.size() - 22 + 12, 4, zip_peek::littleEndian(46, 4));
+    const EndCase cases[] = {
+        {"thousands of end records in the comment", withEndRecordsInComment(sixtyFour, 2978),
+         "the package has more than 4 end-of-directory records, more than an exchange file holds"},
+        {"five end records", withEndRecordsInComment(sixtyFour, 4), "more than 4 end-of-directory records"},
+        {"four end records", withEndRecordsInComment(sixtyFour, 3), nullptr},
+        {"4096 entries at the far edge", withRepeatedEntries(package, 4096) + farEdge, nullptr},
+        {"4097 entries at the far edge", withRepeatedEntries(package, 4097) + farEdge,
+         "the package lists more than 4096 entries"},
+        {"65535 entries at the far edge", withRepeatedEntries(package, 65535) + farEdge, "more than 4096 entries"},
+        {"a million entries in 64-bit records at the far edge", withRepeatedEntries(package, 1000000) + farEdge,
+         "more than 4096 entries"},
+        {"an end record past the far edge", withRepeatedEntries(package, 1) + farEdge + '\0', "the file is damaged"},
+        {"one entry counted in 64-bit records", withRepeatedEntries(package, 1, Count::In64Bit), nullptr},
+        {"4097 entries counted in 64-bit records", withRepeatedEntries(package, 4097, Count::In64Bit),
+         "more than 4096 entries"},
+        // Past the stated count the library reads on in steps of 65,536 entries.
+        {"65537 entries stated as one", withRepeatedEntries(package, 65537, Count::Modulo64K), "more than 4096 entries"},
+        {"983041 entries stated as one", withRepeatedEntries(package, 15 * 65536 + 1, Count::Modulo64K),
+         "more than 4096 entries"},
+        {"983041 entries after a directory shorter than its first", shortDirectory, "more than 4096 entries"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.package.size(), package.size());
+        ASSERT_LT(c.package.size(), 64 << 20);
+        {
+            QFile f(path("end.docx"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.package), c.package.size());
+        }
+        exchange::FileRows rows;
+        const std::int64_t peak = heap_peak::of([&] { rows = exchange::Read_Word_File(path("end.docx")); });
+        if (!c.reason) {
+            EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+            EXPECT_EQ(rows.header.version, 1012);
+            continue;
+        }
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
+        if (heap_peak::available()) {
+            EXPECT_LT(peak, c.package.size() + (4 << 20));
+        }
+    }
+}
+
+} // namespace

@@ -71,7 +71,7 @@ QByteArray littleEndian(std::uint64_t v, int size)
     return out;
 }
 
-QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
+QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries, Count stated)
 {
     const qsizetype end = package.size() - 22;
     if (end < 0 || readLittleEndian(package, end, 4) != 0x06054b50u)
@@ -87,7 +87,7 @@ QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
     for (std::uint64_t k = count; k < entries; ++k)
         out += record;
     const std::uint64_t dirSize = std::uint64_t(out.size()) - offset;
-    const bool wide = entries > 0xFFFF;
+    const bool wide = stated == Count::In64Bit || (stated == Count::AsNeeded && entries > 0xFFFF);
     if (wide) {
         const std::uint64_t end64 = std::uint64_t(out.size());
         out += littleEndian(0x06064b50, 4) + littleEndian(44, 8) + littleEndian(45, 2) + littleEndian(45, 2) +
@@ -95,11 +95,21 @@ QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries)
                littleEndian(dirSize, 8) + littleEndian(offset, 8);
         out += littleEndian(0x07064b50, 4) + littleEndian(0, 4) + littleEndian(end64, 8) + littleEndian(1, 4);
     }
-    const std::uint64_t shown = wide ? 0xFFFF : entries;
+    const std::uint64_t shown = wide ? 0xFFFF : entries % 0x10000;
     out += littleEndian(0x06054b50, 4) + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(shown, 2) +
            littleEndian(shown, 2) + littleEndian(wide ? 0xFFFFFFFF : dirSize, 4) + littleEndian(offset, 4) +
            littleEndian(0, 2);
     return out;
+}
+
+QByteArray withEndRecordsInComment(const QByteArray& package, int copies)
+{
+    constexpr qsizetype kEndSize = 22;
+    const qsizetype end = package.size() - kEndSize;
+    if (end < 0 || readLittleEndian(package, end, 4) != 0x06054b50u || copies * kEndSize > 0xFFFF)
+        return {};
+    const QByteArray record = package.mid(end);
+    return package.left(end + 20) + littleEndian(std::uint64_t(copies) * kEndSize, 2) + record.repeated(copies);
 }
 
 } // namespace zip_peek

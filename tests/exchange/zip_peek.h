@@ -22,9 +22,20 @@ bool write(const QString& package, const std::map<std::string, QByteArray>& part
 // v as `size` little-endian bytes, as zip records hold numbers.
 QByteArray littleEndian(std::uint64_t v, int size);
 
+// How the end of a package states its number of entries.
+enum class Count {
+    AsNeeded,     // in the end-of-directory record, in the 64-bit end records past 65,535
+    In64Bit,      // in the 64-bit end records, the other one holding 0xFFFF in their place
+    Modulo64K,    // in the end-of-directory record only, modulo 65,536, as some old packers did
+};
+
 // A package (as written above, without an archive comment) whose directory lists its first entry
-// `entries` times over, all pointing at the same part; past 65,535 entries the 64-bit end records
-// say how many. Empty when the package does not end in an end-of-directory record.
-QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries);
+// `entries` times over, all pointing at the same part. Empty when the package does not end in an
+// end-of-directory record.
+QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries, Count count = Count::AsNeeded);
+
+// The package (ending in an end-of-directory record without a comment) with a comment that holds
+// `copies` copies of that record, each of which a reader could take for the package's end.
+QByteArray withEndRecordsInComment(const QByteArray& package, int copies);
 
 } // namespace zip_peek

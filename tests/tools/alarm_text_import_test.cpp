@@ -419,6 +419,34 @@ TEST_F(AlarmPageTest, AnAlarmFileNotReadWholeIsNeverWrittenOver)
     QDir(dir.path()).rmdir("AlarmInf.ini");
 }
 
+// A document whose end holds thousands of end-of-directory records, each of which the zip library
+// would try: both imports refuse it from its end records, before the library reads it.
+TEST_F(AlarmPageTest, ADocumentOfManyEndRecordsIsRefusedByBothImports)
+{
+    const QString sound = packDocument(dir.filePath("sound.docx"), xml::alarmTable("13", "Encoder", 2));
+    QFile in(sound);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray hostile = zip_peek::withEndRecordsInComment(in.readAll(), 2978);
+    ASSERT_FALSE(hostile.isEmpty());
+    const QString doc = dir.filePath("ends.docx");
+    QFile out(doc);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(hostile), hostile.size());
+    out.close();
+
+    form->RadioGroup2->button(1)->setChecked(true);
+    form->edAlarmFile->setText(doc);
+    form->Button10->click();
+    importSideBySide({{doc, "0"}}, AlarmDocFormat::PerTable);
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    for (const auto& shown : prompts.shown) {
+        const QString text = shown.text;
+        EXPECT_TRUE(text.startsWith("Read Parameter Value From Word File Failed!\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("end-of-directory records, more than an exchange file holds")) << text.toStdString();
+    }
+    EXPECT_EQ(iniBytes(), before);
+}
+
 TEST_F(AlarmPageTest, SingleLanguageImportRefusesBeforeWriting)
 {
     form->RadioGroup2->button(1)->setChecked(true);
