@@ -27,6 +27,12 @@ void FormActivation::rerun()
         activate_();
 }
 
+void FormActivation::relabel()
+{
+    if (relabel_)
+        relabel_();
+}
+
 bool FormActivation::shown() const
 {
     // A closed window is hidden before it is deleted; a refused close leaves it on screen.

@@ -29,6 +29,10 @@ public:
     bool isActive() const { return active_; }
     // Runs the activation step again at once (a language switch rebuilds the texts it sets).
     void rerun();
+    // The texts the window builds itself in the current language, set again when the language
+    // changes while another window is the active one (the active one runs its activation again).
+    void setLanguageStep(std::function<void()> relabel) { relabel_ = std::move(relabel); }
+    void relabel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -44,6 +48,7 @@ private:
     QWidget* form_;
     std::function<void()> activate_;
     std::function<void()> deactivate_;
+    std::function<void()> relabel_;
     QPointer<QMdiSubWindow> sub_;
     bool areaConnected_ = false;
     bool active_ = false;

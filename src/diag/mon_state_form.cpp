@@ -60,7 +60,8 @@ QLabel* headerLabel(QWidget* parent, const char* name, const char* text, int lef
 TMonState_F::TMonState_F(TMonThread& worker, QWidget* parent) : QWidget(parent), worker_(worker)
 {
     setObjectName(QStringLiteral("MonState_F"));
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { RelabelItems(); });
     setWindowTitle(QStringLiteral("Status Monitor"));
     resize(393, 553);
     auto* scroll = new QScrollArea(this);
@@ -204,13 +205,18 @@ void TMonState_F::startWorker()
     }
 }
 
+void TMonState_F::RelabelItems()
+{
+    if (bMonItemsBuilt)
+        for (int i = 0; i < int(itemLabels_.size()); ++i)
+            itemLabels_[std::size_t(i)]->setText(itemText(i));
+}
+
 void TMonState_F::FormActivate()
 {
     try {
         startWorker();
-        if (bMonItemsBuilt)
-            for (int i = 0; i < int(itemLabels_.size()); ++i)
-                itemLabels_[std::size_t(i)]->setText(itemText(i));
+        RelabelItems();
     } catch (const std::exception& e) {
         prompter().error(this, QString::fromUtf8(e.what()));
         close();

@@ -35,6 +35,8 @@ public:
     QSize sizeHint() const override { return openSize_; }
 
     void FormActivate();
+    // The item names in the current language.
+    void RelabelItems();
     // A failed item (wParam 0) carries its failure's text.
     void OnMonitorValue(qintptr wParam, qintptr lParam, const QString& failure = {});
 

@@ -197,8 +197,9 @@ void CFlasherDlg::buildControls()
 
 bool CFlasherDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == iconLabel_ && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // Qt hands the second press of a quick series over as a double click instead of a press.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == iconLabel_ && press && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         OnIconClicked();
         return true;
     }

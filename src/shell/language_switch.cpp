@@ -36,6 +36,14 @@ void reactivate(QWidget* form)
         QMetaObject::invokeMethod(form, "FormActivate", Qt::DirectConnection);
 }
 
+// A window behind the active one does not run its activation (that would talk to the drive), but
+// the texts it builds itself follow the language at once, as its captions do.
+void relabel(QWidget* form)
+{
+    if (FormActivation* activation = FormActivation::of(form))
+        activation->relabel();
+}
+
 } // namespace
 
 void ApplyLanguageToForms()
@@ -48,6 +56,8 @@ void ApplyLanguageToForms()
         LoadCaptions(w);
         if (isActiveForm(w))
             reactivate(w);
+        else
+            relabel(w);
     }
     if (Main_F && Main_F->isVisible())
         Main_F->ApplyToolHints();

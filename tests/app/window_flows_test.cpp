@@ -37,6 +37,7 @@
 #include "para_thread.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "mon_state_form.h"
 #include "para_list_form.h"
 #include "para_wizard_form.h"
 #include "para_workspace.h"
@@ -547,6 +548,41 @@ TEST_F(ScopeLanguage, TheChannelListsKeepTheChannelsInUse)
         }
     }
     EXPECT_NE(StdMonItem[3].Get_Name(), QString());
+}
+
+} // namespace
+
+namespace {
+
+using MonitorLanguage = ProgramFixture;
+
+// The monitor's item names follow a switch from the Language menu at once, whether the monitor is
+// the window in use or lies behind another.
+TEST_F(MonitorLanguage, ItemNamesFollowASwitchAtOnce)
+{
+    auto* mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_NE(mon, nullptr);
+    auto* other = open<QWidget>("muModelInf", ChildKind::SysInf);
+    ASSERT_NE(other, nullptr);
+    const auto names = demo::monitorItems();
+    ASSERT_GT(mon->ItemCount(), 0);
+    ASSERT_LE(std::size_t(mon->ItemCount()), names.size());
+    struct Case {
+        QWidget* inUse;
+        const char* command;
+        int language;
+    };
+    for (const Case& c : {Case{other, "muLagBig5", 1}, Case{other, "MuLagGB", 2}, Case{mon, "muLagBig5", 1},
+                          Case{other, "muLagEng", 0}}) {
+        SCOPED_TRACE(std::string(c.command) + (c.inUse == mon ? " monitor in use" : " monitor behind"));
+        pick(c.inUse);
+        main->actions[c.command]->trigger();
+        SpinFor(50);
+        for (int i = 0; i < mon->ItemCount(); ++i)
+            EXPECT_EQ(mon->ItemLabel(i)->text().toStdString(),
+                      std::to_string(i) + " : " + names[std::size_t(i)][std::size_t(c.language)]);
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QStyleHints>
+#include <QWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -61,6 +63,26 @@ struct ScriptPrompter final : Prompter {
     {
         modals.push_back(dialog.windowTitle());
         return QDialog::Accepted;
+    }
+};
+
+// The mouse events the icon is handed, in their order.
+struct IconEvents final : QObject {
+    static inline const std::vector<QEvent::Type> kQuickSeries = {
+        QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+        QEvent::MouseButtonRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    static inline const std::vector<QEvent::Type> kSlowSeries = {
+        QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+        QEvent::MouseButtonRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    std::vector<QEvent::Type> types;
+
+    explicit IconEvents(QObject* icon) { icon->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+            e->type() == QEvent::MouseButtonDblClick)
+            types.push_back(e->type());
+        return false;
     }
 };
 
@@ -190,6 +212,39 @@ TEST_F(FlasherDlgTest, TheThirdIconClickShowsVerify)
     EXPECT_TRUE(button("btnVerify")->isHidden());
     QTest::mouseClick(icon, Qt::LeftButton);
     EXPECT_FALSE(button("btnVerify")->isHidden());
+}
+
+// Clicks at the user's pace go in where the platform's own events do, so that Qt itself turns the
+// second press of a quick series into a double click. The icon keeps what it was handed.
+TEST_F(FlasherDlgTest, TheThirdIconClickShowsVerifyAtAnyPace)
+{
+    for (int gapMs : {80, 100, 150, 1200}) {
+        SCOPED_TRACE(gapMs);
+        openDialog();
+        auto* icon = child<QLabel>("lbIcon");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        IconEvents seen(icon);
+        QWindow* window = dlg->windowHandle();
+        const QPointF at = window->mapFromGlobal(icon->mapToGlobal(icon->rect().center().toPointF()));
+        int stamp = QTest::lastMouseTimestamp + 10000;
+        const auto click = [&] {
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                QEvent::MouseButtonPress, {}, stamp);
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                QEvent::MouseButtonRelease, {}, stamp + 20);
+            QCoreApplication::processEvents();
+            stamp += gapMs;
+        };
+        click();
+        click();
+        EXPECT_TRUE(button("btnVerify")->isHidden());
+        click();
+        EXPECT_FALSE(button("btnVerify")->isHidden());
+        // Later clicks of this program's tests start a series of their own.
+        QTest::lastMouseTimestamp = stamp + 10000;
+        const bool quick = gapMs < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        EXPECT_EQ(seen.types, quick ? IconEvents::kQuickSeries : IconEvents::kSlowSeries);
+    }
 }
 
 TEST_F(FlasherDlgTest, ARunHoldsTheDialogAndReportsItsOutcome)
