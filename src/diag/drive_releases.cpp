@@ -125,7 +125,7 @@ void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int 
 QString DriveReleases::deliver()
 {
     // Inside another window's sequence (a timer under its modal box) nothing is written in between.
-    const int holder = PortLockHolder();
+    const int holder = PortLockOwnerOfCaller();
     if (holder != kLockOwner && holder != kWorkerOwner)
         throw TextError(GetGlobalMsg(104, QStringLiteral("Can't get com port control!")));
     const Drive here = linkDrive();

@@ -60,7 +60,11 @@ public:
     void FormActivate();
     int nGainPage = 0;
 
+    // A poll's read of P2-47 is out on the worker and its answer not yet handled.
+    bool tunePollOut() const { return bTuneTimerBusy; }
+
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -88,7 +92,10 @@ private:
     bool writeUnlockThenP247(std::uint16_t value);
     std::uint16_t p232WithChosenMode(std::uint16_t p232);
     enum class Outcome { Complete, TimeOut, LockLost };
-    void endRun(Outcome outcome);
+    // lockText: why the port lock was refused, for Outcome::LockLost.
+    void endRun(Outcome outcome, const QString& lockText = {});
+    // The worker's read of P2-47 for the run's poll.
+    void tunePollArrived(int status, std::uint16_t p247, const QString& text);
     // Writes P2-47 := p247 to stop a run; false with the text in sErrMsg.
     bool sendStop(std::uint16_t p247);
     // Shows the run's end once no other box is on screen.
@@ -150,6 +157,7 @@ private:
     QTimer* tmrWaitTuneOK = nullptr;
     std::int64_t tuneDeadlineMs_ = 0;
     std::int64_t tuneNominalEndMs_ = 0;
-    bool bTuneTimerBusy = false;
+    bool bTuneTimerBusy = false;  // a poll's read is out on the worker, or a run's end is being handled
+    quint32 runNo_ = 0;           // runs started, so that an answer is taken only for its own run
     bool changingPage_ = false;
 };

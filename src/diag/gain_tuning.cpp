@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "gain_calc.h"
 #include "link_globals.h"
@@ -25,6 +26,7 @@
 #include "torvel_comm.h"
 #include "prompter.h"
 #include "tune_settings.h"
+#include "worker_thread.h"
 
 std::uint16_t nTuneCtrl = 1;
 
@@ -33,6 +35,52 @@ namespace {
 constexpr int kGainOwner = 0x202;
 constexpr std::uint16_t kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
 constexpr int kBandwidths[16] = {10, 15, 20, 25, 30, 35, 45, 55, 65, 80, 100, 120, 145, 170, 205, 250};
+
+// The run's poll of P2-47: wParam one of the statuses below, lParam the word read.
+constexpr int WM_TUNE_POLL = 0x81A1;
+constexpr int kPollRead = 0, kPollFailed = 1, kPollLockRefused = 2;
+
+// Reads P2-47 for the run's poll off the GUI thread, so that a drive that stops answering during a
+// run leaves the window usable. One worker for the program: a window that closes never waits for
+// it, and an answer to a closed window is dropped.
+class TunePollWorker final : public torvel::WorkerThread {
+public:
+    ~TunePollWorker() override { shutdown(10000); }
+    // The answer carries run, so that the answer to a run's poll is never taken for a later run's.
+    bool startRead(QObject* window, quint32 run)
+    {
+        if (isBusy())
+            return false;
+        setTarget(window);
+        run_ = run;
+        setCommand(1);
+        start();
+        return true;
+    }
+
+protected:
+    void runCommand(int) override
+    {
+        const qintptr run = qintptr(run_.load()) << 4;
+        PortLockHold hold(kGainOwner);
+        if (!hold.held()) {
+            post(WM_TUNE_POLL, run | kPollLockRefused, 0, sErrMsg.own());
+            return;
+        }
+        std::uint16_t p247 = 0;
+        const bool read = DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1);
+        post(WM_TUNE_POLL, run | (read ? kPollRead : kPollFailed), p247, read ? QString() : sErrMsg.own());
+    }
+
+private:
+    std::atomic<quint32> run_{0};
+};
+
+TunePollWorker& tunePoller()
+{
+    static TunePollWorker worker;
+    return worker;
+}
 
 } // namespace
 
@@ -249,6 +297,8 @@ void TGain_F::startTuning()
     tuneNominalEndMs_ = now + plan.timeLeftMs;
     ProgressBarTune->setRange(0, plan.progressMax);
     ProgressBarTune->setValue(0);
+    ++runNo_;
+    bTuneTimerBusy = false;
     tmrWaitTuneOK->start();
     // The run is in the drive whatever the closing's answer; the user still learns that P2-08
     // may have stayed open.
@@ -305,25 +355,42 @@ void TGain_F::tmrWaitTuneOKTimer()
         endRun(Outcome::TimeOut);
         return;
     }
-    bool complete = false;
-    {
-        PortLockHold hold(kGainOwner);
-        if (!hold.held()) {
-            endRun(Outcome::LockLost);
-            return;
-        }
-        std::uint16_t p247 = 0;
-        // A failed read is left to the next tick; the deadline ends a drive that stays silent.
-        if (DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1))
-            complete = UnitsDigit(p247) == 0;
+    // The answer comes back as WM_TUNE_POLL; until then the ticks only move the bar.
+    if (!tunePoller().startRead(this, runNo_))
+        bTuneTimerBusy = false;
+}
+
+bool TGain_F::event(QEvent* e)
+{
+    if (int(e->type()) != WM_TUNE_POLL)
+        return QWidget::event(e);
+    const auto* w = static_cast<const torvel::WorkerEvent*>(e);
+    // An answer for an earlier run tells nothing of this one.
+    if (quint32(w->wParam >> 4) != runNo_)
+        return true;
+    tunePollArrived(int(w->wParam & 0xF), std::uint16_t(w->lParam), w->text);
+    return true;
+}
+
+void TGain_F::tunePollArrived(int status, std::uint16_t p247, const QString& text)
+{
+    // The run ended meanwhile (stopped by the user, timed out): nothing is left to poll for.
+    if (!bTuneTimerBusy || !tmrWaitTuneOK->isActive()) {
+        bTuneTimerBusy = false;
+        return;
     }
-    if (complete)
+    if (status == kPollLockRefused) {
+        endRun(Outcome::LockLost, text);
+        return;
+    }
+    // A failed read is left to the next tick; the deadline ends a drive that stays silent.
+    if (status == kPollRead && UnitsDigit(p247) == 0)
         endRun(Outcome::Complete);
     else
         bTuneTimerBusy = false;
 }
 
-void TGain_F::endRun(Outcome outcome)
+void TGain_F::endRun(Outcome outcome, const QString& lockText)
 {
     tmrWaitTuneOK->stop();
     bool stopped = true;
@@ -339,7 +406,7 @@ void TGain_F::endRun(Outcome outcome)
         text = msg(8, "Auto Tuning Time-out Error !");
         break;
     case Outcome::LockLost:
-        text = sErrMsg.get();
+        text = lockText;
         stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
         break;
     }

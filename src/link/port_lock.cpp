@@ -182,7 +182,7 @@ bool get_mutex(int ownerId) { return getMutex(ownerId, waitMs, true); }
 
 bool try_get_mutex(int ownerId, int timeoutMs) { return getMutex(ownerId, timeoutMs, false); }
 
-int PortLockHolder() { return portLock().holderOfCaller(); }
+int PortLockOwnerOfCaller() { return portLock().holderOfCaller(); }
 
 PortLockHold::PortLockHold(int owner, Refusal refusal) : held_(get_mutex(owner))
 {

@@ -29,7 +29,7 @@ bool try_get_mutex(int ownerId, int timeoutMs);
 void release_mutex();
 // The owner whose hold the calling thread is inside (the first of its nested holds), 0 when it
 // holds none: a sequence of one owner is never interleaved with another's writes on that thread.
-int PortLockHolder();
+int PortLockOwnerOfCaller();
 // For a user that closes or reopens the port itself (the settings window): no refusal while
 // off-line or while the scope streams and no repair, only a wait of at most timeoutMs for the
 // thread that holds the lock to finish its operation. False when it does not let go in time.

@@ -252,13 +252,13 @@ TEST_F(LockFixture, TheGuiThreadGoesBeforeWorkersThatWait)
     });
     const bool got = try_get_mutex(0x101, 5000);
     const int guiTurn = ++turn;
-    EXPECT_EQ(PortLockHolder(), 0x101);
+    EXPECT_EQ(PortLockOwnerOfCaller(), 0x101);
     EXPECT_TRUE(get_mutex(0x203));  // a nested hold stays inside the first owner's
-    EXPECT_EQ(PortLockHolder(), 0x101);
+    EXPECT_EQ(PortLockOwnerOfCaller(), 0x101);
     release_mutex();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     release_mutex();
-    EXPECT_EQ(PortLockHolder(), 0);
+    EXPECT_EQ(PortLockOwnerOfCaller(), 0);
     release.join();
     holder.join();
     worker.join();
