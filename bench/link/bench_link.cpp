@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "bench_mode.h"
@@ -143,6 +144,7 @@ void intoAStream(int baudCode, int protocol, const char* name)
     }
     s.drive.scope().stop();
     s.drive.setLink(1, baudCode, protocol);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the frame on the wire ends
     auto t0 = Clock::now();
     const bool back = s.comm.ReadRegs(1, 0x0300, w, 1);
     const double after = ms(Clock::now() - t0);

@@ -46,6 +46,8 @@ constexpr int kOpReadRegs[2] = {211, 212}, kOpDeviceId[2] = {214, 215}, kOpCfgBl
 constexpr int kOpWriteReg[2] = {311, 312}, kOpWriteRegs[2] = {313, 314};
 
 constexpr std::size_t kScopeFrameBytes = 130;
+// More than a serial driver holds for a program that does not read.
+constexpr std::size_t kBacklogBytes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -269,9 +271,10 @@ void CTorvel_COMM::letLineFallQuiet()
     // that keeps the line from falling quiet longer than that is no answer either.
     const std::int64_t giveUp = start + 2 * wait;
     port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
-    // What landed since the failure may have come just now.
-    std::size_t discarded = discardInput(oneAnswer);
-    std::int64_t quietUntil = (discarded ? start : quietFrom) + wait;
+    // What landed since the failure may have come just now; it may also be the last of a stream
+    // that has stopped since, so only what comes during the wait tells a stream.
+    std::int64_t quietUntil = (discardInput(kBacklogBytes) ? start : quietFrom) + wait;
+    std::size_t discarded = 0;
     bool quiet = true;
     for (;;) {
         const std::int64_t now = clock_.nowMs();

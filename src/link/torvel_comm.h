@@ -102,7 +102,7 @@ private:
     // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
     // does not fall quiet fails the operation before anything is sent.
     void letLineFallQuiet();
-    // Throws away what waits in the input, at most a little more than limit bytes; returns how many.
+    // Throws away what waits in the input, stopping once more than limit bytes went; returns how many.
     std::size_t discardInput(std::size_t limit);
     // The longest a reply is waited for: every read call at the line's total time-out.
     std::int64_t replyWaitMs() const;

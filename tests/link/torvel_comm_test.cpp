@@ -433,7 +433,7 @@ TEST_F(LinkFixture, OnlyAReplyShortOfAWholeAnswerHoldsUpTheNextRequest)
 // never lets the line fall quiet. Each request then fails within two reply waits without being
 // sent, and always with the same text, so that a caller that logs a failure when its text changes
 // logs it once; also for a caller that asks only now and then. Once the stream stops, the link
-// answers again.
+// answers again, its last frames left unread notwithstanding.
 TEST_F(LinkFixture, ALineThatNeverFallsQuietFailsEachRequestUnsentWithOneText)
 {
     const std::string quiet = "\nComm line does not fall quiet ! Data keeps arriving unasked.";
@@ -465,7 +465,7 @@ TEST_F(LinkFixture, ALineThatNeverFallsQuietFailsEachRequestUnsentWithOneText)
             EXPECT_LE(clock.nowMs() - t0, 2 * c.replyWait);
             EXPECT_EQ(err(), c.text);
         }
-        clock.sleepMs(1);
+        clock.sleepMs(50);  // the stream's last frames wait unread when it stops
         EXPECT_EQ(drive.receivedCount(), heard);
         drive.scope().stop();
         drive.setLink(1, c.baudCode, c.protocol);
