@@ -297,7 +297,10 @@ void CTorvel_COMM::letLineFallQuiet()
     }
     port_.setTimeouts(saved);
     if (!quiet) {
-        // The stream goes on: the next request must find the line quiet first as well.
+        // Nothing was exchanged, and the line is anything but silent. The stream goes on: the next
+        // request must find the line quiet first as well.
+        nWritten = nRead = 0;
+        bDriveSilent = false;
         bLineUnsettled = true;
         raise(".0023", 31);
     }

@@ -465,6 +465,12 @@ TEST_F(LinkFixture, ALineThatNeverFallsQuietFailsEachRequestUnsentWithOneText)
             EXPECT_LE(clock.nowMs() - t0, 2 * c.replyWait);
             EXPECT_EQ(err(), c.text);
         }
+        if (c.protocol == kRtu8N2) {
+            // The several-register write's dumps show that nothing was exchanged.
+            const std::uint16_t v[] = {1};
+            EXPECT_FALSE(comm.WriteRegs(1, 0x0031, v, 1));
+            EXPECT_EQ(err(), "#CErr314 .0023" + quiet + "\nCMD : \nIN  : \n");
+        }
         clock.sleepMs(50);  // the stream's last frames wait unread when it stops
         EXPECT_EQ(drive.receivedCount(), heard);
         drive.scope().stop();
