@@ -1,9 +1,11 @@
 // Round trips of the drive link against the simulated drive on a pseudo-terminal, unpaced and paced
-// at the line's speed, and the drive scan. Prints one line per figure.
+// at the line's speed, the request after a refusal, requests into a line that streams without end,
+// and the drive scan. Prints one line per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "bench_mode.h"
@@ -90,6 +92,69 @@ void roundTrips(bool paced, int baudCode, int baud)
     }
 }
 
+// The request that follows a refused one (the refused request itself is not timed).
+void afterRefusal(int baudCode, int protocol, const char* name)
+{
+    Setup s(baudCode, protocol, true);
+    if (!s.ok) {
+        ++gFailures;
+        return;
+    }
+    s.drive.refuse(0x0500, 0x02);
+    std::uint16_t w[1];
+    std::vector<double> t;
+    for (int i = 0, runs = gQuick ? 2 : 8; i < runs; ++i) {
+        s.comm.ReadRegs(1, 0x0500, w, 1);
+        auto t0 = Clock::now();
+        if (!s.comm.ReadRegs(1, 0x0300, w, 1)) {
+            std::fprintf(stderr, "failed: %s\n", sErrMsg.get().toUtf8().constData());
+            ++gFailures;
+            return;
+        }
+        t.push_back(ms(Clock::now() - t0));
+    }
+    std::sort(t.begin(), t.end());
+    std::printf("paced %-9s request after a refusal: median %.3f ms\n", name, t[t.size() / 2]);
+}
+
+// Requests into a line on which the drive, left streaming scope samples at the stream's own line
+// settings, streams without end; then the first request after the stream stopped.
+void intoAStream(int baudCode, int protocol, const char* name)
+{
+    Setup s(baudCode, protocol, true);
+    if (!s.ok) {
+        ++gFailures;
+        return;
+    }
+    std::uint16_t w[1];
+    if (!s.comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) {
+        ++gFailures;
+        return;
+    }
+    std::vector<double> t;
+    QString last;
+    for (int i = 0, runs = gQuick ? 3 : 6; i < runs; ++i) {
+        auto t0 = Clock::now();
+        if (s.comm.ReadRegs(1, 0x0300, w, 1)) {
+            std::fprintf(stderr, "a request into the stream passed\n");
+            ++gFailures;
+        }
+        t.push_back(ms(Clock::now() - t0));
+        last = sErrMsg.get();
+    }
+    s.drive.scope().stop();
+    s.drive.setLink(1, baudCode, protocol);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the frame on the wire ends
+    auto t0 = Clock::now();
+    const bool back = s.comm.ReadRegs(1, 0x0300, w, 1);
+    const double after = ms(Clock::now() - t0);
+    gFailures += back ? 0 : 1;
+    std::sort(t.begin(), t.end());
+    std::printf("paced %-9s into a stream: median %.3f ms, longest %.3f ms, last \"%s\"; after it %s in %.3f ms\n",
+                name, t[t.size() / 2], t.back(), last.replace('\n', ' ').toUtf8().constData(),
+                back ? "answered" : "FAILED", after);
+}
+
 void scan(const char* name, int baudCode, int protocol)
 {
     torvel::sim::ManualClock manualClock;
@@ -121,6 +186,11 @@ int main(int argc, char** argv)
     roundTrips(false, 5, 115200);
     roundTrips(true, 3, 38400);
     roundTrips(true, 5, 115200);
+    afterRefusal(1, 0, "9600 ASCII");
+    afterRefusal(6, 6, "115200 RTU");
+    intoAStream(1, 0, "9600 ASCII");
+    intoAStream(1, 6, "9600 RTU");
+    intoAStream(5, 0, "115200 ASCII");
     scan("at the first combination", 0, 0);
     scan("at protocol 6, baud 1", 1, 6);
     return gFailures == 0 ? 0 : 1;

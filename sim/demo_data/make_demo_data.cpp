@@ -364,6 +364,12 @@ const NumberedText kReleaseMessages[] = {
          "程序结束前，下列释放未送达原驱动器："}},
 };
 
+// The link's failure texts that the program has in every language.
+const NumberedText kLinkMessages[] = {
+    {31, {"Comm line does not fall quiet ! Data keeps arriving unasked.", "通訊線路無法靜止 ! 不斷收到未要求的資料。",
+          "通讯线路无法静止 ! 不断收到未要求的数据。"}},
+};
+
 // Messages whose only text is the program's own built-in English text: language 0 alone, so an
 // English user reads them from the file and the other languages keep the built-in text.
 struct EnglishText {
@@ -733,6 +739,7 @@ QByteArray messageIni()
     section("DriveReleases") += numberedTexts(std::begin(kReleaseMessages), std::end(kReleaseMessages));
     section("ParaWizard_F") += numberedTexts(std::begin(kWizardMessages), std::end(kWizardMessages));
     section("ParaList_F") += numberedTexts(std::begin(kEditorTitleMessages), std::end(kEditorTitleMessages));
+    section("CTorvel_COMM") += numberedTexts(std::begin(kLinkMessages), std::end(kLinkMessages));
     for (const EnglishText& m : kEnglishMessages)
         section(m.section) += QByteArray::number(m.number) + ".0=" + m.text + "\r\n";
     QByteArray text;

@@ -32,6 +32,7 @@ const std::map<int, const char*>& defaults()
         {28, "Password Err ! Parameter is write Protected !"},
         {29, "SON Protection: This parameter cannot be enabled when Servo On!"},
         {30, "Please check Comm Port or re-plug comm prot!"},
+        {31, "Comm line does not fall quiet ! Data keeps arriving unasked."},
     };
     return texts;
 }

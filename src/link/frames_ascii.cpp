@@ -163,6 +163,13 @@ bool AsciiLrcMatches(std::string_view r)
     return r.substr(r.size() - 4, 2) == hex2(ModbusLrc(bytes.data(), n));
 }
 
+bool AsciiIsRefusal(std::string_view r, std::uint8_t station, unsigned function)
+{
+    const int st = strictHex(r, 1, 2);
+    return whole(r, kAsciiRefusalLength) && startsWithColon(r) && st >= 0 && StationAnswers(station, unsigned(st)) &&
+           strictHex(r, 3, 2) == int(function | 0x80) && AsciiLrcMatches(r);
+}
+
 FrameResult AsciiCheckReadRegs(std::string_view r, std::uint8_t station, int count, std::uint16_t* words)
 {
     if (auto fault = head(r, station, 0x03))

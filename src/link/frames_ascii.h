@@ -41,6 +41,10 @@ FrameResult AsciiCheckWriteReg(std::string_view reply, std::uint8_t station, std
                                std::uint16_t value, std::int16_t& exceptCode);
 FrameResult AsciiCheckWriteRegs(std::string_view reply, std::uint8_t station);
 
+// The reply is exactly the drive's intact refusal of a request of this function to this station:
+// a whole answer, after which nothing more is on its way.
+bool AsciiIsRefusal(std::string_view reply, std::uint8_t station, unsigned function);
+
 // Value of a hexadecimal digit of either case, -1 for any other character.
 int HexDigit(char c);
 

@@ -92,6 +92,12 @@ bool RtuCrcMatches(const std::uint8_t* r, std::size_t n, int covered)
     return crc == r[covered] + 256 * r[covered + 1];
 }
 
+bool RtuIsRefusal(const std::uint8_t* r, std::size_t n, std::uint8_t station, unsigned function)
+{
+    return n == kRtuRefusalLength && StationAnswers(station, r[0]) && r[1] == (function | 0x80) &&
+           RtuCrcMatches(r, n, 3);
+}
+
 FrameResult RtuCheckReadRegs(const std::uint8_t* r, std::size_t n, std::uint8_t station, int count,
                              std::uint16_t* words)
 {

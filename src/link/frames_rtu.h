@@ -41,6 +41,10 @@ FrameResult RtuCheckWriteReg(const std::uint8_t* reply, std::size_t n, std::uint
                              std::uint16_t value, std::int16_t& exceptCode);
 FrameResult RtuCheckWriteRegs(const std::uint8_t* reply, std::size_t n, std::uint8_t station);
 
+// The reply is exactly the drive's intact refusal of a request of this function to this station:
+// a whole answer, after which nothing more is on its way.
+bool RtuIsRefusal(const std::uint8_t* reply, std::size_t n, std::uint8_t station, unsigned function);
+
 // The CRC over the first covered bytes equals the two bytes after them, which must have arrived.
 bool RtuCrcMatches(const std::uint8_t* reply, std::size_t n, int covered);
 // Each byte as two upper-case hexadecimal digits and a blank.

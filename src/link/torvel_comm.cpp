@@ -49,6 +49,8 @@ constexpr int kOpReadRegs[2] = {211, 212}, kOpDeviceId[2] = {214, 215}, kOpCfgBl
 constexpr int kOpWriteReg[2] = {311, 312}, kOpWriteRegs[2] = {313, 314};
 
 constexpr std::size_t kScopeFrameBytes = 130;
+// More than a serial driver holds for a program that does not read.
+constexpr std::size_t kBacklogBytes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -213,7 +215,7 @@ bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
 
 bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
 {
-    bRequestOut = false;
+    bLineUnsettled = false;
     try {
         body();
         return true;
@@ -221,7 +223,7 @@ bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
     catch (const LinkFailure& f) {
         sErrMsg = failureText(operation, f.text);
     }
-    if (bRequestOut && purgeOnFailure) {
+    if (bLineUnsettled && purgeOnFailure) {
         bQuietOwed = true;
         quietFrom = clock_.nowMs();
     }
@@ -252,6 +254,30 @@ std::int64_t CTorvel_COMM::replyWaitMs() const
     return std::int64_t(nReadTries + 1) * std::int64_t(port_.timeouts().readTotalConstant);
 }
 
+void CTorvel_COMM::checkAscii(const FrameResult& result, std::uint8_t station, unsigned function)
+{
+    if (!result || frames::AsciiIsRefusal(rxText(), station, function))
+        bLineUnsettled = false;
+    check(result);
+}
+
+void CTorvel_COMM::checkRtu(const FrameResult& result, std::uint8_t station, unsigned function)
+{
+    if (!result || frames::RtuIsRefusal(RxBuf.data(), nRead, station, function))
+        bLineUnsettled = false;
+    check(result);
+}
+
+std::size_t CTorvel_COMM::discardInput(std::size_t limit)
+{
+    std::uint8_t scratch[256];
+    std::size_t n = 0;
+    ssize_t r = 0;
+    while (n <= limit && (r = port_.read(scratch, sizeof scratch)) > 0)
+        n += std::size_t(r);
+    return n;
+}
+
 void CTorvel_COMM::letLineFallQuiet()
 {
     const bool owed = std::exchange(bQuietOwed, false);
@@ -259,30 +285,53 @@ void CTorvel_COMM::letLineFallQuiet()
     if (!owed || bScanning || !port_.isOpen())
         return;
     const torvel::SerialTimeouts saved = port_.timeouts();
-    const std::int64_t wait = replyWaitMs();
-    std::int64_t quietUntil = quietFrom + wait;
-    // A line that never falls quiet (a drive still streaming) cannot hold every request for ever.
-    const std::int64_t giveUp = clock_.nowMs() + 4 * wait;
-    std::uint8_t scratch[256];
+    const std::int64_t wait = replyWaitMs(), start = clock_.nowMs();
+    // The one answer owed is no longer than a reply buffer: more than that is a stream (a drive
+    // left streaming scope samples), into which a request is lost.
+    const std::size_t oneAnswer = RxBuf.size();
+    // A late answer that lands within the wait still gets its quiet reply wait after it; noise
+    // that keeps the line from falling quiet longer than that is no answer either.
+    const std::int64_t giveUp = start + 2 * wait;
+    port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
+    // What landed since the failure may have come just now; it may also be the last of a stream
+    // that has stopped since, so only what comes during the wait tells a stream.
+    std::int64_t quietUntil = (discardInput(kBacklogBytes) ? start : quietFrom) + wait;
+    std::size_t discarded = 0;
+    bool quiet = true;
     for (;;) {
-        const std::int64_t until = std::min(quietUntil, giveUp), now = clock_.nowMs();
-        if (now >= until)
+        const std::int64_t now = clock_.nowMs();
+        if (now >= quietUntil)
             break;
-        port_.setTimeouts({0, 0, std::uint32_t(until - now), 0, saved.writeTotalConstant});
-        if (port_.read(scratch, 1) <= 0)
-            break;  // quiet to the end, or a failed line that the request will report
-        port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
-        while (port_.read(scratch, sizeof scratch) > 0) {
+        if (discarded > oneAnswer || now >= giveUp) {
+            quiet = false;
+            break;
         }
+        port_.setTimeouts({0, 0, std::uint32_t(std::min(quietUntil, giveUp) - now), 0, saved.writeTotalConstant});
+        std::uint8_t first = 0;
+        const ssize_t r = port_.read(&first, 1);
+        if (r < 0)
+            break;  // a failed line, which the request will report
+        if (r == 0)
+            continue;
+        port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
+        discarded += 1 + discardInput(oneAnswer);
         quietUntil = clock_.nowMs() + wait;
     }
     port_.setTimeouts(saved);
+    if (!quiet) {
+        // Nothing was exchanged, and the line is anything but silent. The stream goes on: the next
+        // request must find the line quiet first as well.
+        nWritten = nRead = 0;
+        bDriveSilent = false;
+        bLineUnsettled = true;
+        raise(".0023", 31);
+    }
 }
 
 void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
 {
     noteRequest();
-    bRequestOut = true;
+    bLineUnsettled = true;
     nWritten = 0;
     std::memcpy(TxBuf.data(), data, std::min(n, TxBuf.size()));
     ssize_t w = port_.write(TxBuf.data(), std::min(n, TxBuf.size()));
@@ -421,7 +470,7 @@ bool CTorvel_COMM::asciiReadRegs(std::uint8_t station, std::uint16_t address, st
         if (count < 0 || count > kMaxReadRegs)
             raise(nullptr, 4);
         transact(frames::AsciiReadRegs(station, address, count), frames::AsciiReadRegsReplyLength(count));
-        check(frames::AsciiCheckReadRegs(rxText(), station, count, words));
+        checkAscii(frames::AsciiCheckReadRegs(rxText(), station, count, words), station, 0x03);
     });
 }
 
@@ -431,7 +480,7 @@ bool CTorvel_COMM::rtuReadRegs(std::uint8_t station, std::uint16_t address, std:
         if (count < 0 || count > kMaxReadRegs)
             raise(nullptr, 4);
         transact(frames::RtuReadRegs(station, address, count), frames::RtuReadRegsReplyLength(count));
-        check(frames::RtuCheckReadRegs(RxBuf.data(), nRead, station, count, words));
+        checkRtu(frames::RtuCheckReadRegs(RxBuf.data(), nRead, station, count, words), station, 0x03);
     });
 }
 
@@ -439,7 +488,7 @@ bool CTorvel_COMM::asciiDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     return guarded(kOpDeviceId[0], [&] {
         transact(frames::AsciiDeviceId(station), frames::kAsciiDeviceIdReplyLength);
-        check(frames::AsciiCheckDeviceId(rxText(), station, id));
+        checkAscii(frames::AsciiCheckDeviceId(rxText(), station, id), station, 0x67);
     });
 }
 
@@ -447,7 +496,7 @@ bool CTorvel_COMM::rtuDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     return guarded(kOpDeviceId[1], [&] {
         transact(frames::RtuDeviceId(station), frames::kRtuDeviceIdReplyLength);
-        check(frames::RtuCheckDeviceId(RxBuf.data(), nRead, station, id));
+        checkRtu(frames::RtuCheckDeviceId(RxBuf.data(), nRead, station, id), station, 0x67);
     });
 }
 
@@ -457,7 +506,7 @@ bool CTorvel_COMM::asciiCfgBlock(std::uint8_t station, std::uint16_t address, st
         if (count < 0 || count > kMaxCfgWords)
             raise(nullptr, 14);
         transact(frames::AsciiCfgBlock(station, address), frames::kAsciiCfgBlockReplyLength);
-        check(frames::AsciiCheckCfgBlock(rxText(), station, words, count));
+        checkAscii(frames::AsciiCheckCfgBlock(rxText(), station, words, count), station, 0xF0);
     });
 }
 
@@ -467,7 +516,7 @@ bool CTorvel_COMM::rtuCfgBlock(std::uint8_t station, std::uint16_t address, std:
         if (count < 0 || count > kMaxCfgWords)
             raise(nullptr, 14);
         transact(frames::RtuCfgBlock(station, address), frames::kRtuCfgBlockReplyLength);
-        check(frames::RtuCheckCfgBlock(RxBuf.data(), nRead, station, words, count));
+        checkRtu(frames::RtuCheckCfgBlock(RxBuf.data(), nRead, station, words, count), station, 0xF0);
     });
 }
 
@@ -477,7 +526,7 @@ bool CTorvel_COMM::asciiWriteReg(std::uint8_t station, std::uint16_t address, st
     return guarded(kOpWriteReg[0], [&] {
         // The reply repeats the request: only a line known to echo tells the echo from the reply.
         transact(frames::AsciiWriteReg(station, address, value), frames::kAsciiWriteReplyLength, bLineEchoes);
-        check(frames::AsciiCheckWriteReg(rxText(), station, address, value, nExceptCode));
+        checkAscii(frames::AsciiCheckWriteReg(rxText(), station, address, value, nExceptCode), station, 0x06);
     });
 }
 
@@ -492,7 +541,7 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
             purgeInput();
         }
         noteRequest();
-        bRequestOut = true;
+        bLineUnsettled = waitReply;
         nWritten = 0;
         ssize_t w = port_.isOpen() ? port_.write(request.data(), request.size()) : -1;
         std::memcpy(TxBuf.data(), request.data(), request.size());
@@ -502,7 +551,8 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
         if (!waitReply)
             return;
         receive(frames::kRtuWriteReplyLength);
-        check(frames::RtuCheckWriteReg(RxBuf.data(), nRead, station, address, value, nExceptCode));
+        checkRtu(frames::RtuCheckWriteReg(RxBuf.data(), nRead, station, address, value, nExceptCode), station,
+                 0x06);
     });
 }
 
@@ -512,7 +562,7 @@ bool CTorvel_COMM::asciiWriteRegs(std::uint8_t station, std::uint16_t address, c
         if (count < 0 || count > kMaxWriteRegsAscii)
             raise(nullptr, 4);
         transact(frames::AsciiWriteRegs(station, address, values, count), frames::kAsciiWriteReplyLength);
-        check(frames::AsciiCheckWriteRegs(rxText(), station));
+        checkAscii(frames::AsciiCheckWriteRegs(rxText(), station), station, 0x10);
     });
 }
 
@@ -524,7 +574,7 @@ bool CTorvel_COMM::rtuWriteRegs(std::uint8_t station, std::uint16_t address, con
             raise(nullptr, 4);
         }
         transact(frames::RtuWriteRegs(station, address, values, count), frames::kRtuWriteReplyLength);
-        check(frames::RtuCheckWriteRegs(RxBuf.data(), nRead, station));
+        checkRtu(frames::RtuCheckWriteRegs(RxBuf.data(), nRead, station), station, 0x10);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "frame_fault.h"
 #include "serial_port.h"
 
 // The program's one serial link to the drive (or its keypad): the port, its line settings and the
@@ -104,10 +105,17 @@ private:
     void transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected);
     std::string_view rxText() const;
     void purgeInput();
-    // After a request whose reply failed, its reply may still be on its way: replies to requests
-    // of the same length look alike, so nothing is sent until the line has been quiet for a whole
-    // reply wait, and what arrives meanwhile is thrown away.
+    // Raises the check's fault. A reply that is the request's own whole answer, its refusal
+    // included, ends the exchange: nothing more is on its way.
+    void checkAscii(const FrameResult& result, std::uint8_t station, unsigned function);
+    void checkRtu(const FrameResult& result, std::uint8_t station, unsigned function);
+    // After a request whose answer failed short of a whole frame, that answer may still be on its
+    // way: replies to requests of the same length look alike, so nothing is sent until the line has
+    // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
+    // does not fall quiet fails the operation before anything is sent.
     void letLineFallQuiet();
+    // Throws away what waits in the input, stopping once more than limit bytes went; returns how many.
+    std::size_t discardInput(std::size_t limit);
     // The longest a reply is waited for: every read call at the line's total time-out.
     std::int64_t replyWaitMs() const;
 
@@ -143,7 +151,8 @@ private:
     bool bLineLost = false;
     bool bDriveSilent = false;
     bool bScanning = false;
-    bool bRequestOut = false;   // this operation put a request on the line
+    // This operation left something on its way: a request without its whole answer, or a stream.
+    bool bLineUnsettled = false;
     bool bQuietOwed = false;    // a failed reply may still arrive late
     std::int64_t quietFrom = 0; // when that failure ended
     bool bLastResult = false;

@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "drive_codes.h"
 #include "drive_fixture.h"
@@ -113,6 +116,19 @@ struct GainFx : DriveFixture {
         return out;
     }
     QTimer* tuneTimer() { return child<QTimer>("tmrWaitTuneOK"); }
+    // One tick of the run's poll, as its timer gives it, and the worker's answer handled. Only
+    // posted events are delivered meanwhile, so the timer itself adds no tick of its own.
+    void tick()
+    {
+        form->tmrWaitTuneOKTimer();
+        QElapsedTimer waited;
+        waited.start();
+        while (form->tunePollOut() && waited.elapsed() < 10000) {
+            QCoreApplication::sendPostedEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(form->tunePollOut()) << "the poll's read did not come back";
+    }
 };
 
 TEST_F(GainFx, ComputeFillsTheCalculationColumn)
@@ -305,11 +321,11 @@ TEST_F(GainFx, TuningRunCompletes)
     EXPECT_FALSE(child<QTabWidget>("pgctlMethod")->isEnabled());
     auto* bar = child<QProgressBar>("ProgressBarTune");
     EXPECT_EQ(bar->maximum(), 40);
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_TRUE(AutoTuning);
     EXPECT_EQ(bar->value(), 1);
     clock.advance(10000);  // the drive's run time
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_FALSE(AutoTuning);
     EXPECT_FALSE(tuneTimer()->isActive());
     EXPECT_EQ(prompts.lastText(), "Auto Tuning Complete !");
@@ -320,6 +336,28 @@ TEST_F(GainFx, TuningRunCompletes)
     EXPECT_EQ(child<QPushButton>("bbCompute")->text(), "Start Tuning");
 }
 
+// A drive that stops answering during a run: the run's timer keeps ticking, and its reads go out
+// from a worker, never from the GUI thread; the user can still stop the run once the drive answers.
+TEST_F(GainFx, ASilentDriveDuringARunLeavesTheGuiThreadFree)
+{
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    onLinePage();
+    form->bbComputeClick();
+    ASSERT_TRUE(AutoTuning);
+    drive.setDeaf(true);
+    const auto before = DriveComm.GuiThreadRequests();
+    const int bar = child<QProgressBar>("ProgressBarTune")->value();
+    SpinFor(2500);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the run's poll waited on the drive on the GUI thread";
+    EXPECT_GE(child<QProgressBar>("ProgressBarTune")->value(), bar + 5) << "the ticks stood still";
+    EXPECT_TRUE(AutoTuning);
+    drive.setDeaf(false);
+    SpinUntil([&] { return !form->tunePollOut(); }, 3000);
+    form->bbComputeClick();  // Stop
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_FALSE(drive.tuningIo().running());
+}
+
 TEST_F(GainFx, TuningRunTimesOutOnTheClockNotOnTicks)
 {
     drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
@@ -327,12 +365,12 @@ TEST_F(GainFx, TuningRunTimesOutOnTheClockNotOnTicks)
     setText("edTime", "2");
     form->bbComputeClick();
     ASSERT_TRUE(AutoTuning);
-    form->tmrWaitTuneOKTimer();
+    tick();
     clock.advance(2999);
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_TRUE(AutoTuning);
     clock.advance(1);  // 1.5 x 2 s since the start, however few ticks came
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_FALSE(AutoTuning);
     EXPECT_EQ(prompts.lastText(), "Auto Tuning Time-out Error !");
     EXPECT_EQ(p247(), 0);
@@ -348,7 +386,7 @@ TEST_F(GainFx, TimeOutWithAFailedStopSaysSoAndKeepsTheRun)
     ASSERT_TRUE(AutoTuning);
     drive.refuse(0x022F, 0x04);
     clock.advance(3000);
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_TRUE(prompts.lastText().startsWith("Auto Tuning Time-out Error !\n\n")) << prompts.lastText().toStdString();
     EXPECT_TRUE(AutoTuning);
     EXPECT_TRUE(drive.tuningIo().running());
@@ -382,7 +420,7 @@ TEST_F(GainFx, LostLockDuringARunReportsAndTriesTheStop)
     form->bbComputeClick();
     ASSERT_TRUE(AutoTuning);
     ScopeRunning = 1;  // every lock request is refused
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_FALSE(tuneTimer()->isActive());
     EXPECT_TRUE(AutoTuning);  // the stop could not be sent: the run is still in the drive
     EXPECT_EQ(child<QPushButton>("bbCompute")->text(), "Stop Tuning");
@@ -573,7 +611,7 @@ TEST_F(GainFx, TimeOutWritesZeroToTheTuningControl)
     ASSERT_TRUE(AutoTuning) << prompts.lastText().toStdString();
     ASSERT_EQ(p247(), 11);
     clock.advance(3000);
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_EQ(prompts.lastText(), "Auto Tuning Time-out Error !");
     EXPECT_EQ(p247(), 0);
     EXPECT_FALSE(drive.tuningIo().running());
@@ -592,19 +630,19 @@ TEST_F(GainFx, TheEndOfARunIsToldOnlyOnceAnotherBoxHasGone)
     ASSERT_EQ(QApplication::activeModalWidget(), &other);
     const auto boxes = prompts.shown.size();
     clock.advance(10000);
-    form->tmrWaitTuneOKTimer();  // the drive has finished
+    tick();  // the drive has finished
     EXPECT_FALSE(AutoTuning);
     EXPECT_EQ(prompts.shown.size(), boxes);  // not while the other box is up
     EXPECT_TRUE(tuneTimer()->isActive());
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_EQ(prompts.shown.size(), boxes);
     other.close();
     ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
-    form->tmrWaitTuneOKTimer();
+    tick();
     ASSERT_EQ(prompts.shown.size(), boxes + 1);
     EXPECT_EQ(prompts.lastText(), "Auto Tuning Complete !");
     EXPECT_FALSE(tuneTimer()->isActive());
-    form->tmrWaitTuneOKTimer();
+    tick();
     EXPECT_EQ(prompts.shown.size(), boxes + 1) << prompts.lastText().toStdString();  // told once
 }
 

@@ -373,6 +373,114 @@ TEST_F(LinkFixture, ALateReplyIsNeverTakenForTheNextOne)
     }
 }
 
+// Only an answer that failed short of a whole frame can still be on its way. After the drive's
+// refusal, a whole answer, the next request goes out at once; after a reply that is missing, late,
+// cut or spoilt, or a whole frame that does not answer the request (it may be an earlier request's
+// late reply), the next one waits for a quiet reply wait, and what comes meanwhile is thrown away.
+TEST_F(LinkFixture, OnlyAReplyShortOfAWholeAnswerHoldsUpTheNextRequest)
+{
+    constexpr std::int64_t kReplyWait = 4 * 120;  // 9600 baud, both framings
+    std::uint16_t w[4] = {};
+    const std::uint16_t values[] = {7};
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<bool()> fail;
+        bool waits;
+    } cases[] = {
+        {"refused read", [&] { drive.refuse(0x0500, 0x02); }, [&] { return comm.ReadRegs(1, 0x0500, w, 1); }, false},
+        {"refused write", [&] { drive.refuse(0x0500, 0x28); }, [&] { return comm.WriteReg(1, 0x0500, 1); }, false},
+        {"refused write of several", [&] { drive.refuse(0x0500, 0x02); },
+         [&] { return comm.WriteRegs(1, 0x0500, values, 1); }, false},
+        {"refused configuration block", [&] { drive.refuse(0x0500, 0x02); },
+         [&] { return comm.ReadCfgBlock(1, 0x0500, w, 4); }, false},
+        {"silence", [&] { drive.injectFault(DriveFault::Silence); }, [&] { return comm.ReadRegs(1, 0x0030, w, 1); }, true},
+        {"late reply", [&] { drive.injectFault(DriveFault::Delay, 600); },
+         [&] { return comm.ReadRegs(1, 0x0030, w, 1); }, true},
+        {"cut reply", [&] { drive.injectFault(DriveFault::Truncate, 2); },
+         [&] { return comm.ReadRegs(1, 0x0030, w, 1); }, true},
+        {"spoilt check", [&] { drive.injectFault(DriveFault::BadCheck); },
+         [&] { return comm.ReadRegs(1, 0x0030, w, 1); }, true},
+        {"another station's reply", [&] { drive.injectFault(DriveFault::OtherStation, 2); },
+         [&] { return comm.ReadRegs(1, 0x0030, w, 1); }, true},
+    };
+    for (int protocol : {kAscii7N2, kRtu8N2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (protocol == kRtu8N2 ? " RTU" : " ASCII"));
+            comm.ClosePort();
+            connect(kBaud9600, protocol);
+            clock.sleepMs(1000);  // whatever the last case left has landed
+            drive.image().write(0x0030, 0x1111);
+            drive.image().write(0x0031, 0x5A5A);
+            c.spoil();
+            ASSERT_FALSE(c.fail());
+            drive.clearFaults();
+            const std::int64_t t0 = clock.nowMs();
+            w[0] = 0;
+            // Replies to reads of one register look alike: a late one taken here would give 0x1111.
+            ASSERT_TRUE(comm.ReadRegs(1, 0x0031, w, 1)) << err();
+            EXPECT_EQ(w[0], 0x5A5A);
+            const std::int64_t took = clock.nowMs() - t0;
+            if (c.waits)
+                EXPECT_GE(took, kReplyWait);
+            else
+                EXPECT_LE(took, 20);
+        }
+    }
+}
+
+// A drive left streaming scope samples (at the stream's own line settings, deaf to the program's)
+// never lets the line fall quiet. Each request then fails within two reply waits without being
+// sent, and always with the same text, so that a caller that logs a failure when its text changes
+// logs it once; also for a caller that asks only now and then. Once the stream stops, the link
+// answers again, its last frames left unread notwithstanding.
+TEST_F(LinkFixture, ALineThatNeverFallsQuietFailsEachRequestUnsentWithOneText)
+{
+    const std::string quiet = "\nComm line does not fall quiet ! Data keeps arriving unasked.";
+    struct Case {
+        int baudCode, protocol;
+        std::int64_t replyWait;
+        std::string text;
+    } cases[] = {
+        {kBaud9600, kAscii7N2, 4 * 120, "#CErr211 .0023" + quiet},
+        {kBaud9600, kRtu8N2, 4 * 120, "#CErr212 .0023" + quiet},
+        {5, kAscii7N2, 4 * 16, "#CErr211 .0023" + quiet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baudCode) + "/" + std::to_string(c.protocol));
+        comm.ClosePort();
+        connect(c.baudCode, c.protocol);
+        drive.image().write(0x0031, 0x5A5A);
+        ASSERT_TRUE(comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) << err();
+        std::uint16_t w = 0;
+        EXPECT_FALSE(comm.ReadRegs(1, 0x0031, &w, 1));  // sent before the stream was known
+        clock.sleepMs(1);  // the request has reached the drive
+        const auto heard = drive.receivedCount();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            if (i >= 3)
+                clock.sleepMs(int(c.replyWait) + 100);  // a caller that asks now and then
+            const std::int64_t t0 = clock.nowMs();
+            EXPECT_FALSE(comm.ReadRegs(1, 0x0031, &w, 1));
+            EXPECT_LE(clock.nowMs() - t0, 2 * c.replyWait);
+            EXPECT_EQ(err(), c.text);
+        }
+        if (c.protocol == kRtu8N2) {
+            // The several-register write's dumps show that nothing was exchanged.
+            const std::uint16_t v[] = {1};
+            EXPECT_FALSE(comm.WriteRegs(1, 0x0031, v, 1));
+            EXPECT_EQ(err(), "#CErr314 .0023" + quiet + "\nCMD : \nIN  : \n");
+        }
+        clock.sleepMs(50);  // the stream's last frames wait unread when it stops
+        EXPECT_EQ(drive.receivedCount(), heard);
+        drive.scope().stop();
+        drive.setLink(1, c.baudCode, c.protocol);
+        w = 0;
+        EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+        EXPECT_EQ(w, 0x5A5A);
+    }
+}
+
 TEST_F(LinkFixture, SeveralRegisterWriteFailureShowsBothFrames)
 {
     connect(kBaud9600, kRtu8N2);
