@@ -113,7 +113,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_tune_poll: the run did not start: %s\n", qPrintable(sErrMsg.get()));
         return 1;
     }
-    const Figure tune = measure(drive, runs, [&] { gain.tmrWaitTuneOKTimer(); });
+    // The tick hands the read to a worker: a cycle lasts until the window has its answer.
+    const Figure tune = measure(drive, runs, [&] {
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        gain.tmrWaitTuneOKTimer();
+        while (gain.tunePollOut() && Clock::now() < giveUp) {
+            QCoreApplication::sendPostedEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
     gain.bbComputeClick();  // stop
 
     TDIO_F dio;
@@ -124,7 +132,7 @@ int main(int argc, char** argv)
         const auto giveUp = Clock::now() + std::chrono::seconds(5);
         dio.tmr1Timer();
         while (dio.pollsShown() == shown && Clock::now() < giveUp) {
-            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
