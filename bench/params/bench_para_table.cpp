@@ -97,10 +97,21 @@ void BM_OpenBeside900MbJournal(benchmark::State& state)
             return;
         }
     }
+    const QString journal = db + "-journal";
+    if (!makeLargeJournal(journal, kJournal, namesAnother)) {
+        state.SkipWithError("the journal could not be made");
+        return;
+    }
+    // What one open adds to the process's peak, apart from what many opens leave behind.
     const double peakBefore = peakResidentMb();
+    {
+        torvel::ParaCfgTable table(db);
+        table.open();
+    }
+    const double peakGrowth = peakResidentMb() - peakBefore;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool made = QFile::exists(db + "-journal") || makeLargeJournal(db + "-journal", kJournal, namesAnother);
+        const bool made = QFile::exists(journal) || makeLargeJournal(journal, kJournal, namesAnother);
         state.ResumeTiming();
         if (!made) {
             state.SkipWithError("the journal could not be made");
@@ -111,7 +122,7 @@ void BM_OpenBeside900MbJournal(benchmark::State& state)
             state.SkipWithError(qPrintable("unexpected outcome: " + table.lastError()));
     }
     state.counters["journal_MB"] = double(kJournal >> 20);
-    state.counters["peak_rss_growth_MB"] = peakResidentMb() - peakBefore;
+    state.counters["peak_rss_growth_MB"] = peakGrowth;
 }
 
 void BM_StoreDemoVersion(benchmark::State& state) { storeVersion(state, demoRecords()); }

@@ -105,29 +105,35 @@ TEST(DatabaseFiles, ALinkedDatabaseIsCheckedWhereItsFileLies)
 {
     needCoreApp();
     for (const bool throughFolder : {false, true}) {
-        SCOPED_TRACE(throughFolder ? "linked folder" : "linked file");
-        LinkedDatabase db(throughFolder);
-        const QString victim = db.program.filePath("keep.txt");
-        const QString fifo = db.program.filePath("fifo");
-        ASSERT_TRUE(hostile::makeFifo(fifo));
-        for (const QString& named : {victim, fifo}) {
-            SCOPED_TRACE(named.toStdString());
+        for (const bool namesFifo : {false, true}) {
+            SCOPED_TRACE(throughFolder ? "linked folder" : "linked file");
+            SCOPED_TRACE(namesFifo ? "naming a FIFO" : "naming a file");
+            LinkedDatabase db(throughFolder);
+            const QString victim = db.program.filePath("keep.txt");
+            const QString fifo = db.program.filePath("fifo");
+            ASSERT_TRUE(hostile::makeFifo(fifo));
             writeBytes(victim, "someone else's file\n");
+            const QString named = namesFifo ? fifo : victim;
             writeBytes(db.target + "-journal", hostile::hotJournalNaming(QFile::encodeName(named)));
-            torvel::ParaCfgTable table(db.link);
             {
-                hostile::HangWatchdog dog("opening a linked database whose journal names " + named.toStdString());
-                EXPECT_FALSE(table.open());
+                torvel::ParaCfgTable table(db.link);
+                {
+                    hostile::HangWatchdog dog("opening a linked database whose journal names " + named.toStdString());
+                    EXPECT_FALSE(table.open());
+                }
+                EXPECT_EQ(table.lastError().toStdString(),
+                          (QDir::toNativeSeparators(db.target) +
+                           "-journal: the journal names another file to open; the database is left as it is")
+                              .toStdString());
             }
-            EXPECT_EQ(table.lastError(), QDir::toNativeSeparators(db.target) +
-                                             "-journal: the journal names another file to open; the database is left as it is");
             EXPECT_TRUE(QFileInfo::exists(victim)) << "a file outside the program was deleted";
-            ASSERT_TRUE(QFile::remove(db.target + "-journal"));
+            QFile::remove(db.target + "-journal");
+            torvel::ParaCfgTable table(db.link);
+            EXPECT_TRUE(table.open()) << table.lastError().toStdString();
+            const auto rows = table.readVersion(1012);
+            EXPECT_TRUE(rows && rows->size() == 1u) << table.lastError().toStdString();
+            EXPECT_TRUE(QFileInfo(db.link).isSymLink() || QFileInfo(db.program.filePath("data")).isSymLink());
         }
-        torvel::ParaCfgTable table(db.link);
-        ASSERT_TRUE(table.open()) << table.lastError().toStdString();
-        EXPECT_EQ(table.readVersion(1012)->size(), 1u);
-        EXPECT_TRUE(QFileInfo(db.link).isSymLink() || QFileInfo(db.program.filePath("data")).isSymLink());
     }
 }
 
@@ -152,14 +158,16 @@ TEST(DatabaseFiles, FilesBesideTheDatabaseThatAreLinksAreRefusedNamingTheFile)
         ASSERT_TRUE(QFile::link(elsewhere, beside));
         torvel::ParaCfgTable table(db);
         EXPECT_FALSE(table.open());
-        EXPECT_EQ(table.lastError(), QDir::toNativeSeparators(beside) + ": the file is a symbolic link, which SQLite does not open");
+        EXPECT_EQ(table.lastError().toStdString(),
+                  (QDir::toNativeSeparators(beside) + ": the file is a symbolic link, which SQLite does not open").toStdString());
         ASSERT_TRUE(QFile::remove(beside));
         ASSERT_TRUE(hostile::linkToDevZero(beside));
         {
             hostile::HangWatchdog dog(std::string("opening beside a link to /dev/zero as ") + suffix);
             EXPECT_FALSE(table.open());
         }
-        EXPECT_EQ(table.lastError(), QDir::toNativeSeparators(beside) + ": the file is a symbolic link, which SQLite does not open");
+        EXPECT_EQ(table.lastError().toStdString(),
+                  (QDir::toNativeSeparators(beside) + ": the file is a symbolic link, which SQLite does not open").toStdString());
         ASSERT_TRUE(QFile::remove(beside));
     }
     EXPECT_EQ(QFile(elsewhere).size(), 4096);

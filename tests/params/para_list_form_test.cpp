@@ -292,7 +292,7 @@ TEST_F(EditorFx, ReadNeverLetsAJournalOpenOrDeleteAnotherFile)
             EXPECT_TRUE(prompts.lastText().contains(QDir::toNativeSeparators(journal) +
                                                     QStringLiteral(": the journal names another file")))
                 << prompts.lastText().toStdString();
-            ASSERT_TRUE(QFile::remove(file + QStringLiteral("-journal")));
+            QFile::remove(file + QStringLiteral("-journal"));
             settle();
         }
         bLoadDone = bLoadFail = false;

@@ -192,8 +192,8 @@ TEST_F(MainWindowTest, TheConfigurationToolRefusesADatabaseThatIsNoRegularFileAs
         }
         EXPECT_EQ(main->child(ChildKind::CfgTool), nullptr);
         ASSERT_EQ(prompts.shown.size(), 1u);
-        EXPECT_EQ(prompts.lastText(), editorSays);
-        EXPECT_EQ(editorSays, QDir::toNativeSeparators(db) + ": the file is not a regular file");
+        EXPECT_EQ(prompts.lastText().toStdString(), editorSays.toStdString());
+        EXPECT_EQ(editorSays.toStdString(), (QDir::toNativeSeparators(db) + ": the file is not a regular file").toStdString());
         ASSERT_TRUE(QFile::remove(db));
     }
 }
