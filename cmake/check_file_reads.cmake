@@ -52,10 +52,11 @@ function(torvel_check_file_reads root)
       endforeach()
     endforeach()
     # Libraries that open a file by name themselves: a database and the files SQLite opens beside
-    # it are looked at by the reader first, a help file is handed over as an in-memory copy read
+    # it are looked at by the reader first, and the connection is given the name that was looked
+    # at, in one place (openCheckedDatabase); a help file is handed over as an in-memory copy read
     # by it.
-    if(whole MATCHES "setDatabaseName" AND NOT whole MATCHES "databaseFilesRefusal")
-      string(APPEND torvel_bypasses "\n  ${source}: opens a database without databaseFilesRefusal")
+    if(whole MATCHES "setDatabaseName" AND NOT source STREQUAL "src/params/db_alias.cpp")
+      string(APPEND torvel_bypasses "\n  ${source}: names a database without openCheckedDatabase")
     endif()
     if(whole MATCHES "chm_open" AND NOT whole MATCHES "memfd_create")
       string(APPEND torvel_bypasses "\n  ${source}: opens a help file by name")

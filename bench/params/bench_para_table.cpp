@@ -1,11 +1,15 @@
 // Storing one firmware version's rows in Para_Cfg (target: under 50 ms), for the demo drive's
-// version 1012 and for a full-size set of 250 parameters.
+// version 1012 and for a full-size set of 250 parameters. Opening the table beside a journal of
+// 900 MB left by someone else: the check before SQLite looks at the journal's end only, so the
+// open costs what it costs beside no journal (the growth of the process's peak memory is counted).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <vector>
 
 #include "bench_mode.h"
@@ -56,9 +60,76 @@ void storeVersion(benchmark::State& state, const std::vector<CParaInfo>& records
     state.counters["rows"] = static_cast<double>(records.size());
 }
 
+// The peak resident memory of the process so far, in megabytes.
+double peakResidentMb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A sparse journal: large on paper, nothing on disk. Ending in a record that names a super-journal,
+// the open is refused; ending in zeros, the journal is no hot one and the table opens.
+bool makeLargeJournal(const QString& path, qint64 size, bool namesAnother)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+        return false;
+    if (!namesAnother)
+        return true;
+    const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    const QByteArray name("/elsewhere/super");
+    const char length[4] = {0, 0, 0, char(name.size())};
+    QByteArray record = name + QByteArray(length, 4) + QByteArray(4, '\0') + QByteArray(magic, 8);
+    return f.seek(size - record.size()) && f.write(record) == record.size();
+}
+
+void BM_OpenBeside900MbJournal(benchmark::State& state)
+{
+    const bool namesAnother = state.range(0) != 0;
+    constexpr qint64 kJournal = 900LL << 20;
+    QTemporaryDir dir;
+    const QString db = dir.filePath("DB_MAIN_B.sqlite");
+    {
+        torvel::ParaCfgTable table(db);
+        if (!table.open()) {
+            state.SkipWithError(qPrintable(table.lastError()));
+            return;
+        }
+    }
+    const QString journal = db + "-journal";
+    if (!makeLargeJournal(journal, kJournal, namesAnother)) {
+        state.SkipWithError("the journal could not be made");
+        return;
+    }
+    // What one open adds to the process's peak, apart from what many opens leave behind.
+    const double peakBefore = peakResidentMb();
+    {
+        torvel::ParaCfgTable table(db);
+        table.open();
+    }
+    const double peakGrowth = peakResidentMb() - peakBefore;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = QFile::exists(journal) || makeLargeJournal(journal, kJournal, namesAnother);
+        state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("the journal could not be made");
+            break;
+        }
+        torvel::ParaCfgTable table(db);
+        if (table.open() == namesAnother)
+            state.SkipWithError(qPrintable("unexpected outcome: " + table.lastError()));
+    }
+    state.counters["journal_MB"] = double(kJournal >> 20);
+    state.counters["peak_rss_growth_MB"] = peakGrowth;
+}
+
 void BM_StoreDemoVersion(benchmark::State& state) { storeVersion(state, demoRecords()); }
 void BM_Store250Parameters(benchmark::State& state) { storeVersion(state, fullSizeRecords()); }
 
+// First, so the growth of the process's peak memory is its own.
+BENCHMARK(BM_OpenBeside900MbJournal)->ArgName("namesAnother")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreDemoVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store250Parameters)->Unit(benchmark::kMillisecond)->UseRealTime();
 

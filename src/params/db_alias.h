@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace torvel {
@@ -17,11 +18,36 @@ inline constexpr qint64 kMaxDbAliasFileSize = 64 * 1024;
 // The largest database opened: the description tables of every version are a few megabytes.
 inline constexpr qint64 kMaxDatabaseFileSize = 1LL << 30;
 
+// The database file as SQLite will open it, and whether it may be.
+struct DatabaseFiles {
+    // Absolute, with every symbolic link in it resolved: SQLite resolves the name it is given the
+    // same way and keeps its journal beside the file it found, not beside a link to it.
+    QString path;
+    // Empty when it may be opened; otherwise the refused file and the reason, for the user.
+    QString refusal;
+    // The database does not exist (a refusal only when it must).
+    bool missing = false;
+};
+
 // SQLite opens a database and the files beside it (its rollback journal "-journal", its write-ahead
 // log "-wal" and the log's index "-shm") by name itself, with a blocking open: a FIFO or a device in
-// the place of any of them would hold the caller for ever. Empty when the database (missing, when
-// `mayBeMissing`) and each file beside it that exists are regular files within the size limit;
-// otherwise the refused file and the reason, for the user.
-QString databaseFilesRefusal(const QString& databaseFile, bool mayBeMissing);
+// the place of any of them would hold the caller for ever. The database (missing, when
+// `mayBeMissing`) must be a regular file within the size limit, reached through links or not; each
+// file beside it that exists must be a regular file itself, since SQLite follows no link there.
+DatabaseFiles checkDatabaseFiles(const QString& databaseFile, bool mayBeMissing);
+
+// How opening a database through openCheckedDatabase ended.
+struct DatabaseOpening {
+    enum class Outcome { Opened, Missing, Refused, Failed };
+    Outcome outcome = Outcome::Failed;
+    // Missing and Refused: the file and the reason, for the user. Failed: db.lastError() tells.
+    QString refusal;
+    explicit operator bool() const { return outcome == Outcome::Opened; }
+};
+
+// Checks the files of `databaseFile` and opens `db` on the very name that was checked; the name
+// SQLite then reports for it must be that name too, or the database is closed again before
+// anything in it (or a journal beside it) has been read.
+DatabaseOpening openCheckedDatabase(QSqlDatabase& db, const QString& databaseFile, bool mayBeMissing);
 
 } // namespace torvel

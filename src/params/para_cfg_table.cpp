@@ -111,9 +111,10 @@ std::variant<ParaCfgRow, QString> rowFrom(const QSqlQuery& q)
 ParaCfgTable::ParaCfgTable(const QString& databaseFile)
     : connection_(nextConnectionName())
     , owner_(QThread::currentThread())
+    , file_(databaseFile)
 {
+    // The name is given to the connection when it opens, as the checks found it.
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(databaseFile);
 }
 
 ParaCfgTable::~ParaCfgTable()
@@ -143,10 +144,8 @@ bool ParaCfgTable::open()
 {
     if (!onOwnerThread())
         return false;
-    if (const QString refused = torvel::databaseFilesRefusal(db_.databaseName(), true); !refused.isEmpty())
-        return fail(refused, QString());
-    if (!db_.open())
-        return fail(db_.lastError().text(), QString());
+    if (const auto opening = torvel::openCheckedDatabase(db_, file_, true); !opening)
+        return fail(opening.refusal.isEmpty() ? db_.lastError().text() : opening.refusal, QString());
     return createTable();
 }
 

@@ -61,6 +61,7 @@ private:
 
     QString connection_;
     const QThread* owner_;
+    QString file_;
     QSqlDatabase db_;
     std::vector<ParaCfgRow> checked_;
     QString lastError_;

@@ -58,9 +58,10 @@ std::vector<ParaListRow> Para_List_Rows(bool onlyDifferent, const ParaCaptionLoo
 ParaListTable::ParaListTable(const QString& databaseFile)
     : connection_(nextConnectionName())
     , owner_(QThread::currentThread())
+    , file_(databaseFile)
 {
+    // The name is given to the connection when it opens, as the checks found it.
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(databaseFile);
 }
 
 ParaListTable::~ParaListTable()
@@ -85,10 +86,8 @@ bool ParaListTable::open()
 {
     if (!onOwnerThread())
         return false;
-    if (const QString refused = torvel::databaseFilesRefusal(db_.databaseName(), true); !refused.isEmpty())
-        return fail(refused);
-    if (!db_.open())
-        return fail(db_.lastError().text());
+    if (const auto opening = torvel::openCheckedDatabase(db_, file_, true); !opening)
+        return fail(opening.refusal.isEmpty() ? db_.lastError().text() : opening.refusal);
     QSqlQuery q(db_);
     return q.exec(QString::fromLatin1(kCreate)) || fail(q.lastError().text());
 }

@@ -52,6 +52,7 @@ private:
 
     QString connection_;
     const QThread* owner_;
+    QString file_;
     QSqlDatabase db_;
     QString lastError_;
 };

@@ -66,9 +66,10 @@ QString FileBytes::reason() const
 namespace {
 
 // Opens a regular file for reading; 0, or the errno that tells why not. `size` is its size now.
-int openRegular(const QString& path, Fd& fd, qint64& size)
+int openRegular(const QString& path, Fd& fd, qint64& size, Links links = Links::Follow)
 {
-    fd.reset(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    fd.reset(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
     if (fd.get() < 0)
         return errno;
     struct stat st {};
@@ -104,12 +105,43 @@ FileBytes readRegularFile(const QString& path, qint64 maxSize)
     return result;
 }
 
-int checkRegularFile(const QString& path, qint64 maxSize)
+int checkRegularFile(const QString& path, qint64 maxSize, Links links)
 {
     Fd fd;
     qint64 size = 0;
-    const int error = openRegular(path, fd, size);
+    const int error = openRegular(path, fd, size, links);
     return error ? error : size > maxSize ? EFBIG : 0;
+}
+
+FileBytes readRegularFileEnd(const QString& path, qint64 count, qint64 maxSize, Links links)
+{
+    FileBytes result;
+    Fd fd;
+    qint64 size = 0;
+    result.error = openRegular(path, fd, size, links);
+    if (result.error == 0 && size > maxSize)
+        result.error = EFBIG;
+    if (result.error)
+        return result;
+    const qint64 start = size > count ? size - count : 0;
+    result.bytes.resize(static_cast<qsizetype>(size - start));
+    qsizetype done = 0;
+    while (done < result.bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), result.bytes.data() + done, static_cast<std::size_t>(result.bytes.size() - done),
+                                  static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = errno;
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;  // cut short since its size was taken
+        done += n;
+    }
+    result.bytes.truncate(done);
+    return result;
 }
 
 FileBytes readRegularFileStart(const QString& path, qint64 count)

@@ -23,9 +23,17 @@ FileBytes readRegularFile(const QString& path, qint64 maxSize);
 // The first `count` bytes of a regular file (fewer when it is shorter), with the same refusals.
 FileBytes readRegularFileStart(const QString& path, qint64 count);
 
+// Whether a symbolic link in the last place of the path is followed to its file, or refused (the
+// error is then ELOOP), for a file that the one who opens it will not follow either.
+enum class Links { Follow, Refuse };
+
 // For a file that a library opens by its name itself (an SQLite database): 0 when path is a
 // regular file of at most maxSize bytes, otherwise the errno that tells why not (ENOENT when it
 // does not exist). Looked at without waiting, as the readers above do.
-int checkRegularFile(const QString& path, qint64 maxSize);
+int checkRegularFile(const QString& path, qint64 maxSize, Links links = Links::Follow);
+
+// The last `count` bytes of a regular file of at most `maxSize` bytes (the whole file when it is
+// shorter), with the same refusals; only those bytes are read, however large the file.
+FileBytes readRegularFileEnd(const QString& path, qint64 count, qint64 maxSize, Links links = Links::Follow);
 
 } // namespace torvel

@@ -1,7 +1,6 @@
 #include "cfg_tool_db.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,7 +10,6 @@
 #include <utility>
 
 #include "db_alias.h"
-#include "regular_file.h"
 
 namespace torvel {
 
@@ -210,35 +208,36 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
         fail(QStringLiteral("Unknown alias: %1").arg(alias));
         return {};
     }
-    if (!QFileInfo(file).isFile()) {
-        fail(QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file)));
-        return {};
-    }
-    if (const QString refused = torvel::databaseFilesRefusal(file, false); !refused.isEmpty()) {
-        fail(refused);
-        return {};
-    }
     const QString name = prefix_ + alias.toUpper();
-    QString why;
+    QString refused;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            why = sqlReason(db.lastError());
+        // A typed alias never creates a database file: a missing one is told as missing, and any
+        // other refusal in the words the parameter editor uses for the same file.
+        const DatabaseOpening opening = openCheckedDatabase(db, file, false);
+        const auto cannotOpen = [&](const QString& why) {
+            return QStringLiteral("Cannot open the database of alias %1 (%2): %3")
+                .arg(alias, QDir::toNativeSeparators(file), why);
+        };
+        if (opening.outcome == DatabaseOpening::Outcome::Missing) {
+            refused = QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file));
+        } else if (opening.outcome == DatabaseOpening::Outcome::Refused) {
+            refused = opening.refusal;
+        } else if (!opening) {
+            refused = cannotOpen(sqlReason(db.lastError()));
         } else {
             // SQLite opens any file and finds out what it holds at the first read: read the schema
             // now, so a damaged file or one that is no database is told as such at once.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
-                why = sqlReason(probe.lastError());
+                refused = cannotOpen(sqlReason(probe.lastError()));
         }
-        if (!why.isEmpty())
+        if (!refused.isEmpty())
             db.close();
     }
-    if (!why.isEmpty()) {
+    if (!refused.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
-        fail(QStringLiteral("Cannot open the database of alias %1 (%2): %3")
-                 .arg(alias, QDir::toNativeSeparators(file), why));
+        fail(refused);
         return {};
     }
     connections_[alias.toUpper()] = name;

@@ -246,26 +246,8 @@ TEST_F(EditorFx, ReadRefusesADatabaseWhoseFilesBesideItAreNoRegularFiles)
     EXPECT_TRUE(boxShown("Read from Driver OK !"));
 }
 
-// A rollback journal as SQLite leaves it in a multi-database transaction: a header of no pages,
-// then a record naming the super-journal. Played back, SQLite opens the named file and deletes it
-// when no journal it lists is hot.
-QByteArray hotJournalNaming(const QByteArray& superJournal)
-{
-    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-    auto be32 = [](quint32 v) {
-        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(b, 4);
-    };
-    QByteArray j = QByteArray::fromRawData(magic, 8) + be32(0) + be32(0x1234) + be32(1) + be32(512) + be32(4096);
-    j.resize(512, '\0');
-    quint32 sum = 0;
-    for (char c : superJournal)
-        sum += quint32(qint32(c));
-    j += be32(0x40000000 / 4096 + 1) + superJournal + be32(quint32(superJournal.size())) + be32(sum) +
-         QByteArray::fromRawData(magic, 8);
-    return j;
-}
-
+// The database as installed, and linked to a file on another disk: SQLite plays the journal that
+// lies beside the file itself, not one beside the link.
 TEST_F(EditorFx, ReadNeverLetsAJournalOpenOrDeleteAnotherFile)
 {
     const QString db = torvel::resolveDbAlias(folder.path(), QStringLiteral("Torvel_B"));
@@ -274,36 +256,51 @@ TEST_F(EditorFx, ReadNeverLetsAJournalOpenOrDeleteAnotherFile)
     const QString victim = outside.filePath(QStringLiteral("keep.txt"));
     const QString fifo = outside.filePath(QStringLiteral("fifo"));
     ASSERT_TRUE(hostile::makeFifo(fifo));
-    for (const QString& named : {victim, fifo}) {
-        SCOPED_TRACE(named.toStdString());
-        {
-            QFile v(victim);
-            ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-            v.write("someone else's file\n");
+    const QString otherDisk = outside.filePath(QStringLiteral("other disk"));
+    ASSERT_TRUE(QDir().mkpath(otherDisk));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "as installed");
+        QString file = db;
+        if (linked) {
+            file = otherDisk + QStringLiteral("/DB_MAIN_B.sqlite");
+            ASSERT_TRUE(QFile::rename(db, file));
+            ASSERT_TRUE(QFile::link(file, db));
         }
-        {
-            QFile j(db + QStringLiteral("-journal"));
-            ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-            j.write(hotJournalNaming(QFile::encodeName(named)));
+        for (const QString& named : {victim, fifo}) {
+            SCOPED_TRACE(named.toStdString());
+            {
+                QFile v(victim);
+                ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+                v.write("someone else's file\n");
+            }
+            {
+                QFile j(file + QStringLiteral("-journal"));
+                ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+                j.write(hostile::hotJournalNaming(QFile::encodeName(named)));
+            }
+            prompts.shown.clear();
+            bLoadDone = bLoadFail = false;
+            {
+                hostile::HangWatchdog dog("Read with a journal naming " + named.toStdString());
+                editor->findChild<QAction*>(QStringLiteral("tbReadPara"))->trigger();
+                ASSERT_TRUE(waitUntil([this] { return !prompts.shown.empty() || bLoadDone || bLoadFail; }));
+            }
+            EXPECT_TRUE(QFileInfo::exists(victim)) << "a file outside the program was deleted";
+            EXPECT_FALSE(bLoadDone);
+            ASSERT_FALSE(prompts.shown.empty());
+            const QString journal = QFileInfo(file).canonicalFilePath() + QStringLiteral("-journal");
+            EXPECT_TRUE(prompts.lastText().contains(QDir::toNativeSeparators(journal) +
+                                                    QStringLiteral(": the journal names another file")))
+                << prompts.lastText().toStdString();
+            QFile::remove(file + QStringLiteral("-journal"));
+            settle();
         }
-        prompts.shown.clear();
         bLoadDone = bLoadFail = false;
-        {
-            hostile::HangWatchdog dog("Read with a journal naming " + named.toStdString());
-            editor->findChild<QAction*>(QStringLiteral("tbReadPara"))->trigger();
-            ASSERT_TRUE(waitUntil([this] { return !prompts.shown.empty() || bLoadDone || bLoadFail; }));
-        }
-        EXPECT_TRUE(QFileInfo::exists(victim)) << "a file outside the program was deleted";
-        EXPECT_FALSE(bLoadDone);
-        ASSERT_FALSE(prompts.shown.empty());
-        EXPECT_TRUE(prompts.lastText().contains(QStringLiteral("the journal names another file")))
-            << prompts.lastText().toStdString();
-        ASSERT_TRUE(QFile::remove(db + QStringLiteral("-journal")));
-        settle();
+        readAll();
+        EXPECT_TRUE(boxShown("Read from Driver OK !"));
+        // The link stays a link: the database was opened where it lies.
+        EXPECT_EQ(QFileInfo(db).isSymLink(), linked);
     }
-    bLoadDone = bLoadFail = false;
-    readAll();
-    EXPECT_TRUE(boxShown("Read from Driver OK !"));
 }
 
 TEST_F(EditorFx, IconsFollowTheAttributesOnlyWhileEditingIsAllowedAndHelpOpensThePage)

@@ -28,6 +28,26 @@ inline bool makeSparse(const QString& path, qint64 size)
     return f.open(QIODevice::WriteOnly) && f.resize(size);
 }
 
+// A rollback journal as SQLite leaves it in a multi-database transaction: a header of no pages,
+// then a record naming the super-journal. Played back, SQLite opens the named file and deletes it
+// when no journal it lists is hot.
+inline QByteArray hotJournalNaming(const QByteArray& superJournal)
+{
+    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    QByteArray j = QByteArray::fromRawData(magic, 8) + be32(0) + be32(0x1234) + be32(1) + be32(512) + be32(4096);
+    j.resize(512, '\0');
+    quint32 sum = 0;
+    for (char c : superJournal)
+        sum += quint32(qint32(c));
+    j += be32(0x40000000 / 4096 + 1) + superJournal + be32(quint32(superJournal.size())) + be32(sum) +
+         QByteArray::fromRawData(magic, 8);
+    return j;
+}
+
 // Ends the whole test binary with a message when the guarded scope has not returned within a
 // generous bound. A reader that blocks on a FIFO or reads an endless device never returns, and a
 // test that hangs would otherwise only end at the runner's time-out.

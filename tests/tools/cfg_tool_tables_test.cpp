@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 
 #include "db_navigator.h"
 #include "drop_down_combo.h"
+#include "hostile_files.h"
 #include "main_window_services.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
@@ -233,6 +236,31 @@ const std::vector<BrokenFile>& brokenFiles()
              f.write(bytes);
          },
          "malformed"},
+        // Refused before SQLite opens them, in the words the parameter editor uses for the same file.
+        {"fifo",
+         [](const QString& path) {
+             QFile::remove(path);
+             ASSERT_TRUE(hostile::makeFifo(path));
+         },
+         ".sqlite: the file is not a regular file"},
+        {"link to /dev/zero",
+         [](const QString& path) {
+             QFile::remove(path);
+             ASSERT_TRUE(hostile::linkToDevZero(path));
+         },
+         ".sqlite: the file is not a regular file"},
+        {"linked journal",
+         [](const QString& path) {
+             writeFile(path + ".elsewhere", QByteArray(512, 'j'));
+             ASSERT_TRUE(QFile::link(path + ".elsewhere", path + "-journal"));
+         },
+         ".sqlite-journal: the file is a symbolic link, which SQLite does not open"},
+        {"linked log",
+         [](const QString& path) {
+             writeFile(path + ".elsewhere", QByteArray(512, 'w'));
+             ASSERT_TRUE(QFile::link(path + ".elsewhere", path + "-wal"));
+         },
+         ".sqlite-wal: the file is a symbolic link, which SQLite does not open"},
     };
     return all;
 }
@@ -241,6 +269,7 @@ TEST_F(CfgTablesTest, AFailedOpenSaysWhyAndLeavesNoTablesAndAnEmptyGrid)
 {
     for (const BrokenFile& broken : brokenFiles()) {
         SCOPED_TRACE(broken.name);
+        hostile::HangWatchdog dog(std::string("the tool on a database ") + broken.name);
         TablesFolder other;
         broken.make(other.dir.filePath("b.sqlite"));
         prompts.shown.clear();
@@ -265,6 +294,47 @@ TEST_F(CfgTablesTest, AFailedOpenSaysWhyAndLeavesNoTablesAndAnEmptyGrid)
         form->Button2->click();
         EXPECT_TRUE(prompts.lastText().contains(broken.reason)) << prompts.lastText().toStdString();
     }
+}
+
+// An engineering database kept on another disk behind a link: SQLite plays the journal beside the
+// file itself, so that is the journal checked. One naming another file is refused before the table
+// list or the table opens, deleting nothing and waiting on no FIFO; without it the tables list.
+TEST_F(CfgTablesTest, ALinkedDatabaseWhoseJournalNamesAnotherFileIsRefused)
+{
+    QTemporaryDir otherDisk;
+    ASSERT_TRUE(otherDisk.isValid());
+    const QString target = QFileInfo(otherDisk.path()).canonicalFilePath() + "/b.sqlite";
+    ASSERT_TRUE(QFile::rename(folder.dir.filePath("b.sqlite"), target));
+    ASSERT_TRUE(QFile::link(target, folder.dir.filePath("b.sqlite")));
+    const QString victim = otherDisk.filePath("keep.txt");
+    const QString fifo = otherDisk.filePath("fifo");
+    ASSERT_TRUE(hostile::makeFifo(fifo));
+    const QString refusal = QDir::toNativeSeparators(target) +
+                            "-journal: the journal names another file to open; the database is left as it is";
+    form->cbDBM->setCurrentIndex(1);
+    for (const QString& named : {victim, fifo}) {
+        SCOPED_TRACE(named.toStdString());
+        writeFile(victim, "someone else's file\n");
+        writeFile(target + "-journal", hostile::hotJournalNaming(QFile::encodeName(named)));
+        prompts.shown.clear();
+        {
+            hostile::HangWatchdog dog("the tool's table list with a journal naming " + named.toStdString());
+            form->cbTBM->onDropDown();
+            form->cbTBM->setEditText("Para_Cfg");
+            emit form->cbTBM->textActivated("Para_Cfg");
+        }
+        ASSERT_EQ(prompts.shown.size(), 2u);
+        EXPECT_EQ(prompts.shown[0].text.toStdString(), refusal.toStdString());
+        EXPECT_EQ(prompts.lastText().toStdString(), refusal.toStdString());
+        EXPECT_EQ(form->cbTBM->count(), 0);
+        EXPECT_TRUE(QFileInfo::exists(victim)) << "a file outside the program was deleted";
+        QFile::remove(target + "-journal");
+    }
+    prompts.shown.clear();
+    pick(form->cbTBM, "Para_Cfg");
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.lastText().toStdString();
+    EXPECT_EQ(grid()->model()->rowCount(), 3);
+    EXPECT_TRUE(QFileInfo(folder.dir.filePath("b.sqlite")).isSymLink());
 }
 
 TEST_F(CfgTablesTest, ATableThatFailsToOpenLeavesTheGridEmptyAndReadOnly)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "hostile_files.h"
 #include "ini_settings.h"
 #include "main_form.h"
 #include "main_god_form.h"
@@ -159,6 +161,41 @@ TEST_F(MainWindowTest, TheConfigurationToolHasItsPagesInTheirOrder)
               "DB Edit | 參數TB快速新增與修改 | 查閱屬性708/709 | View Table | ------ | ------ | ------- | Memo2 | "
               "Alarm Ini 製作 | Para_Cfg轉INI");
     EXPECT_EQ(tool->PageControl->currentIndex(), 1);
+}
+
+// A main database that is a FIFO or a link to an endless device is refused when the tool opens,
+// in the very words the parameter editor uses for the same file, not as a missing one.
+TEST_F(MainWindowTest, TheConfigurationToolRefusesADatabaseThatIsNoRegularFileAsTheEditorDoes)
+{
+    ASSERT_TRUE(tools_folder::makeMainAlias(dir.path()));
+    const QString db = dir.filePath("a.sqlite");
+    ASSERT_TRUE(QFile::remove(db));
+    main->show();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "link to /dev/zero");
+        ASSERT_TRUE(fifo ? hostile::makeFifo(db) : hostile::linkToDevZero(db));
+        QString editorSays;
+        {
+            hostile::HangWatchdog dog("the editor's table on a database that is no regular file");
+            torvel::ParaCfgTable table(db);
+            EXPECT_FALSE(table.open());
+            editorSays = table.lastError();
+        }
+        prompts.shown.clear();
+        {
+            hostile::HangWatchdog dog("the configuration tool on a database that is no regular file");
+            QTimer::singleShot(0, god.get(), [this] {
+                god->ckParTool->setChecked(true);
+                god->bbOK->click();
+            });
+            main->actions["actGod"]->trigger();
+        }
+        EXPECT_EQ(main->child(ChildKind::CfgTool), nullptr);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.lastText().toStdString(), editorSays.toStdString());
+        EXPECT_EQ(editorSays.toStdString(), (QDir::toNativeSeparators(db) + ": the file is not a regular file").toStdString());
+        ASSERT_TRUE(QFile::remove(db));
+    }
 }
 
 // The three engineering flags stand out from the two tool boxes: bold and navy.
