@@ -527,21 +527,38 @@ QByteArray IniFile::build(bool older) const
     return out;
 }
 
+void IniFile::findDoubtful() const
+{
+    if (doubtfulFound_)
+        return;
+    for (quint32 b = 0; b < blocks_.size(); ++b)
+        forEachLineIn(text_, blocks_[b].body, bodyEnd(b), [&](qsizetype, qsizetype begin, qsizetype end) {
+            const Ref r{quint32(begin), quint32(end - begin)};
+            if (!std::memchr(text_.constData() + begin, '=', r.size))
+                return;
+            const Span key = keyOf(r), value = valueOf(r);
+            const QByteArrayView bytes(data(value), value.size);
+            notUtf8_ += !bytes.isValidUtf8();
+            if (!olderReadingIsUtf8(bytes, codepageLanguageOfKey(QByteArrayView(data(key), key.size))))
+                doubtful_.push_back(r.at);
+        });
+    doubtfulFound_ = true;
+}
+
+bool IniFile::spoiltUtf8() const
+{
+    // The older reading of a file is a guess made from its few lines that are not UTF-8. Where more of
+    // its values are UTF-8 that a code page also reads than values that are not UTF-8 at all, the
+    // guess is the less likely one: it is a UTF-8 file into which an editor put a few stray bytes,
+    // as the garbled texts it shows tell, and the values read both ways are its UTF-8 ones. Counting
+    // values, not bytes, weighs each text once, however long.
+    findDoubtful();
+    return doubtful_.size() > notUtf8_;
+}
+
 quint32 IniFile::doubtfulKept() const
 {
-    if (!doubtfulFound_) {
-        for (quint32 b = 0; b < blocks_.size(); ++b)
-            forEachLineIn(text_, blocks_[b].body, bodyEnd(b), [&](qsizetype, qsizetype begin, qsizetype end) {
-                const Ref r{quint32(begin), quint32(end - begin)};
-                if (!std::memchr(text_.constData() + begin, '=', r.size))
-                    return;
-                const Span key = keyOf(r), value = valueOf(r);
-                if (!olderReadingIsUtf8(QByteArrayView(data(value), value.size),
-                                        codepageLanguageOfKey(QByteArrayView(data(key), key.size))))
-                    doubtful_.push_back(r.at);
-            });
-        doubtfulFound_ = true;
-    }
+    findDoubtful();
     std::vector<quint32> origins;
     for (quint32 w : replaced_)
         origins.push_back(written_[w].origin);
@@ -577,23 +594,28 @@ QString IniFile::mixedRefusal(const QString& cause, quint32 doubtful) const
 bool IniFile::serialize(QByteArray& text, QString* error) const
 {
     std::lock_guard lock(mutex_);
-    auto mixed = [&](const QString& cause) {
-        // Every value written as UTF-8, and the file marked mixed unless it is UTF-8 throughout: the
-        // file's own values read alike unless one of them is UTF-8 and also a text in its code page.
-        if (encoding_ == FileEncoding::CodePages) {
-            if (const quint32 doubtful = doubtfulKept()) {
-                if (error)
-                    *error = mixedRefusal(cause, doubtful);
-                return false;
-            }
-        }
+    auto utf8 = [&] {
+        // Every value written as UTF-8, and the file marked mixed unless it is UTF-8 throughout.
         text = build(false);
         if (!text.isValidUtf8())
             text.prepend("\xEF\xBB\xBF");
         return true;
     };
-    if (encoding_ != FileEncoding::CodePages)
-        return mixed({});
+    auto mixed = [&](const QString& cause) {
+        // An older file's own values read alike once it is mixed or UTF-8 unless one of them is UTF-8
+        // and also a text in its code page.
+        if (const quint32 doubtful = doubtfulKept()) {
+            if (error)
+                *error = mixedRefusal(cause, doubtful);
+            return false;
+        }
+        return utf8();
+    };
+    // A spoilt UTF-8 file turns mixed, not older still: its values read both ways read as the UTF-8
+    // they most likely are, and a value written in a code page would keep the file an older one once
+    // its stray lines are mended, garbling them again.
+    if (encoding_ != FileEncoding::CodePages || spoiltUtf8())
+        return utf8();
     if (unstorable_ > 0) {
         const auto it = std::find_if(written_.begin(), written_.end(), [](const Written& w) { return w.older.at == kNone; });
         return mixed(QStringLiteral("\"%1\" cannot be stored in the code page of its language")
@@ -630,18 +652,25 @@ bool IniFile::flush(QString* error)
         why = QStringLiteral("it could not be read whole when it was opened (%1), so it is not written over")
                   .arg(FileBytes{{}, loadErrno_}.reason());
     } else {
-        ok = rewrite(&why);
+        FileEncoding written = encoding_;
+        ok = rewrite(&why, written);
+        // The values not written read as the file on disk now reads them: the same, but for a
+        // spoilt UTF-8 file, whose values read both ways now read as UTF-8.
+        std::lock_guard lock(mutex_);
+        if (ok)
+            encoding_ = written;
     }
     if (!ok && error)
         *error = why;
     return ok;
 }
 
-bool IniFile::rewrite(QString* error) const
+bool IniFile::rewrite(QString* error, FileEncoding& written) const
 {
     QByteArray text;
     if (!serialize(text, error))
         return false;
+    written = fileEncodingOf(text);
     // A file larger than the constructor reads would lose every value in it to the next reader.
     if (text.size() > kMaxIniFileSize) {
         *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")

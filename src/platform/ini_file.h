@@ -25,7 +25,10 @@ inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 // UTF-8 or a text in its code page is only the file's best guess, and the guess is never stored.
 // A value written reads back as written: in the file's own encoding (an older file's code page where
 // that holds it), else the file turns mixed (text_codec.h) where that leaves every other value
-// reading as it did; where neither does, flush() refuses and says which line is not UTF-8.
+// reading as it did; where neither does, flush() refuses and says which line is not UTF-8. An older
+// file with more values that read both ways than values that are not UTF-8 is a UTF-8 file spoilt by
+// a few stray lines: a write turns it mixed, its values written as UTF-8, so that every UTF-8 value
+// reads as UTF-8 and mending the stray lines leaves it UTF-8 throughout.
 //
 // A file that exists but could not be read whole is never written over: its object starts empty,
 // and flush() refuses, or, for a log that only grows, appends.
@@ -154,19 +157,22 @@ private:
     void placeKey(Ref r);
     void setValue(quint32 w, const QByteArray& keyName, const QString& value);
     QByteArray build(bool older) const;
+    void findDoubtful() const;
+    bool spoiltUtf8() const;
     quint32 doubtfulKept() const;
     QString mixedRefusal(const QString& cause, quint32 doubtful) const;
-    bool rewrite(QString* error) const;
+    bool rewrite(QString* error, FileEncoding& written) const;
     bool appendWritten(QString* error);
 
     QString path_;
     Saving saving_;
     int loadErrno_ = 0;
-    FileEncoding encoding_ = FileEncoding::Utf8;  // of the file as read
+    FileEncoding encoding_ = FileEncoding::Utf8;  // of the file as read or last rewritten
     quint32 unstorable_ = 0;  // written values an older file's code pages cannot hold
     // The key lines whose values read one way in an older file and another in UTF-8, by where they
-    // start: found once, when a rewrite first needs them.
+    // start, and the number of values that are not UTF-8: found once, when a rewrite first needs them.
     mutable std::vector<quint32> doubtful_;
+    mutable quint32 notUtf8_ = 0;
     mutable bool doubtfulFound_ = false;
     // The file as read, and the names and values written since, held as offsets into these two
     // buffers, so a file costs a few times its own size however many sections and keys it has;

@@ -532,7 +532,9 @@ TEST_F(IniFileTest, AnAppendCutShortLeavesTheFileAsItWas)
 // read anew. The file stays in the older code pages where they hold what is written; it turns mixed
 // (a byte order mark, each value UTF-8 where it is) for a text they cannot hold, or UTF-8 when the
 // line written was its last one that is not, where that leaves every other text as it reads; else
-// the write is refused and the file stays as it was.
+// the write is refused and the file stays as it was. A UTF-8 file spoilt by a stray line (more
+// values that read both ways than values that are not UTF-8) turns mixed or UTF-8 at any write, and
+// its values that read both ways read as UTF-8 from then on.
 TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
 {
     enum class Form { Older, Mixed, Utf8, Refused };
@@ -552,6 +554,7 @@ TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
         int language;  // chosen while writing
         std::vector<Write> writes;
         Form form;
+        bool spoiltUtf8 = false;  // its values that read both ways read as UTF-8 once written
     } cases[] = {
         {"the code pages hold what is written", "[S]\r\n1.2=" + gbk + "\r\n2.2=" + both + "\r\n3=" + big5 + "\r\n", 1,
          {{"1.2", "通信异常"}, {"4.1", "通訊"}, {"5.0", "Déjà vu"}, {"6", "伺服器"}, {"2.0", "plain"}}, Form::Older},
@@ -568,6 +571,12 @@ TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
          "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n", 0, {{"3.0", "通信"}}, Form::Refused},
         {"refused: the last line that is not UTF-8 written beside texts that read both ways",
          "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n", 0, {{"1.0", "cafe"}}, Form::Refused},
+        {"a UTF-8 file spoilt by a stray line takes Chinese",
+         "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n3.2=" + both + "\r\n4.1=" + big5 + "\r\n5.2=" + utf8Only
+             + "\r\n8.2=" + both + "\r\n", 2,
+         {{"6.2", "中文"}, {"7.0", "plain"}}, Form::Mixed, true},
+        {"the stray line of a spoilt UTF-8 file is written", "[S]\r\n1.0=caf\xE9\r\n2.2=" + both + "\r\n3.2=" + both + "\r\n", 0,
+         {{"1.0", "cafe"}}, Form::Utf8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,6 +596,7 @@ TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
         QSet<QByteArray> written;
         QString error;
         bool flushed = false;
+        std::map<std::pair<QByteArray, int>, QString> inObject;
         {
             IniFile ini(p);
             nLangSW = c.language;
@@ -597,6 +607,7 @@ TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
             flushed = ini.flush(&error);
             for (const Write& w : c.writes)
                 EXPECT_EQ(ini.readString("S", w.key, {}), w.value) << w.key;
+            inObject = readings(ini);
         }
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -617,8 +628,12 @@ TEST_F(IniFileTest, AWriteLeavesEveryOtherValueAndItsReading)
             if (written.contains(it.key()))
                 continue;
             EXPECT_EQ(rawAfter.value(it.key()), it.value()) << it.key().toStdString();
-            for (int language : {0, 1, 2})
-                EXPECT_EQ(now.at({it.key(), language}), before.at({it.key(), language})) << it.key().toStdString();
+            for (int language : {0, 1, 2}) {
+                const QString expected = c.spoiltUtf8 && it.value().isValidUtf8() ? QString::fromUtf8(it.value())
+                                                                                  : before.at({it.key(), language});
+                EXPECT_EQ(now.at({it.key(), language}), expected) << it.key().toStdString();
+                EXPECT_EQ(inObject.at({it.key(), language}), expected) << it.key().toStdString();
+            }
         }
         nLangSW = c.language;
         for (const Write& w : c.writes)

@@ -163,10 +163,15 @@ TEST_F(TextServicesTest, WritingIntoAnOlderFileKeepsEveryText)
 
 // A shipped UTF-8 language file with one CP1252 byte added to an English line, as a Western editor
 // leaves it, reads as a file of the older program, and some of its simplified Chinese texts read
-// garbled. A write changes no value it did not write, so once the byte is taken out again every
-// text reads as shipped, and the values written as written.
+// garbled. A write changes no value it did not write and stores what it writes as UTF-8, so once the
+// byte is taken out again every text reads as shipped, and the values written as written; a write
+// over the stray line itself gives every text back at once.
 TEST_F(TextServicesTest, AStrayByteInAShippedFileOutlivesNoWrite)
 {
+    auto sectionAndKey = [](const QByteArray& name) {
+        const qsizetype slash = name.lastIndexOf('/');
+        return std::pair(QString::fromUtf8(name.left(slash)), QString::fromUtf8(name.mid(slash + 1)));
+    };
     for (const char* name : {"AlarmInf.ini", "Caption.ini", "Message.ini"}) {
         SCOPED_TRACE(name);
         QFile file(QStringLiteral(TORVEL_BIN_DIR "/") + name);
@@ -174,10 +179,11 @@ TEST_F(TextServicesTest, AStrayByteInAShippedFileOutlivesNoWrite)
         const QByteArray utf8 = file.readAll();
         const torvel::IniFile shipped(file.fileName());
         const QMap<QByteArray, QByteArray> shippedValues = legacy::rawValues(utf8);
-        // The stray byte, at the end of the first English line with a value.
+        // The stray byte, at the end of the first English line with a value; the second such line
+        // is written over.
         QByteArray hostile = utf8;
         qsizetype strayAt = -1;
-        QString strayKey, writtenSection, writtenKey;
+        QByteArray strayName, otherName;
         for (qsizetype at = 0, section = 0; at < hostile.size();) {
             qsizetype end = hostile.indexOf('\n', at);
             end = end < 0 ? hostile.size() : end;
@@ -186,68 +192,94 @@ TEST_F(TextServicesTest, AStrayByteInAShippedFileOutlivesNoWrite)
             if (line.startsWith('['))
                 section = at;
             else if (eq > 0 && legacy::languageOfKey(QString::fromLatin1(line.left(eq))) == 0 && eq + 1 < line.size()) {
-                const QString key = QString::fromLatin1(line.left(eq).trimmed());
                 const QByteArray sectionLine = hostile.sliced(section, hostile.indexOf('\n', section) - section).trimmed();
+                const QByteArray fullName =
+                    (sectionLine.mid(1, sectionLine.size() - 2).trimmed() + '/' + line.left(eq).trimmed()).toLower();
                 if (strayAt < 0) {
                     strayAt = at + hostile.sliced(at, end - at).lastIndexOf(line.back()) + 1;
-                    strayKey = key;
-                } else if (writtenKey.isEmpty()) {
-                    writtenSection = QString::fromUtf8(sectionLine.mid(1, sectionLine.size() - 2).trimmed());
-                    writtenKey = key;
+                    strayName = fullName;
+                } else if (otherName.isEmpty()) {
+                    otherName = fullName;
                 }
             }
             at = end + 1;
         }
         ASSERT_GE(strayAt, 0);
-        ASSERT_FALSE(writtenKey.isEmpty());
+        ASSERT_FALSE(otherName.isEmpty());
         hostile.insert(strayAt, " caf\xE9");
-        put(name, hostile);
-        {
-            torvel::IniFile older(path(name));
-            int garbled = 0;
-            for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
-                const QString section = QString::fromUtf8(it.key().left(it.key().lastIndexOf('/')));
-                const QString key = QString::fromUtf8(it.key().mid(it.key().lastIndexOf('/') + 1));
-                garbled += legacy::languageOfKey(key) == 2
-                           && older.readString(section, key, {}) != shipped.readString(section, key, {});
+        for (const bool overStray : {false, true}) {
+            SCOPED_TRACE(overStray ? "the stray line written over" : "another line written over");
+            put(name, hostile);
+            const QByteArray over = overStray ? strayName : otherName;
+            const auto [overSection, overKey] = sectionAndKey(over);
+            const QString chinese = QStringLiteral("通信异常");  // GBK holds it, and its bytes are UTF-8 too
+            auto readsAsWritten = [&](const torvel::IniFile& ini) {
+                EXPECT_EQ(ini.readString(overSection, overKey, {}), "Written over");
+                EXPECT_EQ(ini.readString("New", "Name0", {}), "Written anew");
+                EXPECT_EQ(ini.readString("New", "Name2", {}), chinese);
+            };
+            // Every shipped text but the one written over and, while it is there, the stray line.
+            auto wrongTexts = [&](const torvel::IniFile& ini, bool strayThere) {
+                int wrong = 0;
+                for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
+                    if (it.key() == over || (strayThere && it.key() == strayName))
+                        continue;
+                    const auto [section, key] = sectionAndKey(it.key());
+                    const QString got = ini.readString(section, key, {});
+                    wrong += got != shipped.readString(section, key, {});
+                    EXPECT_EQ(got, shipped.readString(section, key, {})) << it.key().toStdString();
+                }
+                return wrong;
+            };
+            {
+                torvel::IniFile older(path(name));
+                int garbled = 0;
+                for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
+                    const auto [section, key] = sectionAndKey(it.key());
+                    garbled += legacy::languageOfKey(key) == 2
+                               && older.readString(section, key, {}) != shipped.readString(section, key, {});
+                }
+                ASSERT_GT(garbled, 0) << "the stray byte makes the file read as an older one";
+                older.writeString(overSection, overKey, QStringLiteral("Written over"));
+                older.writeString(QStringLiteral("New"), QStringLiteral("Name0"), QStringLiteral("Written anew"));
+                older.writeString(QStringLiteral("New"), QStringLiteral("Name2"), chinese);
+                QString error;
+                ASSERT_TRUE(older.flush(&error)) << error.toStdString();
+                readsAsWritten(older);
+                EXPECT_EQ(wrongTexts(older, !overStray), 0) << "the object reads as its file now does";
             }
-            ASSERT_GT(garbled, 0) << "the stray byte makes the file read as an older one";
-            older.writeString(writtenSection, writtenKey, QStringLiteral("Written over"));
-            older.writeString(QStringLiteral("New"), QStringLiteral("Name0"), QStringLiteral("Written anew"));
-            QString error;
-            ASSERT_TRUE(older.flush(&error)) << error.toStdString();
-        }
-        const QByteArray written = writtenSection.toLower().toUtf8() + '/' + writtenKey.toLower().toUtf8();
-        const QMap<QByteArray, QByteArray> before = legacy::rawValues(hostile), after = legacy::rawValues(get(name));
-        for (auto it = before.begin(); it != before.end(); ++it)
-            if (it.key() != written)
-                EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
-
-        // The stray byte taken out: the file is UTF-8 again.
-        QByteArray mended = get(name);
-        const qsizetype stray = mended.indexOf(" caf\xE9");
-        ASSERT_GE(stray, 0);
-        mended.remove(stray, 5);
-        put(name, mended);
-        const torvel::IniFile again(path(name));
-        int wrong = 0;
-        for (auto it = shippedValues.begin(); it != shippedValues.end(); ++it) {
-            if (it.key() == written)
+            const QMap<QByteArray, QByteArray> before = legacy::rawValues(hostile), after = legacy::rawValues(get(name));
+            for (auto it = before.begin(); it != before.end(); ++it) {
+                if (it.key() != over) {
+                    EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+                }
+            }
+            {
+                const torvel::IniFile reopened(path(name));
+                readsAsWritten(reopened);
+                EXPECT_EQ(wrongTexts(reopened, !overStray), 0);
+            }
+            if (overStray) {
+                EXPECT_TRUE(torvel::isUtf8Text(get(name)));
                 continue;
-            const QString section = QString::fromUtf8(it.key().left(it.key().lastIndexOf('/')));
-            const QString key = QString::fromUtf8(it.key().mid(it.key().lastIndexOf('/') + 1));
-            const QString got = again.readString(section, key, {});
-            wrong += got != shipped.readString(section, key, {});
-            EXPECT_EQ(got, shipped.readString(section, key, {})) << it.key().toStdString();
+            }
+
+            // The stray byte taken out: the file is UTF-8 again.
+            QByteArray mended = get(name);
+            const qsizetype stray = mended.indexOf(" caf\xE9");
+            ASSERT_GE(stray, 0);
+            mended.remove(stray, 5);
+            put(name, mended);
+            const torvel::IniFile again(path(name));
+            EXPECT_EQ(wrongTexts(again, false), 0);
+            readsAsWritten(again);
         }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(again.readString(writtenSection, writtenKey, {}), "Written over");
-        EXPECT_EQ(again.readString("New", "Name0", {}), "Written anew");
     }
 }
 
 // A file of the older program into which a UTF-8 editor added lines: those lines read as the file's
-// code page reads them where it can. A write keeps their bytes, so converting them mends them.
+// code page reads them where it can. A write keeps their bytes, so converting them mends them; the
+// file, mostly code-page text, stays an older one.
 TEST_F(TextServicesTest, LinesAUtf8EditorAddedToAnOlderFileKeepTheirBytes)
 {
     QFile shipped(QStringLiteral(TORVEL_BIN_DIR "/AlarmInf.ini"));
@@ -275,7 +307,10 @@ TEST_F(TextServicesTest, LinesAUtf8EditorAddedToAnOlderFileKeepTheirBytes)
         QString error;
         ASSERT_TRUE(file.flush(&error)) << error.toStdString();
     }
+    // Mostly code-page text: the file stays an older one, the value written in its code page.
+    EXPECT_FALSE(get("AlarmInf.ini").startsWith("\xEF\xBB\xBF"));
     const QMap<QByteArray, QByteArray> now = legacy::rawValues(get("AlarmInf.ini"));
+    EXPECT_EQ(now.value("ale901/name2"), legacy::encoded(QStringLiteral("通信异常"), "CP936"));
     for (const legacy::Value& v : added)
         EXPECT_EQ(now.value((v.section + '/' + v.key).toLower().toUtf8()), v.text.toUtf8()) << v.key.toStdString();
     const torvel::IniFile again(path("AlarmInf.ini"));
