@@ -43,6 +43,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/alarm_form.cpp", "Alarm_f"},
         {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
         {"src/diag/dio_form.cpp", "DIO_F"},
+        {"src/diag/drive_releases.cpp", "DriveReleases"},
         {"src/diag/gain_form.cpp", "Gain_F"},
         {"src/diag/gain_tuning.cpp", "Gain_F"},
         {"src/diag/mon_state_form.cpp", "MonState_F"},
