@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <csignal>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -248,28 +250,36 @@ TEST_F(ChmHelpTest, AReaderThatDiesOrHangsCostsThePageNotTheProgram)
 // is stopped leaves no reader behind.
 TEST(HelpReader, EndsWithTheProgramThatStartedIt)
 {
+    if (!HelpFileBuilder::available())
+        GTEST_SKIP() << "chmcmd (Free Pascal utilities) is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(HelpFileBuilder::build(dir.path(), "any.chm", {{"HTML/a.htm", "<html><body>a</body></html>"}}), "");
     const QString file = dir.filePath(QStringLiteral("any.chm"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t middle = ::fork();
     ASSERT_GE(middle, 0);
     if (middle == 0) {
-        // The "program": starts a reader, tells its pid, stops it and waits to be killed.
+        // The "program": starts a reader on a file it can open, and once the reader has said so
+        // (it is past its set-up, however slowly it started) stops it, so that only its death
+        // signal can end it, tells its pid and waits to be killed.
+        int toReader[2], fromReader[2];
+        if (::pipe(toReader) != 0 || ::pipe(fromReader) != 0)
+            ::_exit(1);
         const pid_t reader = ::fork();
         if (reader == 0) {
+            ::dup2(toReader[0], STDIN_FILENO);
+            ::dup2(fromReader[1], STDOUT_FILENO);
             const QByteArray program = QByteArray(HELP_READER);
             const QByteArray path = QFile::encodeName(file);
             ::execl(program.constData(), program.constData(), path.constData(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::usleep(200 * 1000);
+        ::close(fromReader[1]);
+        char said[3] = {};
+        if (::read(fromReader[0], said, sizeof said) != ssize_t(sizeof said) || std::memcmp(said, "OK\n", 3) != 0)
+            ::_exit(1);
         ::kill(reader, SIGSTOP);
         (void)!::write(pipeFds[1], &reader, sizeof reader);
         ::pause();
@@ -277,7 +287,7 @@ TEST(HelpReader, EndsWithTheProgramThatStartedIt)
     }
     ::close(pipeFds[1]);
     pid_t reader = 0;
-    ASSERT_EQ(::read(pipeFds[0], &reader, sizeof reader), ssize_t(sizeof reader));
+    ASSERT_EQ(::read(pipeFds[0], &reader, sizeof reader), ssize_t(sizeof reader)) << "the reader did not open the file";
     ::close(pipeFds[0]);
     ASSERT_GT(reader, 0);
     ::kill(middle, SIGKILL);
