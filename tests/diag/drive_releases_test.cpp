@@ -109,7 +109,8 @@ TEST_F(Releases, ASecondConnectToTheSameDriveDeliversWhatWasOwed)
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
     EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0 && reg(kP3_06) == 0 && reg(kP4_07) == 0; }, 5000))
         << "the drive still holds P4-06 = " << reg(kP4_06) << ", P2-30 = " << reg(kP2_30) << ", P3-06 = " << reg(kP3_06);
-    EXPECT_TRUE(DriveReleases::instance().empty());
+    // The drive carries out the last write before its answer is back.
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
 
 // Another drive answers at the station the user sets: it is asked for nothing, the user is told what
