@@ -163,9 +163,13 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
 
     // Silent for 3 s, then the drive takes what waited on the line, the user's writes among it.
     ASSERT_TRUE(SpinUntil([&] { return silent.elapsed() >= 3000; }, 6000));
+    QElapsedTimer back;
+    back.start();
     drive.hold(false);
     EXPECT_TRUE(SpinUntil([&] { return dioLive() && monFresh() > 0; }, 4000))
         << dioState("stDI1").toStdString() << ", " << monFresh() << " values live";
+    std::printf("[ figure ] both windows live again %lld ms after the drive answers\n",
+                static_cast<long long>(back.elapsed()));
     // The jog the drive took late is stopped; the forcings it took late are what the window shows,
     // and nothing the user saw fail is written again.
     EXPECT_TRUE(SpinUntil([&] { return !dio->jogging() && drive.tuningIo().motorSpeed() == 0; }, 3000));
