@@ -98,11 +98,11 @@ bool DriveReleases::owedHere() const
 
 void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed)
 {
-    if (delivering)
-        return;
     // Even a write without an answer may have changed the drive: a poll read before it is stale.
     if (onGuiThread())
         ++userWrites_;
+    if (delivering)
+        return;
     // Only a value the drive took stands in place of the release; a lost one leaves it owed.
     if (!confirmed)
         return;
