@@ -1,7 +1,6 @@
 #include "drive_releases.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -12,17 +11,12 @@
 #include "port_lock.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "worker_thread.h"
 
 namespace {
 
 // The releases' own writes are no later writes of the user's.
 thread_local bool delivering = false;
-
-bool onGuiThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 QString msg(int number, const char* def) { return GetMsg(QStringLiteral("DriveReleases"), number, QString::fromUtf8(def)); }
 
@@ -99,7 +93,7 @@ bool DriveReleases::owedHere() const
 void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed)
 {
     // Even a write without an answer may have changed the drive: a poll read before it is stale.
-    if (onGuiThread())
+    if (torvel::onGuiThread())
         ++userWrites_;
     if (delivering)
         return;
@@ -167,7 +161,7 @@ QString DriveReleases::deliver()
             if (taken)
                 deliveredUnseen_.push_back(r);
         }
-        if (onGuiThread())
+        if (torvel::onGuiThread())
             takeDelivered();
         else if (taken && timer_)
             QMetaObject::invokeMethod(timer_.data(), [this] { takeDelivered(); }, Qt::QueuedConnection);

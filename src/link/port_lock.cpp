@@ -7,14 +7,12 @@
 #include <mutex>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include "diag_log.h"
 #include "link_globals.h"
 #include "number_text.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "worker_thread.h"
 
 std::atomic<int> nComOwner{0};
 std::atomic<int> nComLockCount{0};
@@ -38,7 +36,7 @@ public:
             ++depth_;
             return true;
         }
-        const bool gui = onGuiThread();
+        const bool gui = torvel::onGuiThread();
         if (gui)
             ++guiWaiting_;
         const bool got = free_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -92,12 +90,6 @@ private:
     int holder_ = 0;
     int guiWaiting_ = 0;
     bool claimed_ = false;
-
-    static bool onGuiThread()
-    {
-        const QCoreApplication* app = QCoreApplication::instance();
-        return app && QThread::currentThread() == app->thread();
-    }
 };
 
 ComPortLock& portLock()

@@ -6,8 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QThread>
 
 #include "comm_messages.h"
 #include "diag_log.h"
@@ -16,6 +14,7 @@
 #include "line_codes.h"
 #include "link_globals.h"
 #include "port_map.h"
+#include "worker_thread.h"
 
 CTorvel_COMM DriveComm;
 
@@ -190,8 +189,7 @@ void CTorvel_COMM::SetWriteObserver(WriteObserver observer)
 
 void CTorvel_COMM::noteRequest()
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (torvel::onGuiThread())
         ++guiRequests_;
 }
 

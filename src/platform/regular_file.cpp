@@ -113,6 +113,33 @@ int checkRegularFile(const QString& path, qint64 maxSize, Links links)
     return error ? error : size > maxSize ? EFBIG : 0;
 }
 
+namespace {
+
+// Reads up to length bytes from offset into result; a file cut short since its size was taken
+// gives what it still holds.
+void readSpan(const Fd& fd, qint64 offset, qint64 length, FileBytes& result)
+{
+    result.bytes.resize(static_cast<qsizetype>(length));
+    qsizetype done = 0;
+    while (done < result.bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), result.bytes.data() + done, static_cast<std::size_t>(result.bytes.size() - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = errno;
+            result.bytes.clear();
+            return;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    result.bytes.truncate(done);
+}
+
+} // namespace
+
 FileBytes readRegularFileEnd(const QString& path, qint64 count, qint64 maxSize, Links links)
 {
     FileBytes result;
@@ -124,23 +151,7 @@ FileBytes readRegularFileEnd(const QString& path, qint64 count, qint64 maxSize, 
     if (result.error)
         return result;
     const qint64 start = size > count ? size - count : 0;
-    result.bytes.resize(static_cast<qsizetype>(size - start));
-    qsizetype done = 0;
-    while (done < result.bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), result.bytes.data() + done, static_cast<std::size_t>(result.bytes.size() - done),
-                                  static_cast<off_t>(start + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.error = errno;
-            result.bytes.clear();
-            return result;
-        }
-        if (n == 0)
-            break;  // cut short since its size was taken
-        done += n;
-    }
-    result.bytes.truncate(done);
+    readSpan(fd, start, size - start, result);
     return result;
 }
 
@@ -152,22 +163,7 @@ FileBytes readRegularFileStart(const QString& path, qint64 count)
     result.error = openRegular(path, fd, size);
     if (result.error)
         return result;
-    result.bytes.resize(static_cast<qsizetype>(count));
-    qsizetype done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd.get(), result.bytes.data() + done, static_cast<std::size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.error = errno;
-            result.bytes.clear();
-            return result;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    result.bytes.truncate(done);
+    readSpan(fd, 0, count, result);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "worker_thread.h"
 
+#include <QThread>
+
 #include <QCoreApplication>
 #include <chrono>
 
@@ -42,6 +44,12 @@ Relay* relay()
 }
 
 } // namespace
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 void postToWindow(const QPointer<QObject>& target, int message, qintptr wParam, qintptr lParam,
                   const QString& text, quint64 sequence)

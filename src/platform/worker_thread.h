@@ -30,6 +30,9 @@ public:
     const quint64 sequence;  // non-zero when the worker waits for this very message's acknowledgement
 };
 
+// True on the thread that runs the application's event loop (the GUI thread of the programs).
+bool onGuiThread();
+
 // Posts a worker message to a window from any thread. Delivery happens on the GUI thread and only
 // while the window still exists; a message to a closed window is dropped.
 void postToWindow(const QPointer<QObject>& target, int message, qintptr wParam, qintptr lParam,

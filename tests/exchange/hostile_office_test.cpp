@@ -65,6 +65,18 @@ QByteArray versionTable(const QByteArray& version)
 
 using HostileOfficeTest = fixture::WorkspaceTest;
 
+// A stored (uncompressed) .docx holding a version table, written to file; its bytes, empty when it
+// could not be made.
+QByteArray storedVersionDocx(const QString& file)
+{
+    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                            versionTable("1.012") + "</w:body></w:document>";
+    if (!zip_peek::write(file, {{"word/document.xml", body}}, zip_peek::Packing::Store))
+        return {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct RefusedCase {
     const char* name;
     Parts parts;
@@ -290,12 +302,8 @@ namespace {
 // before the zip library builds a directory of them, holding little beyond the file itself.
 TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedFromItsEndRecord)
 {
-    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                            versionTable("1.012") + "</w:body></w:document>";
-    ASSERT_TRUE(zip_peek::write(path("base.docx"), {{"word/document.xml", body}}, zip_peek::Packing::Store));
-    QFile base(path("base.docx"));
-    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-    const QByteArray package = base.readAll();
+    const QByteArray package = storedVersionDocx(path("base.docx"));
+    ASSERT_FALSE(package.isEmpty());
     for (std::uint64_t entries : {std::uint64_t(5000), std::uint64_t(1000000)}) {
         SCOPED_TRACE(entries);
         const QByteArray hostile = zip_peek::withRepeatedEntries(package, entries);
@@ -346,12 +354,8 @@ struct EndCase {
 // them would cost, and how many there are, before the library is called.
 TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
 {
-    const QByteArray body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                            versionTable("1.012") + "</w:body></w:document>";
-    ASSERT_TRUE(zip_peek::write(path("base.docx"), {{"word/document.xml", body}}, zip_peek::Packing::Store));
-    QFile base(path("base.docx"));
-    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-    const QByteArray package = base.readAll();
+    const QByteArray package = storedVersionDocx(path("base.docx"));
+    ASSERT_FALSE(package.isEmpty());
     using zip_peek::Count;
     using zip_peek::withEndRecordsInComment;
     using zip_peek::withRepeatedEntries;

@@ -46,6 +46,46 @@ struct LockFixture : ::testing::Test {
     static std::string err() { return sErrMsg.get().toStdString(); }
 };
 
+// Another thread's hold of the port lock, taken before the constructor returns and given back once
+// letGoAfter's delay has passed (or at the end of the scope).
+class OtherThreadHold {
+public:
+    explicit OtherThreadHold(int owner)
+        : thread_([this, owner] {
+              got_ = get_mutex(owner);
+              held_ = true;
+              while (!done_)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              if (got_)
+                  release_mutex();
+          })
+    {
+        while (!held_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~OtherThreadHold()
+    {
+        if (releaser_.joinable())
+            releaser_.join();
+        done_ = true;
+        thread_.join();
+    }
+    bool got() const { return got_; }
+    // Lets go after ms from a thread of its own, so that the caller can be waiting meanwhile.
+    void letGoAfter(int ms)
+    {
+        releaser_ = std::thread([this, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            done_ = true;
+        });
+    }
+
+private:
+    std::atomic<bool> got_{false}, held_{false}, done_{false};
+    std::thread releaser_;
+    std::thread thread_;  // last: it runs at once and uses the members above
+};
+
 } // namespace
 
 TEST_F(LockFixture, RefusedAtOnceWhileTheScopeRunsOrOffLine)
@@ -90,16 +130,8 @@ TEST_F(LockFixture, AnotherThreadWaitsThenGivesUp)
 {
     EXPECT_EQ(ComLockWaitMs(), 5000);
     SetComLockWaitMs(150);
-    std::atomic<bool> held{false}, done{false};
-    std::thread worker([&] {
-        ASSERT_TRUE(get_mutex(0x414));
-        held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        release_mutex();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    OtherThreadHold other(0x414);
+    ASSERT_TRUE(other.got());
 
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(get_mutex(0x413));
@@ -114,15 +146,10 @@ TEST_F(LockFixture, AnotherThreadWaitsThenGivesUp)
 
     // Once the holder lets go, the waiter gets it.
     SetComLockWaitMs(5000);
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        done = true;
-    });
+    other.letGoAfter(30);
     EXPECT_TRUE(get_mutex(0x413));
     EXPECT_EQ(nComOwner, 0x413);
     release_mutex();
-    releaser.join();
-    worker.join();
 }
 
 TEST_F(LockFixture, RepairsThePortBeforeHandingItOver)
@@ -228,16 +255,8 @@ TEST_F(LockFixture, TheGuiThreadGoesBeforeWorkersThatWait)
     char name[] = "link_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);  // this thread is the program's GUI thread
-    std::atomic<bool> held{false}, letGo{false};
-    std::thread holder([&] {
-        ASSERT_TRUE(get_mutex(0x413));
-        held = true;
-        while (!letGo)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        release_mutex();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    OtherThreadHold other(0x413);
+    ASSERT_TRUE(other.got());
     std::atomic<int> turn{0};
     int workerTurn = 0;
     std::thread worker([&] {
@@ -246,10 +265,7 @@ TEST_F(LockFixture, TheGuiThreadGoesBeforeWorkersThatWait)
             release_mutex();
         }
     });
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        letGo = true;
-    });
+    other.letGoAfter(300);
     const bool got = try_get_mutex(0x101, 5000);
     const int guiTurn = ++turn;
     EXPECT_EQ(PortLockOwnerOfCaller(), 0x101);
@@ -259,8 +275,6 @@ TEST_F(LockFixture, TheGuiThreadGoesBeforeWorkersThatWait)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     release_mutex();
     EXPECT_EQ(PortLockOwnerOfCaller(), 0);
-    release.join();
-    holder.join();
     worker.join();
     EXPECT_TRUE(got);
     EXPECT_EQ(guiTurn, 1);
