@@ -14,9 +14,11 @@
 #include "line_codes.h"
 #include "link_globals.h"
 #include "port_map.h"
+#include "user_wait.h"
 #include "worker_thread.h"
 
-CTorvel_COMM DriveComm;
+// A user who waits on the GUI thread for the drive sees the busy pointer (user_wait.h).
+CTorvel_COMM DriveComm(torvel::userWaitClock());
 
 namespace {
 

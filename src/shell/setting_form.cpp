@@ -28,6 +28,7 @@
 #include "rating_texts.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 
 TSetting_F* Setting_F = nullptr;
 
@@ -413,6 +414,8 @@ void TSetting_F::restoreLinkState()
 
 void TSetting_F::bbOKClick()
 {
+    // The user waits for the port and the drive's answer.
+    const torvel::UserWait wait;
     const bool wasOnLine = bOnLine;
     // Off-line from here: workers are refused while the port is closed and reopened.
     bOnLine = false;
@@ -524,6 +527,7 @@ bool TSetting_F::answersAtNewLink(QString& failure)
 
 void TSetting_F::bbWriteComClick()
 {
+    const torvel::UserWait wait;
     if (ScopeRunning == 1) {
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         return;
