@@ -76,6 +76,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         nReadTries = 3;
         bLineEchoes = false;  // another port, another adapter
         bDriveSilent = false;
+        ++breaks_;
         return true;
     }
     catch (const LinkFailure& f) {
@@ -366,8 +367,10 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
     bDriveSilent = nRead == 0;
-    if (nRead == 0)
+    if (nRead == 0) {
+        ++breaks_;
         raise(".0007", 7);
+    }
 }
 
 bool CTorvel_COMM::dropEcho(std::string_view echo)

@@ -447,9 +447,10 @@ void TSetting_F::bbOKClick()
     ApplyLanguageToForms();
     showLinkState();
     // What the I/O window gave back to a drive that never took it stays owed to that drive: the
-    // user learns that it still holds it.
-    if (const QString left = DriveReleases::instance().leftBehindText(); bOnLine && !left.isEmpty())
-        prompter().warn(this, left);
+    // user learns that it still holds it when another drive answers here. One of the same id is
+    // told apart by its firmware version before anything is written to it.
+    if (bOnLine)
+        DriveReleases::instance().tellOwedElsewhere(this, DriveReleases::instance().answering());
     accept();
 }
 
@@ -491,7 +492,7 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
         return false;
     }
     // The same drive answers at its new station: what is owed to it follows it there.
-    DriveReleases::instance().moveStation(DriveReleases::linkDrive(), station);
+    DriveReleases::instance().moveStation(station);
     nSta = station;
     if (!reopen(nBaud, nProtocol, failure))
         return false;
