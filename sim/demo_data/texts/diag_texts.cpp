@@ -98,6 +98,16 @@ const UiText kTexts[] = {
      {"Alarm reset can't clean this error message because this may be inner hardware EEPROM error!",
       nullptr,
       nullptr}},
+    {TextFile::Message, "Gain_F", "40",
+     {"The drive did not answer until the end of the auto-tuning time, so whether its tuning finished is not known. "
+      "The run is called off and the In Drive column is read again once the drive answers.",
+      "直到自動調諧時間結束，驅動器都沒有回應，因此無法得知調諧是否已完成。驅動器恢復回應後，將取消此次調諧並重新讀取「驅動器內」的數值。",
+      "直到自动整定时间结束，驱动器都没有响应，因此无法确定整定是否已完成。驱动器恢复响应后，将取消本次整定并重新读取“驱动器内”的数值。"}},
+    {TextFile::Message, "Gain_F", "41",
+     {"The values were written to the drive, but reading them back failed. The In Drive column shows them once the "
+      "drive answers.",
+      "數值已寫入驅動器，但回讀失敗。驅動器恢復回應後，「驅動器內」欄位會顯示其數值。",
+      "数值已写入驱动器，但回读失败。驱动器恢复响应后，“驱动器内”栏会显示其数值。"}},
 };
 
 } // namespace
