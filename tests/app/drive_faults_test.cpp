@@ -87,6 +87,85 @@ struct DriveFaults : ProgramFixture {
     }
 };
 
+// ---- The setup wizard's write ---------------------------------------------------------------
+
+struct DriveFaultWizard : DriveFaults {
+    TParaWizard_F* wizard = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+        ASSERT_NE(wizard, nullptr);
+        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 30000))
+            << shownTexts();
+        prompts.shown.clear();
+    }
+    QString result(int row) const
+    {
+        auto* item = wizard->statusGrid()->item(row, 3);
+        return item ? item->text() : QString();
+    }
+    int rowsSaying(const QString& text) const
+    {
+        int n = 0;
+        for (int r = 1; r < wizard->statusGrid()->rowCount(); ++r)
+            n += result(r) == text;
+        return n;
+    }
+};
+
+TEST_F(DriveFaultWizard, ADriveFallingSilentStopsTheWriteAtItsFirstUnansweredWriteAndOneBoxSaysWhatItTook)
+{
+    const int before = writesSent();
+    // Silent from the fifteenth write on.
+    drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+    auto* write = wizard->control<QPushButton>(QStringLiteral("bbWrite"));
+    const int gap = longestGap([write] { write->click(); }, [&] { return prompts.shown.size() >= 2; });
+    std::printf("[ figure ] longest event-loop gap during the wizard's write, the drive silent from its 15th "
+                "write: %d ms\n",
+                gap);
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text, "Wirte To Servo?");
+    EXPECT_EQ(writesSent() - before, 15) << "writes were sent into the silent line";
+
+    const int total = rowsSaying("Writting Success!") + rowsSaying("No Answer!") + rowsSaying("Not Be Written!");
+    EXPECT_EQ(rowsSaying("Writting Success!"), 14);
+    EXPECT_EQ(rowsSaying("No Answer!"), 1);
+    EXPECT_GT(total, 20);
+    QStringList taken, unsent;
+    QString unanswered;
+    for (int r = 1; r < wizard->statusGrid()->rowCount(); ++r) {
+        const QString code = wizard->statusGrid()->item(r, 0)->text();
+        if (result(r) == "Writting Success!")
+            taken << code;
+        else if (result(r) == "No Answer!")
+            unanswered = code;
+        else
+            unsent << code;
+    }
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.startsWith("Writting Fail!\n\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("The drive stopped answering at " + unanswered + "; the parameters after it were not sent."))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Taken by the drive (14 of %1): ").arg(total) + taken.join(", ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains("No answer, the drive may hold it or not: " + unanswered)) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Not written (%1): ").arg(unsent.size()) + unsent.join(", ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.endsWith("Comm port no response !")) << box.toStdString();
+
+    // The drive answers again: a later click writes the whole list.
+    drive.setDeaf(false);
+    prompts.shown.clear();
+    write->click();
+    EXPECT_TRUE(boxShown("Writting Success!")) << shownTexts();
+    EXPECT_EQ(rowsSaying("Writting Success!"), total);
+}
+
 // ---- The tuning window: download and auto-tuning ----------------------------------------------
 
 struct DriveFaultTuning : DriveFaults {

@@ -248,6 +248,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "ParaWizard_F", "56", {"TQL", nullptr, nullptr}},
     {TextFile::Message, "ParaWizard_F", "57", {"ALRM", nullptr, nullptr}},
     {TextFile::Message, "ParaWizard_F", "58", {"BRKR", nullptr, nullptr}},
+    {TextFile::Message, "ParaWizard_F", "140", {"No Answer!", "無回應!", "无响应!"}},
     {TextFile::Message, "DriveWrites", "1",
      {"The drive stopped answering at %1; the parameters after it were not sent.",
       "驅動器在 %1 停止回應；其後的參數均未送出。",
