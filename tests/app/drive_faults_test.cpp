@@ -344,4 +344,120 @@ TEST_F(DriveFaultTuning, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
 }
 
+// ---- The alarm window -----------------------------------------------------------------------
+
+struct DriveFaultAlarm : DriveFaults {
+    TAlarm_f* alarm = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+        ASSERT_NE(alarm, nullptr);
+        ASSERT_EQ(alarm->StaticText4->text(), "0") << shownTexts();
+        prompts.shown.clear();
+    }
+};
+
+TEST_F(DriveFaultAlarm, AResetOverASilentDriveKeepsTheLastNumberAndReadsItAgainWhenTheDriveAnswers)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(prompts.lastText().endsWith("Comm port no response !")) << shownTexts();
+    EXPECT_EQ(alarm->StaticText4->text(), "0");
+    const auto gui = DriveComm.GuiThreadRequests();
+    SpinFor(2500);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), gui);
+    EXPECT_EQ(alarm->StaticText4->text(), "0");
+
+    drive.diag().raiseAlarm(7);  // while it was silent
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "7"; }, 5000)) << alarm->StaticText4->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    // A later click finds the window at work again.
+    alarm->bbShow->click();
+    EXPECT_EQ(alarm->StaticText4->text(), "7");
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+TEST_F(DriveFaultAlarm, TheNumberIsReadAgainAcrossSettingsOkToTheSameDrive)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    drive.diag().raiseAlarm(9);
+    drive.setDeaf(false);
+    settingsOkToTheSameDrive();
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "9"; }, 5000)) << alarm->StaticText4->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+TEST_F(DriveFaultAlarm, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    QPointer<TAlarm_f> gone = alarm;
+    closeWindow(alarm);
+    ASSERT_TRUE(gone.isNull());
+    SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+    const auto seen = drive.requestsSeen();
+    drive.setDeaf(false);
+    SpinFor(2500);
+    EXPECT_EQ(drive.requestsSeen(), seen);
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+// ---- Analog zero ----------------------------------------------------------------------------
+
+struct DriveFaultZero : DriveFaults {
+    TAnalogZero_F* zero = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        drive.image().write(0x0416, 37);
+        zero = open<TAnalogZero_F>("muAnalog", ChildKind::Analog);
+        ASSERT_NE(zero, nullptr);
+        ASSERT_EQ(zero->StaticText1->text(), "37") << shownTexts();
+        prompts.shown.clear();
+    }
+};
+
+TEST_F(DriveFaultZero, AZeroingWhoseResultIsLostHasOneOutcomeAndShowsTheNewZeroOnceTheDriveAnswers)
+{
+    // The command is carried out and answered; the read of the new offset is not.
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kRead && address == 0x0416; });
+    zero->bbSpeed->click();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(zero->stInfo->text(), "Speed Zeroing Success! The new offset could not be read yet; it shows once the "
+                                    "drive answers.");
+    EXPECT_EQ(zero->StaticText1->text(), kDriveValueUnknown);
+    EXPECT_EQ(reg(0x0416), 3);
+
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == "3"; }, 5000)) << zero->StaticText1->text().toStdString();
+    EXPECT_EQ(zero->stInfo->text(), "Speed Zeroing Success!");
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+TEST_F(DriveFaultZero, AZeroingCommandWithoutAnAnswerClaimsNeitherOutcomeAndShowsWhatTheDriveHolds)
+{
+    // The drive falls silent at the command: whether it took it, the program cannot know.
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kWrite && address == 0x040A; });
+    zero->bbSpeed->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(zero->stInfo->text(), "Speed No answer to the zeroing: whether the drive zeroed the input is not known.");
+    EXPECT_EQ(zero->StaticText1->text(), kDriveValueUnknown);
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == signedText(reg(0x0416)); }, 5000))
+        << zero->StaticText1->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
 } // namespace
