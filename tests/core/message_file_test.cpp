@@ -51,6 +51,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/sys_inf_form.cpp", "SysInf_F"},
         {"src/diag/tune_settings.cpp", "Gain_F"},
         {"src/link/comm_messages.cpp", "CTorvel_COMM"},
+        {"src/link/write_report.cpp", "DriveWrites"},
         {"src/params/exchange_content.cpp", "ParaList_F"},
         {"src/params/exchange_excel_file.cpp", "ParaList_F"},
         {"src/params/exchange_text_file.cpp", "ParaList_F"},
