@@ -152,7 +152,8 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     connect(btAlarmReset, &QPushButton::clicked, this, &TAlarm_f::btAlarmResetClick);
     connect(Edit1, &QLineEdit::textChanged, this, &TAlarm_f::ShowAlarmTexts);
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { RelabelGrids(); });
     const QString foreign = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
     alarmReread_ = new DriveReread(
         this, kLockOwner,
@@ -224,21 +225,26 @@ void TAlarm_f::tellUnreadableTexts()
                                .arg(why.reason()));
 }
 
+void TAlarm_f::RelabelGrids()
+{
+    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
+    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
+    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
+    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
+    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
+    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
+}
+
 void TAlarm_f::InitAlarmGrids()
 {
     const QSignalBlocker quiet(PageControl1);  // showing page 0 here is not a page change
     PageControl1->setCurrentIndex(0);
     sgAlarm->setColumnWidth(0, kCauseColumn0Width);
-    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
-    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
-    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
+    RelabelGrids();
     for (int r = 1; r <= kCauses; ++r)
         setCell(sgAlarm, 0, r, QString(QChar('A' + r - 1)));
     for (int c = 1; c <= 3; ++c)
         sgAlarm->setColumnWidth(c, (sgAlarm->viewport()->width() - kCauseColumn0Width) / 3);
-    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
-    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
-    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
     for (int r = 1; r <= kHistoryEntries; ++r)
         setCell(sgALMhistory, 0, r, QString::number(r));
     const int widths[] = {16, 60, 160};

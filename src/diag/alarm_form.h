@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The grids' headings in the current language; the alarm shown stays.
+    void RelabelGrids();
     void InitAlarmGrids();
     bool ReadCurrentAlarm();
     void ReadAlarmHistory();

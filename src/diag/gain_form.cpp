@@ -85,7 +85,8 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
 {
     try {
         setObjectName(QStringLiteral("Gain_F"));
-        new FormActivation(this, [this] { FormActivate(); });
+        auto* activation = new FormActivation(this, [this] { FormActivate(); });
+        activation->setLanguageStep([this] { UpdateComputeButton(); });
         setWindowTitle(QStringLiteral("Auto Controller Computation  for Torv-B "));
         auto* top = new QVBoxLayout(this);
         pgctlMethod = new QTabWidget(this);
