@@ -566,15 +566,16 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         EXPECT_TRUE(prompts.shown[0].text.endsWith(noAnswer + c.held + later)) << shownTexts();
         drive.setDeaf(false);
         EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0; }, 5000)) << "servo-on is still forced";
-        if (c.leave != Leave::UntickServo)
+        if (c.leave != Leave::UntickServo) {
             EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0; }, 5000));
+        }
         EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
         EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
-        if (form)
-            EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
         // The next case starts from a window of its own.
-        if (form)
+        if (form) {
+            EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
             closeWindow(form);
+        }
         for (QWidget* w : {main->child(ChildKind::Scope)})
             if (w)
                 closeWindow(w);

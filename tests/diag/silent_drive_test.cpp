@@ -250,10 +250,11 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
         int longest = 0;
         for (const Look& l : looks) {
             longest = std::max(longest, l.waitedMs);
-            if (l.waitedMs < torvel::UserWait::kBusyAfterMs)
+            if (l.waitedMs < torvel::UserWait::kBusyAfterMs) {
                 EXPECT_FALSE(l.busy) << "busy after " << l.waitedMs << " ms";
-            else if (l.waitedMs >= torvel::UserWait::kBusyAfterMs + 100)
+            } else if (l.waitedMs >= torvel::UserWait::kBusyAfterMs + 100) {
                 EXPECT_TRUE(l.busy) << "not busy after " << l.waitedMs << " ms";
+            }
         }
         EXPECT_GE(longest, 700) << "the user did not wait on the drive";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the wait";
