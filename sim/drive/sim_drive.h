@@ -76,6 +76,8 @@ public:
     // An outage that loses what is sent: while set, requests are read off the line and dropped,
     // neither carried out nor answered (hold() keeps them and carries them out late instead).
     void setDeaf(bool on) { deaf_ = on; }
+    // The same outage for one request only: the next `times` writes of value to address are lost.
+    void loseWrites(std::uint16_t address, std::uint16_t value, int times);
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
@@ -159,6 +161,11 @@ private:
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;
     std::map<DriveFault, ActiveFault> faults_;
+    struct LostWrite {
+        std::uint16_t address = 0, value = 0;
+        int times = 0;
+    } lostWrite_;
+    bool lost(const Bytes& request);
 
     // Parameter side (mutex_ guards the table facts; the registers are in image_).
     bool tableLoaded_ = false;

@@ -40,6 +40,14 @@ const UiText kTexts[] = {
      {"Please check Comm Port or re-plug comm prot!",
       nullptr,
       nullptr}},
+    {TextFile::Message, "CTorvel_COMM", "32",
+     {"The drive was still streaming scope data nobody asked for: the stream was stopped.",
+      "伺服驅動器仍持續傳送未要求的示波器資料：已停止傳送。",
+      "伺服驱动器仍在持续发送未请求的示波器数据：已停止发送。"}},
+    {TextFile::Message, "CTorvel_COMM", "33",
+     {"The drive goes on streaming scope data: it did not take the stop.",
+      "伺服驅動器持續傳送示波器資料：未接受停止指令。",
+      "伺服驱动器持续发送示波器数据：未接受停止命令。"}},
 };
 
 } // namespace
