@@ -78,6 +78,10 @@ public:
     void setDeaf(bool on) { deaf_ = on; }
     // The same outage for one request only: the next `times` writes of value to address are lost.
     void loseWrites(std::uint16_t address, std::uint16_t value, int times);
+    // The drive falls silent (as setDeaf(true)) at the first request that `when` picks (its function
+    // and first register), which is dropped with every one after it: a drive that stops answering in
+    // the middle of a sequence. Asked on the peer's thread; cleared once it has picked one.
+    void goDeafAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when);
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
@@ -166,6 +170,7 @@ private:
         int times = 0;
     } lostWrite_;
     bool lost(const Bytes& request);
+    std::function<bool(std::uint8_t, std::uint16_t)> deafAt_;
 
     // Parameter side (mutex_ guards the table facts; the registers are in image_).
     bool tableLoaded_ = false;

@@ -661,7 +661,7 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
     const bool ended = stopStream(station);
     port_.setTimeouts(saved);
     if (!ended)
-        Add2Inf(CommMsg(33));
+        Add2Inf(CommMsg(35));
     return ended;
 }
 
@@ -691,7 +691,7 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
     port_.purge(true, false);
     if (!found)
         return StrayStream::None;
-    Add2Inf(CommMsg(ended ? 32 : 33));
+    Add2Inf(CommMsg(ended ? 34 : 35));
     return ended ? StrayStream::Ended : StrayStream::GoesOn;
 }
 
