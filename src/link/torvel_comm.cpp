@@ -303,13 +303,21 @@ std::size_t CTorvel_COMM::discardInput(std::size_t limit)
 
 void CTorvel_COMM::letLineFallQuiet()
 {
-    // More than an answer's worth that came unasked since the last exchange is something that
-    // streams, and a request sent into it is lost.
-    if (!bQuietOwed && !bScanning && port_.isOpen() && port_.inputQueue() > int(RxBuf.size())) {
-        bQuietOwed = true;
+    bool owed = std::exchange(bQuietOwed, false);
+    bool looked = false;
+    if (!owed && !bScanning && port_.isOpen() && port_.inputQueue() > int(RxBuf.size())) {
+        // More than an answer's worth that came unasked since the last exchange is something that
+        // streams, and a request sent into it is lost. A stream left running is ended first; what
+        // is not its frames must fall quiet as after a failed answer.
+        looked = true;
+        const StrayStream stream = endStrayStream();
+        if (stream == StrayStream::Ended)
+            return;
+        if (stream == StrayStream::GoesOn)
+            failBusyLine();
+        owed = true;
         quietFrom = clock_.nowMs();
     }
-    const bool owed = std::exchange(bQuietOwed, false);
     // A scan changes the line's settings between requests and purges at each change.
     if (!owed || bScanning || !port_.isOpen())
         return;
@@ -347,16 +355,18 @@ void CTorvel_COMM::letLineFallQuiet()
         quietUntil = clock_.nowMs() + wait;
     }
     port_.setTimeouts(saved);
-    if (!quiet && endStrayStream() == StrayStream::Ended)
-        return;
-    if (!quiet) {
-        // Nothing was exchanged, and the line is anything but silent. Whatever streams goes on: the
-        // next request must find the line quiet first as well.
-        nWritten = nRead = 0;
-        bDriveSilent = false;
-        bLineUnsettled = true;
-        raise(".0023", 31);
-    }
+    if (!quiet && (looked || endStrayStream() != StrayStream::Ended))
+        failBusyLine();
+}
+
+void CTorvel_COMM::failBusyLine()
+{
+    // Nothing was exchanged, and the line is anything but silent. Whatever streams goes on: the
+    // next request must find the line quiet first as well.
+    nWritten = nRead = 0;
+    bDriveSilent = false;
+    bLineUnsettled = true;
+    raise(".0023", 31);
 }
 
 void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
@@ -657,9 +667,7 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
     std::lock_guard lock(mutex_);
     if (!port_.isOpen())
         return false;
-    const torvel::SerialTimeouts saved = port_.timeouts();
     const bool ended = stopStream(station);
-    port_.setTimeouts(saved);
     if (!ended)
         Add2Inf(CommMsg(35));
     return ended;
@@ -678,7 +686,6 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
 {
     if (bScanning || !port_.isOpen())
         return StrayStream::None;
-    const torvel::SerialTimeouts saved = port_.timeouts();
     bool found = false, ended = false;
     // At other settings than its own the stream is noise, and the drive hears nothing else.
     if (port_.configure(LineOfCodes(kScopeBaudCode, kScopeProtocolCode))) {
@@ -687,7 +694,6 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
         ended = found && stopStream(request_.station);
     }
     port_.configure(line_);
-    port_.setTimeouts(saved);
     port_.purge(true, false);
     if (!found)
         return StrayStream::None;
@@ -715,29 +721,32 @@ bool CTorvel_COMM::stopStream(std::uint8_t station)
 
 bool CTorvel_COMM::framesOnLine(int count, int ms)
 {
-    const std::uint32_t write = port_.timeouts().writeTotalConstant;
+    const torvel::SerialTimeouts saved = port_.timeouts();
     std::vector<std::uint8_t> got;
     const std::int64_t deadline = clock_.nowMs() + ms;
+    bool found = false;
     for (;;) {
         const std::int64_t left = deadline - clock_.nowMs();
         if (left > 0)
-            port_.setTimeouts({0, 0, std::uint32_t(left), 0, write});
+            port_.setTimeouts({0, 0, std::uint32_t(left), 0, saved.writeTotalConstant});
         else
-            port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, write});
+            port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
         std::uint8_t chunk[kScopeFrameSize];
         const ssize_t r = port_.read(chunk, sizeof chunk);
         if (r < 0)
-            return false;
+            break;
         got.insert(got.end(), chunk, chunk + r);
-        if (FindFrameRun(got.data(), got.size(), count) < got.size())
-            return true;
+        if ((found = FindFrameRun(got.data(), got.size(), count) < got.size()))
+            break;
         // A run not yet whole begins within its own length of the end.
         const std::size_t keep = std::size_t(count) * kScopeFrameSize;
         if (got.size() > 4 * keep)
             got.erase(got.begin(), got.end() - std::ptrdiff_t(keep));
         if (left <= 0 && r == 0)
-            return false;
+            break;
     }
+    port_.setTimeouts(saved);
+    return found;
 }
 
 bool CTorvel_COMM::lineKeepsTalking()

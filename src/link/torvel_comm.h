@@ -121,6 +121,8 @@ private:
     // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
     // does not fall quiet fails the operation before anything is sent.
     void letLineFallQuiet();
+    // Fails the operation unsent: the line does not fall quiet.
+    [[noreturn]] void failBusyLine();
     // A drive left streaming scope samples that nobody asked for (its stop lost) keeps the line
     // from falling quiet. It is found at the stream's own line settings by whole frames in a row,
     // never on a guess, and stopped as the scope stops it. The port is back
@@ -128,7 +130,8 @@ private:
     enum class StrayStream { None, Ended, GoesOn };
     StrayStream endStrayStream();
     bool stopStream(std::uint8_t station);
-    // Listens at most ms for the stream: true once `count` whole frames in a row came.
+    // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
+    // row came.
     bool framesOnLine(int count, int ms);
     // Bytes keep coming, without a pause of a few frame periods, beyond one answer's worth.
     bool lineKeepsTalking();

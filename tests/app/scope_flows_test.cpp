@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "channel_catalogue.h"
+#include "diag_log.h"
 #include "file_obj.h"
 #include "ini_settings.h"
 #include "link_globals.h"
@@ -504,16 +505,24 @@ TEST_F(LostStop, TheNextExchangeOfAnyWindowStopsTheStreamAndWorks)
              closeWindow(wizard);
          }},
     };
+    QObject memo;
+    QStringList logged;
+    SetLogMemo(&memo, [&](const QString& line) { logged << line; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pick(scope);
         runThenLoseTheStop();
+        logged.clear();
         const int gap = longestGap(c.exchange);
         std::printf("[ figure ] %s after a stream nobody asked for: event loop's longest gap %d ms\n", c.name, gap);
         EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
         EXPECT_FALSE(drive.scope().streaming());
+        // What the user is told: one line in the log.
+        EXPECT_EQ(logged.filter(QStringLiteral("scope data")),
+                  QStringList{"The drive was still streaming scope data nobody asked for: the stream was stopped."});
         prompts.shown.clear();
     }
+    ClearLogMemo();
 }
 
 // Stop sends the stop again while frames still come, and the window's close ends a stream its
@@ -568,6 +577,11 @@ TEST_F(LostStop, AReconnectWhileTheDriveStreamsConnects)
     TSetting_F settings(DriveComm, main.get());
     Setting_F = &settings;
     QTimer::singleShot(100, &settings, [&settings] { settings.bbOK->click(); });
+    // A refused connection keeps the dialog open: it is then cancelled, and the test tells why.
+    QTimer::singleShot(10000, &settings, [&settings] {
+        if (settings.isVisible())
+            settings.bbCancel->click();
+    });
     const int gap = longestGap([&] { main->actions["muSettingF"]->trigger(); });
     Setting_F = nullptr;
     std::printf("[ figure ] reconnect over a stream nobody asked for: event loop's longest gap %d ms\n", gap);

@@ -3,8 +3,10 @@
 // does and goes on with its exchange. Data that is not the stream's frames is never answered with
 // a write: a request into it fails unsent, as it always did.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "link_fixture.h"
 #include "lrc_crc.h"
@@ -199,6 +201,9 @@ TEST_F(StrayStream, TheScopesStopIsSentAgainWhileFramesStillCome)
     comm.ClosePort();
     ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
     clock.sleepMs(100);
+    // The pseudo-terminal hands the frames over a moment after they were written.
+    drive.waitIdle(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(comm.EndStrayStream(1));
     EXPECT_FALSE(drive.scope().streaming());
     EXPECT_EQ(stopsSent(), 1);

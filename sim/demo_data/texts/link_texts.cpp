@@ -80,8 +80,8 @@ const UiText kTexts[] = {
     // The link stopping a scope stream nobody asked for.
     {TextFile::Message, "CTorvel_COMM", "34",
      {"The drive was still streaming scope data nobody asked for: the stream was stopped.",
-      "伺服驅動器仍持續傳送未要求的示波器資料：已停止傳送。",
-      "伺服驱动器仍在持续发送未请求的示波器数据：已停止发送。"}},
+      "伺服驅動器仍在傳送未經要求的示波器資料：程式已將其停止。",
+      "伺服驱动器仍在发送未经请求的示波器数据：程序已将其停止。"}},
     {TextFile::Message, "CTorvel_COMM", "35",
      {"The drive goes on streaming scope data: it did not take the stop.",
       "伺服驅動器持續傳送示波器資料：未接受停止指令。",
