@@ -125,8 +125,8 @@ private:
     [[noreturn]] void failBusyLine();
     // A drive left streaming scope samples that nobody asked for (its stop lost) keeps the line
     // from falling quiet. It is found at the stream's own line settings by whole frames in a row,
-    // never on a guess, and stopped as the scope stops it. The port is back
-    // at its own settings afterwards either way.
+    // never on a guess, and stopped as the scope stops it. The port is back at its own settings
+    // afterwards either way.
     enum class StrayStream { None, Ended, GoesOn };
     StrayStream endStrayStream();
     bool stopStream(std::uint8_t station);
