@@ -1,6 +1,7 @@
 // Round trips of the drive link against the simulated drive on a pseudo-terminal, unpaced and paced
-// at the line's speed, the request after a refusal, requests into a line that streams without end,
-// and the drive scan. Prints one line per figure.
+// at the line's speed, the request after a refusal, the first request into a scope stream nobody
+// asked for, requests into a line that brings data without end, and the drive scan. Prints one
+// line per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -117,9 +118,53 @@ void afterRefusal(int baudCode, int protocol, const char* name)
     std::printf("paced %-9s request after a refusal: median %.3f ms\n", name, t[t.size() / 2]);
 }
 
-// Requests into a line on which the drive, left streaming scope samples at the stream's own line
-// settings, streams without end; then the first request after the stream stopped.
-void intoAStream(int baudCode, int protocol, const char* name)
+// A drive left streaming scope samples that nobody asked for (its stop lost), at the stream's own
+// line settings: how soon a request is answered, the link having stopped the stream first. The
+// stream's bytes either piled up before the request (a request seconds after the lost stop) or
+// the request went out as the stream began (a reconnect).
+void strayStream(int baudCode, int protocol, const char* name)
+{
+    Setup s(baudCode, protocol, true);
+    if (!s.ok) {
+        ++gFailures;
+        return;
+    }
+    for (const bool backlog : {true, false}) {
+        std::vector<double> t;
+        int left = 0;
+        for (int i = 0, runs = gQuick ? 2 : 8; i < runs; ++i) {
+            std::uint16_t w[1];
+            if (!s.comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) {
+                ++gFailures;
+                return;
+            }
+            if (backlog)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            auto t0 = Clock::now();
+            if (!s.comm.ReadRegs(1, 0x0300, w, 1)) {
+                std::fprintf(stderr, "failed: %s\n", sErrMsg.get().toUtf8().constData());
+                ++gFailures;
+            }
+            t.push_back(ms(Clock::now() - t0));
+            if (s.drive.scope().streaming()) {
+                // Answered amid the frames at the stream's own settings: the next request stops it.
+                ++left;
+                s.comm.ReadRegs(1, 0x0300, w, 1);
+                if (s.drive.scope().streaming())
+                    ++gFailures;
+            }
+        }
+        std::sort(t.begin(), t.end());
+        std::printf("paced %-10s stream nobody asked for, %-16s first request answered: median %.3f ms, "
+                    "longest %.3f ms%s\n",
+                    name, backlog ? "after a backlog," : "as it began,", t[t.size() / 2], t.back(),
+                    left ? " (some answered amid the stream, which the next request stopped)" : "");
+    }
+}
+
+// Requests into a line that keeps bringing data that is not the stream's frames (frames whose
+// checksums fail): each fails unsent and nothing is written; then the first request after it stopped.
+void intoNoise(int baudCode, int protocol, const char* name)
 {
     Setup s(baudCode, protocol, true);
     if (!s.ok) {
@@ -127,6 +172,7 @@ void intoAStream(int baudCode, int protocol, const char* name)
         return;
     }
     std::uint16_t w[1];
+    s.drive.scope().injectFault(torvel::sim::ScopeFault::BadChecksum, -1);
     if (!s.comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) {
         ++gFailures;
         return;
@@ -136,13 +182,14 @@ void intoAStream(int baudCode, int protocol, const char* name)
     for (int i = 0, runs = gQuick ? 3 : 6; i < runs; ++i) {
         auto t0 = Clock::now();
         if (s.comm.ReadRegs(1, 0x0300, w, 1)) {
-            std::fprintf(stderr, "a request into the stream passed\n");
+            std::fprintf(stderr, "a request into the noise passed\n");
             ++gFailures;
         }
         t.push_back(ms(Clock::now() - t0));
         last = sErrMsg.get();
     }
     s.drive.scope().stop();
+    s.drive.scope().injectFault(torvel::sim::ScopeFault::BadChecksum, 0);
     s.drive.setLink(1, baudCode, protocol);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the frame on the wire ends
     auto t0 = Clock::now();
@@ -150,7 +197,8 @@ void intoAStream(int baudCode, int protocol, const char* name)
     const double after = ms(Clock::now() - t0);
     gFailures += back ? 0 : 1;
     std::sort(t.begin(), t.end());
-    std::printf("paced %-9s into a stream: median %.3f ms, longest %.3f ms, last \"%s\"; after it %s in %.3f ms\n",
+    std::printf("paced %-9s into data that is no stream: median %.3f ms, longest %.3f ms, last \"%s\"; after it %s "
+                "in %.3f ms\n",
                 name, t[t.size() / 2], t.back(), last.replace('\n', ' ').toUtf8().constData(),
                 back ? "answered" : "FAILED", after);
 }
@@ -188,9 +236,11 @@ int main(int argc, char** argv)
     roundTrips(true, 5, 115200);
     afterRefusal(1, 0, "9600 ASCII");
     afterRefusal(6, 6, "115200 RTU");
-    intoAStream(1, 0, "9600 ASCII");
-    intoAStream(1, 6, "9600 RTU");
-    intoAStream(5, 0, "115200 ASCII");
+    strayStream(1, 0, "9600 ASCII");
+    strayStream(5, 6, "115200 RTU");
+    intoNoise(1, 0, "9600 ASCII");
+    intoNoise(1, 6, "9600 RTU");
+    intoNoise(5, 0, "115200 ASCII");
     scan("at the first combination", 0, 0);
     scan("at protocol 6, baud 1", 1, 6);
     return gFailures == 0 ? 0 : 1;

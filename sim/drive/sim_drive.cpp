@@ -99,6 +99,22 @@ void SimDrive::clearFaults()
     refusals_.clear();
 }
 
+void SimDrive::loseWrites(std::uint16_t address, std::uint16_t value, int times)
+{
+    std::lock_guard lock(mutex_);
+    lostWrite_ = {address, value, times};
+}
+
+bool SimDrive::lost(const Bytes& request)
+{
+    std::lock_guard lock(mutex_);
+    if (lostWrite_.times <= 0 || request.size() < 6 || request[1] != 0x06 || word(request, 2) != lostWrite_.address ||
+        word(request, 4) != lostWrite_.value)
+        return false;
+    --lostWrite_.times;
+    return true;
+}
+
 void SimDrive::onNoise(const std::uint8_t* data, std::size_t n)
 {
     if (adapterEcho_)
@@ -126,7 +142,7 @@ void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
                 deaf_ = true;
             }
         }
-        if (deaf_)
+        if (deaf_ || lost(request))
             continue;
         ++requestsSeen_;
         Bytes reply = answer(request);

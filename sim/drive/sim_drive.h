@@ -76,6 +76,8 @@ public:
     // An outage that loses what is sent: while set, requests are read off the line and dropped,
     // neither carried out nor answered (hold() keeps them and carries them out late instead).
     void setDeaf(bool on) { deaf_ = on; }
+    // The same outage for one request only: the next `times` writes of value to address are lost.
+    void loseWrites(std::uint16_t address, std::uint16_t value, int times);
     // The drive falls silent (as setDeaf(true)) at the first request that `when` picks (its function
     // and first register), which is dropped with every one after it: a drive that stops answering in
     // the middle of a sequence. Asked on the peer's thread; cleared once it has picked one.
@@ -163,6 +165,11 @@ private:
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;
     std::map<DriveFault, ActiveFault> faults_;
+    struct LostWrite {
+        std::uint16_t address = 0, value = 0;
+        int times = 0;
+    } lostWrite_;
+    bool lost(const Bytes& request);
     std::function<bool(std::uint8_t, std::uint16_t)> deafAt_;
 
     // Parameter side (mutex_ guards the table facts; the registers are in image_).

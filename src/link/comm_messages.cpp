@@ -35,6 +35,8 @@ const std::map<int, const char*>& defaults()
         {31, "Comm line does not fall quiet ! Data keeps arriving unasked."},
         {32, "The drive's P2-08 codes are missing (DriveCodes.ini) !"},
         {33, "DCB Error !"},
+        {34, "The drive was still streaming scope data nobody asked for: the stream was stopped."},
+        {35, "The drive goes on streaming scope data: it did not take the stop."},
     };
     return texts;
 }

@@ -14,6 +14,7 @@
 #include "line_codes.h"
 #include "link_globals.h"
 #include "port_map.h"
+#include "scope_stream_frames.h"
 #include "user_wait.h"
 #include "worker_thread.h"
 
@@ -49,9 +50,29 @@ constexpr int kOpOpen = 100, kOpSetup = 101, kOpScan = 102, kOpScope = 213, kOpC
 constexpr int kOpReadRegs[2] = {211, 212}, kOpDeviceId[2] = {214, 215}, kOpCfgBlock[2] = {216, 217};
 constexpr int kOpWriteReg[2] = {311, 312}, kOpWriteRegs[2] = {313, 314};
 
-constexpr std::size_t kScopeFrameBytes = 130;
 // More than a serial driver holds for a program that does not read.
 constexpr std::size_t kBacklogBytes = std::size_t(1) << 20;
+
+// A stream nobody asked for: how long the line is listened to for two frames in a row (several
+// frame periods, for a drive or a machine that is late with one), how long no frame must come for
+// a stop to have taken, how often the stop goes out, and the pause that tells a stream from a
+// reply that has ended.
+constexpr int kFramesListenMs = 8 * kScopeFramePeriodMs;
+constexpr int kStoppedListenMs = 5 * kScopeFramePeriodMs;
+constexpr int kStopTries = 3;
+constexpr int kTalkPauseMs = 3 * kScopeFramePeriodMs;
+
+// A byte of an ASCII request as built: the pair of hexadecimal digits at index 1 + 2 * i.
+unsigned asciiByte(const std::string& request, std::size_t i)
+{
+    const std::size_t at = 1 + 2 * i;
+    return request.size() >= at + 2 ? unsigned(std::stoul(request.substr(at, 2), nullptr, 16)) : 0;
+}
+
+bool sameLine(const torvel::LineSettings& a, const torvel::LineSettings& b)
+{
+    return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity && a.stopBits == b.stopBits;
+}
 
 } // namespace
 
@@ -216,13 +237,17 @@ bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
 
 bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
 {
-    bLineUnsettled = false;
-    try {
-        body();
-        return true;
-    }
-    catch (const LinkFailure& f) {
-        sErrMsg = failureText(operation, f.text);
+    for (bool first = true;; first = false) {
+        bLineUnsettled = false;
+        try {
+            body();
+            return true;
+        }
+        catch (const LinkFailure& f) {
+            sErrMsg = failureText(operation, f.text);
+        }
+        if (!(first && purgeOnFailure && streamAnsweredInstead()))
+            break;
     }
     if (bLineUnsettled && purgeOnFailure) {
         bQuietOwed = true;
@@ -281,7 +306,21 @@ std::size_t CTorvel_COMM::discardInput(std::size_t limit)
 
 void CTorvel_COMM::letLineFallQuiet()
 {
-    const bool owed = std::exchange(bQuietOwed, false);
+    bool owed = std::exchange(bQuietOwed, false);
+    bool looked = false;
+    if (!owed && !bScanning && port_.isOpen() && port_.inputQueue() > int(RxBuf.size())) {
+        // More than an answer's worth that came unasked since the last exchange is something that
+        // streams, and a request sent into it is lost. A stream left running is ended first; what
+        // is not its frames must fall quiet as after a failed answer.
+        looked = true;
+        const StrayStream stream = endStrayStream();
+        if (stream == StrayStream::Ended)
+            return;
+        if (stream == StrayStream::GoesOn)
+            failBusyLine();
+        owed = true;
+        quietFrom = clock_.nowMs();
+    }
     // A scan changes the line's settings between requests and purges at each change.
     if (!owed || bScanning || !port_.isOpen())
         return;
@@ -319,14 +358,18 @@ void CTorvel_COMM::letLineFallQuiet()
         quietUntil = clock_.nowMs() + wait;
     }
     port_.setTimeouts(saved);
-    if (!quiet) {
-        // Nothing was exchanged, and the line is anything but silent. The stream goes on: the next
-        // request must find the line quiet first as well.
-        nWritten = nRead = 0;
-        bDriveSilent = false;
-        bLineUnsettled = true;
-        raise(".0023", 31);
-    }
+    if (!quiet && (looked || endStrayStream() != StrayStream::Ended))
+        failBusyLine();
+}
+
+void CTorvel_COMM::failBusyLine()
+{
+    // Nothing was exchanged, and the line is anything but silent. Whatever streams goes on: the
+    // next request must find the line quiet first as well.
+    nWritten = nRead = 0;
+    bDriveSilent = false;
+    bLineUnsettled = true;
+    raise(".0023", 31);
 }
 
 void CTorvel_COMM::send(const std::uint8_t* data, std::size_t n)
@@ -394,6 +437,8 @@ std::size_t CTorvel_COMM::awaited(std::size_t expected, std::string_view echo) c
 
 void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expected, bool echoCanPrecede)
 {
+    request_ = {std::uint8_t(asciiByte(asciiRequest, 0)), std::uint8_t(asciiByte(asciiRequest, 1)),
+                std::uint16_t((asciiByte(asciiRequest, 2) << 8) | asciiByte(asciiRequest, 3))};
     letLineFallQuiet();
     purgeInput();
     sendText(asciiRequest);
@@ -404,6 +449,8 @@ void CTorvel_COMM::transact(const std::string& asciiRequest, std::size_t expecte
 
 void CTorvel_COMM::transact(const std::vector<std::uint8_t>& rtuRequest, std::size_t expected)
 {
+    if (rtuRequest.size() >= 4)
+        request_ = {rtuRequest[0], rtuRequest[1], std::uint16_t((rtuRequest[2] << 8) | rtuRequest[3])};
     letLineFallQuiet();
     purgeInput();
     send(rtuRequest.data(), rtuRequest.size());
@@ -540,6 +587,7 @@ bool CTorvel_COMM::rtuWriteReg(std::uint8_t station, std::uint16_t address, std:
         const auto request = frames::RtuWriteReg(station, address, value);
         // While the scope streams, the input is the stream itself and must not be thrown away.
         if (waitReply) {
+            request_ = {station, 0x06, address};
             letLineFallQuiet();
             purgeInput();
         }
@@ -588,7 +636,7 @@ bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
     // A time-out is no reason to purge: the input is the stream itself, and bytes that land between
     // the last empty read and a purge would be lost. Only a failed read call purges.
     return guarded(kOpScope, [&] {
-        std::size_t remaining = n + kScopeFrameBytes;
+        std::size_t remaining = n + kScopeFrameSize;
         nRead = 0;
         int calls = 0;
         do {
@@ -615,4 +663,122 @@ bool CTorvel_COMM::LineLost() const
 {
     std::lock_guard lock(mutex_);
     return bLineLost;
+}
+
+// --- a stream nobody asked for -------------------------------------------------------------------------
+
+bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
+{
+    std::lock_guard lock(mutex_);
+    if (!port_.isOpen())
+        return false;
+    const bool ended = stopStream(station);
+    if (!ended)
+        Add2Inf(CommMsg(35));
+    return ended;
+}
+
+bool CTorvel_COMM::EndStrayStream(std::uint8_t station)
+{
+    std::lock_guard lock(mutex_);
+    if (!port_.isOpen() || bScanning || port_.inputQueue() <= 0)
+        return true;
+    request_ = {station, 0, 0};
+    return endStrayStream() != StrayStream::GoesOn;
+}
+
+CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
+{
+    if (bScanning || !port_.isOpen())
+        return StrayStream::None;
+    bool found = false, ended = false;
+    // At other settings than its own the stream is noise, and the drive hears nothing else.
+    if (port_.configure(LineOfCodes(kScopeBaudCode, kScopeProtocolCode))) {
+        port_.purge(true, false);
+        found = framesOnLine(2, kFramesListenMs);
+        ended = found && stopStream(request_.station);
+    }
+    port_.configure(line_);
+    port_.purge(true, false);
+    if (!found)
+        return StrayStream::None;
+    Add2Inf(CommMsg(ended ? 34 : 35));
+    return ended ? StrayStream::Ended : StrayStream::GoesOn;
+}
+
+bool CTorvel_COMM::stopStream(std::uint8_t station)
+{
+    const std::vector<std::uint8_t> stop = frames::RtuWriteReg(station, kScopeSelectRegister, 0);
+    for (int i = 0; i < kStopTries; ++i) {
+        noteRequest();
+        const ssize_t w = port_.write(stop.data(), stop.size());
+        noteWrite(station, kScopeSelectRegister, 1, false);
+        if (w < 0 || std::size_t(w) < stop.size())
+            return false;
+        // The frame on its way when the stop came is no sign that the stream goes on.
+        clock_.sleepMs(kScopeFramePeriodMs);
+        port_.purge(true, false);
+        if (!framesOnLine(1, kStoppedListenMs))
+            return true;
+    }
+    return false;
+}
+
+bool CTorvel_COMM::framesOnLine(int count, int ms)
+{
+    const torvel::SerialTimeouts saved = port_.timeouts();
+    std::vector<std::uint8_t> got;
+    const std::int64_t deadline = clock_.nowMs() + ms;
+    bool found = false;
+    for (;;) {
+        const std::int64_t left = deadline - clock_.nowMs();
+        if (left > 0)
+            port_.setTimeouts({0, 0, std::uint32_t(left), 0, saved.writeTotalConstant});
+        else
+            port_.setTimeouts({torvel::SerialTimeouts::kNoWait, 0, 0, 0, saved.writeTotalConstant});
+        std::uint8_t chunk[kScopeFrameSize];
+        const ssize_t r = port_.read(chunk, sizeof chunk);
+        if (r < 0)
+            break;
+        got.insert(got.end(), chunk, chunk + r);
+        if ((found = FindFrameRun(got.data(), got.size(), count) < got.size()))
+            break;
+        // A run not yet whole begins within its own length of the end.
+        const std::size_t keep = std::size_t(count) * kScopeFrameSize;
+        if (got.size() > 4 * keep)
+            got.erase(got.begin(), got.end() - std::ptrdiff_t(keep));
+        if (left <= 0 && r == 0)
+            break;
+    }
+    port_.setTimeouts(saved);
+    return found;
+}
+
+bool CTorvel_COMM::lineKeepsTalking()
+{
+    const torvel::SerialTimeouts saved = port_.timeouts();
+    port_.setTimeouts({0, 0, kTalkPauseMs, 0, saved.writeTotalConstant});
+    std::uint8_t scratch[64];
+    std::size_t n = 0;
+    for (ssize_t r = 0; n <= RxBuf.size() && (r = port_.read(scratch, sizeof scratch)) > 0;)
+        n += std::size_t(r);
+    port_.setTimeouts(saved);
+    return n > RxBuf.size();
+}
+
+bool CTorvel_COMM::streamAnsweredInstead()
+{
+    // Only bytes that came in place of the answer can be a stream: not a refusal, not silence, and
+    // not a request that never went out. A stream that follows the scope's own select word is the
+    // one it asked for.
+    const bool selectWord = request_.function == 0x06 && request_.address == kScopeSelectRegister;
+    if (!bLineUnsettled || nWritten == 0 || nRead == 0 || selectWord || bScanning || !port_.isOpen())
+        return false;
+    // The drive hears nothing while it streams but its own framing at the stream's settings: a
+    // request sent otherwise never reached it, and one that reads may be asked again anyway.
+    const bool unheard = !bRTU || !sameLine(line_, LineOfCodes(kScopeBaudCode, kScopeProtocolCode));
+    const bool reads = request_.function == 0x03 || request_.function == 0x67 || request_.function == 0xF0;
+    if (!lineKeepsTalking() || endStrayStream() != StrayStream::Ended)
+        return false;
+    return unheard || reads;
 }

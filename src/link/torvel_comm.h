@@ -54,6 +54,13 @@ public:
     // True when the last stream read failed because the line hung up (cable or adapter pulled, the
     // other end closed): no later read on this port can succeed.
     bool LineLost() const;
+    // Ends the drive's scope stream, the port being at the stream's line settings: the select word
+    // cleared without a reply, and again while frames still come, a few times at most. True once no
+    // frame comes.
+    bool StopScopeStream(std::uint8_t station);
+    // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
+    // ended, as an exchange does before its request. False only while a stream goes on.
+    bool EndStrayStream(std::uint8_t station);
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
     bool DriveSilent() const;
@@ -118,6 +125,23 @@ private:
     // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
     // does not fall quiet fails the operation before anything is sent.
     void letLineFallQuiet();
+    // Fails the operation unsent: the line does not fall quiet.
+    [[noreturn]] void failBusyLine();
+    // A drive left streaming scope samples that nobody asked for (its stop lost) keeps the line
+    // from falling quiet. It is found at the stream's own line settings by whole frames in a row,
+    // never on a guess, and stopped as the scope stops it. The port is back at its own settings
+    // afterwards either way.
+    enum class StrayStream { None, Ended, GoesOn };
+    StrayStream endStrayStream();
+    bool stopStream(std::uint8_t station);
+    // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
+    // row came.
+    bool framesOnLine(int count, int ms);
+    // Bytes keep coming, without a pause of a few frame periods, beyond one answer's worth.
+    bool lineKeepsTalking();
+    // After a reply of bytes that answer nothing: true when they were a stream, now ended, and the
+    // request may go out again.
+    bool streamAnsweredInstead();
     // Throws away what waits in the input, stopping once more than limit bytes went; returns how many.
     std::size_t discardInput(std::size_t limit);
     // The longest a reply is waited for: every read call at the line's total time-out.
@@ -159,6 +183,11 @@ private:
     bool bLineUnsettled = false;
     bool bQuietOwed = false;    // a failed reply may still arrive late
     std::int64_t quietFrom = 0; // when that failure ended
+    // The request on the line: its station, function and first register.
+    struct RequestHead {
+        std::uint8_t station = 0, function = 0;
+        std::uint16_t address = 0;
+    } request_;
     bool bLastResult = false;
     int nTries = 0;
     const int nRetryLimit = 1;

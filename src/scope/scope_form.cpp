@@ -427,6 +427,9 @@ void TScope_F::closeEvent(QCloseEvent* e)
     }
     startDelay_->stop();  // a start still waiting out the pause holds nothing yet
     state_ = RunState::Idle;
+    // A stop the drive lost leaves it streaming at the window's close: the close ends it.
+    if (bOnLine)
+        comm_.EndStrayStream(std::uint8_t(nSta.load()));
     bScopeOpen = false;
     e->accept();
 }

@@ -8,14 +8,6 @@ std::int16_t sampleAt(const std::uint8_t* p) { return std::int16_t(std::uint16_t
 
 } // namespace
 
-bool CheckFrame(const std::uint8_t* frame)
-{
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < kScopeFrameSize - 1; ++i)
-        sum += frame[i];
-    return frame[kScopeFrameSize - 1] == std::uint8_t((256 - (sum & 0xFF)) & 0xFF);
-}
-
 std::array<std::uint8_t, kScopeFrameSize> MakeScopeFrame(const std::int16_t* ch1, const std::int16_t* ch2)
 {
     std::array<std::uint8_t, kScopeFrameSize> f{};

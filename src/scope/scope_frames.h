@@ -6,16 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "scope_stream_frames.h"
+
 class CQueue_Short;
 
-// The drive's scope stream: frames of 130 bytes, a sync byte 0xFF, 32 sample pairs (channel 1 then
-// channel 2, signed 16-bit, low byte first) and a checksum that makes bytes 1..129 sum to 0.
-constexpr std::size_t kScopeFrameSize = 130;
-constexpr std::uint8_t kScopeSync = 0xFF;
-constexpr int kScopePairsPerFrame = 32;
-
-// True when the frame starting at frame[0] (130 bytes) carries its checksum.
-bool CheckFrame(const std::uint8_t* frame);
 // Builds a frame of 32 pairs with its sync byte and checksum (the drive's side, and tests).
 std::array<std::uint8_t, kScopeFrameSize> MakeScopeFrame(const std::int16_t* ch1, const std::int16_t* ch2);
 

@@ -11,15 +11,13 @@ GuardedText sScpErrCode;
 
 namespace {
 
-constexpr std::uint16_t kSelectRegister = 0x0003;
+constexpr std::uint16_t kSelectRegister = kScopeSelectRegister;
 constexpr std::uint16_t kAssign1 = 0x060C;
 constexpr std::uint16_t kAssign2 = 0x060D;
 constexpr int kFramesPerReport = 10;
 // The time the drive takes to send one frame: 32 samples at 0.5 ms.
-constexpr std::int64_t kFramePeriodMs = 16;
+constexpr std::int64_t kFramePeriodMs = kScopeFramePeriodMs;
 constexpr int kShutdownMs = 3000;
-// Time for the stop request to leave the line before the close purges what is still queued.
-constexpr int kStopSettleMs = 20;
 
 QString scpMsg(int number, const char* def) { return GetMsg(QStringLiteral("ScpThread"), number, QString::fromLatin1(def)); }
 
@@ -159,8 +157,9 @@ void TScpThread::reportNewData(int frames, std::size_t blockBytes)
 
 void TScpThread::endStream()
 {
-    comm_.WriteRegNoReply(station(), kSelectRegister, 0);
-    clock_.sleepMs(kStopSettleMs);
+    // A stop lost on the line would leave the drive streaming into every later exchange: frames
+    // that still come get it again.
+    comm_.StopScopeStream(station());
     comm_.ClosePort();
 }
 
@@ -171,10 +170,8 @@ void TScpThread::fail(const QString& cause, bool selectSent)
     if (selectSent) {
         // The drive may be streaming already: ask it to stop at the stream's line settings.
         comm_.ClosePort();
-        if (comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode)) {
-            comm_.WriteRegNoReply(station(), kSelectRegister, 0);
-            clock_.sleepMs(kStopSettleMs);
-        }
+        if (comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode))
+            comm_.StopScopeStream(station());
     }
     comm_.ClosePort();
     sErrMsg = text;

@@ -45,8 +45,6 @@ public:
     static constexpr int kReadFailed = 1;
     static constexpr int kFrameError = 2;
     static constexpr int kResendMs = 400;
-    static constexpr int kScopeBaudCode = 6;
-    static constexpr int kScopeProtocolCode = 6;
     static constexpr std::uint32_t kDriveId = 0x00030002;
 
     TScpThread(CTorvel_COMM& comm, CQueue_Short& ch1, CQueue_Short& ch2, std::optional<DriveCodes> codes,
@@ -72,7 +70,8 @@ private:
     // (1, 32 x frames) to the window, with the first blockBytes bytes of the last block.
     void reportNewData(int frames, std::size_t blockBytes);
     void fail(const QString& cause, bool selectSent);
-    // Ends the stream as well as the line allows: the select word cleared, the port closed.
+    // Ends the stream as well as the line allows: the select word cleared until no frame comes (a
+    // few times at most), the port closed.
     void endStream();
 
     CTorvel_COMM& comm_;

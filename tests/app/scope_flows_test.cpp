@@ -1,11 +1,12 @@
 // The scope as the user drives it from the main window against the simulated drive's stream: Run
 // and Stop pressed, the picture and readouts the run leaves, files saved and opened through the
-// scope's buttons and the main window's Ctrl+O.
+// scope's buttons and the main window's Ctrl+O, and a stop lost on the line during an outage.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,19 +16,28 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "channel_catalogue.h"
+#include "diag_log.h"
 #include "file_obj.h"
 #include "ini_settings.h"
 #include "link_globals.h"
 #include "office_reader.h"
+#include "para_wizard_form.h"
 #include "program_fixture.h"
 #include "queue_short.h"
 #include "scope_form.h"
 #include "scope_globals.h"
 #include "scope_plot.h"
+#include "setting_form.h"
+#include "sys_inf_form.h"
+#include "torvel_comm.h"
 
 namespace {
 
@@ -422,6 +432,162 @@ TEST_F(ScopeFlows, FirstInsertedSampleJoinsThePreviousRun)
     runFor(10);
     EXPECT_EQ(DSP_CH1.GetFromOldest(0), std::int16_t((DSP_CH1.GetFromOldest(1) + last1) / 2));
     EXPECT_EQ(DSP_CH2.GetFromOldest(0), std::int16_t((DSP_CH2.GetFromOldest(1) + last2) / 2));
+}
+
+// The drive stops answering during a run, the user presses Stop and the stop is lost on the line;
+// when the drive answers again it goes on streaming, and nobody asked for it.
+struct LostStop : ScopeFlows {
+    void runThenLoseTheStop()
+    {
+        pressRun();
+        ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }));
+        drive.setDeaf(true);
+        click(scope->bbRun);
+        ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+        drive.setDeaf(false);
+        ASSERT_TRUE(drive.scope().streaming());
+        SpinFor(300);  // the stream piles up on a line nobody reads
+        ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+    }
+    // Runs action while a 10 ms timer pings: the event loop's longest gap in ms.
+    template <class F> static int longestGap(F action)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ping.start(10);
+        action();
+        SpinFor(30);
+        return int(std::max(worst, clock.elapsed() - last));
+    }
+    QString deviceShown()
+    {
+        auto* inf = open<TSysInf_F>("muModelInf", ChildKind::SysInf);
+        if (!inf)
+            return {};
+        const QTableWidgetItem* cell = inf->sgPort->item(5, 1);
+        const QString shown = cell ? cell->text() : QString();
+        closeWindow(inf);
+        return shown;
+    }
+};
+
+// Whichever window talks to the drive next, its exchange works: the program stops the stream
+// itself first, and the user sees no box.
+TEST_F(LostStop, TheNextExchangeOfAnyWindowStopsTheStreamAndWorks)
+{
+    openScope();
+    struct Case {
+        const char* name;
+        std::function<void()> exchange;
+    } cases[] = {
+        {"the scope's next Run",
+         [&] {
+             pressRun();
+             EXPECT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }, 5000)) << shownTexts();
+             click(scope->bbRun);
+             ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+         }},
+        {"system information", [&] { EXPECT_EQ(deviceShown(), "Torvel-B"); }},
+        {"the wizard's values from the drive",
+         [&] {
+             auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+             ASSERT_NE(wizard, nullptr);
+             wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+             ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() != TParaWizard_F::LoadState::Loading; }, 20000));
+             EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown);
+             closeWindow(wizard);
+         }},
+    };
+    QObject memo;
+    QStringList logged;
+    SetLogMemo(&memo, [&](const QString& line) { logged << line; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pick(scope);
+        runThenLoseTheStop();
+        logged.clear();
+        const int gap = longestGap(c.exchange);
+        std::printf("[ figure ] %s after a stream nobody asked for: event loop's longest gap %d ms\n", c.name, gap);
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+        EXPECT_FALSE(drive.scope().streaming());
+        // What the user is told: one line in the log.
+        EXPECT_EQ(logged.filter(QStringLiteral("scope data")),
+                  QStringList{"The drive was still streaming scope data nobody asked for: the stream was stopped."});
+        prompts.shown.clear();
+    }
+    ClearLogMemo();
+}
+
+// Stop sends the stop again while frames still come, and the window's close ends a stream its
+// Stop could not.
+TEST_F(LostStop, StopAndCloseMakeSureTheStreamEnded)
+{
+    openScope();
+    pressRun();
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }));
+    drive.loseWrites(torvel::sim::ScopeStream::kSelectRegister, 0, 1);
+    click(scope->bbRun);
+    ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+    EXPECT_FALSE(drive.scope().streaming()) << "the first stop was lost, and Stop sent no other";
+
+    runThenLoseTheStop();
+    const QPointer<TScope_F> closing = scope;
+    closeWindow(scope);
+    ASSERT_TRUE(closing.isNull());
+    EXPECT_FALSE(drive.scope().streaming()) << "the close left the drive streaming";
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The scope closed while the drive says nothing at all: when the drive answers again, streaming,
+// the next window's exchange stops it.
+TEST_F(LostStop, AScopeClosedMidFaultLeavesNoStreamBehind)
+{
+    openScope();
+    pressRun();
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }));
+    drive.setDeaf(true);
+    drive.scope().injectFault(torvel::sim::ScopeFault::Silence, -1);
+    click(scope->bbRun);
+    ASSERT_TRUE(SpinUntil([&] { return idle(); }));
+    const QPointer<TScope_F> closing = scope;
+    closeWindow(scope);
+    ASSERT_TRUE(closing.isNull());
+    drive.scope().injectFault(torvel::sim::ScopeFault::Silence, 0);
+    drive.setDeaf(false);
+    ASSERT_TRUE(drive.scope().streaming());
+    SpinFor(300);
+    prompts.shown.clear();
+    EXPECT_EQ(deviceShown(), "Torvel-B");
+    EXPECT_FALSE(drive.scope().streaming());
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// Settings > OK while the drive streams: the drive is connected, its stream stopped.
+TEST_F(LostStop, AReconnectWhileTheDriveStreamsConnects)
+{
+    openScope();
+    runThenLoseTheStop();
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    QTimer::singleShot(100, &settings, [&settings] { settings.bbOK->click(); });
+    // A refused connection keeps the dialog open: it is then cancelled, and the test tells why.
+    QTimer::singleShot(10000, &settings, [&settings] {
+        if (settings.isVisible())
+            settings.bbCancel->click();
+    });
+    const int gap = longestGap([&] { main->actions["muSettingF"]->trigger(); });
+    Setting_F = nullptr;
+    std::printf("[ figure ] reconnect over a stream nobody asked for: event loop's longest gap %d ms\n", gap);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_TRUE(bOnLine);
+    EXPECT_FALSE(drive.scope().streaming());
 }
 
 } // namespace

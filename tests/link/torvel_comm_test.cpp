@@ -429,58 +429,6 @@ TEST_F(LinkFixture, OnlyAReplyShortOfAWholeAnswerHoldsUpTheNextRequest)
     }
 }
 
-// A drive left streaming scope samples (at the stream's own line settings, deaf to the program's)
-// never lets the line fall quiet. Each request then fails within two reply waits without being
-// sent, and always with the same text, so that a caller that logs a failure when its text changes
-// logs it once; also for a caller that asks only now and then. Once the stream stops, the link
-// answers again, its last frames left unread notwithstanding.
-TEST_F(LinkFixture, ALineThatNeverFallsQuietFailsEachRequestUnsentWithOneText)
-{
-    const std::string quiet = "\nComm line does not fall quiet ! Data keeps arriving unasked.";
-    struct Case {
-        int baudCode, protocol;
-        std::int64_t replyWait;
-        std::string text;
-    } cases[] = {
-        {kBaud9600, kAscii7N2, 4 * 120, "#CErr211 .0023" + quiet},
-        {kBaud9600, kRtu8N2, 4 * 120, "#CErr212 .0023" + quiet},
-        {5, kAscii7N2, 4 * 16, "#CErr211 .0023" + quiet},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.baudCode) + "/" + std::to_string(c.protocol));
-        comm.ClosePort();
-        connect(c.baudCode, c.protocol);
-        drive.image().write(0x0031, 0x5A5A);
-        ASSERT_TRUE(comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) << err();
-        std::uint16_t w = 0;
-        EXPECT_FALSE(comm.ReadRegs(1, 0x0031, &w, 1));  // sent before the stream was known
-        clock.sleepMs(1);  // the request has reached the drive
-        const auto heard = drive.receivedCount();
-        for (int i = 0; i < 6; ++i) {
-            SCOPED_TRACE(i);
-            if (i >= 3)
-                clock.sleepMs(int(c.replyWait) + 100);  // a caller that asks now and then
-            const std::int64_t t0 = clock.nowMs();
-            EXPECT_FALSE(comm.ReadRegs(1, 0x0031, &w, 1));
-            EXPECT_LE(clock.nowMs() - t0, 2 * c.replyWait);
-            EXPECT_EQ(err(), c.text);
-        }
-        if (c.protocol == kRtu8N2) {
-            // The several-register write's dumps show that nothing was exchanged.
-            const std::uint16_t v[] = {1};
-            EXPECT_FALSE(comm.WriteRegs(1, 0x0031, v, 1));
-            EXPECT_EQ(err(), "#CErr314 .0023" + quiet + "\nCMD : \nIN  : \n");
-        }
-        clock.sleepMs(50);  // the stream's last frames wait unread when it stops
-        EXPECT_EQ(drive.receivedCount(), heard);
-        drive.scope().stop();
-        drive.setLink(1, c.baudCode, c.protocol);
-        w = 0;
-        EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
-        EXPECT_EQ(w, 0x5A5A);
-    }
-}
-
 TEST_F(LinkFixture, SeveralRegisterWriteFailureShowsBothFrames)
 {
     connect(kBaud9600, kRtu8N2);

@@ -76,6 +76,16 @@ const UiText kTexts[] = {
      {"Can't get com port control!", "無法取得通訊埠控制權！", "无法获取串口控制权！"}},
     {TextFile::SysMessage, "Global value", "105",
      {"It's Off-Line now! Please Set it On-Line!", "目前為離線狀態！請設定為連線！", "当前为离线状态！请设置为在线！"}},
+
+    // The link stopping a scope stream nobody asked for.
+    {TextFile::Message, "CTorvel_COMM", "34",
+     {"The drive was still streaming scope data nobody asked for: the stream was stopped.",
+      "伺服驅動器仍在傳送未經要求的示波器資料：程式已將其停止。",
+      "伺服驱动器仍在发送未经请求的示波器数据：程序已将其停止。"}},
+    {TextFile::Message, "CTorvel_COMM", "35",
+     {"The drive goes on streaming scope data: it did not take the stop.",
+      "伺服驅動器持續傳送示波器資料：未接受停止指令。",
+      "伺服驱动器持续发送示波器数据：未接受停止命令。"}},
 };
 
 } // namespace
