@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +27,17 @@
 
 namespace {
 
-// CPU time of this process so far.
-double cpuMs()
+// CPU time of this process so far, in the kernel (reading the file, the faults of fresh memory) and
+// in all.
+struct Cpu {
+    double system = 0, all = 0;
+};
+Cpu cpuMs()
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_stime), ms(u.ru_utime) + ms(u.ru_stime)};
 }
 
 // A field of /proc/self/status in kB.
@@ -65,14 +71,14 @@ void run(const Case& c)
         ::malloc_trim(0);
         { std::ofstream("/proc/self/clear_refs") << "5"; }
         const long before = statusKb("VmRSS");
-        const double t0 = cpuMs();
+        const Cpu t0 = cpuMs();
         const exchange::FileRows rows = c.read(c.path);
-        const double ms = cpuMs() - t0;
+        const Cpu t1 = cpuMs();
         const long peak = statusKb("VmHWM") - before;
         const QString outcome = rows.ok ? QStringLiteral("read, %1 rows").arg(rows.rows.size()) : "refused: " + rows.error;
-        std::printf("%-56s file %8.1f KB, %7.1f MB inside: CPU %7.1f ms, peak +%6.1f MB  %s\n", c.label,
-                    double(QFile(c.path).size()) / 1024, double(c.inflated) / (1 << 20), ms, double(peak) / 1024,
-                    qPrintable(outcome.left(110)));
+        std::printf("%-58s file %8.1f KB, %5.1f MB inside: CPU %6.1f ms (kernel %6.1f), peak +%5.1f MB  %s\n", c.label,
+                    double(QFile(c.path).size()) / 1024, double(c.inflated) / (1 << 20), t1.all - t0.all,
+                    t1.system - t0.system, double(peak) / 1024, qPrintable(outcome.left(110)));
         std::fflush(stdout);
         ::_exit(0);
     }
@@ -173,6 +179,8 @@ int main(int argc, char** argv)
     crafted("docx, 983,041 entries stated as 1", "modulo.docx",
             withRepeatedEntries(base, (15 * 65536 + 1) / (quick ? 15 : 1), Count::Modulo64K));
     crafted("docx, one entry counted in 64-bit records", "zip64.docx", withRepeatedEntries(base, 1, Count::In64Bit));
+    // What reading a file at the size limit costs whatever it holds: 64 MB that are no package.
+    crafted("64 MB of zeros", "zeros.docx", QByteArray((64 << 20) / scale, '\0'));
     // Packages whose entries, names or parts make the zip library work. Entries over one local
     // header with 64 KB of extra fields in both copies: with more than one end record the library
     // merged the copies in time that grew with the square of their fields.
@@ -188,8 +196,8 @@ int main(int argc, char** argv)
             oneHeaderManyEntries(40, 2, localFields(fields), {}));
     // The costliest directories that are still read.
     crafted("docx, 2,048 entries x 16 fields per copy, 4 end records", "fields16.docx",
-            oneHeaderManyEntries(2048 / scale + 1, 4, localFields(16), entryFields(16)));
-    crafted("docx, 2,048 entries at every bound, 4 end records", "full.docx", fullEntries(2048 / scale + 1, 4));
+            oneHeaderManyEntries(quick ? 3 : 2048, 4, localFields(16), entryFields(16)));
+    crafted("docx, 2,048 entries at every bound, 4 end records", "bounds.docx", fullEntries(quick ? 3 : 2048, 4));
     crafted("docx, 2,047 names of 256 B of one hash", "names.docx", collidingNames('n', quick ? 2 : 11));
     crafted("docx, 2,047 names of one hash, 768 B in UTF-8", "names2.docx", collidingNames(char(0xB3), quick ? 2 : 11));
     // Parts behind empty deflate blocks, which cost time without giving anything: the most that is

@@ -270,6 +270,11 @@ Candidate candidateAt(const QByteArray& b, qsizetype at, qsizetype searched)
     return c;
 }
 
+std::string tooManyEntries()
+{
+    return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
+}
+
 // How many fields the zip library makes of `length` bytes of extra field at `at`: field after field
 // while four bytes are left, up to one that does not fit; counted up to one past kMaxExtraFields.
 int extraFields(const QByteArray& b, std::uint64_t at, std::uint64_t length)
@@ -345,7 +350,8 @@ std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry,
 // unsigned arithmetic: an entry longer than what is left wraps that round and the reading goes on.
 // At the stated count it stops for a 64-bit record; for the other it reads on in steps of 65,536
 // entries while an entry's worth is left (a count kept modulo 65,536 by some old packers). It stops
-// where an entry is not one or is cut short by the file's end.
+// where an entry is not one or is cut short by the file's end. The local header each entry points
+// at is held to the same bounds as the entry, whether or not the library comes to read it.
 std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory& d)
 {
     const std::uint64_t size = std::uint64_t(b.size());
@@ -376,7 +382,7 @@ std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory
         if (size - at < length)
             break;
         if (++read > kMaxEntries)
-            return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
+            return tooManyEntries();
         at += length;
         left -= length;
     }
@@ -396,7 +402,7 @@ std::optional<std::string> packageRefusal(const QByteArray& b)
         const Candidate c = candidateAt(b, at, searched);
         // Room for up to 65,535 entries from the other record is a couple of megabytes at most.
         if (c.room > kMaxEntries)
-            return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
+            return tooManyEntries();
         if (!c.directory)
             continue;
         if (directories.size() == std::size_t(kMaxEndRecords))
@@ -453,7 +459,9 @@ public:
     bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
     // Each part is inflated at most once: a package that names one part twice is refused rather
-    // than read again, so its size counts once against the limit.
+    // than read again, so its size counts once against the limit. Several names can still point at
+    // one stream, so what each deflated part takes in counts against a limit of its own. Office
+    // files store or deflate their parts; no other method is taken.
     QByteArray part(const std::string& name) const
     {
         if (!read_.insert(name).second)

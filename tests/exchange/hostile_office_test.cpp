@@ -402,16 +402,21 @@ TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
         {"983041 entries stated as one", withRepeatedEntries(package, 15 * 65536 + 1, Count::Modulo64K),
          "more than 2048 entries"},
         {"983041 entries after a directory shorter than its first", shortDirectory, "more than 2048 entries"},
-        // Records the library passes over without reading what they name: in a comment, the
-        // signature of one followed by text, or a copy of the record stating other counts; a record
-        // of an empty directory it reads, and keeps the one that spans more of the file.
+        // Records in the comment that the library tries and drops: the signature of one followed by
+        // text, a copy stating more entries than the directory holds or two different counts, one
+        // whose 64-bit locator points at no 64-bit record; and an empty directory's record, which it
+        // reads and then keeps the directory that spans more of the file.
         {"an end record's signature and text, 22 bytes from the end", withComment(package, "PK\x05\x06 Torvel-B settings"),
          nullptr},
         {"a copy of the end record stating 5000 entries", withComment(package, endRecordStating(package, 5000, 5000)),
          nullptr},
         {"a copy of the end record stating two counts", withComment(package, endRecordStating(package, 1, 7000)), nullptr},
-        {"an empty directory's end record, 22 bytes from the end", withComment(package, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')),
+        {"a 64-bit locator pointing at no 64-bit record",
+         withComment(package, zip_peek::littleEndian(0x07064b50, 4) + zip_peek::littleEndian(0, 4) +
+                                  zip_peek::littleEndian(10, 8) + zip_peek::littleEndian(1, 4) + package.right(22)),
          nullptr},
+        {"an empty directory's end record, 22 bytes from the end",
+         withComment(package, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')), nullptr},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,21 +497,24 @@ TEST_F(HostileOfficeTest, EveryPackageIsReadOrRefusedHoldingLittleMoreThanTheFil
          exchange::Read_Word_File, "the package has a part with a comment of more than 256 bytes in its directory entry"},
         {"a directory of 2,049 entries", oneHeaderManyEntries(2049, 1, {}, {}), exchange::Read_Word_File,
          "the package lists more than 2048 entries"},
-        {"2,048 entries with every bound met, 4 end records", hostile_packages::fullEntries(2048, 4), exchange::Read_Word_File, nullptr},
+        {"2,048 entries with every bound met, 4 end records", hostile_packages::fullEntries(2048, 4),
+         exchange::Read_Word_File, nullptr},
         {"16 extra fields in each copy, 2,048 entries, 4 end records",
          oneHeaderManyEntries(2048, 4, localFields(16), entryFields(16)), exchange::Read_Word_File, nullptr},
         {"a packer's time stamps and owner ids",
          oneHeaderManyEntries(1, 2, zip_peek::extraFields(1, 0x5455, 9) + zip_peek::extraFields(1, 0x7875, 11),
                               zip_peek::extraFields(1, 0x5455, 5) + zip_peek::extraFields(1, 0x7875, 11)),
          exchange::Read_Word_File, nullptr},
-        {"2,047 names of 256 bytes of one hash", hostile_packages::collidingNames('n', 11), exchange::Read_Word_File, nullptr},
-        {"2,047 names of one hash, each byte 3 in UTF-8", hostile_packages::collidingNames(char(0xB3), 11), exchange::Read_Word_File, nullptr},
+        {"2,047 names of 256 bytes of one hash", hostile_packages::collidingNames('n', 11), exchange::Read_Word_File,
+         nullptr},
+        {"2,047 names of one hash, each byte 3 in UTF-8", hostile_packages::collidingNames(char(0xB3), 11),
+         exchange::Read_Word_File, nullptr},
         // Inflating takes time for each byte taken in, also where nothing comes out.
         {"a part behind 100 empty blocks", documentBehindEmptyBlocks(100), exchange::Read_Word_File, nullptr},
         {"a part behind 2 MB of empty blocks", documentBehindEmptyBlocks(200000), exchange::Read_Word_File,
          "the compressed content of the file is too large (part word/document.xml)"},
-        {"256 sheets over one stream of 1 MB of empty blocks", hostile_packages::sheetsOverOneStream(256, 100000), exchange::Read_Excel_File,
-         "the compressed content of the file is too large (part xl/worksheets/s2.xml)"},
+        {"256 sheets over one stream of 1 MB of empty blocks", hostile_packages::sheetsOverOneStream(256, 100000),
+         exchange::Read_Excel_File, "the compressed content of the file is too large (part xl/worksheets/s2.xml)"},
         {"a part compressed with bzip2", documentBehindEmptyBlocks(0, 12), exchange::Read_Word_File,
          "the part word/document.xml is compressed by a method office files never use (12)"},
     };

@@ -67,7 +67,8 @@ QByteArray documentBehindEmptyBlocks(int emptyBlocks, int method)
 
 QByteArray sheetsOverOneStream(int sheets, int emptyBlocks)
 {
-    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
     std::vector<zip_peek::LocalPart> parts{
         {"xl/worksheets/s.xml", sheet, zip_peek::deflatedBehindEmptyBlocks(sheet, emptyBlocks), 8, {}}};
     std::vector<zip_peek::DirectoryEntry> list;

@@ -209,8 +209,8 @@ QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<Director
         const LocalPart& p = parts.at(e.part);
         const QByteArray& stored = p.stored.isEmpty() ? p.content : p.stored;
         const QByteArray name = e.name.isEmpty() ? p.name : e.name;
-        const QByteArray extra =
-            e.offsetIn64Bit ? littleEndian(0x0001, 2) + littleEndian(8, 2) + littleEndian(offsets[e.part], 8) + e.extra : e.extra;
+        const QByteArray offset64 = littleEndian(0x0001, 2) + littleEndian(8, 2) + littleEndian(offsets[e.part], 8);
+        const QByteArray extra = e.offsetIn64Bit ? offset64 + e.extra : e.extra;
         out += littleEndian(0x02014b50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(0, 2) +
                littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(crc32(p.content), 4) +
                littleEndian(std::uint64_t(stored.size()), 4) + littleEndian(std::uint64_t(p.content.size()), 4) +
