@@ -200,6 +200,8 @@ int main(int argc, char** argv)
     crafted("docx, 2,048 entries at every bound, 4 end records", "bounds.docx", fullEntries(quick ? 3 : 2048, 4));
     crafted("docx, 2,047 names of 256 B of one hash", "names.docx", collidingNames('n', quick ? 2 : 11));
     crafted("docx, 2,047 names of one hash, 768 B in UTF-8", "names2.docx", collidingNames(char(0xB3), quick ? 2 : 11));
+    crafted("xlsx, 256 sheets among 2,046 names of one hash", "names3.xlsx", sheetsAmongNamesOfOneHash(quick ? 2 : 256));
+    cases.back().read = exchange::Read_Excel_File;
     // Parts behind empty deflate blocks, which cost time without giving anything: the most that is
     // still inflated, then more.
     crafted("docx, a part behind 1.99 MB of empty blocks", "blocks.docx", documentBehindEmptyBlocks(186000 / scale));

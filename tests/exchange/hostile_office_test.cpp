@@ -1,9 +1,11 @@
 // Hostile and damaged office files: each is refused with its reason, or read, without crashing,
 // hanging or taking memory without bound.
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -551,26 +553,63 @@ std::chrono::nanoseconds threadCpu()
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-// Four times the extra fields in both copies of each entry cost at most about four times as much
-// to read or refuse: the zip library's merge of the two copies grew with the square of their fields.
-TEST_F(HostileOfficeTest, ExtraFieldsInBothCopiesOfAnEntryCostNoMoreThanTheirBytes)
+struct GrowthCase {
+    const char* name;
+    int n;  // the size of the case's structure; the case is also read at four times it
+    std::function<QByteArray(int)> package;
+    Reader read;
+};
+
+// What a package costs to read or refuse grows no faster than its structure: four times the extra
+// fields, entries, sheets or empty deflate blocks cost about four times as much, and less than eight
+// times on a loaded machine; a cost that grows with the square of them takes sixteen times. The zip
+// library's merge of both copies of an entry once did, so that a package of a megabyte took seconds.
+// Each cost is the least of three reads, on this thread's CPU clock. (Names of one hash cost the
+// library the square of their number, and more than one end record makes it compare every
+// directory it finds with the local headers: both numbers are bound, and the benchmark gives what
+// the most of them costs.)
+TEST_F(HostileOfficeTest, ReadingAPackageCostsNoMoreThanItsStructureGrows)
 {
-    auto cost = [&](int fields) {
-        const QByteArray package = oneHeaderManyEntries(10, 2, localFields(fields), entryFields(fields));
-        QFile f(path("fields.docx"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(package);
-        f.close();
-        const auto start = threadCpu();
-        EXPECT_FALSE(exchange::Read_Word_File(path("fields.docx")).ok);
-        return threadCpu() - start;
+    using hostile_packages::documentBehindEmptyBlocks;
+    const GrowthCase cases[] = {
+        {"empty extra fields in both copies of 10 entries, 2 end records", 2000,
+         [](int n) { return oneHeaderManyEntries(10, 2, localFields(n), entryFields(n)); }, exchange::Read_Word_File},
+        {"empty extra fields in the local header of 40 entries, 2 end records", 2000,
+         [](int n) { return oneHeaderManyEntries(40, 2, localFields(n), {}); }, exchange::Read_Word_File},
+        {"entries with 16 fields in each copy over one local header, 4 end records", 512,
+         [](int n) { return oneHeaderManyEntries(n, 4, localFields(16), entryFields(16)); }, exchange::Read_Word_File},
+        {"entries at every bound, 4 end records", 512, [](int n) { return hostile_packages::fullEntries(n, 4); },
+         exchange::Read_Word_File},
+        {"empty deflate blocks before the document", 40000, [](int n) { return documentBehindEmptyBlocks(n); },
+         exchange::Read_Word_File},
+        {"sheets looked up among 2,046 names of one hash", 64,
+         [](int n) { return hostile_packages::sheetsAmongNamesOfOneHash(n); }, exchange::Read_Excel_File},
+        {"empty deflate blocks before a sheet read by 256 sheets", 100,
+         [](int n) { return hostile_packages::sheetsOverOneStream(256, n); }, exchange::Read_Excel_File},
     };
-    constexpr int kFields = 2000;
-    const auto once = cost(kFields);
-    const auto fourTimes = cost(4 * kFields);
-    EXPECT_LT(fourTimes, 4 * once + std::chrono::milliseconds(50))
-        << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
-        << std::chrono::duration<double, std::milli>(fourTimes).count() << " ms";
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cost = [&](int n) {
+            const QString file = path(packageName(c.read));
+            {
+                QFile f(file);
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(c.package(n));
+            }
+            std::chrono::nanoseconds least = std::chrono::hours(1);
+            for (int run = 0; run < 3; ++run) {
+                const auto start = threadCpu();
+                c.read(file);
+                least = std::min(least, threadCpu() - start);
+            }
+            return least;
+        };
+        const auto once = cost(c.n);
+        const auto fourTimes = cost(4 * c.n);
+        EXPECT_LT(fourTimes, 8 * once + std::chrono::milliseconds(50))
+            << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
+            << std::chrono::duration<double, std::milli>(fourTimes).count() << " ms";
+    }
 }
 
 } // namespace

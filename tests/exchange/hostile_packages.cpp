@@ -16,6 +16,22 @@ QByteArray versionDocument()
         .at("word/document.xml");
 }
 
+// 2^bits names of 256 bytes of `filler` and letters that have one hash in the zip library's table of
+// names: each pair of letters "Ab" and "BA" adds the same to it.
+std::vector<QByteArray> namesOfOneHash(char filler, int bits)
+{
+    std::vector<QByteArray> names{QByteArray(256 - 2 * bits, filler)};
+    for (int k = 0; k < bits; ++k) {
+        std::vector<QByteArray> longer;
+        for (const QByteArray& n : names) {
+            longer.push_back(n + "Ab");
+            longer.push_back(n + "BA");
+        }
+        names.swap(longer);
+    }
+    return names;
+}
+
 } // namespace
 
 QByteArray localFields(int count) { return zip_peek::extraFields(count, 0xA11A); }
@@ -41,20 +57,34 @@ QByteArray fullEntries(int entries, int endRecords)
 
 QByteArray collidingNames(char filler, int bits)
 {
-    std::vector<QByteArray> names{QByteArray(256 - 2 * bits, filler)};
-    for (int k = 0; k < bits; ++k) {
-        std::vector<QByteArray> longer;
-        for (const QByteArray& n : names) {
-            longer.push_back(n + "Ab");
-            longer.push_back(n + "BA");
-        }
-        names.swap(longer);
-    }
+    std::vector<QByteArray> names = namesOfOneHash(filler, bits);
     names.pop_back();
     std::vector<zip_peek::DirectoryEntry> list{{0}};
     for (const QByteArray& n : names)
         list.push_back({0, n});
     return zip_peek::craft({{"word/document.xml", versionDocument()}}, list);
+}
+
+QByteArray sheetsAmongNamesOfOneHash(int sheets)
+{
+    // Two entries for the workbook and its relationships, the rest named alike.
+    std::vector<QByteArray> names = namesOfOneHash('n', 11);
+    names.resize(names.size() - 2);
+    const office_shapes::Parts book = office_shapes::manySheets(sheets);
+    QByteArray rels = "<Relationships>";
+    for (int k = 1; k <= sheets; ++k)
+        rels += "<Relationship Id=\"rId" + QByteArray::number(k) +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"/" +
+                names[std::size_t(k - 1)] + "\"/>";
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    const std::vector<zip_peek::LocalPart> parts{{names[0], sheet},
+                                                 {"xl/workbook.xml", book.at("xl/workbook.xml")},
+                                                 {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"}};
+    std::vector<zip_peek::DirectoryEntry> list{{1}, {2}};
+    for (const QByteArray& n : names)
+        list.push_back({0, n});
+    return zip_peek::craft(parts, list);
 }
 
 QByteArray documentBehindEmptyBlocks(int emptyBlocks, int method)

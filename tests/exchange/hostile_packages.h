@@ -26,6 +26,10 @@ QByteArray fullEntries(int entries, int endRecords);
 // hash in the zip library's table of names: each pair of letters "Ab" and "BA" adds the same to it.
 QByteArray collidingNames(char filler, int bits);
 
+// A workbook naming `sheets` sheets (up to 256) whose parts are among 2,046 entries of such names,
+// all over one empty sheet: each sheet read looks its name up along them.
+QByteArray sheetsAmongNamesOfOneHash(int sheets);
+
 // The document deflated behind `emptyBlocks` empty blocks that each bring code tables of their own
 // (11.25 bytes each), or, stated under another method, the same bytes.
 QByteArray documentBehindEmptyBlocks(int emptyBlocks, int method = 8);
