@@ -1,17 +1,19 @@
 // What opening an exchange file costs, for small packages that inflate to many XML nodes, cells or
-// strings and for text files of many lines: each case runs in a child process of its own, so that
-// its peak memory (resident set growth) is its own. One line each: the file's size, what it holds
-// once inflated, the outcome, the time and the peak memory.
+// strings, for packages whose structure makes the zip library work, and for text files of many
+// lines: each case runs in a child process of its own, so that its peak memory (resident set growth)
+// is its own. One line each: the file's size, what it holds once inflated, the CPU time, the peak
+// memory and the outcome.
 // --short runs each case once on a small load.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +21,24 @@
 
 #include "bench_mode.h"
 #include "exchange_reading.h"
+#include "hostile_packages.h"
 #include "office_shapes.h"
 #include "zip_peek.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this process so far, in the kernel (reading the file, the faults of fresh memory) and
+// in all.
+struct Cpu {
+    double system = 0, all = 0;
+};
+Cpu cpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_stime), ms(u.ru_utime) + ms(u.ru_stime)};
+}
 
 // A field of /proc/self/status in kB.
 long statusKb(const char* field)
@@ -57,14 +71,14 @@ void run(const Case& c)
         ::malloc_trim(0);
         { std::ofstream("/proc/self/clear_refs") << "5"; }
         const long before = statusKb("VmRSS");
-        const auto t0 = Clock::now();
+        const Cpu t0 = cpuMs();
         const exchange::FileRows rows = c.read(c.path);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const Cpu t1 = cpuMs();
         const long peak = statusKb("VmHWM") - before;
         const QString outcome = rows.ok ? QStringLiteral("read, %1 rows").arg(rows.rows.size()) : "refused: " + rows.error;
-        std::printf("%-44s file %7.1f KB, %7.1f MB inside: %8.1f ms, peak +%6.1f MB  %s\n", c.label,
-                    double(QFile(c.path).size()) / 1024, double(c.inflated) / (1 << 20), ms, double(peak) / 1024,
-                    qPrintable(outcome.left(90)));
+        std::printf("%-58s file %8.1f KB, %5.1f MB inside: CPU %6.1f ms (kernel %6.1f), peak +%5.1f MB  %s\n", c.label,
+                    double(QFile(c.path).size()) / 1024, double(c.inflated) / (1 << 20), t1.all - t0.all,
+                    t1.system - t0.system, double(peak) / 1024, qPrintable(outcome.left(110)));
         std::fflush(stdout);
         ::_exit(0);
     }
@@ -155,16 +169,46 @@ int main(int argc, char** argv)
     crafted("docx, a directory of 1 M entries", "entries.docx", withRepeatedEntries(base, 1'000'000 / scale));
     crafted("docx, 4,096 entries and 2,978 end records", "ends.docx",
             zip_peek::withEndRecordsInComment(withRepeatedEntries(base, 4096), 2978));
-    // The costliest end that is still read: four records, each naming a directory of 4,096 entries.
-    crafted("docx, 4,096 entries and 4 end records", "ends2.docx",
-            zip_peek::withEndRecordsInComment(withRepeatedEntries(base, 4096), 3));
-    crafted("docx, 4,097 entries 65,536 B before the end", "edge.docx", withRepeatedEntries(base, 4097) + farEdge);
+    // The costliest end that is still read: four records, each naming a directory of 2,048 entries.
+    crafted("docx, 2,048 entries and 4 end records", "ends2.docx",
+            zip_peek::withEndRecordsInComment(withRepeatedEntries(base, 2048), 3));
+    crafted("docx, 2,049 entries 65,536 B before the end", "edge.docx", withRepeatedEntries(base, 2049) + farEdge);
     crafted("docx, 65,535 entries 65,536 B before the end", "edge2.docx", withRepeatedEntries(base, 65535) + farEdge);
     crafted("docx, 1 M entries 65,536 B before the end", "edge3.docx",
             withRepeatedEntries(base, 1'000'000 / scale) + farEdge);
     crafted("docx, 983,041 entries stated as 1", "modulo.docx",
             withRepeatedEntries(base, (15 * 65536 + 1) / (quick ? 15 : 1), Count::Modulo64K));
     crafted("docx, one entry counted in 64-bit records", "zip64.docx", withRepeatedEntries(base, 1, Count::In64Bit));
+    // What reading a file at the size limit costs whatever it holds: 64 MB that are no package.
+    crafted("64 MB of zeros", "zeros.docx", QByteArray((64 << 20) / scale, '\0'));
+    // Packages whose entries, names or parts make the zip library work. Entries over one local
+    // header with 64 KB of extra fields in both copies: with more than one end record the library
+    // merged the copies in time that grew with the square of their fields.
+    using namespace hostile_packages;
+    const int fields = quick ? 1000 : 16383;
+    crafted("docx, 10 entries x 64 KB fields per copy, 2 end records", "fields10.docx",
+            oneHeaderManyEntries(10, 2, localFields(fields), entryFields(fields)));
+    crafted("docx, 40 entries x 64 KB fields per copy, 2 end records", "fields40.docx",
+            oneHeaderManyEntries(40, 2, localFields(fields), entryFields(fields)));
+    crafted("docx, 1,000 entries x 64 KB fields per copy, 4 end records", "fields1000.docx",
+            oneHeaderManyEntries(quick ? 10 : 1000, 4, localFields(fields), entryFields(fields)));
+    crafted("docx, 64 KB fields in the local header, 2 end records", "local.docx",
+            oneHeaderManyEntries(40, 2, localFields(fields), {}));
+    // The costliest directories that are still read.
+    crafted("docx, 2,048 entries x 16 fields per copy, 4 end records", "fields16.docx",
+            oneHeaderManyEntries(quick ? 3 : 2048, 4, localFields(16), entryFields(16)));
+    crafted("docx, 2,048 entries at every bound, 4 end records", "bounds.docx", fullEntries(quick ? 3 : 2048, 4));
+    crafted("docx, 2,047 names of 256 B of one hash", "names.docx", collidingNames('n', quick ? 2 : 11));
+    crafted("docx, 2,047 names of one hash, 768 B in UTF-8", "names2.docx", collidingNames(char(0xB3), quick ? 2 : 11));
+    crafted("xlsx, 256 sheets among 2,046 names of one hash", "names3.xlsx", sheetsAmongNamesOfOneHash(quick ? 2 : 256));
+    cases.back().read = exchange::Read_Excel_File;
+    // Parts behind empty deflate blocks, which cost time without giving anything: the most that is
+    // still inflated, then more.
+    crafted("docx, a part behind 1.99 MB of empty blocks", "blocks.docx", documentBehindEmptyBlocks(186000 / scale));
+    crafted("docx, a part behind 2.2 MB of empty blocks", "blocks2.docx", documentBehindEmptyBlocks(200000 / scale));
+    crafted("xlsx, 256 sheets over one stream of 1.1 MB of empty blocks", "sheets.xlsx",
+            sheetsOverOneStream(256, 100000 / scale));
+    cases.back().read = exchange::Read_Excel_File;
     text("txt, 64 MB of line ends", "lines.txt", QByteArray((64 << 20) / scale, '\n'));
     text("txt, 2 MB of line ends", "lines2.txt", QByteArray((2 << 20) / scale, '\n'));
     const QByteArray line = "     P1 - 05    SPD    -0.5    rpm     -100      100          0 Speed\r\n";

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <cstring>
@@ -26,6 +28,11 @@ constexpr qint64 kMaxFileSize = 64LL << 20;
 // All XML parts of a package together, inflated: a small package can name one large part many
 // times.
 constexpr zip_uint64_t kMaxInflatedSize = 16ULL << 20;
+// And the compressed bytes inflated for them: inflating costs time for every byte taken in, and a
+// stream of empty blocks takes bytes in without giving any out (tens of nanoseconds a byte where
+// each block brings code tables of its own). Office XML deflates to a tenth of its size or less, so
+// this holds the inflated limit's worth, and ten times the parts of an exchange file.
+constexpr zip_uint64_t kMaxDeflatedSize = 2ULL << 20;
 // The parsed tree takes a node record per element and per run of text, and an attribute record
 // per attribute, however few bytes of XML each takes: "<a/>" is four bytes and a 64-byte node.
 // Each part is counted before it is parsed, and a package whose trees would take more than this
@@ -43,10 +50,6 @@ constexpr int kMaxRowCells = 63;  // the word processor's own bound on the colum
 constexpr int kMaxParagraphs = 100000;
 constexpr int kMaxSharedStrings = 100000;
 constexpr int kMaxSheets = 256;
-// Entries of a package's directory: a document or workbook of the exchange files has a few dozen
-// (a workbook of kMaxSheets sheets about twice that many). The zip library builds its directory for
-// every entry before anything can be refused, so its end records are read first (endRecordsRefusal).
-constexpr zip_uint64_t kMaxEntries = 4096;
 
 // The largest sheet the spreadsheet format allows.
 constexpr int kMaxSheetRows = 1048576;
@@ -183,102 +186,233 @@ std::uint64_t littleEndian(const QByteArray& b, qsizetype at, int size)
     return v;
 }
 
-// The zip library finds a package's directory from its end: it reads the last 65,578 bytes (room
-// for a comment of 65,536 bytes, the 22-byte end-of-directory record and the 20-byte locator of a
-// 64-bit end record before it) and takes every record signature from 20 bytes into them up to the
-// last 22 bytes of the file as a candidate; in a shorter file, every signature from its start.
-// It reads the whole directory each candidate names and, when there is more than one, compares
-// each directory with the local headers. Before it is called, every candidate is looked at here,
-// and how many there are is bounded, so that opening a package costs at most a few directories of
-// kMaxEntries.
-constexpr qsizetype kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56, kDirEntrySize = 46;
+// Before the zip library is given a package, everything the library reads while it opens one is
+// looked at here, the way the library (libzip 1.7) reads it, and bounded, so that no arrangement of
+// the bytes within the file-size limit makes an open cost more than a few directories of bounded
+// entries.
+//
+// The library finds a package's directory from its end: it reads the last 65,578 bytes (room for a
+// comment of 65,536 bytes, the 22-byte end-of-directory record and the 20-byte locator of a 64-bit
+// end record before it) and takes every record signature from 20 bytes into them up to the last 22
+// bytes of the file as a candidate; in a shorter file, every signature from its start. It passes
+// over a candidate that names another disk, states two different counts, names a directory that
+// reaches past the record or has a comment longer than the bytes after it; of every other one it
+// reads the whole directory, each entry with its name, extra fields and comment. When it has read
+// more than one directory, it reads the local header each entry points at and merges the extra
+// fields of both copies, in time that grows with the product of their numbers of fields. Then it
+// files every entry's name in a table in which names that share their hash are compared in full.
+// So its cost is bounded by bounding how many directories it reads, how many entries each holds,
+// and what one entry carries in either copy: each bound below is far beyond what office programs
+// write.
+constexpr qsizetype kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56, kDirEntrySize = 46, kLocalSize = 30;
 constexpr qsizetype kEndSearchSize = 65536 + kEndSize + kLocatorSize;
-// A package has one end record; a second signature turns up only by chance in the bytes before it.
+// A package has one end record; another one turns up only by chance in the bytes before it.
 constexpr int kMaxEndRecords = 4;
+// Entries of a directory: a document or workbook of the exchange files has a few dozen (a workbook
+// of kMaxSheets sheets about twice that many).
+constexpr std::uint64_t kMaxEntries = 2048;
+// Office programs name their parts with short paths ("xl/worksheets/sheet1.xml"), write no entry
+// comments, and write at most a few dozen bytes of extra fields (64-bit sizes, time stamps, owner
+// ids) in two or three fields, in the directory entry and in the local header alike.
+constexpr std::uint64_t kMaxNameBytes = 256;
+constexpr std::uint64_t kMaxCommentBytes = 256;
+constexpr std::uint64_t kMaxExtraBytes = 256;
+constexpr int kMaxExtraFields = 16;
+constexpr std::uint64_t kMaxOffset = std::uint64_t(std::numeric_limits<qint64>::max());
 
-// What one end record tells the zip library: how many entries the directory holds, where it is,
-// and whether the 64-bit end record said so (the library then reads no more entries than it
-// states).
-struct EndRecord {
+// A directory as one end record names it to the zip library: how many entries it holds, where it
+// is, and whether a 64-bit end record said so (the library then reads no more entries than stated).
+struct Directory {
     std::uint64_t entries = 0;
-    std::uint64_t dirOffset = 0;
-    std::uint64_t dirSize = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
     bool wide = false;
 };
 
-// The end record at `at`, with the 64-bit end record its locator points at if one stands right
-// before it; nothing when that locator points at no 64-bit record before itself.
-std::optional<EndRecord> endRecordAt(const QByteArray& b, qsizetype at)
+// What the zip library takes from the end record at `at`: the directory it reads, if it reads one,
+// and how many entries it makes room for from a 64-bit end record before it knows. `searched` is
+// where the bytes it searched begin, from which it measures one bound.
+struct Candidate {
+    std::optional<Directory> directory;
+    std::uint64_t room = 0;
+};
+
+Candidate candidateAt(const QByteArray& b, qsizetype at, qsizetype searched)
 {
-    // Both counts, of this disk and of all, are the same in a sound record.
-    const std::uint64_t narrow = std::max(littleEndian(b, at + 8, 2), littleEndian(b, at + 10, 2));
+    Candidate c;
+    Directory d;
     const qsizetype locator = at - kLocatorSize;
-    if (locator < 0 || littleEndian(b, locator, 4) != 0x07064b50)
-        return EndRecord{narrow, littleEndian(b, at + 16, 4), littleEndian(b, at + 12, 4), false};
-    const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
-    if (end64 > std::uint64_t(locator) || std::uint64_t(locator) - end64 < std::uint64_t(kEnd64Size) ||
-        littleEndian(b, qsizetype(end64), 4) != 0x06064b50)
-        return std::nullopt;
-    const qsizetype record = qsizetype(end64);
-    const std::uint64_t wide = std::max(littleEndian(b, record + 24, 8), littleEndian(b, record + 32, 8));
-    // 0xFFFF only says the count did not fit: the 64-bit record holds it. The library reads the
-    // 64-bit count in any case; a larger count here is taken too, to err on the safe side.
-    return EndRecord{narrow == 0xFFFF ? wide : std::max(narrow, wide), littleEndian(b, record + 48, 8),
-                     littleEndian(b, record + 40, 8), true};
+    if (locator >= 0 && littleEndian(b, locator, 4) == 0x07064b50) {
+        const std::uint64_t end64 = littleEndian(b, locator + 8, 8);
+        if (end64 > kMaxOffset || end64 + kEnd64Size > std::uint64_t(locator) ||
+            littleEndian(b, qsizetype(end64), 4) != 0x06064b50)
+            return c;
+        const qsizetype r = qsizetype(end64);
+        // The locator's two disk numbers, of 16 bits each here; 0xFFFF defers to the 64-bit record.
+        std::uint64_t disks = littleEndian(b, locator + 4, 2), disk = littleEndian(b, locator + 6, 2);
+        if (disks == 0xFFFF)
+            disks = littleEndian(b, r + 16, 4);
+        if (disk == 0xFFFF)
+            disk = littleEndian(b, r + 20, 4);
+        d = {littleEndian(b, r + 24, 8), littleEndian(b, r + 48, 8), littleEndian(b, r + 40, 8), true};
+        if (disks != 0 || disk != 0 || d.entries != littleEndian(b, r + 32, 8) || d.offset > kMaxOffset ||
+            d.offset + d.size < d.offset || d.offset + d.size > std::uint64_t(searched) + end64)
+            return c;
+        c.room = d.entries;
+    } else {
+        d = {littleEndian(b, at + 10, 2), littleEndian(b, at + 16, 4), littleEndian(b, at + 12, 4), false};
+        if (littleEndian(b, at + 4, 4) != 0 || littleEndian(b, at + 8, 2) != d.entries)
+            return c;
+    }
+    if (d.offset + d.size > std::uint64_t(at) || littleEndian(b, at + 20, 2) > std::uint64_t(b.size() - at - kEndSize))
+        return c;
+    c.directory = d;
+    return c;
 }
 
-// How many directory entries the zip library reads for an end record, counted as it reads them,
-// up to one past kMaxEntries. It reads entry after entry from the directory's start for as long as
-// the directory's size less the entries read is not zero, in unsigned arithmetic: an entry longer
-// than what is left wraps that round and the reading goes on. At the stated count it stops for a
-// 64-bit record; for the other it reads on in steps of 65,536 entries while an entry's worth is
-// left (a count kept modulo 65,536 by some old packers). It stops where an entry is not one.
-std::uint64_t entriesRead(const QByteArray& b, const EndRecord& end)
+std::string tooManyEntries()
+{
+    return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
+}
+
+// How many fields the zip library makes of `length` bytes of extra field at `at`: field after field
+// while four bytes are left, up to one that does not fit; counted up to one past kMaxExtraFields.
+int extraFields(const QByteArray& b, std::uint64_t at, std::uint64_t length)
 {
     const std::uint64_t size = std::uint64_t(b.size());
-    std::uint64_t left = end.dirSize, stated = end.entries, at = end.dirOffset, read = 0;
-    while (left > 0 && read <= kMaxEntries) {
+    if (at > size)
+        return 0;
+    length = std::min(length, size - at);
+    int n = 0;
+    while (length >= 4 && n <= kMaxExtraFields) {
+        const std::uint64_t field = 4 + littleEndian(b, qsizetype(at) + 2, 2);
+        if (field > length)
+            break;
+        ++n;
+        at += field;
+        length -= field;
+    }
+    return n;
+}
+
+// Why an entry (its directory entry or its local header, `where`) carries more than an office file
+// does. The lengths are taken as stated: the library reads of them what the file holds.
+std::optional<std::string> entryRefusal(const QByteArray& b, std::uint64_t nameAt, std::uint64_t name,
+                                        std::uint64_t extra, std::uint64_t comment, const char* where)
+{
+    auto refusal = [&](const std::string& what) {
+        return "the package has a part with " + what + " in its " + where + ", more than an exchange file holds";
+    };
+    if (name > kMaxNameBytes)
+        return refusal("a name of more than " + number(qint64(kMaxNameBytes)) + " bytes");
+    if (comment > kMaxCommentBytes)
+        return refusal("a comment of more than " + number(qint64(kMaxCommentBytes)) + " bytes");
+    if (extra > kMaxExtraBytes)
+        return refusal("more than " + number(qint64(kMaxExtraBytes)) + " bytes of extra fields");
+    if (extraFields(b, nameAt + name, extra) > kMaxExtraFields)
+        return refusal("more than " + number(kMaxExtraFields) + " extra fields");
+    return std::nullopt;
+}
+
+// Where the zip library looks for the local header of the directory entry at `entry`, whose extra
+// fields stand at `extraAt`: at its 32-bit offset or, where that reads 0xFFFFFFFF, at the one in the
+// entry's first 64-bit field, after the sizes that read 0xFFFFFFFF too. Nothing when there is none.
+std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry, std::uint64_t extraAt,
+                                           std::uint64_t extraLength)
+{
+    constexpr std::uint64_t kWide = 0xFFFFFFFF;
+    const std::uint64_t offset = littleEndian(b, entry + 42, 4);
+    if (offset != kWide)
+        return offset;
+    const std::uint64_t size = std::uint64_t(b.size());
+    if (extraAt > size)
+        return std::nullopt;
+    std::uint64_t at = extraAt, left = std::min(extraLength, size - extraAt);
+    while (left >= 4) {
+        const std::uint64_t length = littleEndian(b, qsizetype(at) + 2, 2);
+        if (4 + length > left)
+            break;
+        if (littleEndian(b, qsizetype(at), 2) == 0x0001) {
+            const std::uint64_t skip = (littleEndian(b, entry + 24, 4) == kWide ? 8 : 0) +
+                                       (littleEndian(b, entry + 20, 4) == kWide ? 8 : 0);
+            if (skip + 8 > length)
+                return std::nullopt;
+            return littleEndian(b, qsizetype(at + 4 + skip), 8);
+        }
+        at += 4 + length;
+        left -= 4 + length;
+    }
+    return std::nullopt;
+}
+
+// Why the zip library is not to read the directory `d`. It reads entry after entry from the
+// directory's start for as long as the directory's size less the entries read is not zero, in
+// unsigned arithmetic: an entry longer than what is left wraps that round and the reading goes on.
+// At the stated count it stops for a 64-bit record; for the other it reads on in steps of 65,536
+// entries while an entry's worth is left (a count kept modulo 65,536 by some old packers). It stops
+// where an entry is not one or is cut short by the file's end. The local header each entry points
+// at is held to the same bounds as the entry, whether or not the library comes to read it.
+std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory& d)
+{
+    const std::uint64_t size = std::uint64_t(b.size());
+    std::uint64_t left = d.size, stated = d.entries, at = d.offset, read = 0;
+    while (left > 0) {
         if (read == stated) {
-            if (end.wide || left < std::uint64_t(kDirEntrySize))
+            if (d.wide || left < std::uint64_t(kDirEntrySize))
                 break;
             stated += 0x10000;
         }
         if (at > size || size - at < std::uint64_t(kDirEntrySize) || littleEndian(b, qsizetype(at), 4) != 0x02014b50)
             break;
         const qsizetype entry = qsizetype(at);
-        const std::uint64_t length = kDirEntrySize + littleEndian(b, entry + 28, 2) + littleEndian(b, entry + 30, 2) +
-                                     littleEndian(b, entry + 32, 2);
+        const std::uint64_t name = littleEndian(b, entry + 28, 2), extra = littleEndian(b, entry + 30, 2),
+                            comment = littleEndian(b, entry + 32, 2);
+        const std::uint64_t nameAt = at + kDirEntrySize;
+        if (std::optional<std::string> why = entryRefusal(b, nameAt, name, extra, comment, "directory entry"))
+            return why;
+        const std::optional<std::uint64_t> local = localHeaderAt(b, entry, nameAt + name, extra);
+        if (local && size >= std::uint64_t(kLocalSize) && *local <= size - kLocalSize &&
+            littleEndian(b, qsizetype(*local), 4) == 0x04034b50) {
+            const qsizetype header = qsizetype(*local);
+            if (std::optional<std::string> why = entryRefusal(b, *local + kLocalSize, littleEndian(b, header + 26, 2),
+                                                              littleEndian(b, header + 28, 2), 0, "local header"))
+                return why;
+        }
+        const std::uint64_t length = kDirEntrySize + name + extra + comment;
         if (size - at < length)
             break;
-        ++read;
+        if (++read > kMaxEntries)
+            return tooManyEntries();
         at += length;
         left -= length;
     }
-    return read;
+    return std::nullopt;
 }
 
-// Why the zip library is not to be given the package, judged from its end records; nothing when
-// it may be.
-std::optional<std::string> endRecordsRefusal(const QByteArray& b)
+// Why the zip library is not to be given the package; nothing when it may be.
+std::optional<std::string> packageRefusal(const QByteArray& b)
 {
     const qsizetype last = b.size() - kEndSize;
-    const qsizetype first = b.size() < kEndSearchSize ? 0 : b.size() - kEndSearchSize + kLocatorSize;
-    std::vector<qsizetype> ends;
+    const qsizetype searched = std::max<qsizetype>(0, b.size() - kEndSearchSize);
+    const qsizetype first = b.size() < kEndSearchSize ? 0 : searched + kLocatorSize;
+    std::vector<Directory> directories;
     for (qsizetype at = first; at <= last; ++at) {
         if (littleEndian(b, at, 4) != 0x06054b50)
             continue;
-        if (ends.size() == std::size_t(kMaxEndRecords))
+        const Candidate c = candidateAt(b, at, searched);
+        // Room for up to 65,535 entries from the other record is a couple of megabytes at most.
+        if (c.room > kMaxEntries)
+            return tooManyEntries();
+        if (!c.directory)
+            continue;
+        if (directories.size() == std::size_t(kMaxEndRecords))
             return "the package has more than " + number(kMaxEndRecords) +
                    " end-of-directory records, more than an exchange file holds";
-        ends.push_back(at);
+        directories.push_back(*c.directory);
     }
-    for (qsizetype at : ends) {
-        const std::optional<EndRecord> end = endRecordAt(b, at);
-        if (!end)
-            return std::string("the file is damaged (its 64-bit end record is not where its locator says)");
-        if (end->entries > kMaxEntries || entriesRead(b, *end) > kMaxEntries)
-            return "the package lists more than " + number(qint64(kMaxEntries)) + " entries, more than an exchange file holds";
-    }
+    for (const Directory& d : directories)
+        if (std::optional<std::string> why = directoryRefusal(b, d))
+            return why;
     return std::nullopt;
 }
 
@@ -302,7 +436,7 @@ public:
         default:
             throw ReadFailure("the file is not an office document");
         }
-        if (const std::optional<std::string> refusal = endRecordsRefusal(bytes_))
+        if (const std::optional<std::string> refusal = packageRefusal(bytes_))
             throw ReadFailure(*refusal);
         zip_error_t err;
         zip_error_init(&err);
@@ -325,7 +459,9 @@ public:
     bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
     // Each part is inflated at most once: a package that names one part twice is refused rather
-    // than read again, so its size counts once against the limit.
+    // than read again, so its size counts once against the limit. Several names can still point at
+    // one stream, so what each deflated part takes in counts against a limit of its own. Office
+    // files store or deflate their parts; no other method is taken.
     QByteArray part(const std::string& name) const
     {
         if (!read_.insert(name).second)
@@ -336,6 +472,14 @@ public:
             throw ReadFailure("the package has no part " + name);
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxInflatedSize - inflated_)
             throw ReadFailure("the content of the file is too large (part " + name + ")");
+        if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
+            throw ReadFailure("the part " + name + " is compressed by a method office files never use (" +
+                              number(st.comp_method) + ")");
+        if (st.comp_method == ZIP_CM_DEFLATE) {
+            if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > kMaxDeflatedSize - deflated_)
+                throw ReadFailure("the compressed content of the file is too large (part " + name + ")");
+            deflated_ += st.comp_size;
+        }
         inflated_ += st.size;
         zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
         if (!f)
@@ -383,6 +527,7 @@ private:
     zip_t* zip_ = nullptr;
     mutable std::set<std::string> read_;
     mutable zip_uint64_t inflated_ = 0;
+    mutable zip_uint64_t deflated_ = 0;
     mutable qint64 tree_ = 0;
     mutable TextBudget text_;
 };

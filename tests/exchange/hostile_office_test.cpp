@@ -1,12 +1,18 @@
 // Hostile and damaged office files: each is refused with its reason, or read, without crashing,
 // hanging or taking memory without bound.
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "exchange_reading.h"
 #include "heap_peak.h"
+#include "hostile_packages.h"
 #include "office_reader.h"
 #include "office_shapes.h"
 #include "workspace_fixture.h"
@@ -343,6 +349,20 @@ TEST_F(HostileOfficeTest, APackageListingMoreEntriesThanAnExchangeFileIsRefusedF
 
 namespace {
 
+// The package (ending in an end-of-directory record without a comment) with the given comment.
+QByteArray withComment(const QByteArray& package, const QByteArray& comment)
+{
+    return package.left(package.size() - 2) + zip_peek::littleEndian(std::uint64_t(comment.size()), 2) + comment;
+}
+
+// The package's end record with other counts of entries, on this disk and in all.
+QByteArray endRecordStating(const QByteArray& package, std::uint64_t here, std::uint64_t all)
+{
+    QByteArray record = package.right(22);
+    record.replace(8, 4, zip_peek::littleEndian(here, 2) + zip_peek::littleEndian(all, 2));
+    return record;
+}
+
 struct EndCase {
     const char* name;
     QByteArray package;
@@ -369,21 +389,36 @@ TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
          "the package has more than 4 end-of-directory records, more than an exchange file holds"},
         {"five end records", withEndRecordsInComment(sixtyFour, 4), "more than 4 end-of-directory records"},
         {"four end records", withEndRecordsInComment(sixtyFour, 3), nullptr},
-        {"4096 entries at the far edge", withRepeatedEntries(package, 4096) + farEdge, nullptr},
-        {"4097 entries at the far edge", withRepeatedEntries(package, 4097) + farEdge,
-         "the package lists more than 4096 entries"},
-        {"65535 entries at the far edge", withRepeatedEntries(package, 65535) + farEdge, "more than 4096 entries"},
+        {"2048 entries at the far edge", withRepeatedEntries(package, 2048) + farEdge, nullptr},
+        {"2049 entries at the far edge", withRepeatedEntries(package, 2049) + farEdge,
+         "the package lists more than 2048 entries"},
+        {"65535 entries at the far edge", withRepeatedEntries(package, 65535) + farEdge, "more than 2048 entries"},
         {"a million entries in 64-bit records at the far edge", withRepeatedEntries(package, 1000000) + farEdge,
-         "more than 4096 entries"},
+         "more than 2048 entries"},
         {"an end record past the far edge", withRepeatedEntries(package, 1) + farEdge + '\0', "the file is damaged"},
         {"one entry counted in 64-bit records", withRepeatedEntries(package, 1, Count::In64Bit), nullptr},
-        {"4097 entries counted in 64-bit records", withRepeatedEntries(package, 4097, Count::In64Bit),
-         "more than 4096 entries"},
+        {"2049 entries counted in 64-bit records", withRepeatedEntries(package, 2049, Count::In64Bit),
+         "more than 2048 entries"},
         // Past the stated count the library reads on in steps of 65,536 entries.
-        {"65537 entries stated as one", withRepeatedEntries(package, 65537, Count::Modulo64K), "more than 4096 entries"},
+        {"65537 entries stated as one", withRepeatedEntries(package, 65537, Count::Modulo64K), "more than 2048 entries"},
         {"983041 entries stated as one", withRepeatedEntries(package, 15 * 65536 + 1, Count::Modulo64K),
-         "more than 4096 entries"},
-        {"983041 entries after a directory shorter than its first", shortDirectory, "more than 4096 entries"},
+         "more than 2048 entries"},
+        {"983041 entries after a directory shorter than its first", shortDirectory, "more than 2048 entries"},
+        // Records in the comment that the library tries and drops: the signature of one followed by
+        // text, a copy stating more entries than the directory holds or two different counts, one
+        // whose 64-bit locator points at no 64-bit record; and an empty directory's record, which it
+        // reads and then keeps the directory that spans more of the file.
+        {"an end record's signature and text, 22 bytes from the end", withComment(package, "PK\x05\x06 Torvel-B settings"),
+         nullptr},
+        {"a copy of the end record stating 5000 entries", withComment(package, endRecordStating(package, 5000, 5000)),
+         nullptr},
+        {"a copy of the end record stating two counts", withComment(package, endRecordStating(package, 1, 7000)), nullptr},
+        {"a 64-bit locator pointing at no 64-bit record",
+         withComment(package, zip_peek::littleEndian(0x07064b50, 4) + zip_peek::littleEndian(0, 4) +
+                                  zip_peek::littleEndian(10, 8) + zip_peek::littleEndian(1, 4) + package.right(22)),
+         nullptr},
+        {"an empty directory's end record, 22 bytes from the end",
+         withComment(package, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')), nullptr},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +441,174 @@ TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
         if (heap_peak::available()) {
             EXPECT_LT(peak, c.package.size() + (4 << 20));
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using hostile_packages::entryFields;
+using hostile_packages::localFields;
+using hostile_packages::oneHeaderManyEntries;
+
+struct PackageCase {
+    const char* name;
+    QByteArray package;
+    Reader read;
+    const char* reason;  // a part of the error text; nullptr: the file reads
+};
+
+// Whatever the structure of a package within the size limit, it is read, or refused with what is
+// wrong with it, holding little more than the file itself. The zip library reads directories, local
+// headers and parts in ways whose cost grows with what each entry carries, how many entries and
+// candidate directories there are, and how the parts are packed: each of these is bounded first.
+TEST_F(HostileOfficeTest, EveryPackageIsReadOrRefusedHoldingLittleMoreThanTheFile)
+{
+    using hostile_packages::documentBehindEmptyBlocks;
+    const QByteArray document = office_shapes::document(versionTable("1.012")).at("word/document.xml");
+    const QByteArray name257(257, 'n');
+    const PackageCase cases[] = {
+        // Entries all over one local header, 16,383 empty extra fields in each copy, other ids in
+        // each: with more than one candidate directory, the library merged both copies of every
+        // entry in time that grows with the square of their fields.
+        {"10 entries, 2 end records, 64 KB of extra fields in each copy",
+         oneHeaderManyEntries(10, 2, localFields(16383), entryFields(16383)), exchange::Read_Word_File,
+         "the package has a part with more than 256 bytes of extra fields in its directory entry"},
+        {"40 entries, 2 end records, 64 KB of extra fields in each copy",
+         oneHeaderManyEntries(40, 2, localFields(16383), entryFields(16383)), exchange::Read_Word_File,
+         "more than 256 bytes of extra fields in its directory entry"},
+        {"1,000 entries, 4 end records, 64 KB of extra fields in each copy",
+         oneHeaderManyEntries(1000, 4, localFields(16383), entryFields(16383)), exchange::Read_Word_File,
+         "more than 256 bytes of extra fields in its directory entry"},
+        {"64 KB of extra fields in the local header only", oneHeaderManyEntries(40, 2, localFields(16383), {}),
+         exchange::Read_Word_File, "the package has a part with more than 256 bytes of extra fields in its local header"},
+        {"17 extra fields in each copy", oneHeaderManyEntries(40, 2, localFields(17), entryFields(17)),
+         exchange::Read_Word_File, "the package has a part with more than 16 extra fields in its directory entry"},
+        {"a local header found through a 64-bit offset",
+         zip_peek::craft({{"word/document.xml", document, {}, 0, localFields(16383)}},
+                         {{0, {}, {}, {}, true}, {0, {}, {}, {}, true}}, 2),
+         exchange::Read_Word_File, "more than 256 bytes of extra fields in its local header"},
+        {"a name of 257 bytes", zip_peek::craft({{name257, "x"}, {"word/document.xml", document}}, {{0}, {1}}),
+         exchange::Read_Word_File, "the package has a part with a name of more than 256 bytes in its directory entry"},
+        {"a name of 257 bytes in the local header only",
+         zip_peek::craft({{name257, document}}, {{0, "word/document.xml"}}), exchange::Read_Word_File,
+         "a name of more than 256 bytes in its local header"},
+        {"an entry comment of 257 bytes",
+         zip_peek::craft({{"word/document.xml", document}}, {{0, {}, {}, QByteArray(257, 'c')}}),
+         exchange::Read_Word_File, "the package has a part with a comment of more than 256 bytes in its directory entry"},
+        {"a directory of 2,049 entries", oneHeaderManyEntries(2049, 1, {}, {}), exchange::Read_Word_File,
+         "the package lists more than 2048 entries"},
+        {"2,048 entries with every bound met, 4 end records", hostile_packages::fullEntries(2048, 4),
+         exchange::Read_Word_File, nullptr},
+        {"16 extra fields in each copy, 2,048 entries, 4 end records",
+         oneHeaderManyEntries(2048, 4, localFields(16), entryFields(16)), exchange::Read_Word_File, nullptr},
+        {"a packer's time stamps and owner ids",
+         oneHeaderManyEntries(1, 2, zip_peek::extraFields(1, 0x5455, 9) + zip_peek::extraFields(1, 0x7875, 11),
+                              zip_peek::extraFields(1, 0x5455, 5) + zip_peek::extraFields(1, 0x7875, 11)),
+         exchange::Read_Word_File, nullptr},
+        {"2,047 names of 256 bytes of one hash", hostile_packages::collidingNames('n', 11), exchange::Read_Word_File,
+         nullptr},
+        {"2,047 names of one hash, each byte 3 in UTF-8", hostile_packages::collidingNames(char(0xB3), 11),
+         exchange::Read_Word_File, nullptr},
+        // Inflating takes time for each byte taken in, also where nothing comes out.
+        {"a part behind 100 empty blocks", documentBehindEmptyBlocks(100), exchange::Read_Word_File, nullptr},
+        {"a part behind 2 MB of empty blocks", documentBehindEmptyBlocks(200000), exchange::Read_Word_File,
+         "the compressed content of the file is too large (part word/document.xml)"},
+        {"256 sheets over one stream of 1 MB of empty blocks", hostile_packages::sheetsOverOneStream(256, 100000),
+         exchange::Read_Excel_File, "the compressed content of the file is too large (part xl/worksheets/s2.xml)"},
+        {"a part compressed with bzip2", documentBehindEmptyBlocks(0, 12), exchange::Read_Word_File,
+         "the part word/document.xml is compressed by a method office files never use (12)"},
+    };
+    for (const PackageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.package.size(), 64 << 20);
+        const QString file = path(packageName(c.read));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.package), c.package.size());
+        }
+        exchange::FileRows rows;
+        const std::int64_t peak = heap_peak::of([&] { rows = c.read(file); });
+        // A package that is read also holds the zip library's form of its directory: a few
+        // megabytes at the bounds.
+        if (heap_peak::available()) {
+            EXPECT_LT(peak, c.package.size() + (4 << 20) + (c.reason ? 0 : 8 << 20));
+        }
+        if (!c.reason) {
+            EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+            EXPECT_EQ(rows.header.version, 1012);
+            continue;
+        }
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
+    }
+}
+
+std::chrono::nanoseconds threadCpu()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+struct GrowthCase {
+    const char* name;
+    int n;  // the size of the case's structure; the case is also read at four times it
+    std::function<QByteArray(int)> package;
+    Reader read;
+};
+
+// What a package costs to read or refuse grows no faster than its structure: four times the extra
+// fields, entries, sheets or empty deflate blocks cost about four times as much, and less than eight
+// times on a loaded machine; a cost that grows with the square of them takes sixteen times. The zip
+// library's merge of both copies of an entry once did, so that a package of a megabyte took seconds.
+// Each cost is the least of three reads, on this thread's CPU clock. (Names of one hash cost the
+// library the square of their number, and more than one end record makes it compare every
+// directory it finds with the local headers: both numbers are bound, and the benchmark gives what
+// the most of them costs.)
+TEST_F(HostileOfficeTest, ReadingAPackageCostsNoMoreThanItsStructureGrows)
+{
+    using hostile_packages::documentBehindEmptyBlocks;
+    const GrowthCase cases[] = {
+        {"empty extra fields in both copies of 10 entries, 2 end records", 2000,
+         [](int n) { return oneHeaderManyEntries(10, 2, localFields(n), entryFields(n)); }, exchange::Read_Word_File},
+        {"empty extra fields in the local header of 40 entries, 2 end records", 2000,
+         [](int n) { return oneHeaderManyEntries(40, 2, localFields(n), {}); }, exchange::Read_Word_File},
+        {"entries with 16 fields in each copy over one local header, 4 end records", 512,
+         [](int n) { return oneHeaderManyEntries(n, 4, localFields(16), entryFields(16)); }, exchange::Read_Word_File},
+        {"entries at every bound, 4 end records", 512, [](int n) { return hostile_packages::fullEntries(n, 4); },
+         exchange::Read_Word_File},
+        {"empty deflate blocks before the document", 40000, [](int n) { return documentBehindEmptyBlocks(n); },
+         exchange::Read_Word_File},
+        {"sheets looked up among 2,046 names of one hash", 64,
+         [](int n) { return hostile_packages::sheetsAmongNamesOfOneHash(n); }, exchange::Read_Excel_File},
+        {"empty deflate blocks before a sheet read by 256 sheets", 100,
+         [](int n) { return hostile_packages::sheetsOverOneStream(256, n); }, exchange::Read_Excel_File},
+    };
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cost = [&](int n) {
+            const QString file = path(packageName(c.read));
+            {
+                QFile f(file);
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(c.package(n));
+            }
+            std::chrono::nanoseconds least = std::chrono::hours(1);
+            for (int run = 0; run < 3; ++run) {
+                const auto start = threadCpu();
+                c.read(file);
+                least = std::min(least, threadCpu() - start);
+            }
+            return least;
+        };
+        const auto once = cost(c.n);
+        const auto fourTimes = cost(4 * c.n);
+        EXPECT_LT(fourTimes, 8 * once + std::chrono::milliseconds(50))
+            << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
+            << std::chrono::duration<double, std::milli>(fourTimes).count() << " ms";
     }
 }
 

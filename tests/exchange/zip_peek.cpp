@@ -113,3 +113,116 @@ QByteArray withEndRecordsInComment(const QByteArray& package, int copies)
 }
 
 } // namespace zip_peek
+
+namespace zip_peek {
+
+namespace {
+
+std::uint32_t crc32(const QByteArray& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Bits of a deflate stream, first bit in the lowest place of each byte.
+class BitWriter {
+public:
+    void put(std::uint32_t value, int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            if (bits_ % 8 == 0)
+                bytes_ += '\0';
+            if ((value >> k) & 1u)
+                bytes_[bytes_.size() - 1] = char(std::uint8_t(bytes_.back()) | (1u << (bits_ % 8)));
+            ++bits_;
+        }
+    }
+    void align() { bits_ = (bits_ + 7) / 8 * 8; }
+    QByteArray& bytes() { return bytes_; }
+
+private:
+    QByteArray bytes_;
+    std::int64_t bits_ = 0;
+};
+
+// A block with code tables of its own and nothing in it: every literal left out, the end-of-block
+// code and one distance code of one bit each, their lengths told by two code-length codes of one
+// bit (for "length 1" and "repeat a zero length").
+void emptyBlock(BitWriter& w)
+{
+    static const int kOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    w.put(0, 1);   // not the last block
+    w.put(2, 2);   // code tables of its own
+    w.put(0, 5);   // 257 literal and length codes
+    w.put(0, 5);   // one distance code
+    w.put(14, 4);  // 18 code-length codes
+    for (int symbol : kOrder)
+        w.put(symbol == 18 || symbol == 1 ? 1 : 0, 3);
+    w.put(1, 1);    // 138 zero lengths
+    w.put(127, 7);
+    w.put(1, 1);    // 118 more
+    w.put(107, 7);
+    w.put(0, 1);    // end of block: length 1
+    w.put(0, 1);    // the distance code: length 1
+    w.put(0, 1);    // end of block
+}
+
+} // namespace
+
+QByteArray extraFields(int count, std::uint16_t id, int size)
+{
+    const QByteArray field = littleEndian(id, 2) + littleEndian(std::uint64_t(size), 2) + QByteArray(size, '\0');
+    return field.repeated(count);
+}
+
+QByteArray deflatedBehindEmptyBlocks(const QByteArray& content, int emptyBlocks)
+{
+    BitWriter w;
+    for (int k = 0; k < emptyBlocks; ++k)
+        emptyBlock(w);
+    w.put(1, 1);  // the last block, stored
+    w.put(0, 2);
+    w.align();
+    return w.bytes() + littleEndian(std::uint64_t(content.size()), 2) +
+           littleEndian(~std::uint64_t(content.size()) & 0xFFFF, 2) + content;
+}
+
+QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<DirectoryEntry>& entries, int endRecords)
+{
+    QByteArray out;
+    std::vector<std::uint64_t> offsets;
+    for (const LocalPart& p : parts) {
+        offsets.push_back(std::uint64_t(out.size()));
+        const QByteArray& stored = p.stored.isEmpty() ? p.content : p.stored;
+        out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(0, 2) + littleEndian(p.method, 2) +
+               littleEndian(0, 4) + littleEndian(crc32(p.content), 4) + littleEndian(std::uint64_t(stored.size()), 4) +
+               littleEndian(std::uint64_t(p.content.size()), 4) + littleEndian(std::uint64_t(p.name.size()), 2) +
+               littleEndian(std::uint64_t(p.extra.size()), 2) + p.name + p.extra + stored;
+    }
+    const std::uint64_t directory = std::uint64_t(out.size());
+    for (const DirectoryEntry& e : entries) {
+        const LocalPart& p = parts.at(e.part);
+        const QByteArray& stored = p.stored.isEmpty() ? p.content : p.stored;
+        const QByteArray name = e.name.isEmpty() ? p.name : e.name;
+        const QByteArray offset64 = littleEndian(0x0001, 2) + littleEndian(8, 2) + littleEndian(offsets[e.part], 8);
+        const QByteArray extra = e.offsetIn64Bit ? offset64 + e.extra : e.extra;
+        out += littleEndian(0x02014b50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(0, 2) +
+               littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(crc32(p.content), 4) +
+               littleEndian(std::uint64_t(stored.size()), 4) + littleEndian(std::uint64_t(p.content.size()), 4) +
+               littleEndian(std::uint64_t(name.size()), 2) + littleEndian(std::uint64_t(extra.size()), 2) +
+               littleEndian(std::uint64_t(e.comment.size()), 2) + littleEndian(0, 2) + littleEndian(0, 2) +
+               littleEndian(0, 4) + littleEndian(e.offsetIn64Bit ? 0xFFFFFFFF : offsets[e.part], 4) + name + extra +
+               e.comment;
+    }
+    const std::uint64_t count = entries.size(), size = std::uint64_t(out.size()) - directory;
+    out += littleEndian(0x06054b50, 4) + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(count, 2) +
+           littleEndian(count, 2) + littleEndian(size, 4) + littleEndian(directory, 4) + littleEndian(0, 2);
+    return endRecords > 1 ? withEndRecordsInComment(out, endRecords - 1) : out;
+}
+
+} // namespace zip_peek

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // Independent look into a zip package for the tests: libzip only, none of the code under test.
 namespace zip_peek {
@@ -37,5 +38,32 @@ QByteArray withRepeatedEntries(const QByteArray& package, std::uint64_t entries,
 // The package (ending in an end-of-directory record without a comment) with a comment that holds
 // `copies` copies of that record, each of which a reader could take for the package's end.
 QByteArray withEndRecordsInComment(const QByteArray& package, int copies);
+
+// Packages written byte by byte, in shapes no packer writes: local parts, and a directory whose
+// entries each point at one of them (several may point at the same one).
+struct LocalPart {
+    QByteArray name;
+    QByteArray content;           // as it inflates
+    QByteArray stored;            // as the package holds it; empty: `content`, stored as it is
+    std::uint16_t method = 0;     // stated compression method
+    QByteArray extra;             // extra fields of the local header
+};
+struct DirectoryEntry {
+    std::size_t part = 0;         // the local part it points at
+    QByteArray name;              // empty: the part's name
+    QByteArray extra;             // extra fields of the entry
+    QByteArray comment;
+    bool offsetIn64Bit = false;   // offset 0xFFFFFFFF, the real one in a 64-bit extra field
+};
+// The package, with `endRecords` end records naming its directory: the others in the first one's
+// comment, as withEndRecordsInComment adds them.
+QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<DirectoryEntry>& entries, int endRecords = 1);
+
+// `count` extra fields of the given id, each with `size` zero bytes.
+QByteArray extraFields(int count, std::uint16_t id, int size = 0);
+
+// Raw deflate data: `emptyBlocks` empty blocks that each bring code tables of their own, then
+// `content` in a last stored block.
+QByteArray deflatedBehindEmptyBlocks(const QByteArray& content, int emptyBlocks);
 
 } // namespace zip_peek

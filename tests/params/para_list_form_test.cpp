@@ -51,6 +51,7 @@
 #include "text_services.h"
 #include "torvel_comm.h"
 #include "window_title_fit.h"
+#include "zip_peek.h"
 
 namespace {
 
@@ -996,6 +997,46 @@ TEST_F(EditorFx, ExchangeFilesSavedAndOpenedAgainGiveTheValuesBack)
         EXPECT_EQ(editor->pageCount(), 5) << name;
         EXPECT_EQ(cell(1, 34, kColValue), QString::number(value)) << name;
     }
+}
+
+// A word file of one part whose comment ends in an end record's signature and some text: the zip
+// library passes over that record and reads the package's own directory, and so the open reads the
+// values.
+TEST_F(EditorFx, AWordFileWhoseCommentEndsInAnEndRecordSignatureOpens)
+{
+    readAll();
+    const QString saved = folder.filePath("set.docx");
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1357);
+    prompts.fileNames = {saved};
+    editor->tbSaveClick();
+    ASSERT_EQ(prompts.lastText(), "Parameter File Save OK !");
+    const QByteArray document = zip_peek::part(saved, "word/document.xml");
+    ASSERT_FALSE(document.isEmpty());
+    const QString noted = folder.filePath("noted.docx");
+    ASSERT_TRUE(zip_peek::write(noted, {{"word/document.xml", document}}));
+    {
+        QFile f(noted);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.right(2), QByteArray(2, '\0'));  // no comment yet
+        const QByteArray comment = "Checked by the service team. PK\x05\x06 Torvel-B settings";
+        bytes = bytes.left(bytes.size() - 2) + zip_peek::littleEndian(std::uint64_t(comment.size()), 2) + comment;
+        ASSERT_EQ(bytes.mid(bytes.size() - 22, 4), QByteArray("PK\x05\x06"));
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    pParaInfo[1][std::size_t(rowOf(1, 34))].Set_Val(1);
+    prompts.fileNames = {noted};
+    prompts.shown.clear();
+    bLoadDone = false;
+    editor->tbOpenClick();
+    ASSERT_TRUE(waitUntil([] { return bLoadDone || bLoadFail; }));
+    settle();
+    EXPECT_FALSE(bLoadFail) << (prompts.shown.empty() ? std::string() : prompts.shown.front().text.toStdString());
+    EXPECT_EQ(prompts.lastText(), "Read from Para File OK !");
+    EXPECT_EQ(editor->windowTitle(), "Torvel-B Parameters List : " + noted);
+    EXPECT_EQ(cell(1, 34, kColValue), "1357");
 }
 
 // Hand entry refuses a value outside the limits; an exchange file holding one is refused whole,
