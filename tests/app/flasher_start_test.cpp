@@ -11,11 +11,15 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "single_instance.h"
 
@@ -33,7 +37,42 @@ const Program kPrograms[] = {
 };
 
 // What the child does between fork and exec.
-enum class Child { AsIs, NoWriteOverride, FileSizeLimit };
+enum class Child { AsIs, NoWriteOverride, FileSizeLimit, FullRuntimeFolder };
+
+// The status of a child that could not make a file system of its own.
+constexpr int kNoMount = 97;
+
+// Writes the whole of text into a file; false where it cannot.
+bool put(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    const bool done = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// Over the runtime folder, in the child's own mount namespace, a file system of one page, filled
+// to its last byte: a full disk for the child alone. Without the right to mount (a user), the
+// namespace is made in a user namespace that maps the user to itself.
+bool fillRuntimeFolder(const QByteArray& runtime, const QByteArray& filler, const QByteArray& uidMap,
+                       const QByteArray& gidMap)
+{
+    if (::unshare(CLONE_NEWNS) != 0
+        && (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
+            || !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap)))
+        return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", runtime.constData(), "tmpfs", 0, "size=4k,mode=0700") != 0)
+        return false;
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT, 0600);
+    static const char block[512] = {};
+    while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
 
 struct Ended {
     bool finished = false;
@@ -82,8 +121,16 @@ struct FlasherStart : ::testing::Test {
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env_);
-        p->setChildProcessModifier([child] {
-            if (child == Child::NoWriteOverride) {
+        // Made here: between fork and exec the child allocates nothing.
+        const QByteArray runtime = QFile::encodeName(env_.value("XDG_RUNTIME_DIR"));
+        const QByteArray filler = runtime + "/filler";
+        const QByteArray uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
+        const QByteArray gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
+        p->setChildProcessModifier([child, runtime, filler, uidMap, gidMap] {
+            if (child == Child::FullRuntimeFolder) {
+                if (!fillRuntimeFolder(runtime, filler, uidMap, gidMap))
+                    ::_exit(kNoMount);
+            } else if (child == Child::NoWriteOverride) {
                 // Root writes into any folder: without these it is held to the folder's mode like
                 // any user (for a user they are not there to drop).
                 for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
@@ -137,6 +184,8 @@ TEST_F(FlasherStart, WhereNoCopyCanBeReachedTheProgramSaysWhy)
          QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(EACCES))},
         {"a file size limit", Child::FileSizeLimit, [](FlasherStart& t) { t.place(t.folder(40), t.folder(40)); },
          QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(EFBIG))},
+        {"a full disk", Child::FullRuntimeFolder, [](FlasherStart& t) { t.place(t.folder(40), t.folder(40)); },
+         QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(ENOSPC))},
         {"a socket path too long in both folders", Child::AsIs,
          [](FlasherStart& t) { t.place(t.folder(60), t.folder(120)); },
          QStringLiteral("the path of its socket %1/%2 is too long for a local socket")},
@@ -150,6 +199,7 @@ TEST_F(FlasherStart, WhereNoCopyCanBeReachedTheProgramSaysWhy)
             auto p = start(program, c.child);
             const Ended e = waitForEnd(*p);
             ASSERT_TRUE(e.finished);
+            ASSERT_NE(e.status, kNoMount) << "no file system of its own could be mounted for the child";
             EXPECT_EQ(e.status, 1);
             // Qt may warn about the folders too; the program's own line is one.
             const QStringList said = e.errLines.filter(QStringLiteral("cannot start"));
