@@ -1,11 +1,13 @@
 #include "flasher_app.h"
 
+#include "flasher_start.h"
+
 namespace torvel::dsp {
 
 QString CFlasherApp::serverName() { return instanceServerName("#32770", kFlasherCaption); }
 
 CFlasherApp::CFlasherApp(const QString& serverName)
-    : name_(serverName), instance_(serverName)
+    : instance_(serverName)
 {
     QObject::connect(&instance_, &SingleInstance::raiseRequested, &dialog_, [this] {
         dialog_.showNormal();
@@ -14,13 +16,7 @@ CFlasherApp::CFlasherApp(const QString& serverName)
     });
 }
 
-bool CFlasherApp::claim()
-{
-    if (instance_.claim())
-        return true;
-    SingleInstance::knock(name_);
-    return false;
-}
+int CFlasherApp::claim() { return ClaimFlasherStart(instance_, QStringLiteral("Zephin")); }
 
 int CFlasherApp::run()
 {

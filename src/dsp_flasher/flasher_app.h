@@ -16,14 +16,14 @@ public:
 
     explicit CFlasherApp(const QString& serverName = CFlasherApp::serverName());
 
-    // True when this is the first copy; false after the running copy was asked to come forward.
-    bool claim();
+    // -1 when this is the first copy; otherwise the status to end with: 0 after the running copy
+    // was asked to come forward, else (said on stderr and in a box) why no copy can be reached.
+    int claim();
     // Shows the dialog modally; the program ends when it closes.
     int run();
     CFlasherDlg& dialog() { return dialog_; }
 
 private:
-    QString name_;
     SingleInstance instance_;
     CFlasherDlg dialog_;
 };

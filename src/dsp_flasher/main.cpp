@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zephin");
     torvel::dsp::CFlasherApp flasher;
-    if (!flasher.claim())
-        return 0;
+    if (const int status = flasher.claim(); status >= 0)
+        return status;
     return flasher.run();
 }

@@ -1,6 +1,7 @@
 // Quorrel: writes a firmware image into the keypad through the keypad's boot loader.
 #include <QApplication>
 
+#include "flasher_start.h"
 #include "program_start.h"
 #include "main_f.h"
 #include "single_instance.h"
@@ -14,12 +15,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(kApplicationTitle);
 
     // One copy per user: a second start (or the main program) asks the running one to come forward.
-    const QString name = torvel::instanceServerName(kMainWindowClass, kMainCaption);
-    torvel::SingleInstance instance(name);
-    if (!instance.claim()) {
-        torvel::SingleInstance::knock(name);
-        return 0;
-    }
+    torvel::SingleInstance instance(torvel::instanceServerName(kMainWindowClass, kMainCaption));
+    if (const int status = ClaimFlasherStart(instance, QStringLiteral("Quorrel")); status >= 0)
+        return status;
 
     TMainF window;
     QObject::connect(&instance, &torvel::SingleInstance::raiseRequested, &window, [&window] {

@@ -72,29 +72,76 @@ void forEachLineIn(const QByteArray& text, qsizetype from, qsizetype to, F&& f)
         visit(begin, to);
 }
 
-// What goes before lines appended to a file of `size` bytes: the end of an unfinished last line,
-// and, before a section, an empty line, as written files separate their sections.
-QByteArray separatorAfter(int fd, qint64 size, bool section)
+// The length of the line break that starts at text[at]: CR LF, LF or a lone CR; 0 where none does.
+qsizetype breakAt(QByteArrayView text, qsizetype at)
 {
-    char tail[4] = {};
-    const qint64 n = std::min<qint64>(size, sizeof tail);
-    if (n == 0)
+    if (at >= text.size() || (text[at] != '\r' && text[at] != '\n'))
+        return 0;
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// The length of the line break that ends text; 0 when its last line is unfinished.
+qsizetype breakBefore(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')
+        return 2;
+    return n >= 1 && (text[n - 1] == '\r' || text[n - 1] == '\n') ? 1 : 0;
+}
+
+// Where the line that holds text[at] ends, before its line break.
+qsizetype lineEnd(const QByteArray& text, qsizetype at)
+{
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n')
+        ++at;
+    return at;
+}
+
+// The line break that lines added to a text take: its first one, CR LF in a text without one.
+QByteArray lineBreakOf(const QByteArray& text)
+{
+    const qsizetype at = lineEnd(text, 0);
+    return at == text.size() ? QByteArray("\r\n") : text.mid(at, breakAt(text, at));
+}
+
+// What goes between a text ending in `tail` (its last few characters) and lines added after it:
+// the end of an unfinished last line, and, before a section, an empty line, as written files
+// separate their sections. Nothing before the first line of an empty text.
+QByteArray separatorAfter(QByteArrayView tail, bool section, const QByteArray& eol)
+{
+    if (tail.isEmpty())
         return {};
-    if (::pread(fd, tail, std::size_t(n), size - n) != n)
-        return section ? "\r\n\r\n" : "\r\n";
     int breaks = 0;
-    for (qint64 i = n; i > 0 && breaks < 2;) {
-        if (tail[i - 1] == '\n' && i >= 2 && tail[i - 2] == '\r')
-            i -= 2;
-        else if (tail[i - 1] == '\n' || tail[i - 1] == '\r')
-            --i;
-        else
-            break;
-        ++breaks;
-    }
+    for (qsizetype n; breaks < 2 && (n = breakBefore(tail)) > 0; ++breaks)
+        tail.chop(n);
     if (!section)
-        return breaks == 0 ? QByteArray("\r\n") : QByteArray();
-    return breaks >= 2 ? QByteArray() : breaks == 1 ? QByteArray("\r\n") : QByteArray("\r\n\r\n");
+        return breaks == 0 ? eol : QByteArray();
+    return breaks >= 2 ? QByteArray() : breaks == 1 ? eol : eol + eol;
+}
+
+// The last characters of a file of `size` bytes in its form, as 8-bit text: only its line breaks
+// count, so any other character stands as 'x'. Empty for a file without text.
+QByteArray tailOf(int fd, qint64 size, TextForm form)
+{
+    const qint64 unit = form == TextForm::Bytes ? 1 : 2;
+    const qint64 start = form == TextForm::Bytes ? 0 : 2;  // after the mark
+    const qint64 n = std::min<qint64>(size - start, 4 * unit);
+    char raw[8] = {};
+    if (n <= 0)
+        return {};
+    // Unread, the end counts as an unfinished line: a line break too many is harmless, one too few
+    // would join two lines.
+    if (::pread(fd, raw, std::size_t(n), size - n) != n)
+        return "x";
+    if (form == TextForm::Bytes)
+        return QByteArray(raw, qsizetype(n));
+    QByteArray tail;
+    for (qint64 i = 0; i + 1 < n; i += 2) {
+        const auto hi = static_cast<unsigned char>(raw[form == TextForm::Utf16BE ? i : i + 1]);
+        const auto lo = static_cast<unsigned char>(raw[form == TextForm::Utf16BE ? i + 1 : i]);
+        tail += hi == 0 && (lo == '\r' || lo == '\n') ? char(lo) : 'x';
+    }
+    return tail;
 }
 
 template <typename T>
@@ -133,7 +180,11 @@ IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(
     if (loadErrno_ == ENOENT)
         loadErrno_ = 0;  // a missing file is an empty one
     else if (loadErrno_ == 0) {
-        text_ = std::move(file.bytes);
+        diskSize_ = file.bytes.size();
+        FileText read = fileTextOf(std::move(file.bytes));
+        text_ = std::move(read.text);
+        form_ = read.form;
+        notText_ = std::move(read.notText);
         encoding_ = fileEncodingOf(text_);
     }
     parse();
@@ -196,7 +247,7 @@ void IniFile::parse()
     }
     // The last section of the file is where appending goes on.
     tailSection_ = blocks_.empty() ? kNone : blocks_.back().section;
-    tailSize_ = text_.size();
+    tailSize_ = diskSize_;
 }
 
 IniFile::Span IniFile::append(const QByteArray& bytes)
@@ -481,50 +532,94 @@ void IniFile::setValue(quint32 w, const QByteArray& keyName, const QString& valu
 
 QByteArray IniFile::build(bool older) const
 {
-    // The keys of the file given new values, by the place of their lines.
-    std::vector<std::pair<quint32, quint32>> replaced;
-    replaced.reserve(replaced_.size());
-    for (quint32 w : replaced_)
-        replaced.emplace_back(written_[w].origin, w);
-    std::sort(replaced.begin(), replaced.end());
-    auto written = [&](const Written& w) { return older ? w.older : w.value; };
+    auto written = [&](quint32 w) { return older ? written_[w].older : written_[w].value; };
+    const QByteArray eol = lineBreakOf(text_);
+    // The file's text goes out as it is, but for the values written into its lines and the keys
+    // added to its sections: every other byte, comments, empty lines, lines before the first
+    // section, lines without a key, repeated keys and line breaks, stays as it was.
+    struct Edit {
+        quint32 at;
+        quint32 end;   // for a value: the end of the bytes it replaces
+        quint32 what;  // the written_ entry of a value, or the section whose new keys go in
+        bool keys;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(replaced_.size() + sections_.size());
+    for (quint32 w : replaced_) {
+        const Span value = valueOf(lineFrom(written_[w].origin));
+        edits.push_back({value.at, value.at + value.size, w, false});
+    }
+    for (quint32 s = 0; s < sections_.size(); ++s)
+        if (sections_[s].firstBlock != kNone && sections_[s].lastNew != kNone) {
+            const quint32 at = insertionPoint(s);
+            edits.push_back({at, at, s, true});
+        }
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at < b.at : a.keys > b.keys; });
 
     QByteArray out;
     out.reserve(text_.size() + added_.size() + qsizetype(sections_.size() * 8 + written_.size() * 3));
-    auto line = [&](Span s) {
-        out.append(data(s), s.size);
-        out += "\r\n";
+    auto newKeys = [&](quint32 s) {
+        const quint32 last = sections_[s].lastNew;
+        for (quint32 w = written_[last].next;; w = written_[w].next) {
+            out += bytes(written_[w].key);
+            out += '=';
+            out += bytes(written(w));
+            out += eol;
+            if (w == last)
+                break;
+        }
     };
+    qsizetype from = 0;
+    for (const Edit& e : edits) {
+        out.append(text_.constData() + from, e.at - from);
+        from = e.end;
+        if (!e.keys) {
+            out += bytes(written(e.what));
+            continue;
+        }
+        // After a last line that has no line break.
+        if (e.at == quint32(text_.size()) && !out.isEmpty() && breakBefore(out) == 0)
+            out += eol;
+        newKeys(e.what);
+    }
+    out.append(text_.constData() + from, text_.size() - from);
+    // Sections the file did not hold go at its end, each followed by an empty line, as written
+    // files separate their sections.
     for (quint32 s = 0; s < sections_.size(); ++s) {
+        if (sections_[s].firstBlock != kNone)
+            continue;
+        out += separatorAfter(out.right(4), true, eol);
         out += '[';
         out.append(data(sections_[s].name), sections_[s].name.size);
-        out += "]\r\n";
-        forEachBodyLine(s, [&](quint32 begin, quint32 end) {
-            const Ref r{begin, end - begin};
-            if (!std::memchr(text_.constData() + begin, '=', r.size)) {
-                line(r);  // a line without a key goes back as it was
-                return;
-            }
-            const Span key = keyOf(r);
-            Span value = valueOf(r);
-            auto it = std::lower_bound(replaced.begin(), replaced.end(), std::pair(begin, quint32(0)));
-            if (it != replaced.end() && it->first == begin)
-                value = written(written_[it->second]);
-            out.append(data(key), key.size);
-            out += '=';
-            line(value);
-        });
-        if (const quint32 last = sections_[s].lastNew; last != kNone)
-            for (quint32 w = written_[last].next;; w = written_[w].next) {
-                out += bytes(written_[w].key);
-                out += '=';
-                line(written(written_[w]));
-                if (w == last)
-                    break;
-            }
-        out += "\r\n";
+        out += ']';
+        out += eol;
+        if (sections_[s].lastNew != kNone)
+            newKeys(s);
+        out += eol;
     }
     return out;
+}
+
+IniFile::Ref IniFile::lineFrom(quint32 begin) const
+{
+    qsizetype end = lineEnd(text_, begin);
+    qsizetype from = begin;
+    trimSpan(text_, from, end);
+    return {begin, quint32(end - begin)};
+}
+
+quint32 IniFile::insertionPoint(quint32 section) const
+{
+    quint32 block = sections_[section].firstBlock;
+    while (!sameNext_.empty() && sameNext_[block] != kNone)
+        block = sameNext_[block];
+    // After the last line of the section's last block that is neither empty nor a comment, so that
+    // comments and empty lines before the next section stay with that section.
+    qsizetype end = blocks_[block].body;
+    forEachLineIn(text_, blocks_[block].body, bodyEnd(block), [&](qsizetype, qsizetype, qsizetype e) { end = e; });
+    end = lineEnd(text_, end);
+    return quint32(end + breakAt(text_, end));
 }
 
 void IniFile::findDoubtful() const
@@ -593,11 +688,25 @@ QString IniFile::mixedRefusal(const QString& cause, quint32 doubtful) const
 
 bool IniFile::serialize(QByteArray& text, QString* error) const
 {
+    if (!buildText(text, error))
+        return false;
+    text = inFileForm(text, form_);
+    return true;
+}
+
+bool IniFile::buildText(QByteArray& text, QString* error) const
+{
     std::lock_guard lock(mutex_);
+    if (!notText_.isEmpty()) {
+        // Its text would not come back as it was: what does not read is lost at the first write.
+        if (error)
+            *error = QStringLiteral("it cannot be read as text (%1), so it is not written over").arg(notText_);
+        return false;
+    }
     auto utf8 = [&] {
         // Every value written as UTF-8, and the file marked mixed unless it is UTF-8 throughout.
         text = build(false);
-        if (!text.isValidUtf8())
+        if (!text.isValidUtf8() && !text.startsWith("\xEF\xBB\xBF"))
             text.prepend("\xEF\xBB\xBF");
         return true;
     };
@@ -668,9 +777,10 @@ bool IniFile::flush(QString* error)
 bool IniFile::rewrite(QString* error, FileEncoding& written) const
 {
     QByteArray text;
-    if (!serialize(text, error))
+    if (!buildText(text, error))
         return false;
     written = fileEncodingOf(text);
+    text = inFileForm(text, form_);
     // A file larger than the constructor reads would lose every value in it to the next reader.
     if (text.size() > kMaxIniFileSize) {
         *error = QStringLiteral("the file would hold %1 bytes, more than the %2 that can be read back")
@@ -687,7 +797,8 @@ bool IniFile::appendWritten(QString* error)
         return true;
     auto fail = [&](int err, bool tailKnown = false) {
         // The wording of every reader's refusal: "the file is not a regular file".
-        *error = FileBytes{{}, err}.reason();
+        if (err)
+            *error = FileBytes{{}, err}.reason();
         // Unless the file ends as this object left it, the next lines start a section of their own.
         if (!tailKnown)
             tailSection_ = kNone;
@@ -709,6 +820,19 @@ bool IniFile::appendWritten(QString* error)
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return fail(EINVAL);
+    // The lines go on in the form the file has now, read from its mark: a log too large to be read,
+    // or one put in place since, is continued as it stands.
+    TextForm form = TextForm::Bytes;
+    if (unsigned char mark[2]; st.st_size >= 2 && ::pread(fd, mark, 2, 0) == 2)
+        form = mark[0] == 0xFF && mark[1] == 0xFE ? TextForm::Utf16LE
+               : mark[0] == 0xFE && mark[1] == 0xFF ? TextForm::Utf16BE
+                                                    : TextForm::Bytes;
+    if (form != TextForm::Bytes && st.st_size % 2) {
+        *error = QStringLiteral("it is UTF-16 of an odd number of bytes (%1): a line added would not read")
+                     .arg(st.st_size);
+        return fail(0);
+    }
+    const bool utf16 = form != TextForm::Bytes;
 
     // Lines of the section the file ends in go on below it; any other section starts anew.
     quint32 section = st.st_size == tailSize_ ? tailSection_ : kNone;
@@ -716,7 +840,8 @@ bool IniFile::appendWritten(QString* error)
     for (quint32 w : unsaved_) {
         const Written& entry = written_[w];
         const bool newSection = entry.section != section;
-        out += out.isEmpty() ? separatorAfter(fd, st.st_size, newSection) : QByteArray(newSection ? "\r\n" : "");
+        out += out.isEmpty() ? separatorAfter(tailOf(fd, st.st_size, form), newSection, "\r\n")
+                             : QByteArray(newSection ? "\r\n" : "");
         if (newSection) {
             out += '[';
             out += bytes(sections_[entry.section].name);
@@ -727,9 +852,12 @@ bool IniFile::appendWritten(QString* error)
         out += '=';
         // An older file takes the value in its code page where that holds it; a line it cannot
         // hold goes as UTF-8, as a log can only add to its end.
-        out += bytes(encoding_ == FileEncoding::CodePages && entry.older.at != kNone ? entry.older : entry.value);
+        out += bytes(!utf16 && encoding_ == FileEncoding::CodePages && entry.older.at != kNone ? entry.older
+                                                                                         : entry.value);
         out += "\r\n";
     }
+    if (utf16)
+        out = inFileForm(out, form, false);
     for (qsizetype done = 0; done < out.size();) {
         const ssize_t n = ::write(fd, out.constData() + done, std::size_t(out.size() - done));
         if (n < 0 && errno == EINTR)

@@ -30,8 +30,14 @@ inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 // a few stray lines: a write turns it mixed, its values written as UTF-8, so that every UTF-8 value
 // reads as UTF-8 and mending the stray lines leaves it UTF-8 throughout.
 //
+// A file with a UTF-16 byte order mark (either byte order) reads as UTF-16 and is written back in
+// UTF-16, in its byte order, with its mark. A rewrite keeps every line it did not write byte for
+// byte, wherever it stands: comments, empty lines, lines before the first section, lines without a
+// key, keys repeated after the first, line breaks.
+//
 // A file that exists but could not be read whole is never written over: its object starts empty,
-// and flush() refuses, or, for a log that only grows, appends.
+// and flush() refuses, or, for a log that only grows, appends. Nor is a file that is not text
+// (fileTextOf): it reads as far as it goes, and flush() refuses to write it over.
 class IniFile {
 public:
     // How flush() puts the object on disk.
@@ -72,13 +78,16 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 
-    // Rewrite: the whole file, each section's lines then an empty line, CR LF endings, the lines
-    // not written with their bytes as read, written to a temporary file and renamed over the old
-    // one, so a failure never leaves a truncated file. Refused for a file that was not read whole, and for a text larger than the
-    // constructor reads. Append: the keys written since the last flush, added at the end of the
-    // file under their section's name (a section continued from the last flush goes on without
-    // it); a file that is not a regular one is refused. On failure the reason goes to *error and
-    // memory keeps the new values for the next flush.
+    // Rewrite: the whole file, its own bytes but for the values written into its lines, a new key
+    // after the last line of its section that is neither empty nor a comment, a new section at the
+    // end followed by an empty line, new lines with the file's first line break (CR LF in a file
+    // without one); written to a temporary file and renamed over the old one, so a failure never
+    // leaves a truncated file. Refused for a file that was not read whole or is not text, and for
+    // a text larger than the constructor reads. Append: the keys written since the last flush,
+    // added at the end of the file under their section's name (a section continued from the last
+    // flush goes on without it), in UTF-16 when the file on disk has its mark; a file that is not
+    // a regular one, or UTF-16 of an odd number of bytes, is refused. On failure the reason goes to
+    // *error and memory keeps the new values for the next flush.
     bool flush(QString* error = nullptr);
 
     // The text a rewriting flush() would write; false, with the reason, when no text keeps every
@@ -156,7 +165,16 @@ private:
     void growKeys(std::size_t keys);
     void placeKey(Ref r);
     void setValue(quint32 w, const QByteArray& keyName, const QString& value);
+    // The text of the file with what was written since: the file's own lines as they were, but for
+    // the values written into them, new keys after the last line of their section, new sections at
+    // the end. In the file's 8-bit form (UTF-8 for a UTF-16 file); with older, an older file's
+    // values in their code pages.
     QByteArray build(bool older) const;
+    bool buildText(QByteArray& text, QString* error) const;
+    // The trimmed line that starts at begin.
+    Ref lineFrom(quint32 begin) const;
+    // Where the keys written into a section of the file that it did not hold go.
+    quint32 insertionPoint(quint32 section) const;
     void findDoubtful() const;
     bool spoiltUtf8() const;
     quint32 doubtfulKept() const;
@@ -168,6 +186,9 @@ private:
     Saving saving_;
     int loadErrno_ = 0;
     FileEncoding encoding_ = FileEncoding::Utf8;  // of the file as read or last rewritten
+    TextForm form_ = TextForm::Bytes;             // kept at every rewrite
+    QString notText_;                             // why the file is no text; it is then not rewritten
+    qint64 diskSize_ = 0;                         // of the file as read
     quint32 unstorable_ = 0;  // written values an older file's code pages cannot hold
     // The key lines whose values read one way in an older file and another in UTF-8, by where they
     // start, and the number of values that are not UTF-8: found once, when a rewrite first needs them.

@@ -16,15 +16,29 @@ QString instanceServerName(const QString& windowClass, const QString& caption);
 
 // One running copy per user: the first copy claims the name and listens on it; a later start or
 // the main program's launcher knocks, and the running copy is asked to raise its window.
+//
+// The lock file and the socket live in the user's runtime folder. A socket's address holds a
+// path of at most 106 bytes; where the runtime folder's path leaves the name too long, the socket
+// goes into a folder of the user's own in the temporary folder (mode 0700, checked), named by a
+// hash of the path it stands for, so every copy and the launcher still meet at one place.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    enum class Claim {
+        First,   // this process listens and emits raiseRequested() on a knock
+        Raised,  // another copy holds the name and came forward when asked
+        Failed,  // neither: failure() says why
+    };
+
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first: it then listens and emits raiseRequested() on a knock.
-    // False when another copy holds the name (the caller knocks and exits).
-    bool claim();
+    // A copy that holds the lock but has no socket yet may still be starting: it is asked again
+    // until answerWaitMs have passed, and taken over when its lock goes.
+    Claim claim(int answerWaitMs = 5000);
+    // Why the last claim() failed, as a sentence's end for the user ("its lock file ... cannot be
+    // written (File too large)").
+    const QString& failure() const { return failure_; }
     // Asks a running copy to raise itself; true when one answered.
     static bool knock(const QString& serverName, int timeoutMs = 2000);
 
@@ -33,8 +47,10 @@ signals:
 
 private:
     void onConnection();
+    Claim listen();
 
     QString name_;
+    QString failure_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };

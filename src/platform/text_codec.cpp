@@ -126,6 +126,70 @@ QString decodeLegacy(QByteArrayView bytes, const char* codepage, qsizetype maxBy
 
 bool isUtf8Text(QByteArrayView bytes) { return bytes.isValidUtf8(); }
 
+FileText fileTextOf(QByteArray bytes)
+{
+    FileText out;
+    const auto byteAt = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
+        out.form = TextForm::Utf16LE;
+    else if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
+        out.form = TextForm::Utf16BE;
+    if (out.form == TextForm::Bytes) {
+        if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+            out.notText = QStringLiteral("byte %1 is a NUL, which no text holds: is it UTF-16 without its byte "
+                                         "order mark?").arg(nul + 1);
+        out.text = std::move(bytes);
+        return out;
+    }
+    const bool big = out.form == TextForm::Utf16BE;
+    const qsizetype units = (bytes.size() - 2) / 2;
+    if (bytes.size() % 2)
+        out.notText = QStringLiteral("it begins with a UTF-16 byte order mark but has an odd number of bytes (%1)")
+                          .arg(bytes.size());
+    auto unitAt = [&](qsizetype i) {
+        const qsizetype at = 2 + 2 * i;
+        return char16_t(big ? byteAt(at) << 8 | byteAt(at + 1) : byteAt(at + 1) << 8 | byteAt(at));
+    };
+    QString text(units, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = unitAt(i);
+        const bool high = QChar::isHighSurrogate(u), low = QChar::isLowSurrogate(u);
+        if (high && i + 1 < units && QChar::isLowSurrogate(unitAt(i + 1))) {
+            to[i] = u;
+            to[i + 1] = unitAt(i + 1);
+            ++i;
+            continue;
+        }
+        if ((high || low || u == 0) && out.notText.isEmpty())
+            out.notText = u == 0 ? QStringLiteral("character %1 is a NUL, which no text holds").arg(i + 1)
+                                 : QStringLiteral("character %1 is half of a UTF-16 pair without its other half").arg(i + 1);
+        to[i] = high || low ? char16_t(0xFFFD) : u;
+    }
+    out.text = text.toUtf8();
+    return out;
+}
+
+QByteArray inFileForm(QByteArrayView text, TextForm form, bool withMark)
+{
+    if (form == TextForm::Bytes)
+        return text.toByteArray();
+    const QString units = QString::fromUtf8(text);
+    const bool big = form == TextForm::Utf16BE;
+    QByteArray out;
+    out.reserve(2 * units.size() + 2);
+    auto put = [&](char16_t u) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    };
+    if (withMark)
+        put(0xFEFF);
+    for (QChar c : units)
+        put(c.unicode());
+    return out;
+}
+
 int codepageLanguageOfKey(QByteArrayView key)
 {
     key = key.trimmed();

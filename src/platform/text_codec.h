@@ -31,6 +31,32 @@ enum class FileEncoding {
 };
 FileEncoding fileEncodingOf(QByteArrayView bytes);
 
+// How a text file's characters are stored. The older program and its editors wrote 8-bit text
+// (UTF-8 or a code page); Windows editors also save "Unicode", UTF-16 with a byte order mark, which
+// the Windows INI functions read as well.
+enum class TextForm {
+    Bytes,    // 8-bit text, a UTF-8 byte order mark included
+    Utf16LE,  // begins with FF FE
+    Utf16BE,  // begins with FE FF
+};
+
+// A file's bytes as the text readers take them: UTF-16 turned into UTF-8 without its mark, any
+// other file as it is, so one reader serves every form.
+struct FileText {
+    QByteArray text;
+    TextForm form = TextForm::Bytes;
+    // Empty for a text file; otherwise why the file is not one: UTF-16 of an odd number of bytes or
+    // with a lone surrogate, or a NUL (which no text holds: an 8-bit file with NULs is most often
+    // UTF-16 that lost its mark). Such a file reads as far as it goes (a broken UTF-16 character as
+    // U+FFFD), but it is never written over: its text would not come back as it was.
+    QString notText;
+};
+FileText fileTextOf(QByteArray bytes);
+
+// 8-bit text in a file's form: UTF-8 text as UTF-16 in that byte order, with the mark when withMark
+// (a whole file, not lines added to one); Bytes returns the text as it is.
+QByteArray inFileForm(QByteArrayView text, TextForm form, bool withMark = true);
+
 // The language whose code page a value is stored in, read from its key: the number after the key's
 // last point ("102.2", "btnCapture.Cap.1"), or the last digit of an alarm text key ("Name1",
 // "ReasonA2"); -1 when the key names no language.

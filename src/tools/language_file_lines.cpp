@@ -28,7 +28,8 @@ bool isSectionLine(QByteArrayView line)
 
 } // namespace
 
-LanguageFileText::LanguageFileText(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(fileEncodingOf(bytes_))
+LanguageFileText::LanguageFileText(QByteArray bytes)
+    : bytes_(fileTextOf(std::move(bytes)).text), encoding_(fileEncodingOf(bytes_))
 {
     const char* data = bytes_.constData();
     const qsizetype n = bytes_.size();

@@ -14,7 +14,8 @@ namespace torvel {
 // The text of a language file as its bytes and the offsets of its lines. A line is decoded (with
 // the one text decoder, as the program reads the file) only when it is asked for, so a file of
 // millions of lines costs its own size and four bytes a line. Lines end at CR LF, LF or a lone CR;
-// a file's last line needs no ending, and a leading byte order mark is no text.
+// a file's last line needs no ending, and a leading byte order mark is no text. A UTF-16 file is
+// held as its UTF-8 text.
 class LanguageFileText {
 public:
     explicit LanguageFileText(QByteArray bytes);

@@ -5,6 +5,7 @@
 
 #include "core_fixture.h"
 #include "ini_file.h"
+#include "legacy_text.h"
 
 using torvel::kMaxIniFileSize;
 
@@ -46,6 +47,21 @@ TEST_F(DiagLogTest, LinesOfOneSecondAllSurviveAndBreaksAreEscaped)
     ASSERT_TRUE(Init_INI_File());
     Add2Inf("after restart");
     EXPECT_EQ(reread().readString(today(), "10:15:03#2", {}), "after restart");
+}
+
+// A log saved as "Unicode" by a Windows editor goes on in UTF-16, its comments and lines untouched.
+TEST_F(DiagLogTest, AUtf16LogGoesOnInUtf16)
+{
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        Free_INI_File();
+        const QString old = QStringLiteral("; 記錄 of the older program\r\n[13.12.2026]\r\n09:00:00=昨天\r\n");
+        put("LOG.ini", legacy::utf16(old, big));
+        ASSERT_TRUE(Init_INI_File());
+        Add2Inf(QStringLiteral("通信异常"));
+        EXPECT_EQ(get("LOG.ini"), legacy::utf16(old + "\r\n[" + today() + "]\r\n10:15:02=通信异常\r\n", big));
+        EXPECT_EQ(reread().readString(today(), "10:15:02", {}), QStringLiteral("通信异常"));
+    }
 }
 
 // A log grows for years and is never trimmed: once it is too large to be read, every old byte

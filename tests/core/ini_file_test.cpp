@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core_fixture.h"
+#include "heap_in_use.h"
 #include "hostile_files.h"
 #include "ini_file.h"
 #include "legacy_text.h"
@@ -105,7 +106,7 @@ TEST_F(IniFileTest, IntegerLookups)
 
 TEST_F(IniFileTest, WritesInPlaceAppendAndFlushForm)
 {
-    QString p = file("; comment is dropped\r\nlost=outside\r\n[A]\r\nx=1\r\nfree text\r\ny=2\r\n[B]\r\nz=3\r\n");
+    QString p = file("; comment is kept\r\nkept=outside\r\n[A]\r\nx=1\r\nfree text\r\ny=2\r\n[B]\r\nz=3\r\n");
     IniFile ini(p);
     ini.writeInteger("a", "X", 10);      // in place, keeps the stored spelling of the key
     ini.writeString("B", "new", "v");   // appended at the end of its section
@@ -114,7 +115,7 @@ TEST_F(IniFileTest, WritesInPlaceAppendAndFlushForm)
     ASSERT_TRUE(ini.flush());
     QFile f(p);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[A]\r\nx=10\r\nfree text\r\ny=2\r\n\r\n"
+    EXPECT_EQ(f.readAll(), QByteArray("; comment is kept\r\nkept=outside\r\n[A]\r\nx=10\r\nfree text\r\ny=2\r\n"
                                       "[B]\r\nz=3\r\nnew=v\r\n\r\n"
                                       "[C]\r\nk=\r\n\r\n"));
 }
@@ -138,9 +139,186 @@ TEST_F(IniFileTest, WritesBetweenSectionsKeepEveryLookupInPlace)
         EXPECT_EQ(ini.readString(parts[0], parts[1], "<def>"), QString::fromLatin1(value)) << key;
     }
     EXPECT_EQ(ini.keyNames("a"), (QStringList{"x", "z", "new", "newer"}));
-    EXPECT_EQ(ini.serialize(), QByteArray("[A]\r\nx=1\r\nz=3\r\nX=shadowed\r\nnew=n\r\nnewer=m\r\n\r\n"
-                                          "[B]\r\ny=20\r\n\r\n[C]\r\nc=5\r\n\r\n[D]\r\nw=4\r\n\r\n"
-                                          "[e]\r\nk=6\r\n\r\n"));
+    // New keys go to the last place the section stands; the file's own line breaks are kept.
+    EXPECT_EQ(ini.serialize(), QByteArray("[A]\nx=1\n[B]\ny=20\n[a]\nz=3\nX=shadowed\nnew=n\nnewer=m\n"
+                                          "[C]\nc=5\n[D]\nw=4\n\n[e]\nk=6\n\n"));
+}
+
+// A rewrite changes only what was written: every other line stays byte for byte where it stands,
+// whatever its shape, and the same file written again without a change comes out the same.
+TEST_F(IniFileTest, ARewriteKeepsEveryLineItDidNotWrite)
+{
+    struct Write {
+        const char *section, *key, *value;
+    };
+    struct Case {
+        const char* name;
+        QByteArray before;
+        std::vector<Write> writes;
+        QByteArray after;
+    } cases[] = {
+        {"a comment inside a section", "[Global]\r\n; keep me\r\nLangSW=1\r\n", {{"Global", "LangSW", "2"}},
+         "[Global]\r\n; keep me\r\nLangSW=2\r\n"},
+        {"lines before the first section", "; settings\r\n\r\nstray=1\r\nno key\r\n[Global]\r\nLangSW=1\r\n",
+         {{"Global", "LangSW", "0"}}, "; settings\r\n\r\nstray=1\r\nno key\r\n[Global]\r\nLangSW=0\r\n"},
+        {"blanks around the name and the value", "[S]\r\n  Key \t=  old  \r\n", {{"s", "key", "new"}},
+         "[S]\r\n  Key \t=  new  \r\n"},
+        {"an empty value", "[S]\r\nk=\r\nl=  \r\n", {{"S", "k", "1"}, {"S", "l", "2"}}, "[S]\r\nk=1\r\nl=2  \r\n"},
+        {"a key repeated after the first", "[S]\r\nk=first\r\nK=second\r\n", {{"S", "k", "new"}},
+         "[S]\r\nk=new\r\nK=second\r\n"},
+        {"a new key before the comment that opens the next section",
+         "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=1\r\n", {{"A", "z", "2"}},
+         "[A]\r\nx=1\r\nz=2\r\n\r\n; about B\r\n[B]\r\ny=1\r\n"},
+        {"a new key after a line without a key", "[A]\r\nx=1\r\nfree text\r\n", {{"A", "z", "2"}},
+         "[A]\r\nx=1\r\nfree text\r\nz=2\r\n"},
+        {"a new key in a section of comments only", "[A]\r\n; none yet\r\n[B]\r\n", {{"A", "x", "1"}},
+         "[A]\r\nx=1\r\n; none yet\r\n[B]\r\n"},
+        {"a new key in the last place a repeated section stands", "[A]\r\nx=1\r\n[B]\r\n[a]\r\nz=1\r\n; end\r\n",
+         {{"A", "new", "1"}}, "[A]\r\nx=1\r\n[B]\r\n[a]\r\nz=1\r\nnew=1\r\n; end\r\n"},
+        {"line feeds only", "; c\n[S]\nk=1\n\n[T]\nt=1\n", {{"S", "n", "2"}, {"U", "u", "3"}},
+         "; c\n[S]\nk=1\nn=2\n\n[T]\nt=1\n\n[U]\nu=3\n\n"},
+        {"carriage returns only", "[S]\rk=1\r", {{"S", "n", "2"}}, "[S]\rk=1\rn=2\r"},
+        {"mixed line breaks", "[S]\nk=1\r\n; c\r[T]\n", {{"S", "k", "2"}, {"T", "t", "3"}},
+         "[S]\nk=2\r\n; c\r[T]\nt=3\n"},
+        {"a last line without a break", "[S]\r\nk=1", {{"S", "n", "2"}}, "[S]\r\nk=1\r\nn=2\r\n"},
+        {"a last header without a break", "; c\r\n[S]", {{"S", "n", "2"}, {"T", "t", "3"}},
+         "; c\r\n[S]\r\nn=2\r\n\r\n[T]\r\nt=3\r\n\r\n"},
+        {"blanks and tabs on other lines", "\t; tab  \r\n   \r\n[S]\r\n\t\r\n k = 1 \r\n", {{"S", "k", "2"}},
+         "\t; tab  \r\n   \r\n[S]\r\n\t\r\n k = 2 \r\n"},
+        {"a UTF-8 byte order mark", "\xEF\xBB\xBF; c\r\n[S]\r\nk=1\r\n", {{"S", "k", "2"}},
+         "\xEF\xBB\xBF; c\r\n[S]\r\nk=2\r\n"},
+        {"a new file", "", {{"S", "k", "v"}, {"T", "t", ""}}, "[S]\r\nk=v\r\n\r\n[T]\r\nt=\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = file(c.before);
+        {
+            IniFile ini(p);
+            EXPECT_EQ(ini.serialize(), c.before);  // nothing written: nothing changed
+            for (const Write& w : c.writes)
+                ini.writeString(w.section, w.key, w.value);
+            ASSERT_TRUE(ini.flush());
+        }
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after);
+        const IniFile again(p);
+        for (const Write& w : c.writes)
+            EXPECT_EQ(again.readString(w.section, w.key, "<absent>"), w.value) << w.key;
+        EXPECT_EQ(again.serialize(), c.after);
+    }
+}
+
+// A file saved as "Unicode" (UTF-16 with a byte order mark, either order) reads as its text, and a
+// write keeps its form, its mark and every line it did not write, comments above and inside sections
+// included.
+TEST_F(IniFileTest, Utf16FilesAreReadAndWrittenBackInTheirForm)
+{
+    const QString before = QStringLiteral("; 設定 of the older program\r\n\r\n[Global]\r\n; keep me\r\nLangSW=1\r\n\r\n"
+                                          "[Texts]\r\n1.1=伺服參數\r\n2.2=参数 \U0001F527\r\n");
+    const QString after = QStringLiteral("; 設定 of the older program\r\n\r\n[Global]\r\n; keep me\r\nLangSW=2\r\n"
+                                         "Added=新增\r\n\r\n[Texts]\r\n1.1=伺服參數\r\n2.2=参数 \U0001F527\r\n"
+                                         "\r\n[New]\r\nk=v\r\n\r\n");
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        const QString p = file(legacy::utf16(before, big));
+        {
+            IniFile ini(p);
+            EXPECT_FALSE(ini.loadFailed());
+            EXPECT_EQ(ini.readInteger("Global", "LangSW", -1), 1);
+            EXPECT_EQ(ini.readString("texts", "1.1", {}), QStringLiteral("伺服參數"));
+            EXPECT_EQ(ini.readString("Texts", "2.2", {}), QStringLiteral("参数 \U0001F527"));
+            EXPECT_EQ(ini.keyNames("Texts"), (QStringList{"1.1", "2.2"}));
+            EXPECT_EQ(ini.serialize(), legacy::utf16(before, big));
+            ini.writeInteger("Global", "LangSW", 2);
+            ini.writeString("Global", "Added", QStringLiteral("新增"));
+            ini.writeString("New", "k", "v");
+            QString error;
+            ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+        }
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), legacy::utf16(after, big));
+        const IniFile again(p);
+        EXPECT_EQ(again.readInteger("Global", "LangSW", -1), 2);
+        EXPECT_EQ(again.readString("Global", "Added", {}), QStringLiteral("新增"));
+        EXPECT_EQ(again.readString("Texts", "1.1", {}), QStringLiteral("伺服參數"));
+    }
+}
+
+// A file that is not text would not come back as it was: it reads as far as it goes, and a write
+// is refused with the reason, the file left as it is. UTF-16 needs its mark: without it the NULs of
+// its ASCII characters tell it is no 8-bit text.
+TEST_F(IniFileTest, AFileThatIsNotTextIsNeverWrittenOver)
+{
+    const QString text = QStringLiteral("[Global]\r\n; keep me\r\nLangSW=1\r\n");
+    const QByteArray le = legacy::utf16(text, false);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int langSW;  // as it reads
+        const char* reason;
+    } cases[] = {
+        {"UTF-16 of an odd length", le + "\x20", 1, "an odd number of bytes (65)"},
+        {"UTF-16 with a lone surrogate", le + legacy::utf16(QString(QChar(0xD800)) + "\r\n", false, false), 1,
+         "character 32 is half of a UTF-16 pair"},
+        {"UTF-16 with a NUL", legacy::utf16(text + QChar(0) + "\r\n", true), 1, "character 32 is a NUL"},
+        {"UTF-16 without its mark", legacy::utf16(text, false, false), -1, "byte 2 is a NUL"},
+        {"8-bit with a NUL", QByteArray("[Global]\r\nLangSW=1\r\nx=\0y\r\n", 26), 1, "byte 23 is a NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = file(c.bytes);
+        IniFile ini(p);
+        EXPECT_FALSE(ini.loadFailed());
+        EXPECT_EQ(ini.readInteger("Global", "LangSW", -1), c.langSW);
+        ini.writeInteger("Global", "LangSW", 2);
+        QString reason;
+        EXPECT_FALSE(ini.flush(&reason));
+        EXPECT_TRUE(reason.startsWith("it cannot be read as text (")) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith("so it is not written over")) << reason.toStdString();
+        EXPECT_EQ(ini.readInteger("Global", "LangSW", -1), 2);  // kept in memory
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
+    }
+}
+
+// The reader's bounds hold for UTF-16 as for any file: a FIFO is not waited on, a file one byte
+// over the limit is refused unread, and one at the limit (three bytes of UTF-8 for each two of
+// UTF-16) costs a bounded multiple of its size. A write whose UTF-16 would pass the limit is refused.
+TEST_F(IniFileTest, HostileUtf16FilesAreBounded)
+{
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_TRUE(hostile::makeFifo(fifo));
+    {
+        hostile::HangWatchdog watchdog("UTF-16 reader on a FIFO");
+        IniFile ini(fifo);
+        EXPECT_EQ(ini.loadErrno(), EINVAL);
+    }
+    const QString line = QStringLiteral("[S]\r\nk=") + QString(3, QChar(0x4E2D)) + "\r\n";
+    QByteArray huge = legacy::utf16(line, false);
+    const QByteArray filler = legacy::utf16(QStringLiteral("中"), false, false);
+    huge.reserve(kMaxIniFileSize + 2);
+    while (huge.size() + filler.size() <= kMaxIniFileSize)
+        huge += filler;
+    ASSERT_EQ(huge.size(), kMaxIniFileSize);
+    const QString atLimit = file(huge, "limit.ini");
+    {
+        const std::size_t heapBefore = heapInUse();
+        IniFile ini(atLimit);
+        EXPECT_FALSE(ini.loadFailed());
+        EXPECT_EQ(ini.readString("S", "k", {}).left(3), QString(3, QChar(0x4E2D)));
+        EXPECT_LT(heapInUse() - heapBefore, std::size_t(4 * kMaxIniFileSize));
+        ini.writeString("S", "more", "x");
+        QString reason;
+        EXPECT_FALSE(ini.flush(&reason));
+        EXPECT_TRUE(reason.contains("can be read back")) << reason.toStdString();
+    }
+    const QString over = file(huge + QByteArray("\x20\x00", 2), "over.ini");
+    IniFile ini(over);
+    EXPECT_EQ(ini.loadErrno(), EFBIG);
 }
 
 TEST_F(IniFileTest, MissingFileIsEmptyAndCreatedByFlush)
@@ -340,6 +518,49 @@ TEST_F(IniFileTest, AppendingKeepsEveryOldByte)
     }
 }
 
+// A log saved as "Unicode" goes on in UTF-16, in its byte order, also when it is too large to be
+// read; one of an odd number of bytes takes no line, which could not read after it.
+TEST_F(IniFileTest, AppendingToAUtf16LogKeepsItsForm)
+{
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        for (bool tooLarge : {false, true}) {
+            SCOPED_TRACE(tooLarge ? "too large to read" : "read");
+            QByteArray old = legacy::utf16(QStringLiteral("[2.1.2026]\r\n09:00:00=舊\r\n"), big);
+            if (tooLarge)  // a comment line of spaces, as long as the reader's limit
+                old += legacy::utf16(";" + QString(int(kMaxIniFileSize / 2), u' ') + "\r\n", big, false);
+            const QString p = file(old, "LOG.ini");
+            IniFile log(p, IniFile::Saving::Append);
+            EXPECT_EQ(log.loadFailed(), tooLarge);
+            log.writeString("2.1.2026", "10:00:00", QStringLiteral("通信异常"));
+            log.writeString("3.1.2026", "00:00:00", "c");
+            QString error;
+            ASSERT_TRUE(log.flush(&error)) << error.toStdString();
+            QFile f(p);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString added = tooLarge ? QStringLiteral("\r\n[2.1.2026]\r\n10:00:00=通信异常\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n")
+                                           : QStringLiteral("10:00:00=通信异常\r\n\r\n[3.1.2026]\r\n00:00:00=c\r\n");
+            EXPECT_EQ(f.readAll(), old + legacy::utf16(added, big, false));
+            if (!tooLarge) {
+                const IniFile again(p);
+                EXPECT_EQ(again.readString("2.1.2026", "09:00:00", {}), QStringLiteral("舊"));
+                EXPECT_EQ(again.readString("2.1.2026", "10:00:00", {}), QStringLiteral("通信异常"));
+                EXPECT_EQ(again.readString("3.1.2026", "00:00:00", {}), "c");
+            }
+        }
+    }
+    const QByteArray odd = legacy::utf16(QStringLiteral("[2.1.2026]\r\n09:00:00=old\r\n"), false) + "\x20";
+    const QString p = file(odd, "odd.ini");
+    IniFile log(p, IniFile::Saving::Append);
+    log.writeString("2.1.2026", "10:00:00", "new");
+    QString error;
+    EXPECT_FALSE(log.flush(&error));
+    EXPECT_TRUE(error.contains("UTF-16 of an odd number of bytes")) << error.toStdString();
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), odd);
+}
+
 // Appending opens nothing but a regular file; the lines stay in memory for a later flush.
 TEST_F(IniFileTest, AppendingRefusesWhatIsNoRegularFile)
 {
@@ -375,7 +596,7 @@ TEST_F(IniFileTest, WritesNoFileLargerThanItReads)
 {
     const QString p = file("[S]\r\nk=old\r\n");
     IniFile ini(p);
-    const qsizetype lines = QByteArray("[S]\r\nk=\r\n\r\n").size();
+    const qsizetype lines = QByteArray("[S]\r\nk=\r\n").size();
     ini.writeString("S", "k", QString((16 << 20) - lines + 1, u'x'));
     QString reason;
     EXPECT_FALSE(ini.flush(&reason));

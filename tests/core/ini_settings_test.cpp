@@ -32,7 +32,7 @@ TEST_F(SettingsTest, DefaultsWithoutFilesAndExitWriteHoldsOnlyComm)
 
 TEST_F(SettingsTest, StoredValuesAsTheFileWritesThem)
 {
-    put("TorvB_SW.ini", "; kept only until the first write\r\n[GLOBAL]\r\n  langsw  =  0x2  \r\n"
+    put("TorvB_SW.ini", "; kept at every write\r\n[GLOBAL]\r\n  langsw  =  0x2  \r\n"
                         "[Comm]\r\nPort=$3\r\nSta=abc\r\nBaud=\r\nProtocol=7\r\n[Scope]\r\ns20m2=6\r\n");
     ASSERT_TRUE(Init_INI_File());
     int port, sta, baud, protocol;
@@ -47,8 +47,7 @@ TEST_F(SettingsTest, StoredValuesAsTheFileWritesThem)
     // A language change goes to disk at once; the link settings only when written at exit.
     ASSERT_TRUE(WriteLangSW(1));
     QByteArray disk = get("TorvB_SW.ini");
-    EXPECT_FALSE(disk.contains("comment"));
-    EXPECT_TRUE(disk.contains("langsw=1\r\n"));
+    EXPECT_TRUE(disk.startsWith("; kept at every write\r\n[GLOBAL]\r\n  langsw  =  1  \r\n[Comm]"));
     EXPECT_TRUE(disk.contains("Port=$3\r\n"));
     ASSERT_TRUE(WriteS20M2(1));
     ASSERT_TRUE(WriteShakingMode(2));

@@ -351,16 +351,18 @@ TEST_F(FlasherDlgTest, ASecondStartRaisesTheFirst)
               instanceServerName("#32770", "Marvek Torv DSP Firmware Update Tool   v3.00(Customer Version)"));
     const QString name = QString("zephin-test-%1").arg(::getpid());
     CFlasherApp first(name);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), -1);
     first.dialog().hide();
 
-    // The second copy starts elsewhere (here: another thread) while the first serves its events.
+    // The second copy starts elsewhere (here: another thread) while the first serves its events,
+    // and ends quietly: status 0, no box.
     CFlasherApp second(name);
-    std::atomic<int> claimed{-1};
-    std::thread start([&] { claimed = second.claim() ? 1 : 0; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed.load() >= 0; }, 10000));
+    std::atomic<int> claimed{-2};
+    std::thread start([&] { claimed = second.claim(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed.load() >= -1; }, 10000));
     start.join();
     EXPECT_EQ(claimed.load(), 0);
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_TRUE(first.dialog().isVisible());
 }
 

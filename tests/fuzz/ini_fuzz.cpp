@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the settings file reader: it must read them without crashing or
-// overrunning, and every lookup on what it read must hold.
+// overrunning, every lookup on what it read must hold, and a file written without a change must
+// come back as it was, in every form (8-bit, UTF-16 of either byte order).
 #include <QDir>
 #include <QFile>
 #include <cstddef>
@@ -31,7 +32,7 @@ QByteArray serializedAfterReading(const QString& path, const char* bytes, qint64
     QFile::remove(path);
     if (lookUp) {
         // Every key of every section, looked up the ways the programs do.
-        for (const QByteArray& line : ini.serialize().split('\n')) {
+        for (const QByteArray& line : torvel::fileTextOf(ini.serialize()).text.split('\n')) {
             const QByteArray trimmed = line.trimmed();
             if (!trimmed.startsWith('[') || !trimmed.endsWith(']'))
                 continue;
@@ -53,7 +54,26 @@ QByteArray serializedAfterReading(const QString& path, const char* bytes, qint64
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = scratch();
-    const QByteArray once = serializedAfterReading(path, reinterpret_cast<const char*>(data), qint64(size), true);
+    // Read and written back without a change, a text file is the same bytes; only an older file that
+    // is UTF-8 spoilt by stray lines takes the mark of a mixed one. A file that is not text is not
+    // written at all.
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(input);
+    }
+    {
+        const torvel::IniFile ini(path);
+        QByteArray same;
+        const bool text = torvel::fileTextOf(input).notText.isEmpty();
+        if (ini.serialize(same) != text)
+            __builtin_trap();
+        if (text && same != input && same != "\xEF\xBB\xBF" + input)
+            __builtin_trap();
+    }
+    const QByteArray once = serializedAfterReading(path, input.constData(), input.size(), true);
     int value = 0;
     torvel::parseIniInteger(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), value);
     // A file the reader wrote reads back to the same text.

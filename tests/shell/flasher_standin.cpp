@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     const QByteArray pid = QByteArray::number(qint64(getpid()));
 
     torvel::SingleInstance instance(torvel::instanceServerName(program.windowClass, program.caption));
-    if (!instance.claim()) {
+    if (instance.claim() != torvel::SingleInstance::Claim::First) {
         record(logPath, "refused " + pid + ' ' + QByteArray::number(argc - 1));
         return 1;
     }

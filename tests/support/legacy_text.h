@@ -114,4 +114,18 @@ inline QMap<QByteArray, QByteArray> rawValues(const QByteArray& text)
     return values;
 }
 
+// A text as a Windows editor saves it as "Unicode": UTF-16 in either byte order, with its byte
+// order mark unless told otherwise.
+inline QByteArray utf16(const QString& text, bool bigEndian, bool mark = true)
+{
+    QByteArray out;
+    const QString all = mark ? QChar(0xFEFF) + text : text;
+    for (QChar c : all) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
 } // namespace legacy

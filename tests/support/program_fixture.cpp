@@ -26,6 +26,9 @@ void ProgramFixture::SetUp()
         return;
     DriveReleases::instance().clear();
     ComPortMutex::setFolder(folder.path());
+    beforeStart();
+    if (HasFatalFailure())
+        return;
     InstallTorvelBSeams();
     main = std::make_unique<TMain_F>();
     ASSERT_TRUE(main->initialized()) << shownTexts();

@@ -20,6 +20,9 @@ struct ProgramFixture : DriveFixture {
 
     void SetUp() override;
     void TearDown() override;
+    // Runs once the program folder is ready and before the main window starts: a fixture puts
+    // files of its own there.
+    virtual void beforeStart() {}
 
     // Triggers a menu command (its action name, e.g. "muScope") and returns the window it opened,
     // once its first activation has run.

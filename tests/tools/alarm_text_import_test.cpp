@@ -17,6 +17,7 @@
 #include "para_confg_tool_form.h"
 #include "scripted_prompter.h"
 #include "tools_folder.h"
+#include "legacy_text.h"
 #include "zip_peek.h"
 
 using torvel::AlarmDocFormat;
@@ -132,6 +133,33 @@ TEST_F(AlarmImportTest, AnImportAgainReplacesInPlaceAndLeavesOtherLanguages)
     EXPECT_EQ(f.readString("ALE6", "Content0", ""), "New = text");
     EXPECT_EQ(f.keyNames("ALE6"), (QStringList{"Name0", "Name1", "Content0", "ReasonA0", "CheckA0", "HandleA0"}));
     EXPECT_EQ(f.readString("ALE7", "Name0", ""), "Keep");
+}
+
+// An alarm file saved as "Unicode" stays UTF-16, its comments and the lines of other languages as
+// they were.
+TEST_F(AlarmImportTest, AnImportIntoAUtf16FileKeepsItsFormAndEveryOtherLine)
+{
+    const QString before = QStringLiteral("; 警報文字\r\n\r\n[ALE6]\r\n; from the manual\r\nName0=Old\r\nName1=舊\r\n\r\n"
+                                          "[ALE7]\r\nName0=Keep\r\n");
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        {
+            QFile f(ini());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(legacy::utf16(before, big));
+        }
+        const QString doc = document("again.docx", {{{"6", "Overload", "New = text"}, {"Load", "Weigh", "Lighten"}}});
+        QString error;
+        ASSERT_TRUE(run({{doc, "0"}}, AlarmDocFormat::PerTable, &error)) << error.toStdString();
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), legacy::utf16(QStringLiteral("; 警報文字\r\n\r\n[ALE6]\r\n; from the manual\r\n"
+                                                            "Name0=Overload\r\nName1=舊\r\nContent0=New = text\r\n"
+                                                            "ReasonA0=Load\r\nCheckA0=Weigh\r\nHandleA0=Lighten\r\n\r\n"
+                                                            "[ALE7]\r\nName0=Keep\r\n"),
+                                             big));
+        EXPECT_EQ(read("ALE6", "Name1"), QStringLiteral("舊"));
+    }
 }
 
 TEST_F(AlarmImportTest, AnUnreadableDocumentWritesNothing)

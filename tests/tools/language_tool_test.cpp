@@ -344,6 +344,23 @@ TEST_F(ToolsFormTest, TextsInTheLanguagesCodePagesReadAsTheProgramShowsThem)
     EXPECT_EQ(book.content->sheet("簡中")->cell(3, 2), "开始擺");
 }
 
+// A language file saved as "Unicode" (UTF-16 of either byte order) shows and lists as its text.
+TEST_F(ToolsFormTest, AUtf16LanguageFileReadsAsItsText)
+{
+    const QString text = QStringLiteral("; 語言檔\r\n[Main_F]\r\n1.0=Open\r\n1.1=開啟\r\n\r\n[Para_F]\r\n2.2=读取\r\n");
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        write("Message.ini", legacy::utf16(text, big));
+        form->Button1->click();
+        ASSERT_EQ(sectionCount(), 2);
+        EXPECT_EQ(section(1), "Para_F");
+        EXPECT_EQ(memoLines(), text.split("\r\n").mid(0, 7));
+        selectSection(0);
+        form->Button2->click();
+        EXPECT_EQ(listed(), (QStringList{"1.0=Open", QStringLiteral("1.1=開啟")}));
+    }
+}
+
 // The alarm text file's keys end in their language ("Name1", "ReasonA2"), and the alarm window
 // reads each value in that language's code page; so does the tool.
 TEST_F(ToolsFormTest, TheAlarmTextFileReadsInItsLanguagesCodePages)
