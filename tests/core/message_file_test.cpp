@@ -82,6 +82,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/shell/main_form.cpp", "Main_F"},
         {"src/shell/setting_form.cpp", "Setting_F"},
         {"src/tools/alarm_text_import.cpp", "ParaConfgTool_F"},
+        {"src/tools/cfg_tool_db.cpp", "ParaConfgTool_F"},
         {"src/tools/db_navigator.cpp", "ParaConfgTool_F"},
         {"src/tools/language_workbook.cpp", "Torvel_Tools_F"},
         {"src/tools/para_confg_tool_actions.cpp", "ParaConfgTool_F"},
