@@ -2,10 +2,12 @@
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "clock.h"
 #include "drive_codes.h"
 
+class DriveReread;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -39,10 +41,20 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // How far a zeroing command got: not sent (or refused), sent without an answer (the drive may
+    // have zeroed the input or not), done, or done with P2-08 left unconfirmed.
+    enum class ZeroSent { NotSent, Unanswered, Done, DoneNotClosed };
     void zero(std::uint16_t command, QPushButton* button, const QString& successDefault);
-    bool sendZeroCommand(std::uint16_t command);
+    ZeroSent sendZeroCommand(std::uint16_t command, QString& error);
+    // Reads the offsets into their fields under the lock, speed first; how many it read, with the
+    // failure's text when not both.
+    int readOffsets(QString& error);
+    void offsetsArrived(const std::vector<std::uint16_t>& words);
     void buildPictures(QFrame* panel);
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
+    DriveReread* offsetsReread_ = nullptr;
+    // The status line once the offsets arrive, when it waits for them.
+    QString infoOnceRead_;
 };

@@ -66,7 +66,13 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
 {
     try {
         setObjectName(QStringLiteral("DIO_F"));
-        new FormActivation(this, [this] { if (!closing_) FormActivate(); }, [this] { if (!closing_) FormDeactivate(); });
+        auto* activation = new FormActivation(this, [this] { if (!closing_) FormActivate(); },
+                                              [this] { if (!closing_) FormDeactivate(); });
+        // The function names follow the language once the drive's functions were read.
+        activation->setLanguageStep([this] {
+            if (activated_ && !closing_)
+                fillFunctions();
+        });
         setWindowTitle(QStringLiteral("DI/O Diagnostic / Jog "));
         auto* top = new QVBoxLayout(this);
         auto* di = new QGroupBox(QStringLiteral("DI"), this);

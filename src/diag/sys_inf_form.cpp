@@ -100,7 +100,8 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
             cbMoSeriesChange();
     });
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { RelabelTexts(); });
 }
 
 int TSysInf_F::SeriesEntryOf(int motorType)
@@ -168,14 +169,7 @@ void TSysInf_F::fillPortGrid()
 void TSysInf_F::FormActivate()
 {
     LoadCaptions(this);
-    fillPortGrid();
-    setCell(sgModelInf, 1, 0, GetFormMsg(this, 7, QStringLiteral("Model Information")));
-    setCell(sgModelInf, 0, 1, GetFormMsg(this, 8, QStringLiteral("Drive Firware Version")));
-    setCell(sgModelInf, 0, 2, GetFormMsg(this, 9, QStringLiteral("Drive Model")));
-    setCell(sgModelInf, 0, 3, GetFormMsg(this, 10, QStringLiteral("Motor Model")));
-    for (int r = 0; r < kMotorRows; ++r)
-        setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
-    fitMotorGrid();
+    RelabelTexts();
     DriveFacts facts;
     if (!readDrive(facts)) {
         // Without its codes file the drive cannot be asked for its model: say so rather than
@@ -187,6 +181,18 @@ void TSysInf_F::FormActivate()
     }
     setCell(sgPort, 1, 5, DeviceName(facts.id));
     showModel(facts);
+}
+
+void TSysInf_F::RelabelTexts()
+{
+    fillPortGrid();
+    setCell(sgModelInf, 1, 0, GetFormMsg(this, 7, QStringLiteral("Model Information")));
+    setCell(sgModelInf, 0, 1, GetFormMsg(this, 8, QStringLiteral("Drive Firware Version")));
+    setCell(sgModelInf, 0, 2, GetFormMsg(this, 9, QStringLiteral("Drive Model")));
+    setCell(sgModelInf, 0, 3, GetFormMsg(this, 10, QStringLiteral("Motor Model")));
+    for (int r = 0; r < kMotorRows; ++r)
+        setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
+    fitMotorGrid();
 }
 
 bool TSysInf_F::readDrive(DriveFacts& facts)

@@ -58,6 +58,8 @@ private:
     bool readDrive(DriveFacts& facts);
     bool readModel(DriveFacts& facts);
     void fillPortGrid();
+    // The grids' headings and labels in the current language; the drive's values stay.
+    void RelabelTexts();
     void showModel(const DriveFacts& facts);
     void setCell(QTableWidget* grid, int col, int row, const QString& text);
     void fitMotorGrid();

@@ -53,7 +53,8 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     : QWidget(parent), comm_(comm), clock_(clock)
 {
     setObjectName(QStringLiteral("Scope_F"));
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("Data Scope"));
     sScpCaption = windowTitle();
     askText = [this](const QString& caption, const QString& prompt, const QString& def) {
@@ -365,6 +366,28 @@ bool TScope_F::event(QEvent* e)
 
 void TScope_F::FormActivate()
 {
+    RelabelTexts();
+    const bool dbg = GodMode.Is_DbgScope();
+    muToggleDataDisplay->setVisible(dbg);
+    strgdDebugSCP->setVisible(dbg);
+    reMsg->setVisible(dbg);
+    if (nS20M2Sized != ScopeBlocks()) {
+        sizeBuffers();
+        DSP_CH1.Clear();
+        DSP_CH2.Clear();
+        clearPlot();
+        nS20M2Sized = ScopeBlocks();
+        gView = {0, nS20M2Sized * kSamplesPerBlock - 1, 32767, -32768};
+        drawTimeAxis(0, float(nS20M2Sized * 20));
+    }
+    calculateScales();
+    tbSecBuff->setText(ScopeBlocks() == 1 ? QStringLiteral("20 s") : QStringLiteral("120 s"));
+    drawValueAxis(float(gView.min), float(gView.max));
+    imgScope->update();
+}
+
+void TScope_F::RelabelTexts()
+{
     if (captionShowsFile_)
         setWindowTitle(sScpCaption);  // the language's caption replaces it, or it stays as it was
     LoadCaptions(this);
@@ -382,27 +405,10 @@ void TScope_F::FormActivate()
     };
     for (const auto& [button, text] : hints)
         button->setToolTip(msg(text.first, text.second));
-    const bool dbg = GodMode.Is_DbgScope();
-    muToggleDataDisplay->setVisible(dbg);
-    strgdDebugSCP->setVisible(dbg);
-    reMsg->setVisible(dbg);
     if (nLangFilled != nLangSW) {
         fillStandardLists();
         nLangFilled = nLangSW;
     }
-    if (nS20M2Sized != ScopeBlocks()) {
-        sizeBuffers();
-        DSP_CH1.Clear();
-        DSP_CH2.Clear();
-        clearPlot();
-        nS20M2Sized = ScopeBlocks();
-        gView = {0, nS20M2Sized * kSamplesPerBlock - 1, 32767, -32768};
-        drawTimeAxis(0, float(nS20M2Sized * 20));
-    }
-    calculateScales();
-    tbSecBuff->setText(ScopeBlocks() == 1 ? QStringLiteral("20 s") : QStringLiteral("120 s"));
-    drawValueAxis(float(gView.min), float(gView.max));
-    imgScope->update();
 }
 
 void TScope_F::sizeBuffers()

@@ -155,6 +155,9 @@ private:
     void addKey(const char* name, const QKeySequence& key, void (TScope_F::*handler)());
     QString msg(int number, const char* def) const;
     void fillStandardLists();
+    // The captions (the file shown stays in the title), the tool hints and the channel lists in the
+    // current language; the channels chosen stay.
+    void RelabelTexts();
     // Fills channel ch's list with the extended (ext) or the standard names, each entry carrying
     // the catalogue entry it names.
     void fillChannelList(int ch, bool ext);
