@@ -64,8 +64,12 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     auto* page = new QWidget(pages);
     page->setObjectName(QStringLiteral("TabSheet1"));
     pages->addTab(page, QStringLiteral("多國語言版編輯工具"));
-    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet2"));
-    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet3"));
+    // The empty pages carry names too, so that their captions come in each language.
+    for (const char* name : {"TabSheet2", "TabSheet3"}) {
+        auto* empty = new QWidget(pages);
+        empty->setObjectName(QString::fromLatin1(name));
+        pages->addTab(empty, QString::fromLatin1(name));
+    }
     outer->addWidget(pages);
     auto* layout = new QGridLayout(page);
 
@@ -100,7 +104,12 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     PageControl2->addTab(Memo1 = lineView(lines_, PageControl2), QStringLiteral("原始檔內容"));
     Memo1->setObjectName(QStringLiteral("Memo1"));
     PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
-    auto* blank = new QListWidget(PageControl2);
+    // The blank page holds its list in a named page, so that its caption comes in each language.
+    auto* blank = new QWidget(PageControl2);
+    blank->setObjectName(QStringLiteral("TabSheet6"));
+    auto* bl = new QGridLayout(blank);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(new QListWidget(blank), 0, 0);
     PageControl2->addTab(blank, QStringLiteral("TabSheet6"));
     auto* staging = stagingPage_ = new QWidget(PageControl2);
     staging->setObjectName(QStringLiteral("TabSheet7"));

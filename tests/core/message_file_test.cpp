@@ -307,13 +307,6 @@ const std::set<std::pair<QString, int>> kEnglishWording = {
     {"Torvel_Tools_F", 1}, {"Torvel_Tools_F", 2},
 };
 
-// Texts written into the model record of a parameter file, whose Latin-1 bytes every reader shows:
-// they stay English in every language.
-const std::set<std::pair<QString, int>> kWrittenIntoFiles = {
-    {"ParaThread", 10},  // "Load from Torv-B Drv"
-    {"ParaThread", 13},  // "Load from KeyPad"
-};
-
 TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)
 {
     static const QRegularExpression lookup(QStringLiteral(R"(\b(?:GetFormMsg|GetMsg)\()"));
@@ -396,7 +389,7 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsChineseTexts)
     std::set<QString> sections;
     for (const Asked& a : askedMessages()) {
         sections.insert(a.section);
-        if (a.computed || !a.def.contains(word) || kWrittenIntoFiles.count({a.section, a.number}))
+        if (a.computed || !a.def.contains(word))
             continue;
         for (int lang : {1, 2}) {
             const QString key = QString::number(a.number) + "." + QString::number(lang);

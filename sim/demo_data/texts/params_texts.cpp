@@ -445,8 +445,8 @@ const UiText kTexts[] = {
 
     // The worker writes these into the model record of a parameter file (30 Latin-1 characters):
     // they stay English in every language, so the file keeps bytes every reader can show.
-    {TextFile::Message, "ParaThread", "10", {"Load from Torv-B Drv", nullptr, nullptr}},
-    {TextFile::Message, "ParaThread", "13", {"Load from KeyPad", nullptr, nullptr}},
+    {TextFile::Message, "ParaThread", "10", {"Load from Torv-B Drv", "Load from Torv-B Drv", "Load from Torv-B Drv"}},
+    {TextFile::Message, "ParaThread", "13", {"Load from KeyPad", "Load from KeyPad", "Load from KeyPad"}},
 };
 
 } // namespace
