@@ -66,7 +66,7 @@ bool Save_Para_to_ExcelFile(const QString& fileName, const ParaCaptionLookup& ca
     QString reason;
     if (exchange::Excel_Book(exchange::Build_Content(exchange::kCodeExcel, caption)).save(fileName, &reason))
         return true;
-    sErrMsg = "Save Parameter as Excel File Failed!\n\n" + reason;
-    prompter().inform(nullptr, "Save as Execel File Error!\n\n" + reason);
+    sErrMsg = GetFormMsg(QStringLiteral("ParaList_F"), 360, QStringLiteral("Save Parameter as Excel File Failed!")) + "\n\n" + reason;
+    prompter().inform(nullptr, GetFormMsg(QStringLiteral("ParaList_F"), 361, QStringLiteral("Save as Execel File Error!")) + "\n\n" + reason);
     return false;
 }

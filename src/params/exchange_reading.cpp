@@ -10,6 +10,7 @@
 #include "office_reader.h"
 #include "para_workspace.h"
 #include "regular_file.h"
+#include "text_services.h"
 #include "text_codec.h"
 
 namespace exchange {
@@ -285,7 +286,7 @@ FileRows Read_Word_File(const QString& path)
     if (!doc)
         return out;
     if (doc->tables.empty()) {
-        failWith(out, QStringLiteral("the document holds no table"));
+        failWith(out, GetMsg(QStringLiteral("ParaList_F"), 376, QStringLiteral("the document holds no table")));
         return out;
     }
     // Every row is looked at, so small tables and tables edited by hand read alike.
@@ -331,7 +332,7 @@ FileRows Read_Excel_File(const QString& path)
 
 namespace {
 
-bool versionOf(const FileRows& rows, std::int32_t& version, CFileObj& header, const char* failure)
+bool versionOf(const FileRows& rows, std::int32_t& version, CFileObj& header, const QString& failure)
 {
     const Header& h = rows.header;
     if (h.fileCode)
@@ -344,7 +345,7 @@ bool versionOf(const FileRows& rows, std::int32_t& version, CFileObj& header, co
         version = *h.version;
         return true;
     }
-    sErrMsg = QString::fromLatin1(failure) + (rows.error.isEmpty() ? QString() : "\n\n" + rows.error);
+    sErrMsg = failure + (rows.error.isEmpty() ? QString() : "\n\n" + rows.error);
     return false;
 }
 
@@ -352,17 +353,17 @@ bool versionOf(const FileRows& rows, std::int32_t& version, CFileObj& header, co
 
 bool Read_Version_from_TextFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Text_File(path), version, header, "Read Version from Text File Error!");
+    return versionOf(Read_Text_File(path), version, header, GetMsg(QStringLiteral("ParaList_F"), 373, QStringLiteral("Read Version from Text File Error!")));
 }
 
 bool Read_Version_from_WordFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Word_File(path), version, header, "Read Version from Word File Error!");
+    return versionOf(Read_Word_File(path), version, header, GetMsg(QStringLiteral("ParaList_F"), 374, QStringLiteral("Read Version from Word File Error!")));
 }
 
 bool Read_Version_from_ExcelFile(const QString& path, std::int32_t& version, CFileObj& header)
 {
-    return versionOf(Read_Excel_File(path), version, header, "Read Version from Excel File Error!");
+    return versionOf(Read_Excel_File(path), version, header, GetMsg(QStringLiteral("ParaList_F"), 375, QStringLiteral("Read Version from Excel File Error!")));
 }
 
 bool Value_In_Range(std::uint16_t raw, const CParaInfo& record)

@@ -43,9 +43,9 @@ QString headerRow(std::initializer_list<long long> values)
 void addHeader(Lines& out, const exchange::Content& c)
 {
     const QString form = QStringLiteral("ParaList_F");
-    const QString why = QStringLiteral("Write Header Information Error");
+    const QString why = GetFormMsg(form, 367, QStringLiteral("Write Header Information Error"));
     const QString five(5, u' ');
-    out.add(QStringLiteral("      Torvel-B Parameter "), QStringLiteral("Write Title Error"));
+    out.add(QStringLiteral("      Torvel-B Parameter "), GetFormMsg(form, 368, QStringLiteral("Write Title Error")));
     out.add("     [ Header Information]-" + GetFormMsg(form, 190, QStringLiteral("Header Information")), why);
     out.add(five + QString(85, u'='), why);
     out.add(five + exchange::Area_Note() + QStringLiteral("   "), why);
@@ -89,12 +89,15 @@ Lines fileLines(const exchange::Content& c)
 {
     Lines out;
     addHeader(out, c);
+    const QString form = QStringLiteral("ParaList_F");
     const QString heading = headingLine(c.labels);
+    const QString fieldsWhy = GetFormMsg(form, 369, QStringLiteral("Write Fields Name Error"));
+    const QString rowWhy = GetFormMsg(form, 370, QStringLiteral("Write %1, Error"));
     for (const auto& group : c.groups) {
-        out.add(QString(), QStringLiteral("Write Fields Name Error"));
-        out.add(heading, QStringLiteral("Write Fields Name Error"));
+        out.add(QString(), fieldsWhy);
+        out.add(heading, fieldsWhy);
         for (const ParaRowTexts& row : group)
-            out.add(paraLine(row), "Write " + row[kFieldKey] + ", Error");
+            out.add(paraLine(row), rowWhy.arg(row[kFieldKey]));
     }
     return out;
 }
@@ -115,7 +118,7 @@ QString writeFile(const QString& fileName, const Lines& lines)
     QSaveFile file(fileName);
     // Unbuffered, so a short write shows at once and names the line it stopped in.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return "Create File Error: " + file.errorString();
+        return GetFormMsg(QStringLiteral("ParaList_F"), 371, QStringLiteral("Create File Error: ")) + file.errorString();
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
         const QString reason = reasonAt(ends, written < 0 ? 0 : written);
@@ -123,7 +126,7 @@ QString writeFile(const QString& fileName, const Lines& lines)
         return reason;
     }
     if (!file.commit())
-        return "Close File Error: " + file.errorString();
+        return GetFormMsg(QStringLiteral("ParaList_F"), 372, QStringLiteral("Close File Error: ")) + file.errorString();
     return {};
 }
 
@@ -139,7 +142,7 @@ bool Save_Para_to_TextFile(const QString& fileName, const ParaCaptionLookup& cap
     const QString reason = writeFile(fileName, fileLines(exchange::Build_Content(exchange::kCodeText, caption)));
     if (reason.isEmpty())
         return true;
-    sErrMsg = "Save Parameter as Text File Failed!\n\n" + reason;
-    prompter().inform(nullptr, "Save as Txt File Error!\n\n" + reason);
+    sErrMsg = GetFormMsg(QStringLiteral("ParaList_F"), 362, QStringLiteral("Save Parameter as Text File Failed!")) + "\n\n" + reason;
+    prompter().inform(nullptr, GetFormMsg(QStringLiteral("ParaList_F"), 363, QStringLiteral("Save as Txt File Error!")) + "\n\n" + reason);
     return false;
 }

@@ -86,7 +86,7 @@ bool Save_Para_to_WordFile(const QString& fileName, const ParaCaptionLookup& cap
     } catch (const std::exception& e) {
         reason = QString::fromStdString(e.what());
     }
-    sErrMsg = "Save Parameter as Word File Failded!\n\n" + reason;
-    prompter().inform(nullptr, "Save as Word File Error!\n\n" + reason);
+    sErrMsg = GetFormMsg(QStringLiteral("ParaList_F"), 364, QStringLiteral("Save Parameter as Word File Failded!")) + "\n\n" + reason;
+    prompter().inform(nullptr, GetFormMsg(QStringLiteral("ParaList_F"), 365, QStringLiteral("Save as Word File Error!")) + "\n\n" + reason);
     return false;
 }

@@ -25,31 +25,32 @@ struct StepError {
     int i = 0;  // position in the group array, not the parameter number
 };
 
+// The editor's messages: the file is saved from its window (and from the wizard's).
+QString msg(int number, const char* def) { return GetMsg(QStringLiteral("ParaList_F"), number, QString::fromLatin1(def)); }
+
 QString stepText(const StepError& e)
 {
-    const QString g = QString::number(e.g);
-    const QString i = QString::number(e.i);
     switch (e.step) {
-    case Step::Init: return QStringLiteral("Write Parameter File Init Failed !");
-    case Step::FileCode: return QStringLiteral("PAR FILE CODE write error !");
-    case Step::Version: return QStringLiteral("S/W Version ID write error !");
-    case Step::DeviceId: return QStringLiteral("S/W DeviceID write error !");
-    case Step::HeaderBlank: return QStringLiteral("Write Header Reserverd Blank error !");
-    case Step::CfgFlag: return QStringLiteral("Config Exist Flag write error !");
-    case Step::SubLength: return QStringLiteral("Write Sub-header total length error !");
-    case Step::SubBlank1: return QStringLiteral("Write Sub-Header first Reserved Blank error !");
-    case Step::Visible: return QStringLiteral("Visible Group no. write error !");
-    case Step::Hidden: return QStringLiteral("Hidden Group no. write error !");
-    case Step::GroupCap: return "Group Cap[" + g + "] write error !";
-    case Step::SubBlank2: return QStringLiteral("Write Sub-Header Second Reserved Blank error !");
-    case Step::Value: return "Para Value P" + g + "-" + i + " write error !";
-    case Step::ValueBlank: return QStringLiteral("Write All Group Value Reserved Blank error !");
-    case Step::Model: return QStringLiteral("Model Information write error !");
-    case Step::ModelBlank: return QStringLiteral("Write ModelInfomation  Reserved Blank error !");
-    case Step::Config: return "Config P" + g + "-" + i + " write error !";
-    case Step::GroupIdx: return QStringLiteral("Group idx write error !");
-    case Step::ParaIdx: return QStringLiteral("Para idx write error !");
-    case Step::Close: return QStringLiteral("Parameter File Close Error !");
+    case Step::Init: return msg(340, "Write Parameter File Init Failed !");
+    case Step::FileCode: return msg(341, "PAR FILE CODE write error !");
+    case Step::Version: return msg(342, "S/W Version ID write error !");
+    case Step::DeviceId: return msg(343, "S/W DeviceID write error !");
+    case Step::HeaderBlank: return msg(344, "Write Header Reserverd Blank error !");
+    case Step::CfgFlag: return msg(345, "Config Exist Flag write error !");
+    case Step::SubLength: return msg(346, "Write Sub-header total length error !");
+    case Step::SubBlank1: return msg(347, "Write Sub-Header first Reserved Blank error !");
+    case Step::Visible: return msg(348, "Visible Group no. write error !");
+    case Step::Hidden: return msg(349, "Hidden Group no. write error !");
+    case Step::GroupCap: return msg(350, "Group Cap[%1] write error !").arg(e.g);
+    case Step::SubBlank2: return msg(351, "Write Sub-Header Second Reserved Blank error !");
+    case Step::Value: return msg(352, "Para Value P%1-%2 write error !").arg(e.g).arg(e.i);
+    case Step::ValueBlank: return msg(353, "Write All Group Value Reserved Blank error !");
+    case Step::Model: return msg(354, "Model Information write error !");
+    case Step::ModelBlank: return msg(355, "Write ModelInfomation  Reserved Blank error !");
+    case Step::Config: return msg(356, "Config P%1-%2 write error !").arg(e.g).arg(e.i);
+    case Step::GroupIdx: return msg(357, "Group idx write error !");
+    case Step::ParaIdx: return msg(358, "Para idx write error !");
+    case Step::Close: return msg(359, "Parameter File Close Error !");
     }
     return {};
 }

@@ -52,6 +52,10 @@ TParaKpdInputFileName_F::TParaKpdInputFileName_F()
     layout->addWidget(Label1);
     layout->addLayout(row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TParaKpdInputFileName_F::OKBtnClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -72,7 +76,7 @@ void TParaKpdInputFileName_F::OKBtnClick()
     }
     for (QChar c : name) {
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
-            prompter().warn(this, QStringLiteral("Must be numbers or A~Z!"));
+            prompter().warn(this, GetFormMsg(this, 2, QStringLiteral("Must be numbers or A~Z!")));
             return;
         }
     }

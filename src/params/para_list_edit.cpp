@@ -164,7 +164,7 @@ bool TParaList_F::SetParaValue(int g, int i, bool write, const QString& text)
     CParaInfo& r = pParaInfo[g][std::size_t(i)];
     const std::optional<long long> v = Parse_Para_Entry(text, r.Is_Hex());
     if (!v) {
-        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
+        prompter().error(this, msg(316, "'%1' is not a valid integer value").arg(text));
         return false;
     }
     if (r.Get_MinV() > *v) {

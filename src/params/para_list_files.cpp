@@ -21,10 +21,6 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral(
-    "Parameter File [ *.par ] (*.PAR *.par);;Word File [*.docx] (*.docx *.doc);;Execel File [*.xlsx] (*.xlsx *.xls);;"
-    "Text File [*.txt] (*.txt);;All [*.*] (*)");
-
 QString paraCaption(int g, int n) { return GetParaCaption(g, n, QString()); }
 
 enum class FileKind { Par, Word, Excel, Text, Other };
@@ -45,9 +41,16 @@ FileKind kindOf(const QString& path)
 
 } // namespace
 
+QString TParaList_F::fileFilter() const
+{
+    return msg(320, "Parameter File [ *.par ]") + " (*.PAR *.par);;" + msg(321, "Word File [*.docx]") +
+           " (*.docx *.doc);;" + msg(322, "Execel File [*.xlsx]") + " (*.xlsx *.xls);;" +
+           msg(323, "Text File [*.txt]") + " (*.txt);;" + msg(324, "All [*.*]") + " (*)";
+}
+
 void TParaList_F::tbOpenClick()
 {
-    const QString path = prompter().openFileName(this, msg(34, "Load Parameter file"), folder_, kFileFilter);
+    const QString path = prompter().openFileName(this, msg(34, "Load Parameter file"), folder_, fileFilter());
     if (path.isEmpty())
         return;
     bool ok = false;
@@ -91,7 +94,7 @@ bool TParaList_F::openFile(const QString& path, int source, const QString& middl
         return fail(sErrMsg.get());
     if (header.DeviceID != CParaThread::kDriveId &&
         !prompter().askYesNo(this, msg(96, "This is not an Torvel-B parameter file!") + "\n" + msg(97, "Still Open it?"),
-                             QStringLiteral("Torvle-A Softwwre"))) {
+                             msg(315, "Torvle-A Softwwre"))) {
         bLoadFail = true;
         return false;
     }
@@ -121,26 +124,26 @@ bool TParaList_F::OpenParaFile(const QString& path)
         version = std::int16_t(header.DrvVer);
         return true;
     };
-    return openFile(path, kSourceParFile, QStringLiteral(" Version=%1\n\n"), reader, QString(), QString());
+    return openFile(path, kSourceParFile, msg(326, " Version=") + "%1\n\n", reader, QString(), QString());
 }
 
 bool TParaList_F::OpenWordParaFile(const QString& path)
 {
-    return openFile(path, kSourceWordFile, QStringLiteral("(Word File)\n\n"), exchange::Read_Version_from_WordFile,
-                    QStringLiteral("Open Parameter form Word File Failed! \n"),
-                    QStringLiteral("Open Parameter from Word File Failed! \n"));
+    return openFile(path, kSourceWordFile, msg(327, "(Word File)") + "\n\n", exchange::Read_Version_from_WordFile,
+                    msg(330, "Open Parameter form Word File Failed! ") + "\n",
+                    msg(329, "Open Parameter from Word File Failed! ") + "\n");
 }
 
 bool TParaList_F::OpenExcelParaFile(const QString& path)
 {
-    return openFile(path, kSourceExcelFile, QStringLiteral("(Excel File)\n\n"), exchange::Read_Version_from_ExcelFile,
-                    QStringLiteral("Open Parameter form Excel File Failed! \n"), QString());
+    return openFile(path, kSourceExcelFile, msg(328, "(Excel File)") + "\n\n", exchange::Read_Version_from_ExcelFile,
+                    msg(331, "Open Parameter form Excel File Failed! ") + "\n", QString());
 }
 
 bool TParaList_F::OpenTextParaFile(const QString& path)
 {
     return openFile(path, kSourceTextFile, QStringLiteral("\n\n"), exchange::Read_Version_from_TextFile,
-                    QStringLiteral("Open Parameter form Text File Failed! \n"), QString());
+                    msg(332, "Open Parameter form Text File Failed! ") + "\n", QString());
 }
 
 void TParaList_F::tbSaveClick()
@@ -149,7 +152,7 @@ void TParaList_F::tbSaveClick()
         showBox(msg(4, "No Parameters can be Saved !"));
         return;
     }
-    const QString chosen = prompter().saveFileName(this, msg(35, "Save to Parameter file"), folder_, kFileFilter);
+    const QString chosen = prompter().saveFileName(this, msg(35, "Save to Parameter file"), folder_, fileFilter());
     if (chosen.isEmpty())
         return;
     const QString path = withDefaultSuffix(chosen, QStringLiteral("par"));
@@ -178,7 +181,7 @@ void TParaList_F::tbSaveClick()
 
 void TParaList_F::OpenExecelFile1Click()
 {
-    const QString path = prompter().openFileName(this, msg(34, "Load Parameter file"), folder_, kFileFilter);
+    const QString path = prompter().openFileName(this, msg(34, "Load Parameter file"), folder_, fileFilter());
     if (!path.isEmpty())
         Dump_Excel_File(path);
 }

@@ -378,8 +378,9 @@ void TParaList_F::tbConfigClick()
     QString file;
     std::int32_t version = 0;
     if (*source == 1) {
-        file = prompter().openFileName(this, QStringLiteral("Select a Parameter file to Load Config "), folder_,
-                                       QStringLiteral("Parameter File [ *.par ] (*.PAR *.par);;All [*.*] (*)"));
+        file = prompter().openFileName(this, msg(317, "Select a Parameter file to Load Config "), folder_,
+                                       msg(320, "Parameter File [ *.par ]") + " (*.PAR *.par);;" + msg(324, "All [*.*]") +
+                                           " (*)");
         if (file.isEmpty())
             return;
         if (QFileInfo(file).suffix().toLower() != QLatin1String("par")) {
@@ -421,7 +422,7 @@ void TParaList_F::tbConfigClick()
 void TParaList_F::Load_Sample_Config(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName)) {
-        setStatus(3, QStringLiteral("Sameple Configure File Not Exist!"));
+        setStatus(3, 310, "Sameple Configure File Not Exist!");
         return;
     }
     if (!workerIdle(false))

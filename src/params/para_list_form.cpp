@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <chrono>
@@ -58,6 +59,8 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     gWindow = this;
     setObjectName(QStringLiteral("ParaList_F"));
     auto* activation = new FormActivation(this, [this] { FormActivate(); }, [] { bParaListActive = false; });
+    // Behind another window the editor does not run its activation, yet what it built in the old
+    // language follows a switch at once, as its captions do.
     activation->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("ParaList_F"));
     resize(sizeHint());
@@ -65,6 +68,7 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBar();
+    buildPopupMenu();
     layout->addWidget(ToolBarPara);
     pgctlPara = new QTabWidget(this);
     pgctlPara->setObjectName(QStringLiteral("pgctlPara"));
@@ -87,6 +91,7 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
     useKeypadDialogs();
     // The window shows its own captions from the start, not only once it was first activated.
     LoadCaptions(this);
+    ApplyToolHints();
     if (bParaFromMenu) {
         Load_Sample_Config(QDir(folder_).filePath(QStringLiteral("B1.012.PAR")));
         bParaFromMenu = false;
@@ -116,35 +121,67 @@ TParaList_F::~TParaList_F()
         gWindow = nullptr;
 }
 
+namespace {
+
+// The tool buttons: the text each shows (Caption.ini replaces it) and the hint it keeps under the
+// pointer, a message of the window's own (none: the caption is the hint).
+struct ToolButton {
+    const char* name;
+    const char* text;
+    int hintNo;
+    const char* hint;
+    void (TParaList_F::*handler)();
+};
+const ToolButton kToolButtons[] = {
+    {"tbOpen", "Open", 300, "Open Para. File (*.par)", &TParaList_F::tbOpenClick},
+    {"tbSave", "Save", 301, "Save Para. File (*.par)", &TParaList_F::tbSaveClick},
+    {"tbReadPara", "Read", 302, "Read Parameters", &TParaList_F::tbReadParaClick},
+    {"tbWritePara", "Write", 303, "Write Parameters", &TParaList_F::tbWriteParaClick},
+    {"tbCmpaPara", "Compare", 304, "Compare Parameters", &TParaList_F::tbCmpaParaClick},
+    {"tbCverPara", "Convert", 305, "Convert Parameters", &TParaList_F::tbCverParaClick},
+    {"tbConfig", "Config", 306, "Open Configurations", &TParaList_F::tbConfigClick},
+    {"tbParaPrint", "Print", 307, "Print Parameters", &TParaList_F::tbParaPrintClick},
+    {"tbParaDif", "Print Changed", 0, nullptr, &TParaList_F::tbParaDifClick},
+    {"tbHelp", "Help", 0, nullptr, &TParaList_F::tbHelpClick},
+};
+
+} // namespace
+
 void TParaList_F::buildToolBar()
 {
     ToolBarPara = new QToolBar(this);
     ToolBarPara->setObjectName(QStringLiteral("ToolBarPara"));
-    ToolBarPara->setFixedHeight(25);
-    struct Button {
-        const char* name;
-        const char* hint;
-        void (TParaList_F::*handler)();
-    };
-    const Button buttons[] = {
-        {"tbOpen", "Open Para. File (*.par)", &TParaList_F::tbOpenClick},
-        {"tbSave", "Save Para. File (*.par)", &TParaList_F::tbSaveClick},
-        {"tbReadPara", "Read Parameters", &TParaList_F::tbReadParaClick},
-        {"tbWritePara", "Write Parameters", &TParaList_F::tbWriteParaClick},
-        {"tbCmpaPara", "Compare Parameters", &TParaList_F::tbCmpaParaClick},
-        {"tbCverPara", "Convert Parameters", &TParaList_F::tbCverParaClick},
-        {"tbConfig", "Open Configurations", &TParaList_F::tbConfigClick},
-        {"tbParaPrint", "Print Parameters", &TParaList_F::tbParaPrintClick},
-        {"tbParaDif", "", &TParaList_F::tbParaDifClick},
-        {"tbHelp", "", &TParaList_F::tbHelpClick},
-    };
-    for (const Button& b : buttons) {
-        QAction* a = ToolBarPara->addAction(QString::fromLatin1(b.name).mid(2));
+    // As designed, unless the font of the language needs more room for the buttons' texts.
+    ToolBarPara->setMinimumHeight(25);
+    for (const ToolButton& b : kToolButtons) {
+        QAction* a = ToolBarPara->addAction(QString::fromLatin1(b.text));
         a->setObjectName(QString::fromLatin1(b.name));
-        a->setToolTip(QString::fromLatin1(b.hint));
-        if (b.handler)
-            connect(a, &QAction::triggered, this, [this, h = b.handler] { (this->*h)(); });
+        connect(a, &QAction::triggered, this, [this, h = b.handler] { (this->*h)(); });
     }
+}
+
+void TParaList_F::ApplyToolHints()
+{
+    // The captions made each hint its button's text; the buttons that have a hint of their own
+    // get it back in the current language.
+    for (const ToolButton& b : kToolButtons) {
+        if (!b.hint)
+            continue;
+        if (auto* a = ToolBarPara->findChild<QAction*>(QString::fromLatin1(b.name)))
+            a->setToolTip(msg(b.hintNo, b.hint));
+    }
+}
+
+void TParaList_F::buildPopupMenu()
+{
+    // One pop-up menu for every group grid, owned by the window, so that the captions reach it
+    // whenever they are applied, also for the grids made later.
+    muPrint = new QAction(QStringLiteral("Print ..."), this);
+    muPrint->setObjectName(QStringLiteral("muPrint"));
+    connect(muPrint, &QAction::triggered, this, &TParaList_F::tbParaPrintClick);
+    OpenExecelFile1 = new QAction(QStringLiteral("Open Execel File"), this);
+    OpenExecelFile1->setObjectName(QStringLiteral("OpenExecelFile1"));
+    connect(OpenExecelFile1, &QAction::triggered, this, &TParaList_F::OpenExecelFile1Click);
 }
 
 QWidget* TParaList_F::buildLegend()
@@ -203,10 +240,12 @@ QString TParaList_F::msg(int number, const char* def) const
 
 void TParaList_F::showBox(const QString& text) { prompter().inform(this, text); }
 
-void TParaList_F::setStatus(int panel, const QString& text)
+void TParaList_F::setStatus(int panel, int number, const char* def)
 {
-    if (panel >= 0 && panel < int(statusPanels_.size()))
-        statusPanels_[std::size_t(panel)]->setText(text);
+    if (panel < 0 || panel >= int(statusPanels_.size()))
+        return;
+    statusTexts_[std::size_t(panel)] = {number, def};
+    statusPanels_[std::size_t(panel)]->setText(msg(number, def));
 }
 
 QString TParaList_F::statusText(int panel) const
@@ -269,12 +308,26 @@ void TParaList_F::FormActivate()
 
 void TParaList_F::RelabelTexts()
 {
+    ApplyToolHints();
+    for (std::size_t k = 0; k < statusTexts_.size(); ++k)
+        if (statusTexts_[k].def)
+            statusPanels_[k]->setText(msg(statusTexts_[k].number, statusTexts_[k].def));
     if (nCaptionLang == nLangSW)
         return;
-    // A running command writes the records and the group counts: the texts are renewed at an
-    // activation once it is idle (commands start only from this thread, so none starts meanwhile).
-    if (worker_.isBusy())
+    // A running command writes the records and the group counts: the texts are renewed once it
+    // is idle (commands start only from this thread, so none starts meanwhile). The rows it adds
+    // meanwhile already take the new language.
+    if (worker_.isBusy()) {
+        if (!relabelPending_) {
+            relabelPending_ = true;
+            QTimer::singleShot(kRelabelRetryMs, this, [this] {
+                relabelPending_ = false;
+                if (!closing_)
+                    RelabelTexts();
+            });
+        }
         return;
+    }
     for (const Page& p : pages_) {
         const int g = p.model->group();
         fillHeaders(*p.model, g >= 0);
@@ -349,14 +402,8 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
         view->viewport()->installEventFilter(this);
         view->viewport()->setMouseTracking(true);
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        auto* printItem = new QAction(QStringLiteral("Print ..."), view);
-        printItem->setObjectName(QStringLiteral("muPrint"));
-        connect(printItem, &QAction::triggered, this, &TParaList_F::tbParaPrintClick);
-        auto* dumpItem = new QAction(QStringLiteral("Open Execel File"), view);
-        dumpItem->setObjectName(QStringLiteral("OpenExecelFile1"));
-        connect(dumpItem, &QAction::triggered, this, &TParaList_F::OpenExecelFile1Click);
-        view->addAction(printItem);
-        view->addAction(dumpItem);
+        view->addAction(muPrint);
+        view->addAction(OpenExecelFile1);
     } else {
         cmpModel_ = model;
     }
@@ -471,7 +518,7 @@ void TParaList_F::ParaRead_Fail(qintptr kind)
     showBox(sErrMsg.get());
     bSingleRead = false;
     if (kind == kParaFailedNoText)
-        showBox(QStringLiteral("Open Config. From Database Fail!"));
+        showBox(msg(311, "Open Config. From Database Fail!"));
     SetEditable(true);
 }
 
@@ -596,7 +643,8 @@ void TParaList_F::ParaRead_DB_Config_OK()
             if (!worker_.Get_Drv_Version(v))
                 throw ParaThreadError(sErrMsg.get());
             if (v != nParaVer)
-                throw ParaThreadError("Driver Version not Compatible !\n\n" + QString(47, ' ') + "Read again !");
+                throw ParaThreadError(msg(312, "Driver Version not Compatible !") + "\n\n" + QString(47, ' ') +
+                                      msg(313, "Read again !"));
         }
         if (!worker_.waitIdle(3000))
             throw ParaThreadError(msg(24, "Thread not Response !"));
@@ -630,7 +678,7 @@ void TParaList_F::ParaWrite_OK()
 void TParaList_F::ParaWrite_Comm_Changed(qintptr lParam)
 {
     const QString q = msg(2, "Comm Parameter has been changed !") + "\n\n" + msg(3, "Change PC setting for matching Drv ?");
-    if (!prompter().askYesNo(this, q, QStringLiteral("Torv-B S/W")))
+    if (!prompter().askYesNo(this, q, msg(314, "Torv-B S/W")))
         return;
     const int setting = Para_Msg_Number(lParam);
     const int value = Para_Msg_Value(lParam);

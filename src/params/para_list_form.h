@@ -16,6 +16,7 @@
 class CFileObj;
 class TParaKpdFiles_F;
 class TParaKpdInputFileName_F;
+class QAction;
 class QLabel;
 namespace torvel {
 class ParaListTable;
@@ -143,17 +144,21 @@ private:
     };
 
     void buildToolBar();
+    void buildPopupMenu();
+    // The tool buttons' hints in the current language (the captions set each to its button's text).
+    void ApplyToolHints();
     void useKeypadDialogs();
     QWidget* buildLegend();
     // Cursor and hint by the pointer's x position over a group grid.
     void GridMouseMove(QWidget* viewport, int x);
     void FormActivate();
-    // The texts the editor builds (column headings, the Description column, the compare page) in
-    // the current language; nothing while a command still writes the records.
+    // The texts the window built itself (hints, status texts, headers, descriptions, the compare
+    // page's name) in the current language; while a command runs, once it is idle.
     void RelabelTexts();
     QString msg(int number, const char* def) const;
     void showBox(const QString& text);
-    void setStatus(int panel, const QString& text);
+    // A status panel's text, a message of the window's own, kept so a language switch renews it.
+    void setStatus(int panel, int number, const char* def);
     void fillHeaders(ParaGridModel& m, bool isGroup);
     void removePages();
     void activateGroupPage(int g);
@@ -200,6 +205,8 @@ private:
 
     // Files.
     using VersionReader = std::function<bool(const QString&, std::int32_t&, CFileObj&)>;
+    // The open and save dialogs' filter, its descriptions in the current language.
+    QString fileFilter() const;
     bool openFile(const QString& path, int source, const QString& middle, const VersionReader& reader,
                   const QString& failHead, const QString& shownHead);
     void print(bool onlyDifferent);
@@ -221,6 +228,13 @@ private:
     QTabWidget* pgctlPara = nullptr;
     QStatusBar* StatusBar_Para = nullptr;
     std::array<QLabel*, 4> statusPanels_{};
+    struct StatusText {
+        int number = 0;
+        const char* def = nullptr;
+    };
+    std::array<StatusText, 4> statusTexts_{};
+    QAction* muPrint = nullptr;
+    QAction* OpenExecelFile1 = nullptr;
     QPointer<QLineEdit> ValueEdit;
     std::vector<Page> pages_;
     ParaGridModel* cmpModel_ = nullptr;
@@ -229,6 +243,8 @@ private:
     bool keepStoredConfig_ = false;
     std::array<QImage, 4> icons_;
     int nCaptionLang = 0;
+    bool relabelPending_ = false;
+    static constexpr int kRelabelRetryMs = 200;
     bool closing_ = false;
     PrintOutput printOutput_;
     torvel::ReportWindows reportWindows_;

@@ -22,14 +22,15 @@
 #include "text_services.h"
 #include "window_title_fit.h"
 
-ParaRadioDialog::ParaRadioDialog(const QString& formName, const QString& caption, const QString& groupCaption,
+ParaRadioDialog::ParaRadioDialog(const Names& names, const QString& caption, const QString& groupCaption,
                                  const QString& okText, std::vector<std::pair<int, QString>> items)
     : items_(std::move(items))
 {
-    setObjectName(formName);
+    setObjectName(QString::fromLatin1(names.form));
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox(groupCaption, this);
+    box->setObjectName(QString::fromLatin1(names.group));
     auto* boxLayout = new QVBoxLayout(box);
     group_ = new QButtonGroup(this);
     for (std::size_t k = 0; k < items_.size(); ++k) {
@@ -41,7 +42,9 @@ ParaRadioDialog::ParaRadioDialog(const QString& formName, const QString& caption
     layout->addWidget(box);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bbOK"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::fromLatin1(names.ok));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::fromLatin1(names.cancel));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -71,7 +74,7 @@ void ParaRadioDialog::FormActivate()
 }
 
 TParaWriteDlg_F::TParaWriteDlg_F()
-    : ParaRadioDialog(QStringLiteral("ParaWriteDlg_F"), QStringLiteral("Write Parameters to Driver"),
+    : ParaRadioDialog({"ParaWriteDlg_F", "rdgpOption", "bbOK", "bbCancel"}, QStringLiteral("Write Parameters to Driver"),
                       QStringLiteral("Write Option : "), QStringLiteral("Write"),
                       {{10, QStringLiteral("Write Changed Parameters")}, {11, QStringLiteral("Write All Parameters")}})
 {
@@ -79,7 +82,8 @@ TParaWriteDlg_F::TParaWriteDlg_F()
 }
 
 TParaCmpType_F::TParaCmpType_F()
-    : ParaRadioDialog(QStringLiteral("ParaCmpType_F"), QStringLiteral("Dialog"), QString(), QStringLiteral("OK"),
+    : ParaRadioDialog({"ParaCmpType_F", "rgCmpType", "OKBtn", "CancelBtn"}, QStringLiteral("Dialog"), QString(),
+                      QStringLiteral("OK"),
                       {{0, QStringLiteral("Current Values in Working Area VS. Default Values in Drive")},
                        {1, QStringLiteral("Current Values in Working Area VS. Current Values in Drive")}})
 {
@@ -87,7 +91,8 @@ TParaCmpType_F::TParaCmpType_F()
 }
 
 TParaConfig_F::TParaConfig_F()
-    : ParaRadioDialog(QStringLiteral("ParaConfig_F"), QStringLiteral("Dialog"), QStringLiteral("Config Source : "),
+    : ParaRadioDialog({"ParaConfig_F", "rdgpLdSrc", "bbOK", "bbCancel"}, QStringLiteral("Dialog"),
+                      QStringLiteral("Config Source : "),
                       QStringLiteral("Load"),
                       {{10, QStringLiteral("from Driver")}, {11, QStringLiteral("from Parameter File ( *.par )")}})
 {
@@ -100,7 +105,7 @@ void TParaConfig_F::FormActivate()
 }
 
 TParaChgVer_F::TParaChgVer_F(QString databaseFile)
-    : ParaRadioDialog(QStringLiteral("ParaChgVer_F"), QStringLiteral("Convert Version"),
+    : ParaRadioDialog({"ParaChgVer_F", "rdgpCvtVersion", "bbOK", "bbCancel"}, QStringLiteral("Convert Version"),
                       QStringLiteral("Target Version : "), QStringLiteral("Convert"),
                       {{0, QStringLiteral("to the Connected Driver's")}, {1, QStringLiteral("to Selected :")}}),
       databaseFile_(std::move(databaseFile))
@@ -301,7 +306,7 @@ bool TParaCVTUser_F::bbOKClick()
 {
     const std::optional<long long> v = Parse_Para_Entry(edVal->text(), TmpParaInfo.Is_Hex());
     if (!v) {
-        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(edVal->text()));
+        prompter().error(this, msg(11, "'%1' is not a valid integer value").arg(edVal->text()));
         return false;
     }
     if (*v < nMinV) {
@@ -329,7 +334,9 @@ ParaChoices Default_Para_Choices(const QString& programFolder)
             return 0;
         const std::optional<int> v = dlg->Get_Sel_Version();
         if (!v)
-            prompter().error(parent, QStringLiteral("'%1' is not a valid integer value").arg(dlg->versions()->currentText()));
+            prompter().error(parent, GetFormMsg(QStringLiteral("ParaChgVer_F"), 10,
+                                                    QStringLiteral("'%1' is not a valid integer value"))
+                                         .arg(dlg->versions()->currentText()));
         return v;
     };
     c.writeMode = [](QWidget*) -> std::optional<int> {

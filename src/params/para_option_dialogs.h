@@ -17,8 +17,15 @@ class QRadioButton;
 // the choice stays in the controls between showings.
 class ParaRadioDialog : public QDialog {
 public:
-    ParaRadioDialog(const QString& formName, const QString& caption, const QString& groupCaption,
-                    const QString& okText, std::vector<std::pair<int, QString>> items);
+    // The names of the radio group and of the two buttons are their captions' keys.
+    struct Names {
+        const char* form;
+        const char* group;
+        const char* ok;
+        const char* cancel;
+    };
+    ParaRadioDialog(const Names& names, const QString& caption, const QString& groupCaption, const QString& okText,
+                    std::vector<std::pair<int, QString>> items);
     int choice() const;
     void select(int item);
 

@@ -145,8 +145,8 @@ bool ParaPrint::run(QWidget* parent, bool onlyDifferent, const Output& output)
         showFailure(parent, table_.lastError());
         return false;
     }
-    if (!onlyDifferent)
-        report_.setTexts(ParaReport::messageTexts());
+    // Both prints speak the current language, also after a switch since the last full print.
+    report_.setTexts(ParaReport::messageTexts());
     const auto rows = table_.rows();
     if (!rows) {
         showFailure(parent, table_.lastError());

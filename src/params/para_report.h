@@ -51,7 +51,7 @@ public:
     // report. True when the report ran.
     bool tbParaPrintClick(QWidget* parent, const Output& output);
     // Print the differences: stages the records whose value differs from the default and runs the
-    // report with the texts of the last full print.
+    // report, its texts in the current language as well.
     bool tbParaDifClick(QWidget* parent, const Output& output);
 
     const ParaReport& report() const { return report_; }

@@ -115,7 +115,7 @@ void CParaThread::Load_Config_from_DB()
             case kSourceParFile: {
                 CFileObj file(FileName);
                 if (!file.bInitOk)
-                    throw ParaThreadError(QStringLiteral("Load Parameter File Init Failed !"));
+                    throw ParaThreadError(ParaText::get(100, "Load Parameter File Init Failed !"));
                 visible = file.VisibleGroupNo;
                 hidden = file.HiddenGroupNo;
                 break;
@@ -130,7 +130,7 @@ void CParaThread::Load_Config_from_DB()
             if (lastGroup >= kMaxParaGroups || visible > kMaxParaGroups)
                 throw ParaThreadError(groupLimitText());
             if (rows_.empty())
-                throw ParaThreadError(QStringLiteral("No rows of the version in Para_Cfg !"));
+                throw ParaThreadError(ParaText::get(101, "No rows of the version in Para_Cfg !"));
 
             // First pass: rows per group, bounded before anything is made room for.
             nParaVer = rows_.front().version;

@@ -10,6 +10,7 @@
 #include "find_para_pos.h"
 #include "link_globals.h"
 #include "para_thread.h"
+#include "para_thread_texts.h"
 
 ParaGroupCounts nGroupFound{};
 
@@ -21,6 +22,7 @@ void ParaEditorView::Show_Message(const QString& text)
 // How one kind of exchange file is read, and what a value that does not convert does to the load.
 struct CParaThread::ExchangeForm {
     exchange::FileRows (*read)(const QString& path);
+    int failedNo;
     const char* failedHead;
     // The word-processor load tells the user about such a row and goes on without it; the others
     // end there.
@@ -31,7 +33,7 @@ namespace {
 
 QString badValue(const exchange::Row& row)
 {
-    return QStringLiteral("'%1' is not a valid value of P%2-%3")
+    return ParaText::get(102, "'%1' is not a valid value of P%2-%3")
         .arg(row.value)
         .arg(row.key.group)
         .arg(row.key.number, 2, 10, QChar(u'0'));
@@ -76,27 +78,28 @@ void refuseOutOfRange(const exchange::FileRows& file)
     if (refused.isEmpty())
         return;
     if (more > 0)
-        refused << QStringLiteral("... and %1 more").arg(more);
-    throw ParaThreadError(QStringLiteral("Values outside their limits; no value was loaded:\n") + refused.join(u'\n'));
+        refused << ParaText::get(103, "... and %1 more").arg(more);
+    throw ParaThreadError(ParaText::get(104, "Values outside their limits; no value was loaded:") + "\n" +
+                          refused.join(u'\n'));
 }
 
 } // namespace
 
 void CParaThread::Load_Para_from_WordFile()
 {
-    static const ExchangeForm form{exchange::Read_Word_File, "Read Parameter Value From Word File Failed!", true};
+    static const ExchangeForm form{exchange::Read_Word_File, 105, "Read Parameter Value From Word File Failed!", true};
     loadExchange(form);
 }
 
 void CParaThread::Load_Para_from_ExcelFile()
 {
-    static const ExchangeForm form{exchange::Read_Excel_File, "Read Parameter Value From Excel File Failed!", false};
+    static const ExchangeForm form{exchange::Read_Excel_File, 106, "Read Parameter Value From Excel File Failed!", false};
     loadExchange(form);
 }
 
 void CParaThread::Load_Para_from_TextFile()
 {
-    static const ExchangeForm form{exchange::Read_Text_File, "Read Parameter Value From Text File Failed!", false};
+    static const ExchangeForm form{exchange::Read_Text_File, 107, "Read Parameter Value From Text File Failed!", false};
     loadExchange(form);
 }
 
@@ -125,7 +128,7 @@ void CParaThread::loadExchange(const ExchangeForm& form)
                     if (!form.badRowGoesOn)
                         throw ParaThreadError(badValue(row));
                     if (view_)
-                        onGui([view = view_] { view->Show_Message(QStringLiteral("Read Word Error Occor!")); });
+                        onGui([view = view_] { view->Show_Message(ParaText::get(108, "Read Word Error Occor!")); });
                     continue;
                 }
                 r.Set_Val(keptWord(r, *value));
@@ -139,5 +142,5 @@ void CParaThread::loadExchange(const ExchangeForm& form)
             }
             postOnly(kParaValuesLoaded, 0);
         },
-        0, [&form](const QString& why) { return QString::fromLatin1(form.failedHead) + "\n" + why; });
+        0, [&form](const QString& why) { return ParaText::get(form.failedNo, form.failedHead) + "\n" + why; });
 }

@@ -14,9 +14,9 @@
 
 namespace {
 
-QString pos(const char* head, int g, int p, const char* tail)
+QString pos(const char* head, int g, int p, const QString& tail)
 {
-    return QStringLiteral("%1(%2,%3) %4").arg(QLatin1String(head)).arg(g).arg(p).arg(QLatin1String(tail));
+    return QStringLiteral("%1(%2,%3) %4").arg(QLatin1String(head)).arg(g).arg(p).arg(tail);
 }
 
 // One 40-byte configuration record of a parameter file: 16 words, the group and the number.
@@ -31,13 +31,13 @@ FileRecord readRecord(QIODevice& file, int g, int p)
     FileRecord r;
     char bytes[par::kConfigBlockSize];
     if (file.read(bytes, 32) != 32)
-        throw ParaThreadError(pos("P", g, p, "Read error !"));
+        throw ParaThreadError(pos("P", g, p, ParaText::get(109, "Read error !")));
     for (int k = 0; k < kConfWords; ++k)
         r.conf[std::size_t(k)] = qFromLittleEndian<std::uint16_t>(bytes + 2 * k);
     if (file.read(bytes + 32, 4) != 4)
-        throw ParaThreadError(pos("P", g, p, "Gp Read error !"));
+        throw ParaThreadError(pos("P", g, p, ParaText::get(110, "Gp Read error !")));
     if (file.read(bytes + 36, 4) != 4)
-        throw ParaThreadError(pos("P", g, p, "Pr Read error !"));
+        throw ParaThreadError(pos("P", g, p, ParaText::get(111, "Pr Read error !")));
     r.group = qFromLittleEndian<std::int32_t>(bytes + 32);
     r.number = qFromLittleEndian<std::int32_t>(bytes + 36);
     return r;
@@ -125,25 +125,25 @@ void CParaThread::Load_Config_from_ParFile()
             nParaVer = std::int16_t(par.head.DrvVer);
             if (par.head.fCode != par::kCodeOld && par.head.fCode != par::kCodeCurrent
                 && par.head.fCode != par::kCodeCurrentAlt)
-                throw ParaThreadError(QStringLiteral("Don't support this file format (File Code=fo->HeadInf.fCode%1)!")
+                throw ParaThreadError(ParaText::get(112, "Don't support this file format (File Code=fo->HeadInf.fCode%1)!")
                                           .arg(std::int16_t(par.head.fCode)));
             QString failure;
             par.layout(&failure);
             ParBytes bytes(FileName);
             if (!bytes.ok())
-                throw ParaThreadError(QStringLiteral("Load Config from Parameter File Init Failed !"));
+                throw ParaThreadError(ParaText::get(113, "Load Config from Parameter File Init Failed !"));
             QIODevice& file = bytes.device();
             if (!file.seek(par.configAt) || file.pos() != par.configAt)
-                throw ParaThreadError(QStringLiteral("Skip Model Info Error !"));
+                throw ParaThreadError(ParaText::get(114, "Skip Model Info Error !"));
             bool hasConfig = par.hasConfig;
             if (par.head.fCode == par::kCodeOld) {
                 char flag = 0;
                 if (file.read(&flag, 1) != 1)
-                    throw ParaThreadError(QStringLiteral("Read Has Config Flag error !"));
+                    throw ParaThreadError(ParaText::get(115, "Read Has Config Flag error !"));
                 hasConfig = flag != 0;
             }
             if (!hasConfig)
-                throw ParaThreadError(QStringLiteral("This Parameter File contains NO Config Info !"));
+                throw ParaThreadError(ParaText::get(116, "This Parameter File contains NO Config Info !"));
             for (int g = 0; g < nGroupNo; ++g) {
                 const int count = par.head.pGroupCap[std::size_t(g)];
                 groupBegins(g, count);
@@ -172,17 +172,17 @@ void CParaThread::Load_Para_from_ParFile()
             ParFile par(FileName);
             QString failure;
             if (!par.head.bInitOk || !par.layout(&failure))
-                throw ParaThreadError(QStringLiteral("Load Parameter File Init Failed !"));
+                throw ParaThreadError(ParaText::get(100, "Load Parameter File Init Failed !"));
             ParBytes bytes(FileName);
             if (!bytes.ok())
-                throw ParaThreadError(QStringLiteral("Load Parameter File Init Failed !"));
+                throw ParaThreadError(ParaText::get(100, "Load Parameter File Init Failed !"));
             QIODevice& file = bytes.device();
             // The file must hold every group of the workspace.
             if (par.groups < nGroupNo)
-                throw ParaThreadError(QStringLiteral("The file's groups do not match the parameters shown !"));
+                throw ParaThreadError(ParaText::get(117, "The file's groups do not match the parameters shown !"));
             fileValuesByNumber(file, par);
             if (!par.head.ReadModelInfo(NewModelInfo))
-                throw ParaThreadError(QStringLiteral("Model Information read error !"));
+                throw ParaThreadError(ParaText::get(118, "Model Information read error !"));
             postOnly(kParaValuesLoaded, 0);
         },
         0, [](const QString& why) { return ParaText::get(14, "Load Para from File Error !") + "\n\n" + why; });
@@ -191,13 +191,13 @@ void CParaThread::Load_Para_from_ParFile()
 void CParaThread::fileValuesByNumber(QIODevice& file, const ParFile& par)
 {
     if (!file.seek(par.valuesAt))
-        throw ParaThreadError(QStringLiteral("Skip Header Error !"));
+        throw ParaThreadError(ParaText::get(119, "Skip Header Error !"));
     std::vector<std::vector<std::uint16_t>> values(std::size_t(par.groups));
     for (int g = 0; g < par.groups; ++g) {
         for (int p = 0; p < par.head.pGroupCap[std::size_t(g)]; ++p) {
             char bytes[2];
             if (file.read(bytes, 2) != 2)
-                throw ParaThreadError(pos("Para P", g, p, "Read error !"));
+                throw ParaThreadError(pos("Para P", g, p, ParaText::get(109, "Read error !")));
             values[std::size_t(g)].push_back(qFromLittleEndian<std::uint16_t>(bytes));
         }
     }
@@ -213,7 +213,7 @@ void CParaThread::fileValuesByNumber(QIODevice& file, const ParFile& par)
         const auto& got = values[std::size_t(g)];
         if (!hasConfig) {
             if (int(got.size()) != nGroupCap[g])
-                throw ParaThreadError(QStringLiteral("The file's groups do not match the parameters shown !"));
+                throw ParaThreadError(ParaText::get(117, "The file's groups do not match the parameters shown !"));
             for (int p = 0; p < nGroupCap[g]; ++p)
                 byNumber[std::size_t(g)][record(g, p).Para_No] = got[std::size_t(p)];
             continue;
@@ -231,7 +231,7 @@ void CParaThread::fileValuesByNumber(QIODevice& file, const ParFile& par)
             CParaInfo& r = record(g, p);
             auto it = byNumber[std::size_t(g)].find(r.Para_No);
             if (it == byNumber[std::size_t(g)].end())
-                throw ParaThreadError(QStringLiteral("P%1-%2 is not in the file !").arg(g).arg(r.Para_No, 2, 10, QChar('0')));
+                throw ParaThreadError(ParaText::get(120, "P%1-%2 is not in the file !").arg(g).arg(r.Para_No, 2, 10, QChar('0')));
             r.Set_Val(keptWord(r, it->second));
             postOnly(kParaValueSet, Para_Msg_Pos(g, p));
         }

@@ -31,12 +31,12 @@ inline QString get(int key, const char* def) { return GetMsg(QStringLiteral("Par
 
 inline QString noRecord(int group, int position)
 {
-    return QStringLiteral("P(%1,%2) has no record in the workspace !").arg(group).arg(position);
+    return get(121, "P(%1,%2) has no record in the workspace !").arg(group).arg(position);
 }
 
 inline QString writeError(int group, int number)
 {
-    return QStringLiteral("P%1-%2 Write Error ! ").arg(group).arg(number);
+    return get(122, "P%1-%2 Write Error ! ").arg(group).arg(number);
 }
 
 } // namespace ParaText

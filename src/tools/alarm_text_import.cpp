@@ -4,10 +4,14 @@
 
 #include "ini_file.h"
 #include "office_reader.h"
+#include "text_services.h"
 
 namespace torvel {
 
 namespace {
+
+// The import's texts: messages of the configuration tool's window, where the import runs.
+QString msg(int number, const char* def) { return GetMsg(QStringLiteral("ParaConfgTool_F"), number, QString::fromUtf8(def)); }
 
 QString cell(const office::DocxTableText& table, int row, int column)
 {
@@ -45,7 +49,7 @@ bool checkCode(const QString& code, int table, int row, QString* error)
 {
     if (isAlarmNumber(code))
         return true;
-    *error = QStringLiteral("Table %1, row %2 holds no alarm number (\"%3\"); check the format chosen.")
+    *error = msg(32, "Table %1, row %2 holds no alarm number (\"%3\"); check the format chosen.")
                  .arg(table).arg(row).arg(code);
     return false;
 }
@@ -54,7 +58,7 @@ bool checkCauses(const AlarmText& alarm, int table, QString* error)
 {
     if (alarm.causes.size() <= kCauseLetters)
         return true;
-    *error = QStringLiteral("Alarm %1 (%2) in table %3 has %4 causes; the cause letters A to Z name at most %5.")
+    *error = msg(33, "Alarm %1 (%2) in table %3 has %4 causes; the cause letters A to Z name at most %5.")
                  .arg(alarm.code, alarm.name)
                  .arg(table)
                  .arg(alarm.causes.size())
@@ -99,7 +103,7 @@ bool flushIni(IniFile& ini, QString* error)
     if (ini.flush(&why))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(ini.fileName(), why);
+        *error = msg(34, "Cannot write %1: %2").arg(ini.fileName(), why);
     return false;
 }
 
@@ -186,8 +190,8 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
     // one holding "=", would write keys that read back under another name or not at all.
     for (const AlarmSource& s : sources)
         if (!isAlarmLanguage(s.lang)) {
-            *reason = QStringLiteral("The language text \"%1\" of %2 is none the alarm window reads: 0 (English), "
-                                     "1 (繁中) or 2 (簡中).")
+            *reason = msg(35, "The language text \"%1\" of %2 is none the alarm window reads: 0 (English), "
+                              "1 (繁中) or 2 (簡中).")
                           .arg(s.lang, s.path);
             return false;
         }
@@ -195,7 +199,7 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
     for (const AlarmSource& s : sources) {
         auto alarms = readAlarmDocument(s.path, format, &why);
         if (!alarms) {
-            *reason = QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(s.path, why);
+            *reason = msg(28, "Read Parameter Value From Word File Failed!") + "\n" + s.path + ": " + why;
             return false;
         }
         docs.push_back(std::move(*alarms));

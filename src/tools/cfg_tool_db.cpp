@@ -10,10 +10,14 @@
 #include <utility>
 
 #include "db_alias.h"
+#include "text_services.h"
 
 namespace torvel {
 
 namespace {
+
+// The tool's texts: messages of the configuration tool's window, whose work this is.
+QString msg(int number, const char* def) { return GetMsg(QStringLiteral("ParaConfgTool_F"), number, QString::fromLatin1(def)); }
 
 QString nextPrefix()
 {
@@ -165,7 +169,7 @@ QString sqlReason(const QSqlError& error)
     // SQLite stops at the end of the first statement and reports the rest as misuse, with its own
     // text "not an error".
     if (driver.contains(QStringLiteral("multiple statements"), Qt::CaseInsensitive))
-        return QStringLiteral("More than one statement: run one statement at a time");
+        return msg(40, "More than one statement: run one statement at a time");
     if (!database.isEmpty() && database.compare(QStringLiteral("not an error"), Qt::CaseInsensitive) != 0)
         return database;
     return driver.isEmpty() ? error.text() : driver;
@@ -205,7 +209,7 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
         return QSqlDatabase::database(found->second);
     const QString file = resolveDbAlias(folder_, alias);
     if (file.isEmpty()) {
-        fail(QStringLiteral("Unknown alias: %1").arg(alias));
+        fail(msg(11, "Unknown alias: %1").arg(alias));
         return {};
     }
     const QString name = prefix_ + alias.toUpper();
@@ -216,11 +220,11 @@ QSqlDatabase CfgToolDb::database(const QString& aliasText)
         // other refusal in the words the parameter editor uses for the same file.
         const DatabaseOpening opening = openCheckedDatabase(db, file, false);
         const auto cannotOpen = [&](const QString& why) {
-            return QStringLiteral("Cannot open the database of alias %1 (%2): %3")
+            return msg(41, "Cannot open the database of alias %1 (%2): %3")
                 .arg(alias, QDir::toNativeSeparators(file), why);
         };
         if (opening.outcome == DatabaseOpening::Outcome::Missing) {
-            refused = QStringLiteral("The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file));
+            refused = msg(42, "The database of alias %1 is missing: %2").arg(alias, QDir::toNativeSeparators(file));
         } else if (opening.outcome == DatabaseOpening::Outcome::Refused) {
             refused = opening.refusal;
         } else if (!opening) {
@@ -262,7 +266,7 @@ std::optional<QString> CfgToolDb::knownTable(const QString& alias, const QString
     for (const QString& n : *names)
         if (n.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
             return quoteIdentifier(n);
-    fail(QStringLiteral("Table %1 is not in %2").arg(table.trimmed(), alias.trimmed()));
+    fail(msg(12, "Table %1 is not in %2").arg(table.trimmed(), alias.trimmed()));
     return std::nullopt;
 }
 
@@ -342,7 +346,7 @@ bool CfgToolDb::setAttribute(const QString& alias, const QString& table, bool at
     if (!q.exec())
         return fail(sqlReason(q.lastError()));
     if (q.numRowsAffected() < 1)
-        return fail(QStringLiteral("No row P%1-%2 in version %3").arg(group).arg(number).arg(version));
+        return fail(msg(43, "No row P%1-%2 in version %3").arg(group).arg(number).arg(version));
     return true;
 }
 
@@ -376,7 +380,7 @@ std::optional<TableRows> CfgToolDb::findAttr(const QString& alias, const QString
                                              bool inverse, int* total)
 {
     if (choice < 0 || choice >= int(attrBits().size())) {
-        fail(QStringLiteral("Unknown item! "));
+        fail(msg(15, "Unknown item! "));
         return std::nullopt;
     }
     auto all = selectVersion(alias, table, version);
@@ -385,7 +389,7 @@ std::optional<TableRows> CfgToolDb::findAttr(const QString& alias, const QString
     const AttrBit& bit = attrBits()[std::size_t(choice)];
     const int column = fieldIndex(all->fields, QString::fromLatin1(bit.column));
     if (column < 0) {
-        fail(QStringLiteral("The table has no column %1").arg(QString::fromLatin1(bit.column)));
+        fail(msg(44, "The table has no column %1").arg(QString::fromLatin1(bit.column)));
         return std::nullopt;
     }
     if (total)
@@ -481,7 +485,7 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
         return false;
     }
     if (log)
-        log(QStringLiteral("%1 rows of version %2").arg(rows->rows.size()).arg(from));
+        log(msg(49, "%1 rows of version %2").arg(rows->rows.size()).arg(from));
     int done = 0;
     for (const auto& row : rows->rows) {
         QStringList shown;
@@ -525,11 +529,11 @@ std::optional<CompareResult> CfgToolDb::compare(const QString& aliasA, const QSt
     const int ga = fieldIndex(a->fields, QStringLiteral("PARA_GP")), na = fieldIndex(a->fields, QStringLiteral("PARA_NO"));
     const int gb = fieldIndex(b->fields, QStringLiteral("PARA_GP")), nb = fieldIndex(b->fields, QStringLiteral("PARA_NO"));
     if (fa < 0 || fb < 0) {
-        fail(QStringLiteral("Field %1 is not in both tables").arg(field.trimmed()));
+        fail(msg(45, "Field %1 is not in both tables").arg(field.trimmed()));
         return std::nullopt;
     }
     if (ga < 0 || na < 0 || gb < 0 || nb < 0) {
-        fail(QStringLiteral("The tables have no PARA_GP and PARA_NO"));
+        fail(msg(46, "The tables have no PARA_GP and PARA_NO"));
         return std::nullopt;
     }
     CompareResult out;
@@ -568,12 +572,12 @@ std::optional<CompareResult> CfgToolDb::compare(const QString& aliasA, const QSt
             if (!key) {
                 unpaired.push_back({QStringLiteral("PARA_GP=%1, PARA_NO=%2")
                                         .arg(storedText(t.rows[i][std::size_t(g)]), storedText(t.rows[i][std::size_t(n)])),
-                                    QStringLiteral("key is not a whole number")});
+                                    msg(47, "key is not a whole number")});
                 continue;
             }
             const std::size_t mine = holders(own, *key), theirs = holders(other, *key);
             if (mine > 1 || theirs > 1)
-                unpaired.push_back({keyText(*key), QStringLiteral("key held by more than one row")});
+                unpaired.push_back({keyText(*key), msg(48, "key held by more than one row")});
             else if (theirs == 0)
                 onlyHere.push_back(*key);
             else if (compareRows &&

@@ -11,6 +11,7 @@
 
 #include "cfg_tool_db.h"
 #include "prompter.h"
+#include "text_services.h"
 
 DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QToolBar(parent), view_(view)
 {
@@ -27,10 +28,6 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
             moveTo(m->rowCount() - 1);
         }
     });
-    first->setToolTip(QStringLiteral("First record"));
-    prior->setToolTip(QStringLiteral("Prior record"));
-    next->setToolTip(QStringLiteral("Next record"));
-    last->setToolTip(QStringLiteral("Last record"));
     if (editable) {
         insert = addAction(QStringLiteral("+"), this, [this] {
             if (auto* m = model()) {
@@ -45,7 +42,7 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
         remove = addAction(QStringLiteral("-"), this, [this] {
             auto* m = model();
             const int row = view_->currentIndex().row();
-            if (m && row >= 0 && prompter().askOkCancel(this, QStringLiteral("Delete record?")))
+            if (m && row >= 0 && prompter().askOkCancel(this, msg(60, "Delete record?")))
                 report(m->removeRow(row) && m->submitAll());
         });
         post = addAction(QStringLiteral("Post"), this, [this] {
@@ -63,10 +60,6 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
             if (auto* m = model())
                 m->revertAll();
         });
-        insert->setToolTip(QStringLiteral("Insert record"));
-        remove->setToolTip(QStringLiteral("Delete record"));
-        post->setToolTip(QStringLiteral("Post edit"));
-        cancel->setToolTip(QStringLiteral("Cancel edit"));
     }
     refresh = addAction(QStringLiteral("Refresh"), this, [this] {
         if (!postPending())
@@ -74,7 +67,30 @@ DbNavigator::DbNavigator(QTableView* view, bool editable, QWidget* parent) : QTo
         if (auto* m = model())
             report(m->select());
     });
-    refresh->setToolTip(QStringLiteral("Refresh data"));
+    Relabel();
+}
+
+QString DbNavigator::msg(int number, const char* def) const
+{
+    return GetMsg(QStringLiteral("ParaConfgTool_F"), number, QString::fromLatin1(def));
+}
+
+void DbNavigator::Relabel()
+{
+    first->setToolTip(msg(61, "First record"));
+    prior->setToolTip(msg(62, "Prior record"));
+    next->setToolTip(msg(63, "Next record"));
+    last->setToolTip(msg(64, "Last record"));
+    if (insert) {
+        insert->setToolTip(msg(65, "Insert record"));
+        remove->setToolTip(msg(66, "Delete record"));
+        post->setText(msg(67, "Post"));
+        post->setToolTip(msg(68, "Post edit"));
+        cancel->setText(msg(69, "Cancel"));
+        cancel->setToolTip(msg(70, "Cancel edit"));
+    }
+    refresh->setText(msg(71, "Refresh"));
+    refresh->setToolTip(msg(72, "Refresh data"));
 }
 
 QSqlTableModel* DbNavigator::model() const
@@ -134,8 +150,8 @@ bool DbNavigator::postPending()
     }
     const QString why = torvel::sqlReason(m->lastError());
     const int answer = prompter().message(this, QString(),
-                                          QStringLiteral("The edit cannot be stored: %1\n\nOK drops the edit; Cancel keeps it.")
-                                              .arg(why),
+                                          msg(73, "The edit cannot be stored: %1").arg(why) + "\n\n" +
+                                              msg(74, "OK drops the edit; Cancel keeps it."),
                                           Prompter::Icon::Warning, QMessageBox::Ok | QMessageBox::Cancel,
                                           QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)

@@ -29,6 +29,8 @@ public:
     // Makes the row current, reading in rows from the table as far as it needs (the model reads
     // them in steps).
     void showRow(int row, int column);
+    // The buttons' texts and hints in the current language (the configuration tool's messages).
+    void Relabel();
 
     QAction* first = nullptr;
     QAction* prior = nullptr;
@@ -41,6 +43,7 @@ public:
     QAction* refresh = nullptr;
 
 private:
+    QString msg(int number, const char* def) const;
     QSqlTableModel* model() const;
     void moveTo(int row);
     void report(bool ok);

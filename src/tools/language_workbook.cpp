@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "text_services.h"
 #include "xlsx_writer.h"
 
 namespace torvel {
@@ -66,14 +67,15 @@ bool exportLanguageWorkbook(qsizetype count, const std::function<QString(qsizety
         *rows = next;
     if (path.trimmed().isEmpty()) {
         if (error)
-            *error = QStringLiteral("No workbook file given");
+            *error = GetMsg(QStringLiteral("Torvel_Tools_F"), 20, QStringLiteral("No workbook file given"));
         return false;
     }
     QString reason;
     if (book.save(path, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot save the workbook %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        *error = GetMsg(QStringLiteral("Torvel_Tools_F"), 21, QStringLiteral("Cannot save the workbook %1: %2"))
+                     .arg(QDir::toNativeSeparators(path), reason);
     return false;
 }
 

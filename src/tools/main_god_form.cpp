@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "god_mode.h"
+#include "text_services.h"
 
 TMainGod_F* MainGod_F = nullptr;
 
@@ -65,6 +66,10 @@ void TMainGod_F::FormActivate()
 
 void TMainGod_F::showEvent(QShowEvent* e)
 {
+    // Shown modally at each Ctrl+Alt+G, in the language chosen meanwhile.
+    LoadCaptions(this);
+    // The window grows at once where the captions of this language need it.
+    layout()->activate();
     FormActivate();
     QDialog::showEvent(e);
 }

@@ -116,7 +116,7 @@ std::optional<int> TParaConfgTool_F::number(QLineEdit* edit, const QString& name
     bool ok = false;
     const int n = edit->text().trimmed().toInt(&ok);
     if (!ok) {
-        showError(QStringLiteral("'%1' is not a valid integer value (%2)").arg(edit->text(), name));
+        showError(msg(3, "'%1' is not a valid integer value (%2)").arg(edit->text(), name));
         return std::nullopt;
     }
     return n;
@@ -156,7 +156,7 @@ void TParaConfgTool_F::cbTBMDropDown()
 void TParaConfgTool_F::fillPairedTables(DropDownCombo* combo, QComboBox* aliasCombo)
 {
     if (aliasCombo->findText(aliasCombo->currentText().trimmed(), Qt::MatchFixedString) < 0) {
-        AddLog(QStringLiteral("Unknown alias: %1").arg(aliasCombo->currentText().trimmed()));
+        AddLog(msg(11, "Unknown alias: %1").arg(aliasCombo->currentText().trimmed()));
         return;
     }
     fillTables(combo, aliasCombo->currentText());
@@ -209,7 +209,7 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
         if (n.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
             name = n;
     if (name.isEmpty()) {
-        showError(names ? QStringLiteral("Table %1 is not in %2").arg(table.trimmed(), alias.trimmed())
+        showError(names ? msg(12, "Table %1 is not in %2").arg(table.trimmed(), alias.trimmed())
                         : db_->lastError());
         return false;
     }
@@ -279,7 +279,7 @@ void TParaConfgTool_F::cbFixedFieldWidthClick()
 {
     if (!cbFixedFieldWidth->isChecked())
         return;
-    const auto width = number(edFixFieldWIdth, QStringLiteral("width"));
+    const auto width = number(edFixFieldWIdth, msg(6, "width"));
     if (!width || !DBGrid1->model())
         return;
     for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
@@ -308,13 +308,13 @@ void TParaConfgTool_F::CheckBox7Click()
 
 void TParaConfgTool_F::Button1Click()
 {
-    const auto version = number(edVER, QStringLiteral("Drive Version"));
-    const auto group = version ? number(edGP, QStringLiteral("群組")) : std::nullopt;
-    const auto count = group ? number(edNO, QStringLiteral("參數NO")) : std::nullopt;
+    const auto version = number(edVER, msg(7, "Drive Version"));
+    const auto group = version ? number(edGP, msg(8, "群組")) : std::nullopt;
+    const auto count = group ? number(edNO, msg(9, "參數NO")) : std::nullopt;
     if (!count)
         return;
     const int made = db_->createRows(cbDBM->currentText(), QStringLiteral("Para_Cfg"), *version, *group, *count);
-    AddLog(QStringLiteral("Created %1 rows of version %2, group %3").arg(made).arg(*version).arg(*group));
+    AddLog(msg(13, "Created %1 rows of version %2, group %3").arg(made).arg(*version).arg(*group));
     if (made < *count)
         showError(db_->lastError());
 }
@@ -332,13 +332,13 @@ void TParaConfgTool_F::Edit7Enter()
     const auto value = digits ? torvel::CfgToolDb::parseAttrHex(line.mid(digits->first, digits->second - digits->first))
                               : std::nullopt;
     if (!value) {
-        showError(QStringLiteral("'%1' is not a valid hexadecimal value")
+        showError(msg(14, "'%1' is not a valid hexadecimal value")
                       .arg(digits ? line.mid(digits->first, digits->second - digits->first).trimmed() : line));
         return;
     }
-    const auto group = number(edGP, QStringLiteral("群組"));
-    const auto no = group ? number(edNO, QStringLiteral("參數NO")) : std::nullopt;
-    const auto version = no ? number(edVER, QStringLiteral("Drive Version")) : std::nullopt;
+    const auto group = number(edGP, msg(8, "群組"));
+    const auto no = group ? number(edNO, msg(9, "參數NO")) : std::nullopt;
+    const auto version = no ? number(edVER, msg(7, "Drive Version")) : std::nullopt;
     if (!version)
         return;
     const bool attr708 = cbAttr708->isChecked();
@@ -373,10 +373,10 @@ void TParaConfgTool_F::Button6Click()
 {
     const int choice = RadioGroup1->checkedId();
     if (choice < 0 || choice >= int(torvel::attrBits().size())) {
-        prompter().inform(this, QStringLiteral("Unknown item! "));
+        prompter().inform(this, msg(15, "Unknown item! "));
         return;
     }
-    const auto version = number(Edit6, QStringLiteral("Version"));
+    const auto version = number(Edit6, msg(5, "Version"));
     if (!version)
         return;
     int total = 0;
@@ -387,8 +387,8 @@ void TParaConfgTool_F::Button6Click()
         return;
     }
     fillRows(sg2, *found);
-    Label15->setText(QStringLiteral("Total para no=%1").arg(total));
-    Label16->setText(QStringLiteral("Find Result no=%1").arg(found->rows.size()));
+    Label15->setText(msg(16, "Total para no=%1").arg(total));
+    Label16->setText(msg(17, "Find Result no=%1").arg(found->rows.size()));
     sizeSg2Columns();
 }
 
@@ -445,8 +445,8 @@ void TParaConfgTool_F::Button8Click()
 
 void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString& dstAlias, const QString& dstTable)
 {
-    const auto source = number(from, QStringLiteral("version"));
-    const auto target = source ? number(to, QStringLiteral("version")) : std::nullopt;
+    const auto source = number(from, msg(4, "version"));
+    const auto target = source ? number(to, msg(4, "version")) : std::nullopt;
     if (!target)
         return;
     int copied = 0;
@@ -454,11 +454,11 @@ void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString
                                      &copied, [this](const QString& line) { AddLog(line); });
     const QString where = dstAlias.trimmed() + "/" + dstTable.trimmed();
     if (ok) {
-        AddLog(QStringLiteral("Copied %1 rows of version %2 to version %3 in %4").arg(copied).arg(*source).arg(*target).arg(where));
+        AddLog(msg(18, "Copied %1 rows of version %2 to version %3 in %4").arg(copied).arg(*source).arg(*target).arg(where));
         return;
     }
-    showError(QStringLiteral("Copy of version %1 to %2 in %3 failed after %4 rows; nothing was copied.\n%5")
-                  .arg(*source).arg(*target).arg(where).arg(copied).arg(db_->lastError()));
+    showError(msg(19, "Copy of version %1 to %2 in %3 failed after %4 rows; nothing was copied.")
+                  .arg(*source).arg(*target).arg(where).arg(copied) + "\n" + db_->lastError());
 }
 
 void TParaConfgTool_F::Button3Click()
@@ -474,14 +474,14 @@ void TParaConfgTool_F::Button14Click()
 void TParaConfgTool_F::Button5Click()
 {
     if (!CheckBox5->isChecked()) {
-        prompter().error(this, QStringLiteral("Please open part II "));
+        prompter().error(this, msg(20, "Please open part II "));
         return;
     }
     if (cbTB3->currentText() != cbTB4->currentText()) {
-        prompter().error(this, QStringLiteral("The two compared tabled are not the same! "));
+        prompter().error(this, msg(21, "The two compared tabled are not the same! "));
         return;
     }
-    const auto version = number(Edit2, QStringLiteral("version"));
+    const auto version = number(Edit2, msg(4, "version"));
     if (!version)
         return;
     const auto result = db_->compare(cbDB3->currentText(), cbDB4->currentText(), cbTB3->currentText(), *version,
@@ -493,13 +493,13 @@ void TParaConfgTool_F::Button5Click()
     Memo1->appendPlainText(QString::number(result->countA));
     Memo1->appendPlainText(QString::number(result->countB));
     for (const auto& key : result->onlyInA)
-        Memo1->appendPlainText(QStringLiteral("Only in part I: %1").arg(torvel::keyText(key)));
+        Memo1->appendPlainText(msg(22, "Only in part I: %1").arg(torvel::keyText(key)));
     for (const auto& key : result->onlyInB)
-        Memo1->appendPlainText(QStringLiteral("Only in part II: %1").arg(torvel::keyText(key)));
+        Memo1->appendPlainText(msg(23, "Only in part II: %1").arg(torvel::keyText(key)));
     for (const auto& row : result->unpairedA)
-        Memo1->appendPlainText(QStringLiteral("Unpaired in part I: %1 (%2)").arg(row.key, row.reason));
+        Memo1->appendPlainText(msg(24, "Unpaired in part I: %1 (%2)").arg(row.key, row.reason));
     for (const auto& row : result->unpairedB)
-        Memo1->appendPlainText(QStringLiteral("Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
+        Memo1->appendPlainText(msg(25, "Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
     fillRows(sgc, result->differing);
     sizeColumns(sgc, kResultColumnWidth);
 }
@@ -524,7 +524,7 @@ void TParaConfgTool_F::Button13Click()
     if (CheckBox10->isChecked()) {
         version = ComboBox1->currentText().trimmed();
         if (version.isEmpty()) {
-            prompter().inform(this, QStringLiteral("Must select one version"));
+            prompter().inform(this, msg(26, "Must select one version"));
             return;
         }
     }

@@ -51,7 +51,7 @@ void TParaConfgTool_F::Button9Click()
 
 void TParaConfgTool_F::Button11Click()
 {
-    const auto n = number(Edit12, QStringLiteral("產生多語數"));
+    const auto n = number(Edit12, msg(10, "產生多語數"));
     if (!n)
         return;
     for (QLineEdit* e : fileEdits)
@@ -73,7 +73,7 @@ void TParaConfgTool_F::Button11Click()
         langEdits.push_back(lang);
     }
     if (*n > kMaxLanguages)
-        AddLog(QStringLiteral("At most %1 languages: %1 rows set up").arg(kMaxLanguages));
+        AddLog(msg(27, "At most %1 languages: %1 rows set up").arg(kMaxLanguages));
 }
 
 void TParaConfgTool_F::Button10Click()
@@ -82,7 +82,7 @@ void TParaConfgTool_F::Button10Click()
     QString error;
     const auto alarms = torvel::readAlarmDocument(edAlarmFile->text(), alarmFormat(), &error);
     if (!alarms) {
-        showError(QStringLiteral("Read Parameter Value From Word File Failed!\n%1: %2").arg(edAlarmFile->text(), error));
+        showError(msg(28, "Read Parameter Value From Word File Failed!") + "\n" + edAlarmFile->text() + ": " + error);
         return;
     }
     int table = alarmFormat() == torvel::AlarmDocFormat::Overview ? 2 : 1;
@@ -102,19 +102,19 @@ void TParaConfgTool_F::Button10Click()
         AddLog(torvel::alarmUpdateStatement(a, lang));
         AddLog(torvel::alarmInsertStatement(a, lang));
         AddLog(QString());
-        prompter().inform(this, QStringLiteral("Import Ok!"));
+        prompter().inform(this, msg(30, "Import Ok!"));
     }
 }
 
 void TParaConfgTool_F::Button12Click()
 {
-    const auto n = number(Edit12, QStringLiteral("產生多語數"));
+    const auto n = number(Edit12, msg(10, "產生多語數"));
     if (!n || *n < 1)
         return;
     // Only the rows set up can name documents.
     const int count = std::min<int>(*n, int(fileEdits.size()));
     if (count < 1) {
-        showError(QStringLiteral("Set up the language rows first (產生多語數:)"));
+        showError(msg(31, "Set up the language rows first (產生多語數:)"));
         return;
     }
     std::vector<torvel::AlarmSource> sources;
@@ -130,5 +130,5 @@ void TParaConfgTool_F::Button12Click()
         showError(error);
         return;
     }
-    prompter().inform(this, QStringLiteral("Import Ok!"));
+    prompter().inform(this, msg(30, "Import Ok!"));
 }

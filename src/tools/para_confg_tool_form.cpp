@@ -24,7 +24,9 @@
 
 #include "db_navigator.h"
 #include "drop_down_combo.h"
+#include "form_activation.h"
 #include "main_window_services.h"
+#include "text_services.h"
 
 namespace {
 
@@ -37,6 +39,28 @@ QLineEdit* lineEdit(const char* name, const char* text, QWidget* parent)
     auto* e = new QLineEdit(QString::fromUtf8(text), parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
+}
+
+QLabel* label(const char* name, const char* text, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QGroupBox* groupBox(const char* name, const char* title, QWidget* parent)
+{
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setObjectName(QString::fromLatin1(name));
+    return g;
+}
+
+// A page of the page control: the captions find it by its name.
+QWidget* page(const char* name, QWidget* parent)
+{
+    auto* p = new QWidget(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    return p;
 }
 
 QPushButton* button(const char* name, const char* text, QWidget* parent)
@@ -59,7 +83,7 @@ DropDownCombo* tableCombo(const char* name, QWidget* parent)
     auto* c = new DropDownCombo(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
-    c->setEditText(QStringLiteral("Select Table"));
+    c->setEditText(TParaConfgTool_F::selectTableText());
     c->setMinimumWidth(150);
     return c;
 }
@@ -74,7 +98,7 @@ Combo* aliasCombo(Combo* c, const char* name, bool selectFirst)
         c->setCurrentIndex(0);
     else {
         c->setCurrentIndex(-1);
-        c->setEditText(QStringLiteral("Alias"));
+        c->setEditText(TParaConfgTool_F::aliasText());
     }
     c->setMinimumWidth(130);
     return c;
@@ -109,6 +133,8 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     if (!db_->database(kAliases[0]).isValid())
         throw std::runtime_error(db_->lastError().toStdString());
     setObjectName(QStringLiteral("ParaConfgTool_F"));
+    // Nothing runs on activation; texts the window sets itself follow a switch of the language.
+    (new FormActivation(this, {}))->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("ParaConfgTool_F"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildTop());
@@ -120,10 +146,13 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     PageControl->addTab(buildViewPage(), QStringLiteral("View Table"));
     for (const char* blank : {"------", "------", "-------"})
         PageControl->addTab(new QWidget(PageControl), QString::fromLatin1(blank));
-    Memo2 = new QPlainTextEdit(this);
+    auto* log = page("TabSheet8", PageControl);
+    (new QVBoxLayout(log))->setContentsMargins(0, 0, 0, 0);
+    Memo2 = new QPlainTextEdit(log);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
-    PageControl->addTab(Memo2, QStringLiteral("Memo2"));
+    log->layout()->addWidget(Memo2);
+    PageControl->addTab(log, QStringLiteral("Memo2"));
     PageControl->addTab(buildAlarmPage(), QStringLiteral("Alarm Ini 製作"));
     PageControl->addTab(buildPreviewPage(), QStringLiteral("Para_Cfg轉INI"));
     PageControl->setCurrentIndex(1);
@@ -133,6 +162,37 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     edSG2WidthChange();
     resize(889, 711);
     FormResize();
+    LoadCaptions(this);
+    RelabelTexts();
+}
+
+QString TParaConfgTool_F::msg(int number, const char* def) const
+{
+    return GetFormMsg(QStringLiteral("ParaConfgTool_F"), number, QString::fromUtf8(def));
+}
+
+QString TParaConfgTool_F::selectTableText()
+{
+    return GetFormMsg(QStringLiteral("ParaConfgTool_F"), 1, QStringLiteral("Select Table"));
+}
+
+QString TParaConfgTool_F::aliasText() { return GetFormMsg(QStringLiteral("ParaConfgTool_F"), 2, QStringLiteral("Alias")); }
+
+void TParaConfgTool_F::RelabelTexts()
+{
+    // A table combo that still asks for its table asks in the current language; one that names a
+    // table keeps it.
+    const QString select = selectTableText();
+    for (DropDownCombo* c : {cbTBM, cbTB2, cbTB3, cbTB4})
+        if (c->currentText() == shownSelect_)
+            c->setEditText(select);
+    shownSelect_ = select;
+    const QString alias = aliasText();
+    if (cbDB4->currentIndex() < 0 && cbDB4->currentText() == shownAlias_)
+        cbDB4->setEditText(alias);
+    shownAlias_ = alias;
+    for (DbNavigator* bar : {DBNavigator1, DBNavigator2, DBNavigator3})
+        bar->Relabel();
 }
 
 // The table models hold the connections open: they go before the connections do.
@@ -175,11 +235,11 @@ QWidget* TParaConfgTool_F::buildTop()
     auto* top = new QWidget(this);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QGroupBox(QStringLiteral("Main DB/ TB"), top);
+    auto* main = groupBox("gbMainDB", "Main DB/ TB", top);
     auto* mainRow = new QHBoxLayout(main);
     mainRow->addWidget(cbDBM = aliasCombo(new DropDownCombo(main), "cbDBM", true));
     mainRow->addWidget(cbTBM = tableCombo("cbTBM", main));
-    auto* second = new QGroupBox(QStringLiteral("2nd DB/TB"), top);
+    auto* second = groupBox("gb2ndDB", "2nd DB/TB", top);
     auto* secondRow = new QHBoxLayout(second);
     secondRow->addWidget(cbDB2 = aliasCombo(new QComboBox(second), "cbDB2", true));
     secondRow->addWidget(cbTB2 = tableCombo("cbTB2", second));
@@ -191,7 +251,7 @@ QWidget* TParaConfgTool_F::buildTop()
 
 QWidget* TParaConfgTool_F::buildDbEditPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = ::page("TabSheet1", this);
     auto* layout = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
     DBGrid1 = tableGrid("DBGrid1", page);
@@ -214,23 +274,23 @@ QWidget* TParaConfgTool_F::buildDbEditPage()
 
 QWidget* TParaConfgTool_F::buildFastPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = ::page("TabSheet2", this);
     auto* layout = new QVBoxLayout(page);
-    auto* shared = new QGroupBox(QStringLiteral("共用輸入"), page);
+    auto* shared = groupBox("GroupBox1", "共用輸入", page);
     auto* sg = new QGridLayout(shared);
-    sg->addWidget(new QLabel(QStringLiteral("Drive Version"), shared), 0, 0);
+    sg->addWidget(label("Label1", "Drive Version", shared), 0, 0);
     sg->addWidget(edVER = lineEdit("edVER", "1022", shared), 0, 1);
-    sg->addWidget(new QLabel(QStringLiteral("群組"), shared), 0, 2);
+    sg->addWidget(label("Label2", "群組", shared), 0, 2);
     sg->addWidget(edGP = lineEdit("edGP", "0", shared), 0, 3);
-    sg->addWidget(new QLabel(QStringLiteral("參數NO"), shared), 0, 4);
+    sg->addWidget(label("Label3", "參數NO", shared), 0, 4);
     sg->addWidget(edNO = lineEdit("edNO", "0", shared), 0, 5);
     sg->addWidget(Button1 = button("Button1", "create", shared), 0, 6);
-    sg->addWidget(new QLabel(QStringLiteral("輸入群組與參數個數, 一次產生該群組的全部參數"), shared), 1, 0, 1, 7);
+    sg->addWidget(label("Label4", "輸入群組與參數個數, 一次產生該群組的全部參數", shared), 1, 0, 1, 7);
     layout->addWidget(shared);
 
-    auto* entry = new QGroupBox(QStringLiteral("DB source :  Main DB/TB"), page);
+    auto* entry = groupBox("GroupBox3", "DB source :  Main DB/TB", page);
     auto* eg = new QGridLayout(entry);
-    eg->addWidget(new QLabel(QStringLiteral("根據上面輸入的VER快速在下列EDIT產生Attr708/709之HEX SQL"), entry), 0, 0, 1, 4);
+    eg->addWidget(label("Label5", "根據上面輸入的VER快速在下列EDIT產生Attr708/709之HEX SQL", entry), 0, 0, 1, 4);
     eg->addWidget(cbFastInputP708_9 = checkBox("cbFastInputP708_9", "快速輸入708/709", false, entry), 1, 0);
     eg->addWidget(cbAttr708 = checkBox("cbAttr708", "ATTR_708", true, entry), 1, 1);
     eg->addWidget(cbAttr709 = checkBox("cbAttr709", "ATTR_709", false, entry), 1, 2);
@@ -238,22 +298,22 @@ QWidget* TParaConfgTool_F::buildFastPage()
     eg->addWidget(Button7 = button("Button7", "Execute SQL", entry), 2, 3);
     layout->addWidget(entry);
 
-    auto* copy = new QGroupBox(QStringLiteral("DB source :  Main DB/TB"), page);
+    auto* copy = groupBox("GroupBox4", "DB source :  Main DB/TB", page);
     auto* cg = new QHBoxLayout(copy);
-    cg->addWidget(new QLabel(QStringLiteral("From"), copy));
+    cg->addWidget(label("Label6", "From", copy));
     cg->addWidget(Edit4 = lineEdit("Edit4", "1009", copy));
-    cg->addWidget(new QLabel(QStringLiteral("to New"), copy));
+    cg->addWidget(label("Label7", "to New", copy));
     cg->addWidget(Edit5 = lineEdit("Edit5", "1022", copy));
     cg->addWidget(Button3 = button("Button3", "Copy", copy));
     cg->addStretch(1);
     layout->addWidget(copy);
 
-    auto* copy2 = new QGroupBox(
-        QStringLiteral("DB source : ( Main DB/TB) and (2nd DB/TB)  => Copy all the parameter of Main DB to 2nd DB"), page);
+    auto* copy2 = groupBox(
+        "GroupBox5", "DB source : ( Main DB/TB) and (2nd DB/TB)  => Copy all the parameter of Main DB to 2nd DB", page);
     auto* c2 = new QHBoxLayout(copy2);
-    c2->addWidget(new QLabel(QStringLiteral("Main DB Version"), copy2));
+    c2->addWidget(label("Label8", "Main DB Version", copy2));
     c2->addWidget(Edit8 = lineEdit("Edit8", "1009", copy2));
-    c2->addWidget(new QLabel(QStringLiteral("to 2nd DB/TB as Version:"), copy2));
+    c2->addWidget(label("Label9", "to 2nd DB/TB as Version:", copy2));
     c2->addWidget(Edit9 = lineEdit("Edit9", "1022", copy2));
     c2->addWidget(Button14 = button("Button14", "Copy", copy2));
     c2->addStretch(1);
@@ -264,20 +324,20 @@ QWidget* TParaConfgTool_F::buildFastPage()
 
 QWidget* TParaConfgTool_F::buildFinderPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = ::page("TabSheet3", this);
     auto* layout = new QHBoxLayout(page);
     auto* left = new QWidget(page);
     auto* ll = new QGridLayout(left);
-    ll->addWidget(new QLabel(QStringLiteral("Version"), left), 0, 0);
+    ll->addWidget(label("Label10", "Version", left), 0, 0);
     ll->addWidget(Edit6 = lineEdit("Edit6", "1022", left), 0, 1);
     ll->addWidget(CheckBox8 = checkBox("CheckBox8", "inverse", false, left), 0, 2);
-    ll->addWidget(new QLabel(QStringLiteral("Col. Width:"), left), 1, 0);
+    ll->addWidget(label("Label11", "Col. Width:", left), 1, 0);
     ll->addWidget(edSG2Width = lineEdit("edSG2Width", "60", left), 1, 1);
     ll->addWidget(Button6 = button("Button6", "Find", left), 2, 0);
     ll->addWidget(Button8 = button("Button8", "顯示統計", left), 2, 1);
-    ll->addWidget(Label15 = new QLabel(QStringLiteral("Total no"), left), 3, 0, 1, 3);
-    ll->addWidget(Label16 = new QLabel(QStringLiteral("Resultl No:"), left), 4, 0, 1, 3);
-    ll->addWidget(new QLabel(QStringLiteral("DB source :  Main DB/TB"), left), 5, 0, 1, 3);
+    ll->addWidget(Label15 = label("Label15", "Total no", left), 3, 0, 1, 3);
+    ll->addWidget(Label16 = label("Label16", "Resultl No:", left), 4, 0, 1, 3);
+    ll->addWidget(label("Label12", "DB source :  Main DB/TB", left), 5, 0, 1, 3);
     auto* radios = new QWidget(left);
     auto* rl = new QVBoxLayout(radios);
     rl->setSpacing(0);
@@ -286,6 +346,7 @@ QWidget* TParaConfgTool_F::buildFinderPage()
     int i = 0;
     for (const auto& bit : torvel::attrBits()) {
         auto* r = new QRadioButton(QString::fromLatin1(bit.text), radios);
+        r->setObjectName(QStringLiteral("rbAttrBit%1").arg(i));
         RadioGroup1->addButton(r, i++);
         rl->addWidget(r);
     }
@@ -303,7 +364,7 @@ QWidget* TParaConfgTool_F::buildFinderPage()
 
 QWidget* TParaConfgTool_F::buildViewPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = ::page("TabSheet4", this);
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
     top->addWidget(cbDB3 = aliasCombo(new QComboBox(page), "cbDB3", true));
@@ -312,7 +373,7 @@ QWidget* TParaConfgTool_F::buildViewPage()
     DBNavigator2 = new DbNavigator(DBGrid2, false, page);
     top->addWidget(DBNavigator2);
     top->addWidget(CheckBox5 = checkBox("CheckBox5", "Show Part II", false, page));
-    gbPart2 = new QGroupBox(QStringLiteral("Part II"), page);
+    gbPart2 = groupBox("gbPart2", "Part II", page);
     auto* p2 = new QHBoxLayout(gbPart2);
     p2->addWidget(cbDB4 = aliasCombo(new QComboBox(gbPart2), "cbDB4", false));
     p2->addWidget(cbTB4 = tableCombo("cbTB4", gbPart2));
@@ -328,7 +389,7 @@ QWidget* TParaConfgTool_F::buildViewPage()
     split->addWidget(DBGrid2);
     pnCompare = new QWidget(split);
     auto* cl = new QGridLayout(pnCompare);
-    cl->addWidget(new QLabel(QStringLiteral("比對版本"), pnCompare), 0, 0);
+    cl->addWidget(label("Label13", "比對版本", pnCompare), 0, 0);
     cl->addWidget(Edit2 = lineEdit("Edit2", "1009", pnCompare), 0, 1);
     cl->addWidget(Edit3 = lineEdit("Edit3", "", pnCompare), 0, 2);
     cl->addWidget(Button5 = button("Button5", "Start", pnCompare), 0, 3);
@@ -351,7 +412,7 @@ QWidget* TParaConfgTool_F::buildViewPage()
 
 QWidget* TParaConfgTool_F::buildPreviewPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = ::page("TabSheet11", this);
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
     row->addWidget(CheckBox10 = checkBox("CheckBox10", "指定版本", true, page));
@@ -373,13 +434,14 @@ QWidget* TParaConfgTool_F::buildAlarmPage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabSheet10"));
     auto* layout = new QVBoxLayout(page);
-    auto* formats = new QGroupBox(page);
+    auto* formats = groupBox("GroupBox6", "", page);
     auto* fl = new QVBoxLayout(formats);
     RadioGroup2 = new QButtonGroup(this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     const char* texts[] = {"Format1: 所有名稱和內容位於最上面表格", "Format2:所有名稱和表格位於各Alarm的表格中"};
     for (int i = 0; i < 2; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(texts[i]), formats);
+        r->setObjectName(QStringLiteral("rbFormat%1").arg(i + 1));
         RadioGroup2->addButton(r, i);
         fl->addWidget(r);
     }
@@ -391,20 +453,18 @@ QWidget* TParaConfgTool_F::buildAlarmPage()
     CheckBox2->setEnabled(false);
     layout->addWidget(formats);
 
-    auto* single = new QGroupBox(QStringLiteral("一次載入單一語言"), page);
-    single->setObjectName(QStringLiteral("GroupBox8"));
+    auto* single = groupBox("GroupBox8", "一次載入單一語言", page);
     auto* sl = new QGridLayout(single);
     sl->addWidget(Button9 = button("Button9", "指定檔案載入", single), 0, 0);
     sl->addWidget(edAlarmFile = lineEdit("edAlarmFile", "", single), 0, 1, 1, 3);
-    sl->addWidget(new QLabel(QStringLiteral("語言編號(:English, 1:繁中, 2:簡中)"), single), 1, 0);
+    sl->addWidget(label("Label14", "語言編號(:English, 1:繁中, 2:簡中)", single), 1, 0);
     sl->addWidget(edAlarmLag = lineEdit("edAlarmLag", "0", single), 1, 1);
     edAlarmLag->setMaximumWidth(50);
     sl->addWidget(Button10 = button("Button10", "開始載入", single), 1, 3);
     edAlarmFile->installEventFilter(this);
     layout->addWidget(single);
 
-    auto* multi = new QGroupBox(QStringLiteral("一次載入多國語言"), page);
-    multi->setObjectName(QStringLiteral("GroupBox7"));
+    auto* multi = groupBox("GroupBox7", "一次載入多國語言", page);
     auto* ml = new QGridLayout(multi);
     ml->addWidget(Button11 = button("Button11", "產生多語數:", multi), 0, 0);
     ml->addWidget(Edit12 = lineEdit("Edit12", "3", multi), 0, 1);

@@ -71,6 +71,11 @@ public:
     void FormResize();
 
     torvel::CfgToolDb& db() { return *db_; }
+    // What the table combos and the second alias combo show until one is chosen.
+    static QString selectTableText();
+    static QString aliasText();
+    // The texts the window sets itself, in the current language.
+    void RelabelTexts();
 
     QTabWidget* PageControl = nullptr;
     DropDownCombo* cbDBM = nullptr;
@@ -177,6 +182,7 @@ private:
     bool postGridEdits();
     bool openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias, const QString& table,
                    bool editable);
+    QString msg(int number, const char* def) const;
     void showError(const QString& text);
     // The width "Col. Width:" asks for, when it holds a whole number.
     std::optional<int> sg2Width() const;
@@ -191,4 +197,7 @@ private:
     QString table1Name_;  // as chosen, for the table combo when the user stays
     QSqlTableModel* table3_ = nullptr;
     QSqlTableModel* table4_ = nullptr;
+    // The combos' prompts as last shown: a combo still showing its prompt follows the language.
+    QString shownSelect_;
+    QString shownAlias_;
 };

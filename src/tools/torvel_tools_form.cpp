@@ -18,12 +18,14 @@
 #include <QVBoxLayout>
 
 #include "atomic_save.h"
+#include "form_activation.h"
 #include "ini_file.h"
 #include "language_file_lines.h"
 #include "language_workbook.h"
 #include "main_window_services.h"
 #include "prompter.h"
 #include "regular_file.h"
+#include "text_services.h"
 
 namespace {
 
@@ -54,17 +56,25 @@ int exportTicks = 0;
 TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Torvel_Tools_F"));
+    // Nothing runs on activation; texts the window sets itself follow a switch of the language.
+    (new FormActivation(this, {}))->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("Torvel_Tools_F"));
     auto* outer = new QVBoxLayout(this);
     auto* pages = new QTabWidget(this);
     auto* page = new QWidget(pages);
+    page->setObjectName(QStringLiteral("TabSheet1"));
     pages->addTab(page, QStringLiteral("多國語言版編輯工具"));
-    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet2"));
-    pages->addTab(new QWidget(pages), QStringLiteral("TabSheet3"));
+    // The empty pages carry names too, so that their captions come in each language.
+    for (const char* name : {"TabSheet2", "TabSheet3"}) {
+        auto* empty = new QWidget(pages);
+        empty->setObjectName(QString::fromLatin1(name));
+        pages->addTab(empty, QString::fromLatin1(name));
+    }
     outer->addWidget(pages);
     auto* layout = new QGridLayout(page);
 
     auto* group = new QGroupBox(QStringLiteral("將INI檔各語言抽出至EXCEL"), page);
+    group->setObjectName(QStringLiteral("GroupBox1"));
     auto* gl = new QGridLayout(group);
     gl->addWidget(BitBtn1 = button("BitBtn1", "來源", group), 0, 0);
     gl->addWidget(Edit1 = new QLineEdit(QDir(programFolder).filePath(QStringLiteral("Message.ini")), group), 0, 1);
@@ -78,7 +88,9 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
 
     layout->addWidget(Button1 = button("Button1", "顯示INI檔", page), 1, 0);
     layout->addWidget(Label2 = new QLabel(page), 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Names Of Sections "), page), 2, 0);
+    auto* sectionsLabel = new QLabel(QStringLiteral("Names Of Sections "), page);
+    sectionsLabel->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(sectionsLabel, 2, 0);
     layout->addWidget(Label3 = new QLabel(page), 2, 1);
     sections_ = new torvel::LanguageFileModel(torvel::LanguageFileModel::Rows::Sections, this);
     lines_ = new torvel::LanguageFileModel(torvel::LanguageFileModel::Rows::Lines, this);
@@ -92,9 +104,15 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     PageControl2->addTab(Memo1 = lineView(lines_, PageControl2), QStringLiteral("原始檔內容"));
     Memo1->setObjectName(QStringLiteral("Memo1"));
     PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
-    auto* blank = new QListWidget(PageControl2);
+    // The blank page holds its list in a named page, so that its caption comes in each language.
+    auto* blank = new QWidget(PageControl2);
+    blank->setObjectName(QStringLiteral("TabSheet6"));
+    auto* bl = new QGridLayout(blank);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(new QListWidget(blank), 0, 0);
     PageControl2->addTab(blank, QStringLiteral("TabSheet6"));
     auto* staging = stagingPage_ = new QWidget(PageControl2);
+    staging->setObjectName(QStringLiteral("TabSheet7"));
     auto* sl = new QGridLayout(staging);
     sl->addWidget(Clear = button("Clear", "Clear", staging), 0, 0);
     sl->addWidget(Button4 = button("Button4", "Save", staging), 0, 1);
@@ -122,6 +140,20 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     resize(889, 545);
+    LoadCaptions(this);
+    RelabelTexts();
+}
+
+QString TTorvel_Tools_F::msg(int number, const char* def) const
+{
+    return GetFormMsg(this, number, QString::fromUtf8(def));
+}
+
+void TTorvel_Tools_F::RelabelTexts()
+{
+    // Pages that are lists themselves have no caption of their own: their tabs are named here.
+    PageControl2->setTabText(PageControl2->indexOf(Memo1), msg(1, "原始檔內容"));
+    PageControl2->setTabText(PageControl2->indexOf(ListBox3), msg(2, "暫時檢視區"));
 }
 
 TTorvel_Tools_F::~TTorvel_Tools_F() = default;
@@ -158,7 +190,7 @@ void TTorvel_Tools_F::Button1Click()
     sections_->clear();
     torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
     if (!file) {
-        prompter().error(this, QStringLiteral("Can't access File"));
+        prompter().error(this, msg(3, "Can't access File"));
         return;
     }
     auto text = std::make_shared<const torvel::LanguageFileText>(std::move(file.bytes));
@@ -185,7 +217,7 @@ void TTorvel_Tools_F::Button2Click()
     listedSection_.clear();
     const QString section = selectedSection();
     if (section.isEmpty() || !ini_) {
-        prompter().error(this, QStringLiteral("Select a section first"));
+        prompter().error(this, msg(4, "Select a section first"));
         return;
     }
     for (const QString& key : ini_->keyNames(section))
@@ -200,7 +232,7 @@ void TTorvel_Tools_F::Button3Click()
 {
     const QString section = listedSection_.isEmpty() ? selectedSection() : listedSection_;
     if (section.isEmpty()) {
-        prompter().error(this, QStringLiteral("Select a section first"));
+        prompter().error(this, msg(4, "Select a section first"));
         return;
     }
     Memo2->appendPlainText("[" + section + "]");
@@ -220,7 +252,7 @@ void TTorvel_Tools_F::Button4Click()
     if (path.isEmpty())
         return;
     if (QFile::exists(path) &&
-        prompter().message(this, QString(), QStringLiteral("File Exist!\n Cover it?"), Prompter::Icon::Question,
+        prompter().message(this, QString(), msg(5, "File Exist!") + "\n" + msg(6, " Cover it?"), Prompter::Icon::Question,
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QByteArray bytes;
@@ -242,7 +274,7 @@ void TTorvel_Tools_F::Timer1Timer()
 {
     ++exportTicks;
     if (exporting_) {
-        Label2->setText(QStringLiteral("Timer is Running") + QString::number(exportTicks));
+        Label2->setText(msg(7, "Timer is Running") + QString::number(exportTicks));
         return;
     }
     exporting_ = true;
@@ -257,10 +289,10 @@ void TTorvel_Tools_F::Timer1Timer()
     const QString path = Edit2->text();
     if (torvel::exportLanguageWorkbook(
             count, [&](qsizetype i) { return text->line(i); }, path, &error, &rows))
-        Label3->setText(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+        Label3->setText(msg(8, "Saved to ") + QDir::toNativeSeparators(path));
     else
-        prompter().error(this, error + QStringLiteral("\nError at Line=> [0]=%1, [1]=%2, [2]=%3\nSave all text, not save to File!")
-                                           .arg(rows[0]).arg(rows[1]).arg(rows[2]));
+        prompter().error(this, error + "\n" + msg(9, "Error at Line=> [0]=%1, [1]=%2, [2]=%3").arg(rows[0]).arg(rows[1]).arg(rows[2]) +
+                                   "\n" + msg(10, "Save all text, not save to File!"));
     exporting_ = false;
     Timer1->stop();
 }

@@ -64,6 +64,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QString msg(int number, const char* def) const;
+    // The texts the window sets itself, in the current language.
+    void RelabelTexts();
     QString selectedSection();
 
     torvel::LanguageFileModel* sections_ = nullptr;

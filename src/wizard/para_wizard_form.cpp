@@ -52,9 +52,8 @@ TParaWizard_F::TParaWizard_F(const QString& programFolder, WizardHooks hooks, to
     : folder_(programFolder), hooks_(std::move(hooks)), clock_(clock)
 {
     setObjectName(QStringLiteral("ParaWizard_F"));
-    // Its activation only builds texts: a language switch runs it behind other windows too.
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
-    activation->setLanguageStep([this] { FormActivate(); });
+    activation->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("Parameter Wizard"));
     try {
         if (DIFunctions.empty())
@@ -257,7 +256,8 @@ QWidget* TParaWizard_F::buildCommonPage()
         auto* l = new QVBoxLayout(box);
         auto* combo = new QComboBox(box);
         combo->setObjectName(QString::fromLatin1(kind) .prepend("cb") + QString::number(n) + "Functions");
-        combo->setFixedWidth(input ? 185 : 153);
+        // Outputs as wide as inputs: a function's name beside its code stays whole in Chinese.
+        combo->setFixedWidth(185);
         // The list drops down wider than the box, so long function names stay readable.
         combo->view()->setMinimumWidth(360);
         auto* a = radio((QByteArray("rb") + kind + QByteArray::number(n) + "a").constData(), QString::fromUtf8("a接點"), box);
@@ -572,6 +572,11 @@ void TParaWizard_F::closeEvent(QCloseEvent* e)
 void TParaWizard_F::FormActivate()
 {
     LoadCaptions(this);
+    RelabelTexts();
+}
+
+void TParaWizard_F::RelabelTexts()
+{
     if (nLangSW != nWizardLang) {
         // The lists and mode texts are in the old language until values are loaded again.
         pcCtlMode->hide();
@@ -585,6 +590,14 @@ void TParaWizard_F::FormActivate()
     }
     for (int c = 0; c < 5; ++c)
         sgWrittenStatus->setItem(0, c, new QTableWidgetItem(msg(71 + c, QString::fromLatin1(kGridHeader[c]))));
+    if (source_)
+        showSource(*source_);
+}
+
+void TParaWizard_F::showSource(const QString& file)
+{
+    source_ = file;
+    gbBtArea->setTitle(file.isEmpty() ? msg(201, QStringLiteral("From Servo")) : msg(202, QStringLiteral("From File:")) + file);
 }
 
 void TParaWizard_F::BitBtn1Click()
@@ -715,7 +728,7 @@ void TParaWizard_F::bbGetValsClick()
     }
     armLoadFlags();
     startWaiting(editor);
-    gbBtArea->setTitle(msg(201, QStringLiteral("From Servo")));
+    showSource(QString());
     editor->tbReadParaClick();
     show();
     raise();
@@ -723,8 +736,8 @@ void TParaWizard_F::bbGetValsClick()
 
 void TParaWizard_F::bbLoadFromFileClick()
 {
-    const QString name = prompter().openFileName(this, QString(), folder_,
-                                                  QStringLiteral("Parameter File (*.par);;ALL(*.*)"));
+    const QString name = prompter().openFileName(
+        this, QString(), folder_, msg(400, QStringLiteral("Parameter File")) + " (*.par);;" + msg(401, QStringLiteral("ALL")) + "(*.*)");
     if (name.isEmpty())
         return;
     if (!QFileInfo::exists(name)) {
@@ -742,7 +755,7 @@ void TParaWizard_F::bbLoadFromFileClick()
     // stayed on screen.
     const bool started = editor->OpenParaFile(name);
     startWaiting(editor);
-    gbBtArea->setTitle(msg(202, QStringLiteral("From File:")) + name);
+    showSource(name);
     // A refused file starts no load: the editor has said why, and there is nothing to wait for.
     if (!started)
         failLoad();

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <map>
 
 #include "clock.h"
@@ -60,6 +61,9 @@ public:
     void OnParaLoaded();
     void ClearWrittenStatus();
     void FormActivate();
+    // What a language switch changes: the lists and mode texts wait for the next load, the grid
+    // header follows at once. Also the language step while another window is in front.
+    void RelabelTexts();
 
     // Mode and values.
     void SetCtlMode();
@@ -113,6 +117,8 @@ private:
     QString msg(int number, const QString& def) const;
     QString reasonText(int status, const QString& def) const;
     void box(const QString& text);
+    // The button group's caption names where the values came from: the drive (empty) or a file.
+    void showSource(const QString& file);
 
     // Loading.
     // The editor's load flags cleared before a load starts; the wait for it shown and started.
@@ -150,6 +156,7 @@ private:
     // still arrive while it is being torn down.
     QPointer<QObject> watched_;
     bool progress_ = false;  // the editor reported since the last tick
+    std::optional<QString> source_;  // the shown values' source, once there is one
     // Slots whose drive value names a function the chosen mode does not offer, until the user
     // picks one.
     std::array<bool, kLastSlot + 1> notOffered_{};

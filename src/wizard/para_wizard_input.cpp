@@ -118,6 +118,7 @@ bool TParaWizardInput_F::eventFilter(QObject* watched, QEvent* e)
 
 void TParaWizardInput_F::FormActivate()
 {
+    LoadCaptions(this);
     lbLogicP->setText(msg(121, QStringLiteral("Positive Logic")));
     lbLogicN->setText(msg(122, QStringLiteral("Nagative Logic")));
     for (int k = 0; k < 6; ++k)

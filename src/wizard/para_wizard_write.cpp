@@ -172,7 +172,9 @@ void TParaWizard_F::bbSaveCFGClick()
         if (answer != QMessageBox::Yes)
             return;
     }
-    QString name = prompter().saveFileName(this, QString(), folder_, QStringLiteral("Parameter File (*.par);;ALL (*.*)"));
+    QString name = prompter().saveFileName(this, QString(), folder_,
+                                           msg(400, QStringLiteral("Parameter File")) + " (*.par);;" +
+                                               msg(401, QStringLiteral("ALL")) + " (*.*)");
     if (name.isEmpty())
         return;
     name = withDefaultSuffix(name, QStringLiteral("par"));
@@ -187,7 +189,7 @@ void TParaWizard_F::bbSaveCFGClick()
     StoreToWorkArea();
     if (!Save_Parameter_File_2319(name))
         box(sErrMsg.get());
-    gbBtArea->setTitle(msg(202, QStringLiteral("From File:")) + name);
+    showSource(name);
     raise();
 }
 

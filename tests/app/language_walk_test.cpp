@@ -70,6 +70,9 @@ const std::set<QString> kSameInEveryLanguage = {
     QStringLiteral("CErr"),  QStringLiteral("ms"),    QStringLiteral("Hz"),      QStringLiteral("kHz"),
     QStringLiteral("KW"),    QStringLiteral("kW"),    QStringLiteral("rpm"),     QStringLiteral("mV"),
     QStringLiteral("Sz"),    QStringLiteral("Tz"),    QStringLiteral("English"),
+    QStringLiteral("XX"),    QStringLiteral("MBT"),   QStringLiteral("OA"),      QStringLiteral("OB"),
+    QStringLiteral("pulse"), QStringLiteral("rev"),   QStringLiteral("ATTR"),    QStringLiteral("TorvelA"),
+    QStringLiteral("TorvelB"), QStringLiteral("DATA"),
 };
 
 bool isIdeograph(QChar c)

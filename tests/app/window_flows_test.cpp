@@ -36,12 +36,16 @@
 #include "para_kpd_dialogs.h"
 #include "para_thread.h"
 #include "link_globals.h"
+#include "para_grid_model.h"
+#include "text_services.h"
 #include "main_window_services.h"
 #include "mon_state_form.h"
 #include "para_list_form.h"
 #include "para_wizard_form.h"
 #include "para_workspace.h"
 #include "program_fixture.h"
+#include "untranslated_texts.h"
+#include "user_steps.h"
 #include "channel_catalogue.h"
 #include "scope_form.h"
 #include "scope_globals.h"
@@ -89,19 +93,6 @@ void acceptNextDialog()
     poll->start(20);
 }
 
-// Clicks a window's tool button as the user does.
-void clickTool(QWidget* form, const char* action)
-{
-    auto* a = form->findChild<QAction*>(QString::fromLatin1(action));
-    ASSERT_NE(a, nullptr) << action;
-    QWidget* button = nullptr;
-    for (auto* bar : form->findChildren<QToolBar*>())
-        if (QWidget* w = bar->widgetForAction(a))
-            button = w;
-    ASSERT_NE(button, nullptr) << action;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 struct WindowFlows : ProgramFixture {
     // The worker has ended its command and the editor has taken every report of it.
     static bool layoutDone(TParaList_F* editor)
@@ -127,7 +118,7 @@ struct WindowFlows : ProgramFixture {
         EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Empty);
         EXPECT_FALSE(wizard->pages()->isVisible());
         EXPECT_FALSE(wizard->control<QPushButton>(QStringLiteral("bbWrite"))->isEnabled());
-        EXPECT_EQ(wizard->statusGrid()->item(0, 0)->text(), "Parameter");
+        EXPECT_EQ(wizard->statusGrid()->item(0, 0)->text(), GetFormMsg(wizard, 71, QStringLiteral("Parameter")));
     }
 };
 
@@ -278,6 +269,65 @@ TEST_F(WindowFlows, WizardGoesBackToEmptyWhenTheLanguageChanges)
     EXPECT_TRUE(bOnLine);
 }
 
+// A language switch made in the settings dialog while the status monitor is in front reaches the
+// editor and the wizard behind it at once: every description of the values read, the column
+// headers, the tool-bar hints and the grids' pop-up menu follow, and the wizard's lists wait for
+// values in the new language.
+TEST_F(WindowFlows, EditorAndWizardBehindAnotherWindowFollowALanguageSwitch)
+{
+    TParaWizard_F* wizard = openWizardWithValues();
+    ASSERT_NE(wizard, nullptr);
+    auto* editor = dynamic_cast<TParaList_F*>(main->child(ChildKind::Para));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    auto* monitor = open<QWidget>("muMon", ChildKind::Mon);
+    ASSERT_NE(monitor, nullptr);
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    for (const int lang : {1, 2, 0}) {
+        SCOPED_TRACE(lang);
+        QTimer::singleShot(200, &settings, [&settings, lang] {
+            settings.rbLang[lang]->click();
+            settings.rbOnLine->setChecked(true);
+            settings.bbOK->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        SpinFor(50);
+        ASSERT_EQ(nLangSW, lang);
+        ASSERT_EQ(main->mdiArea->activeSubWindow(), subOf(monitor));
+        int rows = 0, following = 0;
+        for (int g = 0; g < editor->pageCount(); ++g) {
+            const ParaGridModel* m = editor->groupModel(g);
+            if (!m)
+                continue;
+            for (int i = 0; i < nGroupCap[g]; ++i) {
+                const CParaInfo& r = pParaInfo[g][std::size_t(i)];
+                if (!r.Is_Visible())
+                    continue;
+                ++rows;
+                const QString shown = m->text(i, kColDesc);
+                following += shown == GetParaCaption(r.Para_Gp, r.Para_No, QString()) && !shown.isEmpty();
+            }
+            for (const int c : {kColCode, kColValue, kColUnit, kColMin, kColMax, kColDef, kColDesc}) {
+                const QString head = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                EXPECT_EQ(lang == 0, untranslated::english(head)) << "group " << g << ": " << head.toStdString();
+            }
+        }
+        EXPECT_GT(rows, 100);
+        EXPECT_EQ(following, rows);
+        const QString readHint = editor->findChild<QAction*>(QStringLiteral("tbReadPara"))->toolTip();
+        const QString printItem = editor->pageView(0)->actions().value(0)->text();
+        EXPECT_EQ(lang == 0, untranslated::english(readHint)) << readHint.toStdString();
+        EXPECT_EQ(lang == 0, untranslated::english(printItem)) << printItem.toStdString();
+        EXPECT_EQ(lang == 0, untranslated::english(wizard->statusGrid()->item(0, 1)->text()));
+        if (lang != 0) {
+            EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Empty);
+            EXPECT_FALSE(wizard->control<QPushButton>(QStringLiteral("bbWrite"))->isEnabled());
+        }
+    }
+    Setting_F = nullptr;
+}
+
 TEST_F(WindowFlows, StatusBarNamesTheWindowInUseAfterALanguageSwitch)
 {
     auto* dio = open<QWidget>("muDIO", ChildKind::DIO);
@@ -330,42 +380,6 @@ TEST_F(WindowFlows, SettingsOpenAgainWithoutTheLastAutoDetectsProgress)
     Setting_F = nullptr;
     EXPECT_EQ(shownProgress, 0);
 }
-
-// Runs each step in turn on the window the program puts in front of the user: a pop-up menu or a
-// modal dialog; a step that returns false waits for its next turn.
-class UserSteps final : public QObject {
-public:
-    using Step = std::function<bool(QWidget*)>;
-    explicit UserSteps(std::deque<Step> steps) : steps_(std::move(steps))
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* front = QApplication::activePopupWidget();
-            if (!front)
-                front = QApplication::activeModalWidget();
-            if (front && !steps_.empty() && steps_.front()(front)) {
-                steps_.pop_front();
-                ++taken_;
-                waited_ = 0;
-            } else if (!steps_.empty() && ++waited_ > 300) {
-                // The step's window never came: the test fails rather than hangs in a dialog.
-                ADD_FAILURE() << "step " << taken_ << " found no window to act on";
-                steps_.clear();
-                if (QWidget* popup = QApplication::activePopupWidget())
-                    popup->close();
-                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    dialog->reject();
-            }
-        });
-        timer_.start(30);
-    }
-    bool done() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-    int taken_ = 0;
-    int waited_ = 0;
-};
 
 TEST_F(WindowFlows, KeypadRenameThatFailsSaysSoOnALineOfItsOwn)
 {

@@ -1,5 +1,5 @@
 // Windows opened from the main window's menu show every control whole at the size they open with,
-// in every state the user can bring them to.
+// in every state the user can bring them to, and in each Chinese language speak it throughout.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,15 +20,34 @@
 #include <QTableWidget>
 #include <QToolBar>
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTimer>
+
+#include "demo_drive.h"
 #include "about_form.h"
 #include "gain_form.h"
+#include "main_god_form.h"
+#include "para_kpd_dialogs.h"
+#include "para_list_form.h"
+#include "para_option_dialogs.h"
+#include "para_thread.h"
 #include "para_wizard_form.h"
+#include "para_wizard_input.h"
 #include "ini_settings.h"
 #include "link_globals.h"
+#include "para_workspace.h"
 #include "program_fixture.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
+#include "untranslated_texts.h"
+#include "user_steps.h"
 
 namespace {
 
@@ -53,7 +72,7 @@ std::string cutControls(QWidget* form)
                              qobject_cast<QGroupBox*>(w) || qobject_cast<QProgressBar*>(w);
         if (!control || !w->isVisibleTo(form) || insideCompositeControl(w, form))
             continue;
-        const QSize need = w->minimumSizeHint();
+        const QSize need = w->minimumSize() == w->maximumSize() ? w->size() : w->minimumSizeHint();  // a picture keeps its size
         const QRect at(w->mapTo(form, QPoint(0, 0)), w->size());
         if (w->width() < need.width() || w->height() < need.height() || !area.contains(at))
             cut += w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \"" +
@@ -89,6 +108,242 @@ std::string squeezedControls(QWidget* form)
 }
 
 using WindowLayout = ProgramFixture;
+
+// The windows of the parameter editor, the wizard and the engineering tools in each Chinese
+// language, on a screen of 1280 x 800: what each shows holds no English word, and its controls
+// stay whole.
+struct ChineseWindows : ProgramFixture {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        main->resize(1280, 800);
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->actions["muLagEng"]->trigger();
+        ProgramFixture::TearDown();
+    }
+    void choose(int lang)
+    {
+        main->actions[lang == 1 ? "muLagBig5" : "MuLagGB"]->trigger();
+        SpinFor(50);
+        ASSERT_EQ(nLangSW, lang);
+    }
+    // The window speaks the language and fits its texts.
+    static void expectSpoken(QWidget* w)
+    {
+        EXPECT_EQ(untranslated::englishTexts(w).join(u'\n').toStdString(), "") << w->objectName().toStdString();
+        EXPECT_EQ(cutControls(w), "") << w->objectName().toStdString();
+    }
+    // Every box and file dialog shown so far speaks the language too.
+    void expectBoxesSpoken()
+    {
+        for (const auto& box : prompts.shown) {
+            EXPECT_FALSE(untranslated::english(box.title)) << box.title.toStdString();
+            EXPECT_FALSE(untranslated::english(box.text)) << box.text.toStdString();
+        }
+        for (const QString& title : prompts.fileDialogTitles)
+            EXPECT_FALSE(untranslated::english(title)) << title.toStdString();
+    }
+    // The worker has ended its command and the editor has taken every report of it.
+    static bool idle(TParaList_F* editor)
+    {
+        if (!bParaEditable || !ParaThd || ParaThd->isBusy())
+            return false;
+        SpinFor(100);
+        return !ParaThd->isBusy() && bParaEditable && editor->pages()->count() > 0;
+    }
+    // Clicks a tool button of the editor and answers the dialog it opens with the steps given.
+    void throughDialog(TParaList_F* editor, const char* button, std::deque<UserSteps::Step> steps)
+    {
+        UserSteps user(std::move(steps));
+        clickTool(editor, button);
+        EXPECT_TRUE(SpinUntil([&] { return user.done(); }, 20000)) << button << ": " << shownTexts();
+        SpinUntil([&] { return idle(editor); }, 20000);
+    }
+    void closeChildren()
+    {
+        for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+            closeWindow(sub->widget());
+    }
+};
+
+// Checks the dialog in front, then closes it with Cancel.
+template <class Dialog>
+UserSteps::Step checkAndCancel()
+{
+    return [](QWidget* front) {
+        auto* d = dynamic_cast<Dialog*>(front);
+        if (!d)
+            return false;
+        ChineseWindows::expectSpoken(d);
+        QTimer::singleShot(0, d, [d] { d->reject(); });
+        return true;
+    };
+}
+
+TEST_F(ChineseWindows, EditorItsDialogsAndBoxes)
+{
+    // A drive of an older version, so that the conversion asks for values.
+    ASSERT_TRUE(drive.loadParameters(path(QString::fromLatin1(demo::kImageFile)).toStdString(), 1009));
+    for (const int lang : {1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        prompts.shown.clear();
+        prompts.fileDialogTitles.clear();
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return idle(editor); }, 20000)) << shownTexts();
+        bLoadDone = bLoadFail = false;
+        clickTool(editor, "tbReadPara");
+        ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return idle(editor) && bParaLoaded; })) << shownTexts();
+        ASSERT_EQ(nParaVer, 1009) << shownTexts();
+        expectSpoken(editor);
+
+        throughDialog(editor, "tbCmpaPara", {checkAndCancel<TParaCmpType_F>()});
+        throughDialog(editor, "tbWritePara", {checkAndCancel<TParaWriteDlg_F>()});
+        throughDialog(editor, "tbConfig", {checkAndCancel<TParaConfig_F>()});
+        // The conversion to 1.012 asks for the value that does not fit (P2-05 becomes hexadecimal);
+        // it keeps its default.
+        int asked = 0;
+        auto prompt = [&asked](QWidget* front) {
+            auto* d = dynamic_cast<TParaCVTUser_F*>(front);
+            if (!d)
+                return false;
+            expectSpoken(d);
+            ++asked;
+            QTimer::singleShot(0, d, [d] { d->findChild<QPushButton*>(QStringLiteral("bbDefault"))->click(); });
+            return true;
+        };
+        throughDialog(editor, "tbCverPara",
+                      {[](QWidget* front) {
+                           auto* d = dynamic_cast<TParaChgVer_F*>(front);
+                           if (!d)
+                               return false;
+                           expectSpoken(d);
+                           QTimer::singleShot(0, d, [d] {
+                               d->select(1);
+                               d->versions()->setCurrentIndex(d->versions()->findText(QStringLiteral("1.012"),
+                                                                                      Qt::MatchContains));
+                               d->accept();
+                           });
+                           return true;
+                       },
+                       prompt});
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(nParaVer, 1012) << shownTexts();
+        expectSpoken(editor);
+
+        // A keypad: its block list, scanned, and the name of the block written.
+        drive.setDeviceId(CParaThread::kKeypadNamedId);
+        drive.keypad().setCount(2);
+        throughDialog(editor, "tbWritePara",
+                      {[](QWidget* front) {
+                           auto* list = dynamic_cast<TParaKpdFiles_F*>(front);
+                           if (!list)
+                               return false;
+                           QTimer::singleShot(0, list, [list] {
+                               list->bbScanClick();
+                               expectSpoken(list);
+                               list->strgdFileInfo->selectRow(1);
+                               list->bbReadWrite->click();
+                           });
+                           return true;
+                       },
+                       checkAndCancel<TParaKpdInputFileName_F>()});
+        drive.setDeviceId(CParaThread::kDriveId);
+        expectBoxesSpoken();
+        closeChildren();
+    }
+}
+
+TEST_F(ChineseWindows, WizardAndItsPulseTypeDialog)
+{
+    // The pulse type dialog is one of the dialogs the program makes at start-up.
+    const std::unique_ptr<QDialog> chooser(windowSeams().createDialog(DialogKind::ParaWizardInput));
+    SetHiddenDialog(DialogKind::ParaWizardInput, chooser.get());
+    for (const int lang : {1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        prompts.shown.clear();
+        auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+        ASSERT_NE(wizard, nullptr);
+        pick(wizard);
+        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 20000))
+            << shownTexts();
+        wizard->control<QCheckBox>(QStringLiteral("cbShowWrittenVals"))->setChecked(true);
+        expectSpoken(wizard);
+        // Each input's and output's function shows whole in its closed list.
+        for (auto* combo : wizard->findChildren<QComboBox*>(QRegularExpression(QStringLiteral("^cbD[IO]\\dFunctions$")))) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
+                << combo->objectName().toStdString() << ": " << combo->currentText().toStdString();
+        }
+        for (int i = 0; i < wizard->pages()->count(); ++i) {
+            if (!wizard->pages()->isTabVisible(i))
+                continue;
+            wizard->pages()->setCurrentIndex(i);
+            SpinFor(20);
+            EXPECT_EQ(squeezedControls(wizard), "") << i;
+        }
+        // The pulse type is chosen on the position page: the position mode brings it.
+        auto* modes = wizard->control<QComboBox>(QStringLiteral("cbCtlMode"));
+        modes->setCurrentIndex(0);
+        emit modes->activated(0);
+        SpinFor(50);
+        auto* picture = wizard->control<QLabel>(QStringLiteral("Image12"));
+        wizard->pages()->setCurrentWidget(wizard->findChild<QWidget*>(QStringLiteral("TabSheet2")));
+        SpinFor(50);
+        ASSERT_TRUE(picture->isVisible());
+        UserSteps user({checkAndCancel<TParaWizardInput_F>()});
+        QTest::mouseClick(picture, Qt::LeftButton);
+        EXPECT_TRUE(SpinUntil([&] { return user.done(); }, 20000));
+        expectBoxesSpoken();
+        closeChildren();
+    }
+    SetHiddenDialog(DialogKind::ParaWizardInput, nullptr);
+}
+
+TEST_F(ChineseWindows, EngineeringTools)
+{
+    for (const int lang : {1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        // The options window is modal: it is looked at and answered from inside its own loop.
+        QTimer::singleShot(0, god.get(), [this] {
+            expectSpoken(god.get());
+            god->ckParTool->setChecked(true);
+            god->cbTorvelToolSet->setChecked(true);
+            god->bbOK->click();
+        });
+        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
+        SpinFor(50);
+        for (const ChildKind kind : {ChildKind::CfgTool, ChildKind::Tools}) {
+            QWidget* tool = main->child(kind);
+            pick(tool);
+            auto* pages = tool->findChild<QTabWidget*>();
+            ASSERT_NE(pages, nullptr);
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                SpinFor(20);
+                expectSpoken(tool);
+            }
+        }
+        expectBoxesSpoken();
+        god->ckParTool->setChecked(false);
+        god->cbTorvelToolSet->setChecked(false);
+        closeChildren();
+    }
+}
 
 // Tiled with the editor the wizard has less room than its pages need: they scroll, whole.
 TEST_F(WindowLayout, WizardTiledWithTheEditorKeepsEveryPageWhole)

@@ -56,6 +56,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/link/write_report.cpp", "DriveWrites"},
         {"src/params/exchange_content.cpp", "ParaList_F"},
         {"src/params/exchange_excel_file.cpp", "ParaList_F"},
+        {"src/params/exchange_reading.cpp", "ParaList_F"},
         {"src/params/exchange_text_file.cpp", "ParaList_F"},
         {"src/params/exchange_word_file.cpp", "ParaList_F"},
         {"src/params/par_file_writer.cpp", "ParaList_F"},
@@ -69,6 +70,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/params/para_report.cpp", "ParaList_F"},
         {"src/params/para_thread.cpp", "ParaThread"},
         {"src/params/para_thread_drive.cpp", "ParaThread"},
+        {"src/params/para_thread_exchange.cpp", "ParaThread"},
         {"src/params/para_thread_files.cpp", "ParaThread"},
         {"src/params/para_thread_texts.h", "ParaThread"},
         {"src/params/para_thread_write.cpp", "ParaThread"},
@@ -84,6 +86,14 @@ const std::map<QString, QString>& sourceSections()
         {"src/shell/help_window.cpp", "HelpWindow"},
         {"src/shell/main_form.cpp", "Main_F"},
         {"src/shell/setting_form.cpp", "Setting_F"},
+        {"src/tools/alarm_text_import.cpp", "ParaConfgTool_F"},
+        {"src/tools/cfg_tool_db.cpp", "ParaConfgTool_F"},
+        {"src/tools/db_navigator.cpp", "ParaConfgTool_F"},
+        {"src/tools/language_workbook.cpp", "Torvel_Tools_F"},
+        {"src/tools/para_confg_tool_actions.cpp", "ParaConfgTool_F"},
+        {"src/tools/para_confg_tool_alarms.cpp", "ParaConfgTool_F"},
+        {"src/tools/para_confg_tool_form.cpp", "ParaConfgTool_F"},
+        {"src/tools/torvel_tools_form.cpp", "Torvel_Tools_F"},
         {"src/wizard/para_wizard_form.cpp", "ParaWizard_F"},
         {"src/wizard/para_wizard_input.cpp", "ParaWizardInput_F"},
         {"src/wizard/para_wizard_values.cpp", "ParaWizard_F"},
@@ -131,7 +141,9 @@ std::vector<Asked> literalCalls(const QString& file, const QString& section)
         if (!m.captured(5).isEmpty())
             continue;  // no built-in text: nothing is shown where the file has none
         const bool computed = m.capturedStart(6) < 0;
-        const QString def = computed ? QString() : joinedLiteral(text, m.capturedStart(6));
+        // A quote inside the literal is written escaped in the source, plain in the file.
+        const QString def =
+            computed ? QString() : joinedLiteral(text, m.capturedStart(6)).replace(QStringLiteral("\\\""), QStringLiteral("\""));
         // The file-name dialog asks GetFormMsg(this, ...) directly; its neighbour goes through msg().
         const QString own = file.endsWith("para_kpd_dialogs.cpp") && m.captured(3) == "this"
                                 ? QStringLiteral("ParaKpdInputFileName_F") : section;
@@ -153,6 +165,8 @@ std::vector<Asked> tableRows()
     } tables[] = {
         {"src/link/comm_messages.cpp", "CTorvel_COMM", R"re(\{(\d+), "((?:[^"\\]|\\.)*)"\})re", -1},
         {"src/shell/main_form.cpp", "Main_F", R"re(\{"tb\w+", (\d+), "((?:[^"\\]|\\.)*)"\})re", -1},
+        {"src/params/para_list_form.cpp", "ParaList_F", R"re(\{"tb\w+", "[^"]*", (\d+), "((?:[^"\\]|\\.)*)")re", -1},
+        {"src/params/para_thread_exchange.cpp", "ParaThread", R"re(\{exchange::Read_\w+, (\d+), "((?:[^"\\]|\\.)*)")re", -1},
         {"src/diag/tune_settings.cpp", "Gain_F", R"re(rangeError\((\d+), "((?:[^"\\]|\\.)*)")re", -1},
         {"src/scope/channel_catalogue.cpp", "Scope_F", R"re(\{\w+, "((?:[^"\\]|\\.)*)", [\d.]+, "%)re", 10},
     };
@@ -289,6 +303,8 @@ const std::set<std::pair<QString, int>> kEnglishWording = {
     {"ParaWizard_F", 84}, {"ParaWizard_F", 85}, {"ParaWizard_F", 86}, {"ParaWizard_F", 87},
     {"ParaWizard_F", 101}, {"ParaWizard_F", 102}, {"ParaWizard_F", 103},
     {"ParaKpdFiles_F", 10},
+    {"ParaConfgTool_F", 8}, {"ParaConfgTool_F", 9}, {"ParaConfgTool_F", 10}, {"ParaConfgTool_F", 31},
+    {"Torvel_Tools_F", 1}, {"Torvel_Tools_F", 2},
 };
 
 TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)

@@ -386,13 +386,13 @@ TEST_F(TextServicesTest, TheProjectsOwnFilesReadAlikeInUtf8AndInTheOlderCodePage
     speed->setObjectName("lbSinSinf");
     nLangSW = 2;
     LoadCaptions(&wizard);
-    EXPECT_EQ(brake->text(), "DOn要选BRKR");
-    EXPECT_EQ(speed->text(), "DIn要选SPD0 or SPD1");
+    EXPECT_EQ(brake->text(), "须有一个DO设为BRKR");
+    EXPECT_EQ(speed->text(), "须有一个DI设为SPD0或SPD1");
     EXPECT_EQ(wizard.windowTitle(), "参数设置向导");
     EXPECT_EQ(GetParaCaption(4, 0, {}), "报警记录1(最近)");
     nLangSW = 1;
     LoadCaptions(&wizard);
-    EXPECT_EQ(brake->text(), "DOn要選BRKR");
+    EXPECT_EQ(brake->text(), "須有一個DO設為BRKR");
     EXPECT_EQ(GetParaCaption(4, 0, {}), "警報記錄1(最近)");
 }
 

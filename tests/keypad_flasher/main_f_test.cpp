@@ -362,13 +362,6 @@ TEST_F(Window, PortBoxNamesAndAutoSwitches)
         EXPECT_FALSE(get<QCheckBox>(name)->isChecked()) << name;
 }
 
-} // namespace
-
-// Fontconfig keeps its caches until the process ends; that is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace {
-
 TEST_F(Window, ExitDuringARunStopsItFirstAndAboutDoesNotBlock)
 {
     chooseImage("Vorak01A_x.bin", 64000 - 300);

@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+// Fontconfig keeps its caches until the process ends, among them the fallback fonts Qt matches for
+// characters a label's own font lacks (Chinese texts in Arial); that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

@@ -13,9 +13,6 @@
 inline const std::set<QString>& WindowsStillUntranslated()
 {
     static const std::set<QString> names = {
-        // The parameter editor, the setup wizard, the engineering tools.
-        QStringLiteral("ParaList_F"), QStringLiteral("ParaWizard_F"), QStringLiteral("MainGod_F"),
-        QStringLiteral("ParaConfgTool_F"), QStringLiteral("Torvel_Tools_F"),
         // The scope, the tuning and diagnostic windows.
         QStringLiteral("Scope_F"), QStringLiteral("Gain_F"), QStringLiteral("DIO_F"), QStringLiteral("MonState_F"),
         QStringLiteral("AnalogZero_F"), QStringLiteral("SysInf_F"), QStringLiteral("Alarm_f"),
@@ -28,11 +25,6 @@ inline const std::set<QString>& WindowsStillUntranslated()
 inline const std::set<QString>& MessageSectionsStillUntranslated()
 {
     static const std::set<QString> names = {
-        // The parameter editor, its worker and dialogs, the setup wizard.
-        QStringLiteral("ParaList_F"), QStringLiteral("ParaThread"), QStringLiteral("ParaWriteDlg_F"),
-        QStringLiteral("ParaCVTUser_F"), QStringLiteral("ParaChgVer_F"), QStringLiteral("ParaConfig_F"),
-        QStringLiteral("ParaCmpType_F"), QStringLiteral("ParaKpdFiles_F"), QStringLiteral("ParaKpdInputFileName_F"),
-        QStringLiteral("ParaWizard_F"), QStringLiteral("ParaWizardInput_F"),
         // The scope and spectrum windows and the scope's worker, the tuning and diagnostic windows.
         QStringLiteral("Scope_F"), QStringLiteral("ScopeFFT_F"), QStringLiteral("ScpThread"), QStringLiteral("Gain_F"),
         QStringLiteral("AnalogZero_F"), QStringLiteral("SysInf_F"), QStringLiteral("Alarm_f"),

@@ -407,9 +407,9 @@ TEST_F(ToolsFormTest, TheProjectsCaptionFileInTheOlderCodePagesKeepsItsTexts)
     ASSERT_LT(wizard, sectionCount());
     selectSection(wizard);
     form->Button2->click();
-    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.2=DOn要选BRKR"));
-    EXPECT_TRUE(listed().contains("lbSinSinf.Cap.2=DIn要选SPD0 or SPD1"));
-    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.1=DOn要選BRKR"));
+    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.2=须有一个DO设为BRKR"));
+    EXPECT_TRUE(listed().contains("lbSinSinf.Cap.2=须有一个DI设为SPD0或SPD1"));
+    EXPECT_TRUE(listed().contains("lbMBTinf.Cap.1=須有一個DO設為BRKR"));
     selectSection(sectionCount() - 1);
     form->Button2->click();
     EXPECT_EQ(listed(), (QStringList{"btnCapture.Cap.0=Capture", "btnCapture.Cap.1=擷取畫面", "btnCapture.Cap.2=截图"}));
@@ -432,8 +432,8 @@ TEST_F(ToolsFormTest, TheProjectsCaptionFileInTheOlderCodePagesKeepsItsTexts)
             cells << s->cell(r, col);
         return cells;
     };
-    EXPECT_TRUE(column("簡中", 2).contains("DOn要选BRKR"));
-    EXPECT_TRUE(column("繁中", 2).contains("DOn要選BRKR"));
+    EXPECT_TRUE(column("簡中", 2).contains("须有一个DO设为BRKR"));
+    EXPECT_TRUE(column("繁中", 2).contains("須有一個DO設為BRKR"));
     for (const char* sheet : {"English", "繁中", "簡中"})
         EXPECT_TRUE(column(sheet, 1).contains("btnCapture.Cap.1=擷取畫面")) << sheet;
 }

@@ -700,14 +700,20 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
         EXPECT_FALSE(cjk(modes->itemText(i))) << modes->itemText(i).toStdString();
     EXPECT_EQ(modes->itemText(0), "P: Position");
 
-    // Traditional Chinese reads what the wizard has built in.
+    // Traditional Chinese reads what the wizard has built in where that is Chinese, and names the
+    // AB pulse, built in English, in Chinese too.
     nLangSW = 1;
     QStringList types;
     for (std::uint16_t code : {0, 1, 2, 100, 101, 102}) {
         wizard->ShowPulseType(code);
         types << c<QLabel>("lbP100Xt")->text().trimmed();
     }
-    EXPECT_EQ(types, builtInTypes);
+    ASSERT_EQ(types.size(), builtInTypes.size());
+    for (qsizetype k = 0; k < types.size(); ++k) {
+        EXPECT_TRUE(cjk(types[k])) << types[k].toStdString();
+        if (cjk(builtInTypes[k]))
+            EXPECT_EQ(types[k], builtInTypes[k]);
+    }
 }
 
 TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
