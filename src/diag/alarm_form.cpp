@@ -151,8 +151,11 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     connect(btAlarmReset, &QPushButton::clicked, this, &TAlarm_f::btAlarmResetClick);
     connect(Edit1, &QLineEdit::textChanged, this, &TAlarm_f::ShowAlarmTexts);
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { Relabel(); });
     move(10, 10);
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 TAlarm_f::~TAlarm_f() = default;
@@ -206,7 +209,7 @@ void TAlarm_f::tellUnreadableTexts()
     unreadableTold_ = true;
     torvel::FileBytes why;
     why.error = AlarmIni->loadErrno();
-    prompter().error(this, QStringLiteral("The alarm texts can't be shown: AlarmInf.ini can't be read (%1).")
+    prompter().error(this, GetFormMsg(this, 300, QStringLiteral("The alarm texts can't be shown: AlarmInf.ini can't be read (%1)."))
                                .arg(why.reason()));
 }
 
@@ -215,16 +218,11 @@ void TAlarm_f::InitAlarmGrids()
     const QSignalBlocker quiet(PageControl1);  // showing page 0 here is not a page change
     PageControl1->setCurrentIndex(0);
     sgAlarm->setColumnWidth(0, kCauseColumn0Width);
-    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
-    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
-    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
+    labelAlarmGrids();
     for (int r = 1; r <= kCauses; ++r)
         setCell(sgAlarm, 0, r, QString(QChar('A' + r - 1)));
     for (int c = 1; c <= 3; ++c)
         sgAlarm->setColumnWidth(c, (sgAlarm->viewport()->width() - kCauseColumn0Width) / 3);
-    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
-    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
-    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
     for (int r = 1; r <= kHistoryEntries; ++r)
         setCell(sgALMhistory, 0, r, QString::number(r));
     const int widths[] = {16, 60, 160};
@@ -237,8 +235,35 @@ void TAlarm_f::InitAlarmGrids()
                 setCell(g, c, r, QString());
 }
 
+void TAlarm_f::labelAlarmGrids()
+{
+    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
+    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
+    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
+    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
+    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
+    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
+}
+
+void TAlarm_f::Relabel()
+{
+    labelAlarmGrids();
+    // The alarm texts shown, and the history's, read again in the language now chosen; the drive is
+    // not asked.
+    if (!shownCode_.isNull())
+        ShowAlarmTexts(shownCode_);
+    for (int r = 1; r <= kHistoryEntries; ++r) {
+        const QTableWidgetItem* code = sgALMhistory->item(r, 1);
+        if (!code || code->text().isEmpty())
+            continue;
+        setCell(sgALMhistory, 2, r, text(code->text(), QStringLiteral("Name")));
+        setCell(sgALMhistory, 3, r, text(code->text(), QStringLiteral("Content")));
+    }
+}
+
 void TAlarm_f::ClearAlarmGrids()
 {
+    shownCode_ = QString();
     for (QTableWidget* g : {sgAlarm, sgALMhistory})
         for (int r = 1; r < g->rowCount(); ++r)
             for (int c = 1; c <= 3; ++c)
@@ -250,6 +275,7 @@ void TAlarm_f::ClearAlarmGrids()
 
 void TAlarm_f::ShowAlarmTexts(const QString& code)
 {
+    shownCode_ = code;
     StaticText5->setText(text(code, QStringLiteral("Name")));
     StaticText6->setText(text(code, QStringLiteral("Content")));
     const QString keys[] = {QStringLiteral("Reason"), QStringLiteral("Check"), QStringLiteral("Handle")};

@@ -40,7 +40,7 @@ QLabel* staticText(QWidget* parent, const char* name, const QString& text = {})
 
 // One wiring picture of connector CN1: the command input (pin 9 V-REF or pin 6 T-REF) tied to GND
 // (pin 8) by a loop on the connector, or wired to the controller's 0 V output.
-QPixmap wiringPicture(bool speed, bool external)
+QPixmap wiringPicture(bool speed, bool external, const QString& controller)
 {
     QPixmap pm(217, 88);
     pm.fill(Qt::white);
@@ -69,7 +69,7 @@ QPixmap wiringPicture(bool speed, bool external)
         p.setPen(QPen(Qt::black, 1.5));
         p.setBrush(QColor(0xFF, 0xF4, 0xD0));
         p.drawRect(ctl);
-        p.drawText(ctl.adjusted(2, 2, -2, -34), Qt::AlignCenter, QStringLiteral("Controller"));
+        p.drawText(ctl.adjusted(2, 2, -2, -34), Qt::AlignCenter, controller);
         p.drawText(QRect(ctl.left() + 2, gndY - 8, 50, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("0V"));
         p.setPen(QPen(QColor(0xC0, 0, 0), 2));
         p.drawLine(cn.right(), inY, ctl.left(), gndY);  // the input to the controller's 0 V
@@ -134,8 +134,11 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
     connect(bbSpeed, &QPushButton::clicked, this, &TAnalogZero_F::bbSpeedClick);
     connect(bbTorque, &QPushButton::clicked, this, &TAnalogZero_F::bbTorqueClick);
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { Relabel(); });
     move(10, 10);
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 void TAnalogZero_F::buildPictures(QFrame* panel)
@@ -147,16 +150,42 @@ void TAnalogZero_F::buildPictures(QFrame* panel)
     grid->addWidget(staticText(panel, "stTCtl", QStringLiteral("Torque control")), 2, 0);
     const char* names[] = {"Image1", "Image2", "Image3", "Image4"};
     for (int i = 0; i < 4; ++i) {
-        QLabel* image = staticText(panel, names[i]);
-        image->setPixmap(wiringPicture(i < 2, i % 2 == 1));
-        grid->addWidget(image, 1 + i / 2, 1 + i % 2);
+        images_[std::size_t(i)] = staticText(panel, names[i]);
+        grid->addWidget(images_[std::size_t(i)], 1 + i / 2, 1 + i % 2);
     }
+    drawPictures();
+}
+
+// The pictures name the controller in the language shown.
+void TAnalogZero_F::drawPictures()
+{
+    const QString controller = GetFormMsg(this, 300, QStringLiteral("Controller"));
+    for (int i = 0; i < 4; ++i)
+        images_[std::size_t(i)]->setPixmap(wiringPicture(i < 2, i % 2 == 1, controller));
+}
+
+void TAnalogZero_F::Relabel()
+{
+    drawPictures();
+    showZeroOutcome();
+}
+
+void TAnalogZero_F::showZeroOutcome()
+{
+    if (!lastZero_) {
+        stInfo->clear();
+        return;
+    }
+    const ZeroOutcome& z = *lastZero_;
+    stInfo->setText(z.button->text() + " " +
+                    (z.ok ? GetFormMsg(this, 3, z.successDefault) : GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!"))));
 }
 
 void TAnalogZero_F::FormActivate()
 {
     try {
         LoadCaptions(this);
+        Relabel();
         ReadOffsets();
     } catch (const std::exception& e) {
         prompter().error(this, QString::fromUtf8(e.what()));
@@ -207,15 +236,18 @@ bool TAnalogZero_F::sendZeroCommand(std::uint16_t command)
 
 void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)
 {
-    stInfo->clear();
+    lastZero_.reset();
+    showZeroOutcome();
     if (!sendZeroCommand(command)) {
-        stInfo->setText(button->text() + " " + GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!")));
+        lastZero_ = ZeroOutcome{button, false, successDefault};
+        showZeroOutcome();
         prompter().error(this, sErrMsg.get());
         return;
     }
     // The drive measures the input meanwhile; the lock is free for others.
     clock_.sleepMs(kMeasureWaitMs);
-    stInfo->setText(button->text() + " " + GetFormMsg(this, 3, successDefault));
+    lastZero_ = ZeroOutcome{button, true, successDefault};
+    showZeroOutcome();
     ReadOffsets();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <optional>
 
 #include "clock.h"
@@ -22,6 +23,9 @@ public:
     QSize sizeHint() const override { return {619, 469}; }
 
     void FormActivate();
+    // The texts the window builds itself, in the current language: the outcome of the last
+    // zeroing and the controller in the pictures.
+    void Relabel();
     void bbSpeedClick();
     void bbTorqueClick();
     void ReadOffsets();
@@ -42,6 +46,16 @@ private:
     void zero(std::uint16_t command, QPushButton* button, const QString& successDefault);
     bool sendZeroCommand(std::uint16_t command);
     void buildPictures(QFrame* panel);
+    void drawPictures();
+    void showZeroOutcome();
+
+    struct ZeroOutcome {
+        QPushButton* button;
+        bool ok;
+        QString successDefault;
+    };
+    std::optional<ZeroOutcome> lastZero_;
+    std::array<QLabel*, 4> images_{};
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
