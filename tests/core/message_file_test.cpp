@@ -43,6 +43,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/alarm_form.cpp", "Alarm_f"},
         {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
         {"src/diag/dio_form.cpp", "DIO_F"},
+        {"src/diag/dio_rows.cpp", "DIO_F"},
         {"src/diag/drive_releases.cpp", "DriveReleases"},
         {"src/diag/gain_form.cpp", "Gain_F"},
         {"src/diag/gain_tuning.cpp", "Gain_F"},
@@ -70,12 +71,16 @@ const std::map<QString, QString>& sourceSections()
         {"src/params/para_thread_texts.h", "ParaThread"},
         {"src/params/para_thread_write.cpp", "ParaThread"},
         {"src/scope/channel_catalogue.cpp", "Scope_F"},
+        {"src/scope/queue_short.cpp", "Scope_F"},
         {"src/scope/scope_fft_form.cpp", "ScopeFFT_F"},
         {"src/scope/scope_form.cpp", "Scope_F"},
         {"src/scope/scope_form_file.cpp", "Scope_F"},
         {"src/scope/scope_form_run.cpp", "Scope_F"},
         {"src/scope/scope_form_view.cpp", "Scope_F"},
+        {"src/scope/scope_frames.cpp", "ScpThread"},
+        {"src/scope/scope_printout.cpp", "Scope_F"},
         {"src/scope/scope_thread.cpp", "ScpThread"},
+        {"src/scope/view_history.cpp", "Scope_F"},
         {"src/shell/flasher_launcher.cpp", "Main_F"},
         {"src/shell/main_form.cpp", "Main_F"},
         {"src/shell/setting_form.cpp", "Setting_F"},
@@ -212,6 +217,12 @@ const std::vector<Asked>& computedCalls()
         {"ParaConfig_F", 11, "config option", "from Parameter File ( *.par )"},
         {"ParaChgVer_F", 0, "version option", "to the Connected Driver's"},
         {"ParaChgVer_F", 1, "version option", "to Selected :"},
+        // The view history's entries, in the section of the window whose history it is
+        // (view_history.cpp).
+        {"Scope_F", 310, "view history", "[%1] Max=%2 Min=%3 start=%4 end=%5"},
+        {"ScopeFFT_F", 310, "view history", "[%1] Max=%2 Min=%3 start=%4 end=%5"},
+        // The motor series list's first entry (sys_inf_form.cpp, kMotorSeries[0]).
+        {"SysInf_F", 302, "motor series", "Motor Series"},
     };
     return calls;
 }
@@ -270,7 +281,6 @@ const std::set<std::pair<QString, int>> kTwoTexts = {
     {"ParaThread", 4},    // "The Device connected is Not KeyPad !" or "Not KeyPad ! Can't Read !"
     {"ParaThread", 18},   // "Write KeyPad Error !" or "Rename KeyPad Name Error !"
     {"ParaWizardInput_F", 123},  // "AB phase Pulse" above the positive logic, "AB Pulse" below
-    {"Scope_F", 1},       // a save error, and the title "Write BMP file"
     // Wordings that differ, or a text with more after it at one of the calls.
     {"CTorvel_COMM", 5}, {"ParaList_F", 21}, {"ParaList_F", 30}, {"ParaThread", 9},
     {"ParaWizard_F", 111}, {"Scope_F", 0},
