@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include "scope_plot.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
+#include "text_services.h"
 #include "torvel_comm.h"
 
 namespace {
@@ -144,15 +146,21 @@ void onNextDialog(std::function<void(QDialog*)> check)
 }
 
 struct DiagLanguage : ProgramFixture {
-    // The boxes shown since the last look, still English.
+    // The boxes and file dialogs shown since the last look, still English.
     std::string englishBoxes()
     {
         std::string left;
-        for (; boxesSeen_ < prompts.shown.size(); ++boxesSeen_) {
-            const QString& text = prompts.shown[boxesSeen_].text;
+        auto look = [&](const char* what, const QString& text) {
             if (!englishWords(text).isEmpty())
-                left += "box: \"" + text.toStdString() + "\"; ";
+                left += what + (": \"" + text.toStdString()) + "\"; ";
+        };
+        for (; boxesSeen_ < prompts.shown.size(); ++boxesSeen_) {
+            look("box", prompts.shown[boxesSeen_].text);
+            look("box title", prompts.shown[boxesSeen_].title);
         }
+        for (; dialogsSeen_ < prompts.fileDialogTitles.size(); ++dialogsSeen_)
+            look("file dialog", prompts.fileDialogTitles[dialogsSeen_]);
+        look("file dialog's types", prompts.lastFilter);
         return left;
     }
 
@@ -195,6 +203,7 @@ struct DiagLanguage : ProgramFixture {
 
 private:
     std::size_t boxesSeen_ = 0;
+    std::size_t dialogsSeen_ = 0;
 };
 
 constexpr std::pair<const char*, int> kChinese[] = {{"muLagBig5", 1}, {"MuLagGB", 2}};
@@ -219,6 +228,19 @@ TEST_F(DiagLanguage, ScopeAndSpectrumShowTheChosenLanguage)
         QTest::mouseRelease(scope->plot(), Qt::LeftButton, {}, QPoint(700, 300));
         EXPECT_EQ(spectrumLeft, "");
         scope->ckFFT->setChecked(false);
+
+        // The picture saved over an older one: the question's title is the export's own, not the
+        // text of a failed save.
+        const QString picture = path(QStringLiteral("plot.bmp"));
+        QFile older(picture);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.close();
+        prompts.fileNames.push_back(picture);
+        prompts.answers.push_back(QMessageBox::No);
+        scope->pmSaveBMP->trigger();
+        ASSERT_FALSE(prompts.shown.empty());
+        EXPECT_NE(prompts.shown.back().title,
+                  GetFormMsg(QStringLiteral("Scope_F"), 1, QStringLiteral("Save Scope Data File II Error  !")));
         EXPECT_EQ(englishBoxes(), "");
         closeWindow(scope);
     }
