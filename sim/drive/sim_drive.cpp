@@ -86,6 +86,12 @@ void SimDrive::injectFault(DriveFault fault, int param, int times)
     faults_[fault] = {param, times};
 }
 
+void SimDrive::goDeafAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when)
+{
+    std::lock_guard lock(mutex_);
+    deafAt_ = std::move(when);
+}
+
 void SimDrive::clearFaults()
 {
     std::lock_guard lock(mutex_);
@@ -113,6 +119,13 @@ void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
     for (const Bytes& request : requests) {
         if (request[0] != station_ && request[0] != kAnyStation)
             continue;
+        {
+            std::lock_guard lock(mutex_);
+            if (deafAt_ && request.size() >= 4 && deafAt_(request[1], word(request, 2))) {
+                deafAt_ = nullptr;
+                deaf_ = true;
+            }
+        }
         if (deaf_)
             continue;
         ++requestsSeen_;

@@ -76,6 +76,10 @@ public:
     // An outage that loses what is sent: while set, requests are read off the line and dropped,
     // neither carried out nor answered (hold() keeps them and carries them out late instead).
     void setDeaf(bool on) { deaf_ = on; }
+    // The drive falls silent (as setDeaf(true)) at the first request that `when` picks (its function
+    // and first register), which is dropped with every one after it: a drive that stops answering in
+    // the middle of a sequence. Asked on the peer's thread; cleared once it has picked one.
+    void goDeafAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when);
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
@@ -159,6 +163,7 @@ private:
     std::mutex mutex_;  // refusals, faults, receiver framing
     std::map<std::uint16_t, std::uint8_t> refusals_;
     std::map<DriveFault, ActiveFault> faults_;
+    std::function<bool(std::uint8_t, std::uint16_t)> deafAt_;
 
     // Parameter side (mutex_ guards the table facts; the registers are in image_).
     bool tableLoaded_ = false;

@@ -29,8 +29,11 @@ public:
     bool isActive() const { return active_; }
     // Runs the activation step again at once (a language switch rebuilds the texts it sets).
     void rerun();
-    // The texts the window builds itself in the current language, set again when the language
-    // changes while another window is the active one (the active one runs its activation again).
+    // The texts the window builds itself (grid headings, lists, hints, texts made of looked-up
+    // parts), built again in the current language without a word to the drive. A language switch
+    // runs it for every open window it does not activate again: one behind another, a minimised
+    // one, and the one in use while a dialog has the focus; the active one runs its activation
+    // again. Every window that builds texts of its own sets one.
     void setLanguageStep(std::function<void()> relabel) { relabel_ = std::move(relabel); }
     void relabel();
 

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "link_globals.h"
+#include "text_services.h"
+
 std::atomic<bool> bScopeOpen{false};
 std::atomic<bool> bGainOpen{false};
 std::atomic<bool> bDIOOpen{false};
@@ -62,3 +65,11 @@ void SetMainWindowHooks(QObject* owner, MainWindowHooks newHooks)
     hookOwner = owner;
     hooks = owner ? std::move(newHooks) : MainWindowHooks{};
 }
+
+QString LinkStateText(bool onLine)
+{
+    return onLine ? GetMsg(QStringLiteral("Main_F"), 131, QStringLiteral("ON Line"))
+                  : GetMsg(QStringLiteral("Main_F"), 132, QStringLiteral("OFF Line"));
+}
+
+void ShowLinkState() { SetStatusText(3, LinkStateText(bOnLine)); }

@@ -38,6 +38,10 @@ void ClearMainMsg();
 void ShowMainMsgPanel(bool checkMenuItem);
 // The panel's width and the colour of the message text.
 void SetMainMsgLook(int panelWidth, const QColor& textColour);
+// The link's state in panel 3 of the main window's status bar, in the current language: "ON Line"
+// while bOnLine, else "OFF Line". Any thread.
+QString LinkStateText(bool onLine);
+void ShowLinkState();
 // Starts the main window's timer that reopens the scope window with the other buffer length once
 // the current scope window has closed.
 void EnableReOpenScope();

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -14,8 +16,11 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "diag_log.h"
 #include "ini_file.h"
@@ -24,13 +29,44 @@
 
 namespace {
 
+using Observer = std::function<void(const TextLookup&)>;
+std::mutex observerMutex;
+std::shared_ptr<const Observer> observer;
+std::atomic<bool> observed{false};
+
 // The file decides how its values read: UTF-8 throughout, or each value in the code page of the
 // language its key ends in.
-QString lookup(const std::atomic<torvel::IniFile*>& file, const QString& section, const QString& key,
-               const QString& def)
+QString lookup(const std::atomic<torvel::IniFile*>& file, const char* fileName, const QString& section,
+               const QString& key, const QString& def, const QObject* control = nullptr)
 {
     torvel::IniFile* ini = file.load();
-    return ini ? ini->readString(section, key, def, kMaxTextBytes) : def;
+    QString text = ini ? ini->readString(section, key, def, kMaxTextBytes) : def;
+    if (observed.load(std::memory_order_acquire)) {
+        std::shared_ptr<const Observer> see;
+        {
+            const std::lock_guard<std::mutex> lock(observerMutex);
+            see = observer;
+        }
+        if (see)
+            (*see)({QString::fromLatin1(fileName), section, key, def, ini && ini->valueExists(section, key), text,
+                    control});
+    }
+    return text;
+}
+
+constexpr char kCaptionFile[] = "Caption.ini";
+constexpr char kMessageFile[] = "Message.ini";
+constexpr char kSysMessageFile[] = "SysMessage.ini";
+
+// The text the code itself gave a caption: the designed one, or the one it set since the captions
+// were applied last. A key missing in the language chosen now gives it back, whatever language
+// the captions were in before.
+QString ownText(QObject* o, const char* designedName, const char* appliedName, const QString& current)
+{
+    const QVariant applied = o->property(appliedName);
+    if (!applied.isValid() || applied.toString() != current)
+        o->setProperty(designedName, current);
+    return o->property(designedName).toString();
 }
 
 QString langKey(const QString& name, int language) { return name + '.' + QString::number(language); }
@@ -62,8 +98,11 @@ bool onToolBar(const QAction* action)
 void applyCaption(QObject* o, const QString& section, int lang)
 {
     auto caption = [&](const QString& current) {
-        return lookup(CaptionIni, section, o->objectName() + QStringLiteral(".Cap.") + QString::number(lang),
-                      current);
+        const QString text = lookup(CaptionIni, kCaptionFile, section,
+                                    o->objectName() + QStringLiteral(".Cap.") + QString::number(lang),
+                                    ownText(o, "torvelDesignedCaption", "torvelAppliedCaption", current), o);
+        o->setProperty("torvelAppliedCaption", text);
+        return text;
     };
     if (isClass(o, "QLabel")) {
         auto* w = static_cast<QLabel*>(o);
@@ -133,18 +172,18 @@ QString GetFormMsg(const QString& componentName, int number, const QString& def)
 QString GetMsg(const QString& section, int number, const QString& def)
 {
     int lang = nLangSW.load();
-    return lookup(MessageIni, section, langKey(QString::number(number), lang), def);
+    return lookup(MessageIni, kMessageFile, section, langKey(QString::number(number), lang), def);
 }
 
 QString GetSysMsg(const QString& section, int number, const QString& def)
 {
     int lang = nLangSW.load();
-    return lookup(SysMsgIni, section, langKey(QString::number(number), lang), def);
+    return lookup(SysMsgIni, kSysMessageFile, section, langKey(QString::number(number), lang), def);
 }
 
 QString GetSysMsgNoLang(const QString& section, int number, const QString& def)
 {
-    return lookup(SysMsgIni, section, QString::number(number), def);
+    return lookup(SysMsgIni, kSysMessageFile, section, QString::number(number), def);
 }
 
 QString GetGlobalMsg(int number, const QString& def)
@@ -156,7 +195,7 @@ QString GetParaCaption(int group, int number, const QString& def)
 {
     int lang = nLangSW.load();
     QString key = QString::asprintf("P%d-%02d.%d", group, number, lang);
-    return lookup(CaptionIni, QStringLiteral("Parameters"), key, def);
+    return lookup(CaptionIni, kCaptionFile, QStringLiteral("Parameters"), key, def);
 }
 
 void LoadCaptions(QWidget* window)
@@ -166,13 +205,45 @@ void LoadCaptions(QWidget* window)
     try {
         const QString section = window->objectName();
         const int lang = nLangSW.load();
-        window->setWindowTitle(
-            lookup(CaptionIni, section, langKey(QStringLiteral("Cap"), lang), window->windowTitle()));
+        const QString title =
+            lookup(CaptionIni, kCaptionFile, section, langKey(QStringLiteral("Cap"), lang),
+                   ownText(window, "torvelDesignedTitle", "torvelAppliedTitle", window->windowTitle()), window);
+        window->setWindowTitle(title);
+        window->setProperty("torvelAppliedTitle", title);
         SetStatusText(1, window->windowTitle());
         applyCaptionsBelow(window, section, lang);
     } catch (const std::exception& e) {
         Add2Inf(QString::fromUtf8(e.what()));
     }
+}
+
+void SetTextLookupObserver(std::function<void(const TextLookup&)> see)
+{
+    const std::lock_guard<std::mutex> lock(observerMutex);
+    observer = see ? std::make_shared<const Observer>(std::move(see)) : nullptr;
+    observed.store(observer != nullptr, std::memory_order_release);
+}
+
+void ApplyToolkitLanguage()
+{
+    static QPointer<QTranslator> installed;
+    static int installedLang = 0;
+    const int lang = nLangSW.load();
+    if (installed && installedLang == lang)
+        return;
+    delete installed.data();  // removes it from the application
+    installedLang = 0;
+    const char* name = lang == 1 ? "qtbase_zh_TW" : lang == 2 ? "qtbase_zh_CN" : nullptr;
+    if (!name || !QCoreApplication::instance())
+        return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    installedLang = lang;
 }
 
 void SetStatusText(int panel, const QString& text)

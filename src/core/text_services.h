@@ -33,10 +33,34 @@ QString GetParaCaption(int group, int number, const QString& def);
 // the window's objectName, then, for every object it holds whose class is exactly one of QLabel,
 // QPushButton, QGroupBox, QCheckBox, QRadioButton, QToolButton, QAction, QMenu or a QTabWidget
 // page, its text from "<objectName>.Cap.<language>". Tool buttons (and actions shown on a tool
-// bar) take the same text as their tool tip. Subclasses are skipped; a missing key keeps the
-// designed text. MDI children and windows of their own inside it are forms with their own
-// sections and are left out. GUI thread only.
+// bar) take the same text as their tool tip. Subclasses are skipped. A missing key gives the
+// text the code itself gave the control (the designed one, or the one it set since the last
+// captions were applied), so that a switch back to English brings back the English captions a
+// file has no English key for. MDI children and windows of their own inside it are forms with
+// their own sections and are left out. GUI thread only.
 void LoadCaptions(QWidget* window);
+
+// One lookup of a text: the file ("Caption.ini", "Message.ini", "SysMessage.ini"), the section,
+// the key as looked up (language included), the built-in text, whether the file holds the key, and
+// the text the lookup gave. control: the window or control whose caption LoadCaptions looked up;
+// nullptr for messages.
+struct TextLookup {
+    QString file;
+    QString section;
+    QString key;
+    QString def;
+    bool found = false;
+    QString text;
+    const QObject* control = nullptr;
+};
+// Lets the check that every text the program shows has its translations see each lookup as it is
+// made, on the thread that makes it (workers look up their messages too); an empty function ends it.
+void SetTextLookupObserver(std::function<void(const TextLookup&)> observer);
+
+// The toolkit's own texts (the buttons of message boxes, the file dialogs, an edit field's menu) in
+// the language chosen: its traditional or simplified Chinese translation where the system has it,
+// English otherwise. GUI thread; run at start and at every language switch.
+void ApplyToolkitLanguage();
 
 // Writes a panel of the main window's status bar; nothing while no main window is set.
 void SetStatusText(int panel, const QString& text);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "diag_hooks.h"
+#include "drive_jobs.h"
 #include "drive_regs.h"
 #include "form_activation.h"
 #include "grid_cell.h"
@@ -153,6 +154,17 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
+    const QString foreign = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
+    alarmReread_ = new DriveReread(
+        this, kLockOwner,
+        [foreign]() -> std::vector<std::uint16_t> {
+            CheckTorvBDrive(foreign);
+            return {ReadDriveReg(kAlarmRegister)};
+        },
+        [this](const std::vector<std::uint16_t>& words) {
+            nCurAlarm = std::int16_t(words.front());
+            showCurrentAlarm();
+        });
     move(10, 10);
     // Sized at opening for the texts of the language shown, not only from its activation on.
     LoadCaptions(this);
@@ -178,6 +190,8 @@ bool TAlarm_f::RiskyDi6Function(std::uint16_t value)
 }
 
 bool TAlarm_f::HasPicture() const { return !imgAlarm->pixmap().isNull(); }
+
+bool TAlarm_f::alarmOwed() const { return alarmReread_->owed(); }
 
 QString TAlarm_f::text(const QString& code, const QString& key) const
 {
@@ -213,12 +227,22 @@ void TAlarm_f::tellUnreadableTexts()
                                .arg(why.reason()));
 }
 
+void TAlarm_f::RelabelGrids()
+{
+    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
+    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
+    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
+    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
+    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
+    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
+}
+
 void TAlarm_f::InitAlarmGrids()
 {
     const QSignalBlocker quiet(PageControl1);  // showing page 0 here is not a page change
     PageControl1->setCurrentIndex(0);
     sgAlarm->setColumnWidth(0, kCauseColumn0Width);
-    labelAlarmGrids();
+    RelabelGrids();
     for (int r = 1; r <= kCauses; ++r)
         setCell(sgAlarm, 0, r, QString(QChar('A' + r - 1)));
     for (int c = 1; c <= 3; ++c)
@@ -235,19 +259,9 @@ void TAlarm_f::InitAlarmGrids()
                 setCell(g, c, r, QString());
 }
 
-void TAlarm_f::labelAlarmGrids()
-{
-    setCell(sgAlarm, 1, 0, GetFormMsg(this, 201, QStringLiteral("Alarm Reason")));
-    setCell(sgAlarm, 2, 0, GetFormMsg(this, 202, QStringLiteral("Alarm Check")));
-    setCell(sgAlarm, 3, 0, GetFormMsg(this, 203, QStringLiteral("Alarm Handle")));
-    setCell(sgALMhistory, 1, 0, GetFormMsg(this, 204, QStringLiteral("Alarm Code")));
-    setCell(sgALMhistory, 2, 0, GetFormMsg(this, 205, QStringLiteral("Alarm Name")));
-    setCell(sgALMhistory, 3, 0, GetFormMsg(this, 206, QStringLiteral("Alarm Content0")));
-}
-
 void TAlarm_f::Relabel()
 {
-    labelAlarmGrids();
+    RelabelGrids();
     // The alarm texts shown, and the history's, read again in the language now chosen; the drive is
     // not asked.
     if (!shownCode_.isNull())
@@ -294,16 +308,18 @@ void TAlarm_f::RefreshAlarmPage()
 }
 
 // Under the lock: the device must be a drive of the series; its present alarm into nCurAlarm.
-bool TAlarm_f::readAlarmCode(QString& error)
+bool TAlarm_f::readAlarmCode(QString& error, bool& foreign)
 {
     const auto station = std::uint8_t(nSta.load());
     std::uint32_t id = 0;
     std::uint16_t code = 0;
+    foreign = false;
     if (!DriveComm.ReadDeviceId(station, id)) {
         error = sErrMsg.get();
         return false;
     }
     if (id != kTorvelBDriveId) {
+        foreign = true;
         error = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
         return false;
     }
@@ -318,21 +334,40 @@ bool TAlarm_f::readAlarmCode(QString& error)
 bool TAlarm_f::ReadCurrentAlarm()
 {
     QString error;
-    bool ok = false;
+    bool ok = false, foreign = false;
     {
         PortLockHold lock(kLockOwner);
-        ok = lock.held() ? readAlarmCode(error) : (error = sErrMsg.get(), false);
+        ok = lock.held() ? readAlarmCode(error, foreign) : (error = sErrMsg.get(), false);
     }
     if (!ok) {
-        ClearAlarmGrids();
-        prompter().error(this, error);
+        alarmReadFailed(error, foreign);
         return false;
     }
+    showCurrentAlarm();
+    return true;
+}
+
+void TAlarm_f::showCurrentAlarm()
+{
+    // Read now: an earlier fault's reading again is no longer owed.
+    alarmReread_->cancel();
     const QString code = QString::number(nCurAlarm);
     StaticText4->setText(code);
     showPicture();
     ShowAlarmTexts(code);
-    return true;
+}
+
+void TAlarm_f::alarmReadFailed(const QString& error, bool foreign)
+{
+    if (foreign) {
+        alarmReread_->cancel();
+        ClearAlarmGrids();
+    } else {
+        // What the drive held when it last answered is still the best the window knows; it reads
+        // the drive again by itself, so the user need not ask.
+        alarmReread_->start();
+    }
+    prompter().error(this, error);
 }
 
 // A picture that is missing or cannot be read is no reason to hide the alarm's texts: the picture
@@ -415,12 +450,12 @@ bool TAlarm_f::pulseDi6(QString& error)
 void TAlarm_f::btAlarmResetClick()
 {
     QString error;
-    bool ok = false;
+    bool ok = false, foreign = false;
     int refusal = 0;
     std::uint16_t di[6] = {};
     {
         PortLockHold lock(kLockOwner);
-        ok = lock.held() ? readAlarmCode(error) : (error = sErrMsg.get(), false);
+        ok = lock.held() ? readAlarmCode(error, foreign) : (error = sErrMsg.get(), false);
         refusal = ok ? ResetRefusal(nCurAlarm) : 0;
         if (ok && !refusal && !DriveComm.ReadRegs(std::uint8_t(nSta.load()), kDiFunctions, di, 6)) {
             error = sErrMsg.get();
@@ -428,6 +463,8 @@ void TAlarm_f::btAlarmResetClick()
         }
     }
     if (ok && refusal) {
+        if (alarmReread_->owed())
+            showCurrentAlarm();  // the number read just now replaces the one a fault left standing
         static const char* const texts[] = {
             "", "No Alarm! Not Need to Reset!", "",
             "Alarm Reset can't clean this alram until to eliminate the error source, then this alarm information "
@@ -451,8 +488,8 @@ void TAlarm_f::btAlarmResetClick()
         ok = lock.held() ? pulseDi6(error) : (error = sErrMsg.get(), false);
     }
     if (!ok) {
-        ClearAlarmGrids();
-        prompter().error(this, error);
+        // The pulse may have reset the alarm before it failed: the number is read again either way.
+        alarmReadFailed(error, foreign);
         return;
     }
     RefreshAlarmPage();

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 
+class DriveReread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     void ShowAlarmTexts(const QString& code);
     std::int16_t CurAlarm() const { return nCurAlarm; }
     bool HasPicture() const;
+    // The present alarm is read again once the drive answers.
+    bool alarmOwed() const;
 
     // Alarm codes a reset cannot clear, and the message number that says why (0: a reset can).
     static int ResetRefusal(std::int16_t code);
@@ -56,12 +59,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The grids' headings in the current language; the alarm shown stays.
+    void RelabelGrids();
     void InitAlarmGrids();
-    void labelAlarmGrids();
     bool ReadCurrentAlarm();
     void ReadAlarmHistory();
     void ClearAlarmGrids();
-    bool readAlarmCode(QString& error);
+    // Under the lock: the present alarm into nCurAlarm; foreign when the device is of another series.
+    bool readAlarmCode(QString& error, bool& foreign);
+    // The number, picture and texts of nCurAlarm.
+    void showCurrentAlarm();
+    // A read of the present alarm that failed: another series' device shows nothing; otherwise the
+    // last number read stays, and is read again once the drive answers. Then the failure's box.
+    void alarmReadFailed(const QString& error, bool foreign);
     bool pulseDi6(QString& error);
     void showPicture();
     void tellUnreadableTexts();
@@ -74,4 +84,5 @@ private:
     bool unreadableTold_ = false;
     std::int16_t nCurAlarm = 0;
     QString shownCode_;  // the code whose texts the alarm page shows; null when none
+    DriveReread* alarmReread_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "diag_hooks.h"
+#include "drive_jobs.h"
 #include "drive_regs.h"
 #include "form_activation.h"
 #include "link_globals.h"
@@ -136,6 +137,10 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
+    offsetsReread_ = new DriveReread(
+        this, kLockOwner,
+        []() -> std::vector<std::uint16_t> { return {ReadDriveReg(kSpeedOffset), ReadDriveReg(kTorqueOffset)}; },
+        [this](const std::vector<std::uint16_t>& words) { offsetsArrived(words); });
     move(10, 10);
     // Sized at opening for the texts of the language shown, not only from its activation on.
     LoadCaptions(this);
@@ -177,8 +182,22 @@ void TAnalogZero_F::showZeroOutcome()
         return;
     }
     const ZeroOutcome& z = *lastZero_;
-    stInfo->setText(z.button->text() + " " +
-                    (z.ok ? GetFormMsg(this, 3, z.successDefault) : GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!"))));
+    const QString success = GetFormMsg(this, 3, z.successDefault);
+    QString outcome;
+    switch (z.state) {
+    case ZeroState::Failed: outcome = GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!")); break;
+    case ZeroState::Unanswered:
+        outcome = GetFormMsg(this, 40, QStringLiteral("No answer to the zeroing: whether the drive zeroed the input "
+                                                      "is not known."));
+        break;
+    case ZeroState::Done: outcome = success; break;
+    case ZeroState::DoneOffsetOwed:
+        outcome = success + " "
+                  + GetFormMsg(this, 41, QStringLiteral("The new offset could not be read yet; it shows once the drive "
+                                                        "answers."));
+        break;
+    }
+    stInfo->setText(z.button->text() + " " + outcome);
 }
 
 void TAnalogZero_F::FormActivate()
@@ -194,20 +213,43 @@ void TAnalogZero_F::FormActivate()
 
 void TAnalogZero_F::ReadOffsets()
 {
+    QString error;
+    if (readOffsets(error) == 2)
+        return;
+    // The window reads them again by itself once the drive answers.
+    offsetsReread_->start();
+    prompter().error(this, error);
+}
+
+int TAnalogZero_F::readOffsets(QString& error)
+{
     const auto station = std::uint8_t(nSta.load());
-    bool ok = false;
+    int read = 0;
     {
         PortLockHold lock(kLockOwner);
-        std::uint16_t v = 0;
-        ok = lock.held() && DriveComm.ReadRegs(station, kSpeedOffset, &v, 1);
-        if (ok)
-            StaticText1->setText(QString::number(std::int16_t(v)));
-        ok = ok && DriveComm.ReadRegs(station, kTorqueOffset, &v, 1);
-        if (ok)
-            StaticText2->setText(QString::number(std::int16_t(v)));
+        const std::pair<QLabel*, std::uint16_t> fields[] = {{StaticText1, kSpeedOffset}, {StaticText2, kTorqueOffset}};
+        for (const auto& [field, address] : fields) {
+            std::uint16_t v = 0;
+            if (!lock.held() || !DriveComm.ReadRegs(station, address, &v, 1)) {
+                error = sErrMsg.get();
+                break;
+            }
+            field->setText(QString::number(std::int16_t(v)));
+            ++read;
+        }
     }
-    if (!ok)
-        prompter().error(this, sErrMsg.get());
+    if (read == 2) {
+        offsetsReread_->cancel();
+        zeroOffsetRead();
+    }
+    return read;
+}
+
+void TAnalogZero_F::offsetsArrived(const std::vector<std::uint16_t>& words)
+{
+    StaticText1->setText(QString::number(std::int16_t(words.at(0))));
+    StaticText2->setText(QString::number(std::int16_t(words.at(1))));
+    zeroOffsetRead();
 }
 
 void TAnalogZero_F::bbSpeedClick() { zero(kZeroSpeed, bbSpeed, QStringLiteral("Zeroing Success!")); }
@@ -215,40 +257,87 @@ void TAnalogZero_F::bbTorqueClick() { zero(kZeroTorque, bbTorque, QStringLiteral
 
 // The command goes only to a drive of this series, and only while P2-08 is unlocked; the unlock
 // is shut again on every way out.
-bool TAnalogZero_F::sendZeroCommand(std::uint16_t command)
+TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QString& error)
 {
     PortLockHold lock(kLockOwner);
+    auto failed = [&](ZeroSent how) {
+        error = sErrMsg.get();
+        return how;
+    };
     if (!lock.held())
-        return false;
+        return failed(ZeroSent::NotSent);
     const auto station = std::uint8_t(nSta.load());
     std::uint32_t id = 0;
     if (!DriveComm.ReadDeviceId(station, id))
-        return false;
+        return failed(ZeroSent::NotSent);
     if (id != kTorvelBDriveId) {
         sErrMsg = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
-        return false;
+        return failed(ZeroSent::NotSent);
     }
     P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
-    if (!unlock.open() || !DriveComm.WriteReg(station, kZeroCommand, command))
-        return false;
-    return unlock.close();
+    if (!unlock.open())
+        return failed(ZeroSent::NotSent);
+    if (!DriveComm.WriteReg(station, kZeroCommand, command)) {
+        // A refusal was an answer: nothing was zeroed. Without an answer the drive may have.
+        const ZeroSent how = DriveComm.Get_ExceptCode() != 0 ? ZeroSent::NotSent : ZeroSent::Unanswered;
+        error = sErrMsg.get();
+        unlock.close();
+        return how;
+    }
+    return unlock.close() ? ZeroSent::Done : failed(ZeroSent::DoneNotClosed);
 }
 
 void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)
 {
+    auto tell = [&](ZeroState state) {
+        lastZero_ = ZeroOutcome{button, state, successDefault};
+        showZeroOutcome();
+    };
     lastZero_.reset();
     showZeroOutcome();
-    if (!sendZeroCommand(command)) {
-        lastZero_ = ZeroOutcome{button, false, successDefault};
-        showZeroOutcome();
-        prompter().error(this, sErrMsg.get());
+    QString error;
+    const ZeroSent sent = sendZeroCommand(command, error);
+    QLabel* field = command == kZeroSpeed ? StaticText1 : StaticText2;
+    if (sent == ZeroSent::NotSent) {
+        tell(ZeroState::Failed);
+        prompter().error(this, error);
+        return;
+    }
+    if (sent == ZeroSent::Unanswered) {
+        // What the drive did is not known: the field shows what it holds once it answers.
+        tell(ZeroState::Unanswered);
+        field->setText(kDriveValueUnknown);
+        offsetsReread_->start();
+        prompter().error(this, error);
         return;
     }
     // The drive measures the input meanwhile; the lock is free for others.
     clock_.sleepMs(kMeasureWaitMs);
-    lastZero_ = ZeroOutcome{button, true, successDefault};
-    showZeroOutcome();
-    ReadOffsets();
+    QString readError;
+    const int read = readOffsets(readError);
+    if (read == 2) {
+        tell(ZeroState::Done);
+    } else {
+        // The zeroing was done; only its result is missing. The status line says so, and the field
+        // shows the drive's new zero once the drive answers, with no box for a fault that changed
+        // nothing of the outcome.
+        tell(ZeroState::DoneOffsetOwed);
+        if (read < (field == StaticText1 ? 1 : 2))
+            field->setText(kDriveValueUnknown);
+        offsetsReread_->start();
+    }
+    if (sent == ZeroSent::DoneNotClosed)
+        prompter().error(this, GetFormMsg(this, 42, QStringLiteral("The drive did not confirm that P2-08 is locked "
+                                                                   "again:"))
+                                   + QStringLiteral("\n\n") + error);
+}
+
+void TAnalogZero_F::zeroOffsetRead()
+{
+    if (lastZero_ && lastZero_->state == ZeroState::DoneOffsetOwed) {
+        lastZero_->state = ZeroState::Done;
+        showZeroOutcome();
+    }
 }
 
 void TAnalogZero_F::closeEvent(QCloseEvent* e)

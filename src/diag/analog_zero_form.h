@@ -3,10 +3,12 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "clock.h"
 #include "drive_codes.h"
 
+class DriveReread;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -43,15 +45,26 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // How far a zeroing command got: not sent (or refused), sent without an answer (the drive may
+    // have zeroed the input or not), done, or done with P2-08 left unconfirmed.
+    enum class ZeroSent { NotSent, Unanswered, Done, DoneNotClosed };
     void zero(std::uint16_t command, QPushButton* button, const QString& successDefault);
-    bool sendZeroCommand(std::uint16_t command);
+    ZeroSent sendZeroCommand(std::uint16_t command, QString& error);
+    // Reads the offsets into their fields under the lock, speed first; how many it read, with the
+    // failure's text when not both.
+    int readOffsets(QString& error);
+    void offsetsArrived(const std::vector<std::uint16_t>& words);
     void buildPictures(QFrame* panel);
     void drawPictures();
+    // The status line: the last zeroing's outcome in the current language.
     void showZeroOutcome();
+    // The offsets were read: a zeroing that waited for its new offset is simply done.
+    void zeroOffsetRead();
 
+    enum class ZeroState { Failed, Unanswered, Done, DoneOffsetOwed };
     struct ZeroOutcome {
         QPushButton* button;
-        bool ok;
+        ZeroState state;
         QString successDefault;
     };
     std::optional<ZeroOutcome> lastZero_;
@@ -59,4 +72,5 @@ private:
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
+    DriveReread* offsetsReread_ = nullptr;
 };

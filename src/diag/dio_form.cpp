@@ -70,7 +70,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         setObjectName(QStringLiteral("DIO_F"));
         auto* activation = new FormActivation(this, [this] { if (!closing_) FormActivate(); },
                                               [this] { if (!closing_) FormDeactivate(); });
-        activation->setLanguageStep([this] { Relabel(); });
+        activation->setLanguageStep([this] { if (!closing_) Relabel(); });
         setWindowTitle(QStringLiteral("DI/O Diagnostic / Jog "));
         auto* top = new QVBoxLayout(this);
         auto* di = new QGroupBox(QStringLiteral("DI"), this);

@@ -29,6 +29,7 @@
 #include "prompter.h"
 #include "text_services.h"
 #include "tick_timer.h"
+#include "write_report.h"
 
 std::array<std::uint16_t, 12> nDrvGain{};
 std::array<std::uint16_t, 12> nCalGain{};
@@ -130,6 +131,8 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
         });
         connect(tmrWaitTuneOK, &QTimer::timeout, this, &TGain_F::tmrWaitTuneOKTimer);
         connect(pgctlMethod, &QTabWidget::currentChanged, this, &TGain_F::pgctlMethodChange);
+        gainsReread_ = new DriveReread(this, kGainOwner, gainsJob(),
+                                       [this](const std::vector<std::uint16_t>& words) { gainsArrived(words); });
 
         cbxRigid->setCurrentIndex(6);
         pgctlMethod->setCurrentIndex(0);
@@ -405,6 +408,43 @@ void TGain_F::bbUploadClick()
         fail(e.text());
         return;
     }
+    std::vector<std::uint16_t> words(nDrvGain.begin(), nDrvGain.end());
+    words.push_back(p2_31);
+    gainsArrived(words);
+}
+
+DriveJobs::Job TGain_F::gainsJob() const
+{
+    // Made here, on the GUI thread: the job only reads the drive.
+    const QString refusal = msg(12, "Not Torv-B Drv, Can't Read !");
+    return [refusal] {
+        std::vector<std::uint16_t> w(nDrvGain.size() + 1);
+        CheckTorvBDrive(refusal);
+        ReadDriveRegs(kP1_37, &w[G1_37], 1);
+        ReadDriveRegs(kP2_00, &w[0], 7);
+        ReadDriveRegs(kP2_23, &w[G2_23], 4);
+        w.back() = ReadDriveReg(kP2_31);
+        return w;
+    };
+}
+
+bool TGain_F::driveColumnOwed() const { return gainsReread_->owed() || runCallOff_->owed(); }
+
+void TGain_F::driveColumnUnknown()
+{
+    for (QLabel* st : {stC1_37, stC2_00, stC2_02, stC2_04, stC2_06, stC2_23, stC2_24, stC2_25, stC2_26})
+        st->setText(kDriveValueUnknown);
+}
+
+// What "In Drive" shows of the drive: the gains by their index and P2-31, as the upload reads them.
+void TGain_F::gainsArrived(const std::vector<std::uint16_t>& words)
+{
+    if (words.size() < nDrvGain.size() + 1)
+        return;
+    // Read now: an earlier fault's reading again is no longer owed.
+    gainsReread_->cancel();
+    std::copy(words.begin(), words.begin() + std::ptrdiff_t(nDrvGain.size()), nDrvGain.begin());
+    const std::uint16_t p2_31 = words.back();
     switchDrvColour();
     showDriveColumn();
     cbxP2_31->setCurrentIndex(p2_31 < cbxP2_31->count() ? int(p2_31) : -1);
@@ -466,14 +506,57 @@ void TGain_F::download()
     ensureManualMode();
     nCalGain = words;
     stBW->setText(QString::number(DownloadBandwidth(StrToIntRange(edP2_04->text(), 65535, -32768))));
-    WriteDriveReg(kP1_37, nCalGain[G1_37]);
-    WriteDriveReg(kP2_00, nCalGain[G2_00]);
-    WriteDriveReg(kP2_02, nCalGain[G2_02]);
-    WriteDriveReg(kP2_04, nCalGain[G2_04]);
-    WriteDriveReg(kP2_06, nCalGain[G2_06]);
-    WriteDriveRegs(kP2_23, &nCalGain[G2_23], 4);
-    readDriveGains();
+    struct Step {
+        std::uint16_t address;
+        int index;
+        QStringList names;  // one register each, the notch block's four in one request
+    };
+    const Step steps[] = {
+        {kP1_37, G1_37, {"P1-37"}}, {kP2_00, G2_00, {"P2-00"}}, {kP2_02, G2_02, {"P2-02"}},
+        {kP2_04, G2_04, {"P2-04"}}, {kP2_06, G2_06, {"P2-06"}},
+        {kP2_23, G2_23, {"P2-23", "P2-24", "P2-25", "P2-26"}},
+    };
+    WriteListOutcome list;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        try {
+            if (step.names.size() == 1)
+                WriteDriveReg(step.address, nCalGain[std::size_t(step.index)]);
+            else
+                WriteDriveRegs(step.address, &nCalGain[std::size_t(step.index)], int(step.names.size()));
+            list.taken << step.names;
+        } catch (const DriveError& e) {
+            // The list stops at its first failure; the user learns which gains the drive holds now,
+            // and "In Drive" shows them once the drive answers.
+            if (e.kind() == DriveError::Kind::Refused) {
+                list.notTaken << step.names;
+            } else {
+                list.unanswered << step.names;
+                if (e.silent())
+                    list.stoppedAt = step.names.front();
+            }
+            for (std::size_t j = i + 1; j < std::size(steps); ++j)
+                list.notTaken << steps[j].names;
+            hold.release();
+            driveColumnUnknown();
+            gainsReread_->start();
+            throw TextError(e.text() + QStringLiteral("\n\n") + WriteListReport(list));
+        }
+    }
+    try {
+        readDriveGains();
+    } catch (const DriveError& e) {
+        // Every write was answered: the download was made, only its read-back is missing.
+        hold.release();
+        driveColumnUnknown();
+        gainsReread_->start();
+        fail(msg(41, "The values were written to the drive, but reading them back failed. The In Drive column "
+                     "shows them once the drive answers.")
+             + QStringLiteral("\n\n") + e.text());
+        return;
+    }
     hold.release();
+    gainsReread_->cancel();
     switchDrvColour();
     showDriveColumn();
     const std::pair<int, const char*> order[] = {

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "drive_codes.h"
+#include "drive_jobs.h"
 
 class QComboBox;
 class QFrame;
@@ -63,8 +64,10 @@ public:
     void Relabel();
     int nGainPage = 0;
 
-    // A poll's read of P2-47 is out on the worker and its answer not yet handled.
+    // A poll's read of P2-47 (or the run's end) is out on the worker and its answer not yet handled.
     bool tunePollOut() const { return bTuneTimerBusy; }
+    // "In Drive" shows unknown values and is read again once the drive answers.
+    bool driveColumnOwed() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -82,6 +85,11 @@ private:
     // The upload's reads; the caller holds the lock.
     void readDriveGains();
     void download();
+    // The job that reads what "In Drive" shows, on the worker: the gains by their index, then P2-31.
+    DriveJobs::Job gainsJob() const;
+    // "In Drive" after a fault: unknown until the drive answers, then what it holds.
+    void driveColumnUnknown();
+    void gainsArrived(const std::vector<std::uint16_t>& words);
     // Turns the drive to manual tuning mode, asking the user; the caller holds the lock.
     void ensureManualMode();
     // The on-line page.
@@ -95,11 +103,17 @@ private:
     // fails); false when the closing was not answered.
     bool writeUnlockThenP247(std::uint16_t value);
     std::uint16_t p232WithChosenMode(std::uint16_t p232);
-    enum class Outcome { Complete, TimeOut, LockLost };
-    // lockText: why the port lock was refused, for Outcome::LockLost.
-    void endRun(Outcome outcome, const QString& lockText = {});
-    // The worker's read of P2-47 for the run's poll.
-    void tunePollArrived(int status, std::uint16_t p247, const QString& text);
+    // How a run ended: the drive finished it; it was called off at the time-out (stopped false when
+    // the drive refused the stop); the port lock was refused; or the drive said nothing, so what
+    // became of the run is not known.
+    enum class Outcome { Complete, TimeOut, LockLost, NoAnswer };
+    // text: why the port lock was refused, or why the stop failed; gains: what the worker read of
+    // "In Drive" with the end (empty when it could not).
+    void endRun(Outcome outcome, bool stopped, const QString& text, const std::vector<std::uint16_t>& gains);
+    // The worker's answer to the run's poll, or to the end of its time.
+    void tuneJobArrived(const DriveJobs::Outcome& o);
+    // Asks the worker for the poll's read, or at the time-out for the run's end; false when it is busy.
+    bool startTuneJob(bool timeOut);
     // Writes P2-47 := p247 to stop a run; false with the text in sErrMsg.
     bool sendStop(std::uint16_t p247);
     // Shows the run's end once no other box is on screen.
@@ -162,6 +176,12 @@ private:
     std::int64_t tuneDeadlineMs_ = 0;
     std::int64_t tuneNominalEndMs_ = 0;
     bool bTuneTimerBusy = false;  // a poll's read is out on the worker, or a run's end is being handled
-    quint32 runNo_ = 0;           // runs started, so that an answer is taken only for its own run
+    quint32 tuneJob_ = 0;         // the job of this run out on the worker, so that only its answer counts
+    bool tuneJobEnds_ = false;    // that job ends the run (the time-out)
     bool changingPage_ = false;
+    // "In Drive" read again once the drive answers, after a fault left it unknown.
+    DriveReread* gainsReread_ = nullptr;
+    // A run the drive did not answer for: called off (if it is still going) and "In Drive" read,
+    // once the drive answers.
+    DriveReread* runCallOff_ = nullptr;
 };

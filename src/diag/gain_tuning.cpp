@@ -36,50 +36,49 @@ constexpr int kGainOwner = 0x202;
 constexpr std::uint16_t kP2_31 = 0x021F, kP2_32 = 0x0220, kP2_44 = 0x022C, kP2_47 = 0x022F;
 constexpr int kBandwidths[16] = {10, 15, 20, 25, 30, 35, 45, 55, 65, 80, 100, 120, 145, 170, 205, 250};
 
-// The run's poll of P2-47: wParam one of the statuses below, lParam the word read.
+// The answers of the run's jobs on the worker: its poll, and its end at the time-out.
 constexpr int WM_TUNE_POLL = 0x81A1;
-constexpr int kPollRead = 0, kPollFailed = 1, kPollLockRefused = 2;
 
-// Reads P2-47 for the run's poll off the GUI thread, so that a drive that stops answering during a
-// run leaves the window usable. One worker for the program: a window that closes never waits for
-// it, and an answer to a closed window is dropped.
-class TunePollWorker final : public torvel::WorkerThread {
-public:
-    ~TunePollWorker() override { shutdown(10000); }
-    // The answer carries run, so that the answer to a run's poll is never taken for a later run's.
-    bool startRead(QObject* window, quint32 run)
-    {
-        if (isBusy())
-            return false;
-        setTarget(window);
-        run_ = run;
-        setCommand(1);
-        start();
-        return true;
-    }
+// What the end of a run's time found (the first word of its job's answer).
+constexpr std::uint16_t kRunFinished = 0, kRunCalledOff = 1;
 
-protected:
-    void runCommand(int) override
-    {
-        const qintptr run = qintptr(run_.load()) << 4;
-        PortLockHold hold(kGainOwner);
-        if (!hold.held()) {
-            post(WM_TUNE_POLL, run | kPollLockRefused, 0, sErrMsg.own());
-            return;
-        }
-        std::uint16_t p247 = 0;
-        const bool read = DriveComm.ReadRegs(std::uint8_t(nSta.load()), kP2_47, &p247, 1);
-        post(WM_TUNE_POLL, run | (read ? kPollRead : kPollFailed), p247, read ? QString() : sErrMsg.own());
-    }
-
-private:
-    std::atomic<quint32> run_{0};
-};
-
-TunePollWorker& tunePoller()
+// The poll, on the worker: P2-47, and once the drive has ended the run, the gains it found.
+std::vector<std::uint16_t> pollRun(const DriveJobs::Job& gains)
 {
-    static TunePollWorker worker;
-    return worker;
+    std::vector<std::uint16_t> out{ReadDriveReg(kP2_47)};
+    if (UnitsDigit(out.front()) != 0)
+        return out;
+    try {
+        const auto g = gains();
+        out.insert(out.end(), g.begin(), g.end());
+    } catch (const TextError&) {
+        // The end of the run is known all the same; "In Drive" is read again later.
+    }
+    return out;
+}
+
+// The end of a run's time, on the worker: a run the drive has finished meanwhile is taken as
+// complete; one still going is called off (P2-47 := 0, the bandwidth assignment with it). Then the
+// gains, when they can be read. A drive that does not answer throws, and so does a refused stop.
+std::vector<std::uint16_t> endRunAtTimeOut(const DriveJobs::Job& gains)
+{
+    std::vector<std::uint16_t> out{kRunCalledOff};
+    try {
+        if (UnitsDigit(ReadDriveReg(kP2_47)) == 0)
+            out.front() = kRunFinished;
+    } catch (const DriveError& e) {
+        if (e.silent())
+            throw;
+        // An answer that tells nothing: the stop is sent all the same.
+    }
+    if (out.front() == kRunCalledOff)
+        WriteDriveReg(kP2_47, 0);
+    try {
+        const auto g = gains();
+        out.insert(out.end(), g.begin(), g.end());
+    } catch (const TextError&) {
+    }
+    return out;
 }
 
 } // namespace
@@ -155,6 +154,17 @@ void TGain_F::buildOnLinePage(QWidget* page)
     // Radio buttons changed by code run their handling too, as the user's change does.
     connect(ckAssignBW, &QRadioButton::toggled, this, [this](bool on) { ckAssignBWChanged(on); });
     connect(bbWriteNow, &QPushButton::clicked, this, &TGain_F::bbWriteNowClick);
+    // What a run's silent end leaves owed, as its time-out would have done it: the run called off if
+    // the drive still runs it, then the gains it holds.
+    const DriveJobs::Job gains = gainsJob();
+    runCallOff_ = new DriveReread(
+        this, kGainOwner,
+        [gains] {
+            if (UnitsDigit(ReadDriveReg(kP2_47)) != 0)
+                WriteDriveReg(kP2_47, 0);
+            return gains();
+        },
+        [this](const std::vector<std::uint16_t>& words) { gainsArrived(words); });
 }
 
 void TGain_F::nameBandwidths()
@@ -180,8 +190,10 @@ void TGain_F::pgctlMethodChange(int page)
         return;
     nGainPage = page;
     UpdateComputeButton();
-    if (!stC1_37->text().isEmpty())
-        edJ_Ratio->setText(FloatToStr(stC1_37->text().toInt() * 0.1));
+    bool known = false;  // "In Drive" may show an unknown value after a fault
+    const int p1_37 = stC1_37->text().toInt(&known);
+    if (known)
+        edJ_Ratio->setText(FloatToStr(p1_37 * 0.1));
     ProgressBarTune->setVisible(page == 1);
     if (page != 1)
         return;
@@ -289,6 +301,8 @@ void TGain_F::startTuning()
         // A run already in the drive is found before any of its settings are touched.
         if (UnitsDigit(ReadDriveReg(kP2_47)) != 0)
             throw TextError(msg(17, "Error : Previous Tuning not Finished !"));
+        // No earlier run is left to call off; this run is not to be stopped by that call-off.
+        runCallOff_->cancel();
         nTuneCtrl = 1;
         if (assigned) {
             WriteDriveReg(kP2_32, p232WithChosenMode(ReadDriveReg(kP2_32)));
@@ -311,7 +325,7 @@ void TGain_F::startTuning()
     tuneNominalEndMs_ = now + plan.timeLeftMs;
     ProgressBarTune->setRange(0, plan.progressMax);
     ProgressBarTune->setValue(0);
-    ++runNo_;
+    tuneJob_ = 0;
     bTuneTimerBusy = false;
     tmrWaitTuneOK->start();
     // The run is in the drive whatever the closing's answer; the user still learns that P2-08
@@ -365,49 +379,72 @@ void TGain_F::tmrWaitTuneOKTimer()
     Label5->setText(QStringLiteral("nTune_timeout=%1, iTuneTimeLeft=%2")
                         .arg(tuneDeadlineMs_ - now)
                         .arg(tuneNominalEndMs_ - now));
-    if (now >= tuneDeadlineMs_) {
-        endRun(Outcome::TimeOut);
-        return;
-    }
-    // The answer comes back as WM_TUNE_POLL; until then the ticks only move the bar.
-    if (!tunePoller().startRead(this, runNo_))
+    // The answer comes back as WM_TUNE_POLL; until then the ticks only move the bar. A busy worker
+    // is asked again at the next tick.
+    if (!startTuneJob(now >= tuneDeadlineMs_))
         bTuneTimerBusy = false;
+}
+
+bool TGain_F::startTuneJob(bool timeOut)
+{
+    const DriveJobs::Job gains = gainsJob();
+    DriveJobs::Job job = timeOut ? DriveJobs::Job([gains] { return endRunAtTimeOut(gains); })
+                                 : DriveJobs::Job([gains] { return pollRun(gains); });
+    tuneJob_ = DriveJobs::start(this, WM_TUNE_POLL, kGainOwner, ComLockWaitMs(), std::move(job));
+    tuneJobEnds_ = timeOut;
+    return tuneJob_ != 0;
 }
 
 bool TGain_F::event(QEvent* e)
 {
     if (int(e->type()) != WM_TUNE_POLL)
         return QWidget::event(e);
-    const auto* w = static_cast<const torvel::WorkerEvent*>(e);
-    // An answer for an earlier run tells nothing of this one.
-    if (quint32(w->wParam >> 4) != runNo_)
-        return true;
-    tunePollArrived(int(w->wParam & 0xF), std::uint16_t(w->lParam), w->text);
+    const DriveJobs::Outcome o = DriveJobs::outcomeOf(*static_cast<const torvel::WorkerEvent*>(e));
+    // An answer for an earlier run, or for a run stopped meanwhile, tells nothing of this one.
+    if (o.number == tuneJob_)
+        tuneJobArrived(o);
     return true;
 }
 
-void TGain_F::tunePollArrived(int status, std::uint16_t p247, const QString& text)
+void TGain_F::tuneJobArrived(const DriveJobs::Outcome& o)
 {
-    // The run ended meanwhile (stopped by the user, timed out): nothing is left to poll for.
+    tuneJob_ = 0;
+    // The run ended meanwhile (stopped by the user): nothing is left to poll for.
     if (!bTuneTimerBusy || !tmrWaitTuneOK->isActive()) {
         bTuneTimerBusy = false;
         return;
     }
-    if (status == kPollLockRefused) {
-        endRun(Outcome::LockLost, text);
+    const std::vector<std::uint16_t> gains(o.words.size() > 1 ? o.words.begin() + 1 : o.words.end(), o.words.end());
+    if (o.status == DriveJobs::Status::LockRefused) {
+        endRun(Outcome::LockLost, false, o.text, {});
         return;
     }
-    // A failed read is left to the next tick; the deadline ends a drive that stays silent.
-    if (status == kPollRead && UnitsDigit(p247) == 0)
-        endRun(Outcome::Complete);
-    else
-        bTuneTimerBusy = false;
+    if (!tuneJobEnds_) {
+        // A failed read is left to the next tick; the end of the run's time ends a drive that stays
+        // silent.
+        if (o.status == DriveJobs::Status::Done && UnitsDigit(o.words.front()) == 0)
+            endRun(Outcome::Complete, true, {}, gains);
+        else
+            bTuneTimerBusy = false;
+        return;
+    }
+    switch (o.status) {
+    case DriveJobs::Status::Done:
+        endRun(o.words.front() == kRunFinished ? Outcome::Complete : Outcome::TimeOut, true, {}, gains);
+        break;
+    case DriveJobs::Status::Silent:
+        endRun(Outcome::NoAnswer, false, o.text, {});
+        break;
+    default:
+        endRun(Outcome::TimeOut, false, o.text, {});
+        break;
+    }
 }
 
-void TGain_F::endRun(Outcome outcome, const QString& lockText)
+void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, const std::vector<std::uint16_t>& gains)
 {
     tmrWaitTuneOK->stop();
-    bool stopped = true;
+    tuneJob_ = 0;
     QString text;
     switch (outcome) {
     case Outcome::Complete:
@@ -415,24 +452,44 @@ void TGain_F::endRun(Outcome outcome, const QString& lockText)
         text = msg(9, "Auto Tuning Complete !");
         break;
     case Outcome::TimeOut:
-        // The run is called off altogether, the bandwidth assignment with it.
-        stopped = sendStop(0);
         text = msg(8, "Auto Tuning Time-out Error !");
+        if (!stopped)
+            text += QStringLiteral("\n\n") + failure;
         break;
     case Outcome::LockLost:
-        text = lockText;
+        // No exchange was possible: the stop is tried once more, and waits for nothing when the
+        // lock is refused at once (scope running, off-line).
+        text = failure;
         stopped = sendStop(std::uint16_t(nTuneCtrl / 10 * 10));
+        if (!stopped && sErrMsg.get() != text)
+            text += QStringLiteral("\n\n") + sErrMsg.get();
+        break;
+    case Outcome::NoAnswer:
+        // Nothing is known of the run: it is called off, and "In Drive" read, once the drive
+        // answers. The window is free for the user meanwhile.
+        text = msg(40, "The drive did not answer until the end of the auto-tuning time, so whether its tuning "
+                       "finished is not known. The run is called off and the In Drive column is read again once "
+                       "the drive answers.")
+               + QStringLiteral("\n\n") + failure;
+        stopped = true;
         break;
     }
-    if (!stopped && sErrMsg.get() != text)
-        text += QStringLiteral("\n\n") + sErrMsg.get();
     // Without a confirmed stop the run may still be in the drive: the flag stays set and the
     // button offers Stop.
     AutoTuning = !stopped;
     UpdateComputeButton();
     pendingOutcome_ = PendingOutcome{text, outcome == Outcome::Complete};
     showOutcomeWhenAlone();
-    bbUploadClick();
+    if (outcome == Outcome::NoAnswer) {
+        driveColumnUnknown();
+        runCallOff_->start();
+    } else if (!gains.empty()) {
+        gainsArrived(gains);
+    } else {
+        // The gains the run left could not be read with its end: read them once the drive answers.
+        driveColumnUnknown();
+        gainsReread_->start();
+    }
     pgctlMethod->setEnabled(!AutoTuning);
     bTuneTimerBusy = false;
 }

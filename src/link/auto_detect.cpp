@@ -55,7 +55,7 @@ CTorvel_COMM::ScanEnd CTorvel_COMM::scanCombinations(int port, int& station, int
             }
             if (!setupForScan(port, b, p, failedInRow)) {
                 sCommErrCode = QStringLiteral(".0052");
-                cause = QStringLiteral("DCB Error !");
+                cause = CommMsg(33);
                 return ScanEnd::Failed;
             }
             std::uint16_t word = 0;

@@ -33,6 +33,8 @@ const std::map<int, const char*>& defaults()
         {29, "SON Protection: This parameter cannot be enabled when Servo On!"},
         {30, "Please check Comm Port or re-plug comm prot!"},
         {31, "Comm line does not fall quiet ! Data keeps arriving unasked."},
+        {32, "The drive's P2-08 codes are missing (DriveCodes.ini) !"},
+        {33, "DCB Error !"},
     };
     return texts;
 }

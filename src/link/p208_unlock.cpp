@@ -1,5 +1,6 @@
 #include "p208_unlock.h"
 
+#include "comm_messages.h"
 #include "link_globals.h"
 #include "torvel_comm.h"
 
@@ -19,7 +20,7 @@ P208Unlock::~P208Unlock()
     sErrMsg = failure;
 }
 
-QString DriveCodesMissingText() { return QStringLiteral("The drive's P2-08 codes are missing (DriveCodes.ini) !"); }
+QString DriveCodesMissingText() { return CommMsg(32); }
 
 bool P208Unlock::write(std::uint16_t value) { return comm_.WriteReg(station_, kRegister, value); }
 

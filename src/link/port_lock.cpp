@@ -9,6 +9,7 @@
 
 #include "diag_log.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "number_text.h"
 #include "text_services.h"
 #include "torvel_comm.h"
@@ -160,7 +161,7 @@ bool getMutex(int ownerId, int wait, bool logTimeout)
         // The port is gone (the adapter pulled): the program is off-line, as after any lost
         // connection, until the user sets it on-line again.
         bOnLine = false;
-        SetStatusText(3, QStringLiteral("OFF Line"));
+        ShowLinkState();
         giveBack(portLock().release());
         return false;
     }

@@ -57,7 +57,8 @@ TParaList_F::TParaList_F(CParaThread& worker, const QString& programFolder, Para
 {
     gWindow = this;
     setObjectName(QStringLiteral("ParaList_F"));
-    new FormActivation(this, [this] { FormActivate(); }, [] { bParaListActive = false; });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); }, [] { bParaListActive = false; });
+    activation->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("ParaList_F"));
     resize(sizeHint());
     auto* layout = new QVBoxLayout(this);
@@ -263,6 +264,11 @@ void TParaList_F::FormActivate()
 {
     LoadCaptions(this);
     bParaListActive = true;
+    RelabelTexts();
+}
+
+void TParaList_F::RelabelTexts()
+{
     if (nCaptionLang == nLangSW)
         return;
     // A running command writes the records and the group counts: the texts are renewed at an

@@ -148,6 +148,9 @@ private:
     // Cursor and hint by the pointer's x position over a group grid.
     void GridMouseMove(QWidget* viewport, int x);
     void FormActivate();
+    // The texts the editor builds (column headings, the Description column, the compare page) in
+    // the current language; nothing while a command still writes the records.
+    void RelabelTexts();
     QString msg(int number, const char* def) const;
     void showBox(const QString& text);
     void setStatus(int panel, const QString& text);

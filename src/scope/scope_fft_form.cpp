@@ -41,7 +41,9 @@ std::int32_t toInt32(double v) { return std::int32_t(std::clamp(v, -2147483648.0
 TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ScopeFFT_F"));
-    new FormActivation(this, [this] { FormActivate(); });
+    // Its activation only builds texts: a language switch runs it behind other windows too.
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { FormActivate(); });
     setWindowTitle(QStringLiteral("FFT"));
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;

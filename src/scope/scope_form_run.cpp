@@ -9,6 +9,7 @@
 #include "channel_catalogue.h"
 #include "god_mode.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "port_lock.h"
 #include "prompter.h"
 #include "queue_short.h"
@@ -204,7 +205,7 @@ void TScope_F::endOfRun()
     // lost connection, until the user sets it on-line again.
     if (!comm_.IsOpen() && !comm_.OpenPort(nPort, nBaud, nProtocol)) {
         bOnLine = false;
-        SetStatusText(3, QStringLiteral("OFF Line"));
+        ShowLinkState();
     }
     ScopeRunning = 0;
     release_mutex();

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "text_services.h"
+
 namespace {
 
 struct VersionRow {
@@ -96,10 +98,17 @@ void TTorvelB_B_About_F::buildVersionTable()
     auto* grid = new QGridLayout(GroupBox1);
     int row = 0;
     for (const VersionRow& v : kVersions) {
-        grid->addWidget(new QLabel(QString::fromUtf8(v.left), GroupBox1), row, 0);
-        grid->addWidget(new QLabel(QString::fromUtf8(v.right), GroupBox1), row, 1);
+        grid->addWidget(namedLabel(QStringLiteral("lbPart%1").arg(row), QString::fromUtf8(v.left), GroupBox1), row, 0);
+        grid->addWidget(namedLabel(QStringLiteral("lbPartVersion%1").arg(row), QString::fromUtf8(v.right), GroupBox1),
+                        row, 1);
         ++row;
     }
+}
+
+void TTorvelB_B_About_F::showEvent(QShowEvent* e)
+{
+    LoadCaptions(this);
+    QDialog::showEvent(e);
 }
 
 void TTorvelB_B_About_F::OKButtonClick() { accept(); }

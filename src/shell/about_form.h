@@ -10,7 +10,8 @@ class QPushButton;
 
 // The about box. It is built once during start-up, and building it shows the link settings dialog
 // (showSettings) so that the user confirms the link before the main window appears; showing the
-// about box later does not ask again. Its texts are fixed and not translated.
+// about box later does not ask again. Its texts take the current language's captions each time it
+// shows; the version numbers stay as they are.
 class TTorvelB_B_About_F : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void OKButtonClick();

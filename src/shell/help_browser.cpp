@@ -2,16 +2,23 @@
 
 #include <QTextDocument>
 
+#include "text_services.h"
+
 namespace {
 
 // Pages live under a scheme of our own so that relative links and pictures come back to
 // loadResource() instead of being looked up on disk.
 constexpr char kScheme[] = "chm";
 
+// The help window's texts.
+const QString kSection = QStringLiteral("HelpWindow");
+
 QString notFoundPage(const QString& location, bool damaged)
 {
     return QStringLiteral("<html><body><h3>%1</h3><p>%2</p></body></html>")
-        .arg(damaged ? QStringLiteral("The help file can't be read.") : QStringLiteral("The page cannot be displayed."),
+        .arg((damaged ? GetMsg(kSection, 7, QStringLiteral("The help file can't be read."))
+                      : GetMsg(kSection, 8, QStringLiteral("The page cannot be displayed.")))
+                 .toHtmlEscaped(),
              location.toHtmlEscaped());
 }
 

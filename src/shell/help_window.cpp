@@ -12,12 +12,17 @@
 #include <memory>
 
 #include "desktop_link.h"
+#include "form_activation.h"
 #include "help_browser.h"
+#include "help_reader_protocol.h"
 #include "prompter.h"
+#include "text_services.h"
 
 namespace {
 
-const QString kHelpTitle = QStringLiteral("HTML Help");
+const QString kSection = QStringLiteral("HelpWindow");
+
+QString helpTitle() { return GetMsg(kSection, 1, QStringLiteral("HTML Help")); }
 
 QPointer<HelpWindow>& current()
 {
@@ -80,6 +85,18 @@ HelpWindow::HelpWindow()
     buildToolBar();
     connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     connect(browser_, &QTextBrowser::sourceChanged, this, &HelpWindow::updateTitle);
+    // The window is no form of the program: its title is the page's own, and it names no window in
+    // the status bar; only its buttons speak the user's language.
+    auto* activation = new FormActivation(this, [this] { relabel(); });
+    activation->setLanguageStep([this] { relabel(); });
+}
+
+void HelpWindow::relabel()
+{
+    back_->setText(GetMsg(kSection, 10, QStringLiteral("Back")));
+    forward_->setText(GetMsg(kSection, 11, QStringLiteral("Forward")));
+    home_->setText(GetMsg(kSection, 12, QStringLiteral("Home")));
+    updateTitle();
 }
 
 void HelpWindow::buildToolBar()
@@ -138,12 +155,15 @@ bool HelpWindow::openFile(const QString& file)
     // The file shown so far stays open until the new one has opened.
     auto archive = std::make_unique<ChmArchive>();
     if (!archive->open(file)) {
-        QString text = archive->damaged() ? QStringLiteral("The help file can't be read: %1").arg(file)
-                                          : QStringLiteral("Cannot open the file: %1").arg(file);
+        QString text = archive->damaged()
+                           ? GetMsg(kSection, 2, QStringLiteral("The help file can't be read: %1")).arg(file)
+                           : GetMsg(kSection, 3, QStringLiteral("Cannot open the file: %1")).arg(file);
         // The file may be sound: what stands in the way is the program's own.
         if (archive->readerMissing())
-            text = QStringLiteral("The help can't be shown: %1").arg(archive->reason());
-        prompter().warn(nullptr, text, kHelpTitle);
+            text = GetMsg(kSection, 4, QStringLiteral("The help can't be shown: %1"))
+                       .arg(GetMsg(kSection, 9, QStringLiteral("the help reader %1 cannot be started"))
+                                .arg(QLatin1String(help_reader::kProgramName)));
+        prompter().warn(nullptr, text, helpTitle());
         return false;
     }
     browser_->setArchive(std::move(archive));
@@ -188,11 +208,14 @@ void HelpWindow::followLink(const QUrl& url)
     // The page stays as it is whatever happens to the link.
     const QString shown = url.toDisplayString();
     if (!opensOutside(url)) {
-        prompter().warn(this, QStringLiteral("The help window cannot open this link:\n%1").arg(shown), kHelpTitle);
+        prompter().warn(this, GetMsg(kSection, 5, QStringLiteral("The help window cannot open this link:")) + "\n" + shown,
+                        helpTitle());
         return;
     }
-    OpenLinkOnDesktop(this, url, QStringLiteral("No program on this computer is set up to open this link:\n%1").arg(shown),
-                      kHelpTitle);
+    OpenLinkOnDesktop(this, url,
+                      GetMsg(kSection, 6, QStringLiteral("No program on this computer is set up to open this link:")) +
+                          "\n" + shown,
+                      helpTitle());
 }
 
 void HelpWindow::updateTitle()

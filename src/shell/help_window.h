@@ -49,6 +49,8 @@ private:
     void bringToFront();
     void followLink(const QUrl& url);
     void updateTitle();
+    // The tool bar's texts in the current language.
+    void relabel();
     void placeBesideMainWindow();
     void joinModalDialog();
 

@@ -4,7 +4,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "form_activation.h"
 #include "main_form.h"
@@ -19,6 +21,14 @@ bool isForm(const QWidget* w)
     if (w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
         return false;
     return w->isWindow() || qobject_cast<const QMdiSubWindow*>(w->parentWidget()) != nullptr;
+}
+
+// A minimised child hides its contents but is still an open window the user comes back to.
+bool isOpen(const QWidget* w)
+{
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(w->parentWidget()))
+        return sub->isVisible();
+    return w->isVisible();
 }
 
 bool isActiveForm(QWidget* w)
@@ -36,8 +46,9 @@ void reactivate(QWidget* form)
         QMetaObject::invokeMethod(form, "FormActivate", Qt::DirectConnection);
 }
 
-// A window behind the active one does not run its activation (that would talk to the drive), but
-// the texts it builds itself follow the language at once, as its captions do.
+// A window the switch does not activate again (behind the active one, minimised, or the one in
+// use while a dialog has the focus) does not talk to the drive, but the texts it builds itself
+// follow the language at once, as its captions do.
 void relabel(QWidget* form)
 {
     if (FormActivation* activation = FormActivation::of(form))
@@ -48,10 +59,16 @@ void relabel(QWidget* form)
 
 void ApplyLanguageToForms()
 {
+    ApplyToolkitLanguage();
     if (Main_F)
         LoadCaptions(Main_F);
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (w == Main_F || !isForm(w) || !w->isVisible() || qobject_cast<QMdiSubWindow*>(w))
+    // Taken first: an activation run again may close its window (a drive that no longer answers).
+    std::vector<QPointer<QWidget>> forms;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w != Main_F && isForm(w) && isOpen(w) && !qobject_cast<QMdiSubWindow*>(w))
+            forms.emplace_back(w);
+    for (const QPointer<QWidget>& w : forms) {
+        if (!w || !isOpen(w))
             continue;
         LoadCaptions(w);
         if (isActiveForm(w))
@@ -59,8 +76,8 @@ void ApplyLanguageToForms()
         else
             relabel(w);
     }
-    if (Main_F && Main_F->isVisible())
-        Main_F->ApplyToolHints();
+    if (Main_F)
+        Main_F->Relabel();
     // Each window named itself in the status bar as it took its captions; the bar names the
     // window in use, whichever came last.
     if (Main_F) {

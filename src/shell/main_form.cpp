@@ -190,6 +190,7 @@ void TMain_F::construct()
         return;
     }
     nLangSW = ReadLangSW();
+    ApplyToolkitLanguage();
     LoadCaptions(this);
     int port = 0, station = 0, baud = 0, protocol = 0;
     ReadCommSetting(port, station, baud, protocol);
@@ -517,6 +518,16 @@ void TMain_F::ApplyToolHints()
     }
 }
 
+void TMain_F::Relabel()
+{
+    if (isVisible())
+        ApplyToolHints();
+    ShowLinkState();
+    // The header names the page in front once a page was brought there.
+    if (!HeaderControlPrj->section0->text().isEmpty())
+        PageControlPrjChange();
+}
+
 void TMain_F::ApplyLanguage()
 {
     WriteLangSW(nLangSW);
@@ -617,8 +628,11 @@ void TMain_F::Timer_OpenWizardTimer() { openChild(ChildKind::Wizard); }
 
 void TMain_F::FileOpen1Execute()
 {
-    const QString name = prompter().openFileName(
-        this, QString(), QString(), QStringLiteral("All files (*.*);;Parameter File (*.par);;Scope Data File (*.scp)"));
+    const QString filter = QStringLiteral("%1 (*.*);;%2 (*.par);;%3 (*.scp)")
+                               .arg(GetFormMsg(this, 133, QStringLiteral("All files")),
+                                    GetFormMsg(this, 134, QStringLiteral("Parameter File")),
+                                    GetFormMsg(this, 135, QStringLiteral("Scope Data File")));
+    const QString name = prompter().openFileName(this, QString(), QString(), filter);
     if (name.isEmpty())
         return;
     const QString ext = QFileInfo(name).suffix();

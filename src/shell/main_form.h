@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE void FormActivate();
     void ApplyLanguage();
     void ApplyToolHints();
+    // The main window's texts that are not captions, again in the current language: the tool
+    // hints (while the window shows), the link state and the message panel's header.
+    void Relabel();
 
     void muSettingFClick();
     void muLagEngClick();

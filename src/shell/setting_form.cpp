@@ -23,6 +23,7 @@
 #include "ini_settings.h"
 #include "language_switch.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "port_lock.h"
 #include "prompter.h"
 #include "rating_texts.h"
@@ -166,9 +167,13 @@ void TSetting_F::buildCommPage()
     stMotor = new QLabel;
     stMotor->setObjectName(QStringLiteral("stMotor"));
     auto* modelLayout = new QGridLayout(gbModel);
-    modelLayout->addWidget(new QLabel(QStringLiteral("Drive Firmware")), 0, 0);
+    auto* firmware = new QLabel(QStringLiteral("Drive Firmware"));
+    firmware->setObjectName(QStringLiteral("lbDrvFirmware"));
+    auto* model = new QLabel(QStringLiteral("Drive Model"));
+    model->setObjectName(QStringLiteral("lbDrvModel"));
+    modelLayout->addWidget(firmware, 0, 0);
     modelLayout->addWidget(stVer, 0, 1);
-    modelLayout->addWidget(new QLabel(QStringLiteral("Drive Model")), 1, 0);
+    modelLayout->addWidget(model, 1, 0);
     modelLayout->addWidget(stDrv, 1, 1);
     modelLayout->addWidget(stMotor, 2, 1);
     gbModel->setVisible(false);
@@ -249,10 +254,7 @@ void TSetting_F::reject()
     QDialog::reject();
 }
 
-void TSetting_F::showLinkState()
-{
-    SetStatusText(3, bOnLine ? QStringLiteral("ON Line") : QStringLiteral("OFF Line"));
-}
+void TSetting_F::showLinkState() { ShowLinkState(); }
 
 int TSetting_F::selectedLanguage() const
 {
@@ -281,13 +283,11 @@ void TSetting_F::FormActivate()
     // The bar shows a scan of this showing only; an earlier one has ended.
     if (!Timer1->isActive())
         pbAuto->setValue(0);
-    if (bOnLine) {
+    if (bOnLine)
         rbOnLine->setChecked(true);
-        SetStatusText(3, QStringLiteral("ON Line"));
-    } else {
+    else
         rbOffLine->setChecked(true);
-        SetStatusText(3, QStringLiteral("OFF Line"));
-    }
+    ShowLinkState();
 }
 
 void TSetting_F::rbOnLineClick()
@@ -321,7 +321,7 @@ bool TSetting_F::parseStation(int& station, QString& failure) const
     bool ok = false;
     station = QLocale::c().toInt(text.trimmed(), &ok);
     if (!ok) {
-        failure = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        failure = GetFormMsg(this, 24, QStringLiteral("'%1' is not a valid integer value")).arg(text);
         return false;
     }
     if (station < 1 || station > 254) {
@@ -543,7 +543,7 @@ void TSetting_F::bbWriteComClick()
     release_mutex();
     showLinkState();
     if (!written) {
-        prompter().error(this, QStringLiteral("Write Error!\n") + failure);
+        prompter().error(this, GetFormMsg(this, 23, QStringLiteral("Write Error!")) + "\n" + failure);
         return;
     }
     if (!answered) {
@@ -612,7 +612,7 @@ void TSetting_F::OnDetectMessage(int code, qintptr value)
         break;
     case DetectNoVersion:
         nDetVersion = -1;
-        stVer->setText(QStringLiteral("Read Firmware Error!"));
+        stVer->setText(GetFormMsg(this, 22, QStringLiteral("Read Firmware Error!")));
         break;
     case DetectMotor:
         nDetMotor = int(value);

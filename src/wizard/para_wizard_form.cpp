@@ -52,7 +52,9 @@ TParaWizard_F::TParaWizard_F(const QString& programFolder, WizardHooks hooks, to
     : folder_(programFolder), hooks_(std::move(hooks)), clock_(clock)
 {
     setObjectName(QStringLiteral("ParaWizard_F"));
-    new FormActivation(this, [this] { FormActivate(); });
+    // Its activation only builds texts: a language switch runs it behind other windows too.
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { FormActivate(); });
     setWindowTitle(QStringLiteral("Parameter Wizard"));
     try {
         if (DIFunctions.empty())

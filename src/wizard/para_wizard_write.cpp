@@ -126,9 +126,14 @@ bool TParaWizard_F::WriteToServo()
 {
     const QString ok = msg(110, QStringLiteral("Writting Success!"));
     const QString bad = msg(111, QStringLiteral("Writting Error!"));
-    const auto r = WriteWizardEntries(DriveComm, std::uint8_t(nSta.load()), WizardParas, [&](int row, bool done) {
-        sgWrittenStatus->setItem(row, 3, new QTableWidgetItem(done ? ok : bad));
-    });
+    const QString unanswered = msg(140, QStringLiteral("No Answer!"));
+    const auto r = WriteWizardEntries(DriveComm, std::uint8_t(nSta.load()), WizardParas,
+                                      [&](int row, WizardRowResult result) {
+                                          const QString& text = result == WizardRowResult::Taken        ? ok
+                                                                : result == WizardRowResult::Unanswered ? unanswered
+                                                                                                         : bad;
+                                          sgWrittenStatus->setItem(row, 3, new QTableWidgetItem(text));
+                                      });
     for (const QString& line : r.trace)
         Memo[4]->appendPlainText(line);
     const QString fail = msg(111, QStringLiteral("Writting Fail!"));
@@ -138,7 +143,11 @@ bool TParaWizard_F::WriteToServo()
     }
     nDriveP101 = r.driveP101;
     if (r.failures > 0) {
-        box(fail);
+        // One box says which parameters the drive holds now and which it may not.
+        QString text = fail + QStringLiteral("\n\n") + WriteListReport(r.list);
+        if (!r.firstFailure.isEmpty())
+            text += QStringLiteral("\n\n") + r.firstFailure;
+        box(text);
         return false;
     }
     box(ok);

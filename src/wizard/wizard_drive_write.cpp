@@ -33,7 +33,7 @@ WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t stat
 }
 
 WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
-                                     const std::function<void(int row, bool ok)>& rowDone)
+                                     const std::function<void(int row, WizardRowResult result)>& rowDone)
 {
     WizardWriteResult out;
     PortLockHold hold(kWizardLockOwner);
@@ -55,16 +55,42 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
         ++row;
         if (e.Status != kStatusOk)
             continue;
-        const auto address = WizardAddress(e.Code);
-        bool ok = false;
-        if (address) {
-            out.trace << e.Code + "->" + QString::asprintf("0x%x", unsigned(*address));
-            ok = comm.WriteReg(station, *address, std::uint16_t(e.Val));
-        }
-        if (!ok)
+        if (!out.list.stoppedAt.isEmpty()) {
+            out.list.notTaken << e.Code;
             ++out.failures;
+            continue;
+        }
+        const auto address = WizardAddress(e.Code);
+        if (!address) {
+            out.list.notTaken << e.Code;
+            ++out.failures;
+            if (rowDone)
+                rowDone(row, WizardRowResult::Refused);
+            continue;
+        }
+        out.trace << e.Code + "->" + QString::asprintf("0x%x", unsigned(*address));
+        WizardRowResult result = WizardRowResult::Taken;
+        if (comm.WriteReg(station, *address, std::uint16_t(e.Val))) {
+            out.list.taken << e.Code;
+        } else {
+            ++out.failures;
+            if (out.firstFailure.isEmpty())
+                out.firstFailure = sErrMsg.get();
+            // Asked while the lock is held, so the answer is this write's own.
+            if (comm.DriveSilent()) {
+                result = WizardRowResult::Unanswered;
+                out.list.unanswered << e.Code;
+                out.list.stoppedAt = e.Code;
+            } else if (comm.Get_ExceptCode() != 0) {
+                result = WizardRowResult::Refused;
+                out.list.notTaken << e.Code;
+            } else {
+                result = WizardRowResult::Unanswered;  // a spoilt answer: it may have been carried out
+                out.list.unanswered << e.Code;
+            }
+        }
         if (rowDone)
-            rowDone(row, ok);
+            rowDone(row, result);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "wizard_tables.h"
+#include "write_report.h"
 
 class CTorvel_COMM;
 
@@ -25,14 +26,19 @@ struct WizardDriveCheckResult {
 WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t station);
 
 // Writes every accepted entry in table order, one register each, under one holding of the port
-// lock. A failed write is counted and the next entry is still written.
+// lock. A write the drive refused or answered with a spoilt reply is counted and the next entry is
+// still written; at a write the drive does not answer at all the write stops, so that the rest is
+// not sent into a silent line one reply wait after the other.
 struct WizardWriteResult {
     bool started = false;      // the lock was taken and P1-01 read
     QString error;             // why it did not start
-    int failures = 0;
+    int failures = 0;          // entries the drive did not confirm, those left unsent included
     std::int16_t driveP101 = 0;
     QStringList trace;         // "P2-10->0x20a" per written entry
+    WriteListOutcome list;     // the entries by code: taken, unanswered, not taken
+    QString firstFailure;      // the link's text of the first write that failed
 };
-// rowDone(row, ok) runs for each written entry; row counts the entries with a status >= 0 from 1.
+enum class WizardRowResult { Taken, Refused, Unanswered };
+// rowDone(row, result) runs for each entry sent; row counts the entries with a status >= 0 from 1.
 WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
-                                     const std::function<void(int row, bool ok)>& rowDone);
+                                     const std::function<void(int row, WizardRowResult result)>& rowDone);

@@ -1,8 +1,10 @@
 // The scope, the spectrum, the tuning window and its warning, the digital I/O window, the status
-// monitor, analog zero, system information and the alarm window in each Chinese language: opened
-// from the menu over the simulated drive they show no English but units, register, port, signal
-// and product names and numbers, and a language chosen in the settings dialog while one of them
-// lies behind another reaches it at once.
+// monitor, analog zero, system information and the alarm window in each Chinese language, looked at
+// more closely than the walk through every window does: every grid cell and every hint, and an
+// English word left inside a text that is otherwise Chinese; the spectrum, the picture export's
+// question and the tuning window's warning, which lie off the windows' main paths; and a language
+// chosen in the settings dialog while one of them lies behind another reaches all it built itself
+// (alarm texts, I/O states, the last zeroing's outcome, the scope's legend and view history).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

@@ -18,13 +18,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 
+#include "about_form.h"
 #include "alarm_form.h"
 #include "gain_form.h"
 #include "para_wizard_form.h"
 #include "ini_settings.h"
 #include "link_globals.h"
 #include "program_fixture.h"
+#include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
 
@@ -213,6 +216,59 @@ TEST_F(WindowLayout, DiagnosticWindowsFitTheirTextsInEachLanguage)
         }
     }
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The main window at 1280 x 800, the settings dialog on both pages and the about box show every
+// text whole in each language: every tool button on its bar, none pushed into the bar's overflow,
+// and the link state whole in the status bar.
+TEST_F(WindowLayout, ShellWindowsFitTheirTextsInEveryLanguage)
+{
+    main->resize(1280, 800);
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    TTorvelB_B_About_F about;
+    for (const auto& [command, lang] : {std::pair{"muLagBig5", 1}, std::pair{"MuLagGB", 2}, std::pair{"muLagEng", 0}}) {
+        SCOPED_TRACE(command);
+        main->actions[command]->trigger();
+        SpinFor(50);
+        ASSERT_EQ(nLangSW, lang);
+        for (QToolBar* bar : {main->ToolBar1, main->ToolBar2}) {
+            for (QAction* a : bar->actions()) {
+                if (!a->isVisible() || a->isSeparator())
+                    continue;
+                QWidget* button = bar->widgetForAction(a);
+                ASSERT_NE(button, nullptr) << a->objectName().toStdString();
+                EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString() << " is in the overflow";
+                EXPECT_GE(button->width(), button->sizeHint().width()) << a->objectName().toStdString();
+                EXPECT_TRUE(main->rect().contains(QRect(button->mapTo(main.get(), QPoint(0, 0)), button->size())))
+                    << a->objectName().toStdString();
+            }
+        }
+        for (QLabel* panel : main->statusPanels)
+            EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+                << panel->objectName().toStdString() << " \"" << panel->text().toStdString() << "\"";
+        EXPECT_EQ(cutControls(main.get()), "");
+
+        settings.show();
+        SpinFor(50);
+        for (QWidget* page : {settings.TabSheet_Comm, settings.TabSheet_Lang}) {
+            settings.PageControl1->setCurrentWidget(page);
+            SpinFor(20);
+            EXPECT_EQ(cutControls(&settings), "") << page->objectName().toStdString();
+        }
+        settings.rbOnLine->setChecked(true);
+        settings.SetDetectButton(false);  // the longest caption of the detect button
+        SpinFor(20);
+        EXPECT_EQ(cutControls(&settings), "");
+        settings.SetDetectButton(true);
+        settings.hide();
+
+        about.show();
+        SpinFor(50);
+        EXPECT_EQ(cutControls(&about), "");
+        about.hide();
+    }
+    Setting_F = nullptr;
 }
 
 } // namespace

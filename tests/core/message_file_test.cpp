@@ -13,6 +13,7 @@
 #include <set>
 
 #include "ini_file.h"
+#include "untranslated_windows.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ QString readSource(const QString& file)
 const std::map<QString, QString>& sourceSections()
 {
     static const std::map<QString, QString> files = {
+        {"src/core/main_window_services.cpp", "Main_F"},
         {"src/core/number_text.cpp", "My_Str"},
         {"src/diag/alarm_form.cpp", "Alarm_f"},
         {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
@@ -52,6 +54,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/sys_inf_form.cpp", "SysInf_F"},
         {"src/diag/tune_settings.cpp", "Gain_F"},
         {"src/link/comm_messages.cpp", "CTorvel_COMM"},
+        {"src/link/write_report.cpp", "DriveWrites"},
         {"src/params/exchange_content.cpp", "ParaList_F"},
         {"src/params/exchange_excel_file.cpp", "ParaList_F"},
         {"src/params/exchange_text_file.cpp", "ParaList_F"},
@@ -82,6 +85,8 @@ const std::map<QString, QString>& sourceSections()
         {"src/scope/scope_thread.cpp", "ScpThread"},
         {"src/scope/view_history.cpp", "Scope_F"},
         {"src/shell/flasher_launcher.cpp", "Main_F"},
+        {"src/shell/help_browser.cpp", "HelpWindow"},
+        {"src/shell/help_window.cpp", "HelpWindow"},
         {"src/shell/main_form.cpp", "Main_F"},
         {"src/shell/setting_form.cpp", "Setting_F"},
         {"src/wizard/para_wizard_form.cpp", "ParaWizard_F"},
@@ -310,10 +315,9 @@ TEST(MessageFile, EveryFileThatLooksUpMessagesIsScanned)
     }
 }
 
-TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
+// Every message the program asks for, with its built-in text.
+std::vector<Asked> askedMessages()
 {
-    const torvel::IniFile ini(kBin + "/Message.ini");
-    ASSERT_TRUE(ini.sectionExists(QStringLiteral("MonState_F")));
     std::vector<Asked> asked;
     for (const auto& [file, section] : sourceSections()) {
         auto calls = literalCalls(file, section);
@@ -324,6 +328,14 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
     asked.insert(asked.end(), computedCalls().begin(), computedCalls().end());
     const auto counted = countedCalls();
     asked.insert(asked.end(), counted.begin(), counted.end());
+    return asked;
+}
+
+TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
+{
+    const torvel::IniFile ini(kBin + "/Message.ini");
+    ASSERT_TRUE(ini.sectionExists(QStringLiteral("MonState_F")));
+    const std::vector<Asked> asked = askedMessages();
     EXPECT_GT(asked.size(), 200u);
     std::map<std::pair<QString, int>, QString> firstText;
     std::set<std::pair<QString, int>> computedOnly;
@@ -358,6 +370,46 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
             ADD_FAILURE() << a.section.toStdString() << " " << a.number << " (" << a.where.toStdString()
                           << ") ships \"" << shipped.toStdString() << "\" for \"" << a.def.toStdString() << "\"";
     }
+}
+
+// A message in English letters has its traditional and simplified Chinese texts in the shipped file,
+// whatever its English entry: names, units and numbers alone need none. The sections still being
+// translated are named, not failed; one that lacks nothing any more fails until taken off the list.
+TEST(MessageFile, EveryMessageTheProgramAsksForHasItsChineseTexts)
+{
+    const torvel::IniFile ini(kBin + "/Message.ini");
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    std::map<QString, std::set<std::string>> missing;
+    std::set<QString> sections;
+    for (const Asked& a : askedMessages()) {
+        sections.insert(a.section);
+        if (a.computed || !a.def.contains(word))
+            continue;
+        for (int lang : {1, 2}) {
+            const QString key = QString::number(a.number) + "." + QString::number(lang);
+            if (ini.readString(a.section, key, QString()).isEmpty())
+                missing[a.section].insert(key.toStdString() + " \"" + a.def.toStdString() + "\"");
+        }
+    }
+    const auto& untranslated = MessageSectionsStillUntranslated();
+    std::string failures;
+    for (const QString& section : sections) {
+        const auto it = missing.find(section);
+        const bool expected = untranslated.count(section) > 0;
+        if (it == missing.end()) {
+            if (expected)
+                failures += section.toStdString() + ": every message translated now; take it off MessageSectionsStillUntranslated()\n";
+            continue;
+        }
+        std::string list;
+        for (const std::string& m : it->second)
+            list += "    " + m + "\n";
+        if (expected)
+            std::printf("still untranslated, [%s]:\n%s", section.toStdString().c_str(), list.c_str());
+        else
+            failures += "[" + section.toStdString() + "]:\n" + list;
+    }
+    EXPECT_EQ(failures, "");
 }
 
 } // namespace

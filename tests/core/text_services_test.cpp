@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -500,10 +501,38 @@ TEST_F(TextServicesTest, LoadCaptionsTranslatesExactlyTheCaptionClasses)
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0], std::make_pair(1, QString("Settings 1")));
 
-    // Back in English without keys: the texts now shown stay.
+    // Back in English, which the file has no keys for: the designed texts come back, and the hints
+    // with them.
     nLangSW = 0;
     LoadCaptions(&form);
+    EXPECT_EQ(form.windowTitle(), "Settings");
+    EXPECT_EQ(baud->text(), "Baud");
+    EXPECT_EQ(group->title(), "Link");
+    EXPECT_EQ(read->text(), "Read");
+    EXPECT_EQ(read->toolTip(), "Read");
+    EXPECT_EQ(write->text(), "Write");
+    EXPECT_EQ(fileMenu->title(), "File");
+    EXPECT_EQ(comm->text(), "Comm");
+    EXPECT_EQ(tool->toolTip(), "Tool");
+    EXPECT_EQ(tabs->tabText(0), "Debug");
+    EXPECT_EQ(derived->text(), "Derived");
+
+    // A text the code sets once captions were applied is its own from then on: a language without
+    // a key for the control shows it, one with a key its text.
+    baud->setText("Baud, set by the window");
+    form.setWindowTitle("Settings of COM1");
+    nLangSW = 2;
+    LoadCaptions(&form);
+    EXPECT_EQ(baud->text(), "Baud, set by the window");
+    EXPECT_EQ(form.windowTitle(), "Settings of COM1");
+    nLangSW = 1;
+    LoadCaptions(&form);
     EXPECT_EQ(baud->text(), "Baud 1");
+    EXPECT_EQ(form.windowTitle(), "Settings 1");
+    nLangSW = 0;
+    LoadCaptions(&form);
+    EXPECT_EQ(baud->text(), "Baud, set by the window");
+    EXPECT_EQ(form.windowTitle(), "Settings of COM1");
     SetStatusTextHook(nullptr, {});
     SetStatusText(3, "no main window: nothing happens");
 }
@@ -568,6 +597,77 @@ TEST_F(TextServicesTest, LoadCaptionsKeepsToTheWindowsOwnSection)
     EXPECT_EQ(form->windowTitle(), "Parameters 0");
     EXPECT_EQ(online->text(), "settings online");
     EXPECT_EQ(label->text(), "main label");
+}
+
+// The check that every text has its translations sees each lookup: what was asked, the built-in
+// text, whether the file held the key and what the lookup gave, and for a caption its control.
+TEST_F(TextServicesTest, EveryLookupIsSeenWhileObserved)
+{
+    put("Message.ini", "[Setting_F]\n1.1=one 1\n");
+    put("Caption.ini", "[Setting_F]\nlbBaud.Cap.1=Baud 1\n[Parameters]\nP1-05.1=name 1-5\n");
+    ASSERT_TRUE(Init_INI_File());
+    nLangSW = 1;
+    QWidget form;
+    form.setObjectName("Setting_F");
+    form.setWindowTitle("Settings");
+    auto* baud = new QLabel("Baud", &form);
+    baud->setObjectName("lbBaud");
+    auto* station = new QLabel("Station", &form);
+    station->setObjectName("lbStation");
+
+    std::vector<TextLookup> seen;
+    SetTextLookupObserver([&seen](const TextLookup& l) { seen.push_back(l); });
+    GetFormMsg(&form, 1, "one");
+    GetMsg("Setting_F", 2, "two");
+    GetGlobalMsg(104, "Can't get com port control!");
+    GetParaCaption(1, 5, "P1-05");
+    LoadCaptions(&form);
+    SetTextLookupObserver({});
+    GetMsg("Setting_F", 1, "not seen");
+
+    struct Expected {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* def;
+        bool found;
+        const char* text;
+        const QObject* control;
+    };
+    const Expected expected[] = {
+        {"Message.ini", "Setting_F", "1.1", "one", true, "one 1", nullptr},
+        {"Message.ini", "Setting_F", "2.1", "two", false, "two", nullptr},
+        {"SysMessage.ini", "Global value", "104.1", "Can't get com port control!", false,
+         "Can't get com port control!", nullptr},
+        {"Caption.ini", "Parameters", "P1-05.1", "P1-05", true, "name 1-5", nullptr},
+        {"Caption.ini", "Setting_F", "Cap.1", "Settings", false, "Settings", &form},
+        {"Caption.ini", "Setting_F", "lbBaud.Cap.1", "Baud", true, "Baud 1", baud},
+        {"Caption.ini", "Setting_F", "lbStation.Cap.1", "Station", false, "Station", station},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].file, expected[i].file);
+        EXPECT_EQ(seen[i].section, expected[i].section);
+        EXPECT_EQ(seen[i].key, expected[i].key);
+        EXPECT_EQ(seen[i].def, expected[i].def);
+        EXPECT_EQ(seen[i].found, expected[i].found);
+        EXPECT_EQ(seen[i].text, expected[i].text);
+        EXPECT_EQ(seen[i].control, expected[i].control);
+    }
+}
+
+// The boxes' own buttons follow the language chosen, each Chinese form in its own words.
+TEST_F(TextServicesTest, TheToolkitsOwnTextsFollowTheLanguage)
+{
+    for (const auto& [lang, ok] : {std::pair{1, "\xE7\xA2\xBA\xE5\xAE\x9A"}, std::pair{2, "\xE7\xA1\xAE\xE5\xAE\x9A"},
+                                   std::pair{0, "OK"}}) {
+        nLangSW = lang;
+        ApplyToolkitLanguage();
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok);
+        EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')).toStdString(), ok) << lang;
+    }
 }
 
 #include "text_services_test.moc"

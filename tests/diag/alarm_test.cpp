@@ -317,7 +317,12 @@ TEST_F(AlarmTest, AFailedStepRestoresInReverseOrder)
     EXPECT_EQ(drive.image().read(0x020F), 0x0003);
     EXPECT_EQ(drive.image().read(0x0306), 0x0001);
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(w->StaticText4->text(), "");  // the grids and texts are emptied
+    // The last number read stays, and the drive is asked again, off the GUI thread.
+    EXPECT_EQ(w->StaticText4->text(), "6");
+    EXPECT_TRUE(w->alarmOwed());
+    EXPECT_TRUE(pumpUntil([&] { return !w->alarmOwed(); }));
+    EXPECT_EQ(w->StaticText4->text(), "6");
+    EXPECT_EQ(prompts.shown.size(), 1u);
 }
 
 TEST_F(AlarmTest, ADi6ThatHoldsServoOnIsResetOnlyWhenTheUserAgrees)

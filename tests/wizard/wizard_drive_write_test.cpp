@@ -73,7 +73,9 @@ TEST_F(DriveWriteTest, WritesAcceptedEntriesAndGoesOnAfterAFailedOne)
     accept(kEnP109, -200);
     drive.refuse(0x012E, 0x03);  // P1-46
     std::vector<std::pair<int, bool>> rows;
-    const auto r = WriteWizardEntries(DriveComm, 1, table, [&](int row, bool ok) { rows.push_back({row, ok}); });
+    const auto r = WriteWizardEntries(DriveComm, 1, table, [&](int row, WizardRowResult result) {
+        rows.push_back({row, result == WizardRowResult::Taken});
+    });
     ASSERT_TRUE(r.started) << r.error.toStdString();
     EXPECT_EQ(r.failures, 1);
     EXPECT_EQ(r.driveP101, 102);
@@ -84,6 +86,9 @@ TEST_F(DriveWriteTest, WritesAcceptedEntriesAndGoesOnAfterAFailedOne)
     EXPECT_EQ(reg(0x020A), 117);
     EXPECT_EQ(reg(0x020B), 103) << "a refused entry is not written";
     EXPECT_EQ(reg(0x0109), 0xFF38);
+    EXPECT_EQ(r.list.taken, QStringList({"P1-01", "P2-10", "P1-09"}));
+    EXPECT_EQ(r.list.notTaken, QStringList({"P1-46"}));
+    EXPECT_TRUE(r.list.unanswered.isEmpty());
 }
 
 TEST_F(DriveWriteTest, UnreadableP101WritesNothing)

@@ -364,7 +364,10 @@ TEST_F(WizardFx, WriteGoesOnPastAFailedRegisterAndSaysSo)
     drive.refuse(0x012E, 0x03);  // P1-46
     prompts.answers = {QMessageBox::Yes};
     wizard->bbWriteClick();
-    EXPECT_EQ(prompts.lastText(), "Writting Fail!") << boxes().toStdString();
+    // A refusal is an answer: the write goes on, and the box names the one the drive did not take.
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.startsWith("Writting Fail!\n\nTaken by the drive (")) << boxes().toStdString();
+    EXPECT_TRUE(box.contains("\nNot written (1): P1-46\n\n#CErr311.0")) << box.toStdString();
     EXPECT_EQ(reg(0x0127), 42) << "P1-39, after P1-46 in the table, is still written";
     EXPECT_EQ(reg(0x012E), 2500);
     bool sawError = false;

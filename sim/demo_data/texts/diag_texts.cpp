@@ -192,7 +192,8 @@ const UiText kTexts[] = {
 
     // System information.
     {TextFile::Message, "SysInf_F", "0", {"Com Port Information", "通訊埠資訊", "串口信息"}},
-    {TextFile::Message, "SysInf_F", "1", {"Port :", "通訊埠：", "串口："}},
+    // The code's English ends in a blank, which a message file cannot hold: it stays in the code.
+    {TextFile::Message, "SysInf_F", "1", {nullptr, "通訊埠：", "串口："}},
     {TextFile::Message, "SysInf_F", "2", {"Stataion :", "站號：", "站号："}},
     {TextFile::Message, "SysInf_F", "3", {"Protocol :", "通訊協定：", "通信协议："}},
     {TextFile::Message, "SysInf_F", "4", {"Baud Rate :", "鮑率：", "波特率："}},
@@ -208,6 +209,30 @@ const UiText kTexts[] = {
     {TextFile::Message, "SysInf_F", "303", {"Keypad", "數位操作器", "操作面板"}},
     {TextFile::Caption, "SysInf_F", "Cap", {"System Information", "系統資訊", "系统信息"}},
     {TextFile::Caption, "SysInf_F", "BitBtn1.Cap", {"Help", "說明", "帮助"}},
+
+    // What the tuning and analog zero windows say when the drive falls silent.
+    {TextFile::Message, "Gain_F", "40",
+     {"The drive did not answer until the end of the auto-tuning time, so whether its tuning finished is not known. "
+      "The run is called off and the In Drive column is read again once the drive answers.",
+      "直到自動調整時間結束，驅動器都沒有回應，因此無法得知調整是否已完成。驅動器恢復回應後，將取消此次調整並重新讀取「驅動器內」的數值。",
+      "直到自动整定时间结束，驱动器都没有响应，因此无法确定整定是否已完成。驱动器恢复响应后，将取消本次整定并重新读取“驱动器内”的数值。"}},
+    {TextFile::Message, "Gain_F", "41",
+     {"The values were written to the drive, but reading them back failed. The In Drive column shows them once the "
+      "drive answers.",
+      "數值已寫入驅動器，但回讀失敗。驅動器恢復回應後，「驅動器內」欄位會顯示其數值。",
+      "数值已写入驱动器，但回读失败。驱动器恢复响应后，“驱动器内”栏会显示其数值。"}},
+    {TextFile::Message, "AnalogZero_F", "40",
+     {"No answer to the zeroing: whether the drive zeroed the input is not known.",
+      "歸零命令沒有回應：無法得知驅動器是否已完成該輸入的歸零。",
+      "调零命令没有响应：无法确定驱动器是否已完成该输入的调零。"}},
+    {TextFile::Message, "AnalogZero_F", "41",
+     {"The new offset could not be read yet; it shows once the drive answers.",
+      "尚未能讀取新的偏移量；驅動器恢復回應後即會顯示。",
+      "暂时无法读取新的偏移量；驱动器恢复响应后即会显示。"}},
+    {TextFile::Message, "AnalogZero_F", "42",
+     {"The drive did not confirm that P2-08 is locked again:",
+      "驅動器未確認 P2-08 已重新鎖定：",
+      "驱动器未确认 P2-08 已重新锁定："}},
 };
 
 } // namespace

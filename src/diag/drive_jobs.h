@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace torvel { class WorkerEvent; }
+
+// What a field shows of the drive while a fault has left its value unknown.
+inline const QString kDriveValueUnknown = QStringLiteral("?");
+
+// Exchanges with the drive that no click of the user waits for (a window's poll, the reading again
+// of what a fault left unknown), run off the GUI thread, so that a drive that says nothing costs the
+// GUI thread nothing. One worker serves every window: a job is refused while another one runs, and
+// the window tries again at its next tick. A job runs under the port lock with the window's owner
+// id, and waits for the lock at most as long as the window asks.
+namespace DriveJobs {
+
+// Runs on the worker with the lock held: reads (and writes) through DriveComm and gives back the
+// words the window wants. A failure is thrown as a TextError (drive_regs.h throws DriveError).
+// It must not touch the window: it may run on after the window has closed.
+using Job = std::function<std::vector<std::uint16_t>()>;
+
+enum class Status {
+    Done,         // the job ran through
+    Failed,       // the drive answered, with a refusal or a spoilt answer, or the job refused
+    Silent,       // the drive said nothing at all
+    LockRefused,  // the port lock was not granted (scope running, off-line, busy beyond the wait)
+};
+
+struct Outcome {
+    quint32 number = 0;  // the job's, as start() gave it
+    Status status = Status::Failed;
+    std::vector<std::uint16_t> words;
+    QString text;  // the failure's
+};
+
+// Starts a job; its outcome comes back to target as a WorkerEvent of the given message (wParam the
+// job's number), and is read with outcomeOf. 0 when another job is still running. An outcome for a
+// target that is gone is dropped.
+quint32 start(QObject* target, int message, int owner, int lockWaitMs, Job job);
+// The outcome a job's event carries; taken once.
+Outcome outcomeOf(const torvel::WorkerEvent& e);
+// True while a job runs (for tests that wait for the worker).
+bool busy();
+
+} // namespace DriveJobs
+
+// Reads again what a window shows of the drive once a fault has left it unknown: every retryMs, off
+// the GUI thread, until the drive answers; quietly, since the fault was told once already. A child
+// of the window, so it ends with it.
+class DriveReread final : public QObject {
+public:
+    using Arrived = std::function<void(const std::vector<std::uint16_t>& words)>;
+    // owner: the window's port lock owner id; read: the job (runs on the worker); arrived: on the
+    // GUI thread with the job's words once it ran through.
+    DriveReread(QObject* window, int owner, DriveJobs::Job read, Arrived arrived);
+    ~DriveReread() override;
+
+    // The window's values are unknown from now on: a round is tried at once, then every retryMs.
+    void start();
+    // The window read them itself (a click), or needs them no more: an answer still on its way is
+    // passed over, and a round that has not taken the port lock yet does not run. A caller that
+    // holds the lock therefore knows that no round of this reread touches the drive after it.
+    void cancel();
+    bool owed() const { return owed_; }
+
+    static constexpr int kRetryMs = 1000;
+    // A round does not wait long for another user's hold of the port lock: it tries again later.
+    static constexpr int kLockWaitMs = 1000;
+
+protected:
+    bool event(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    void tryRound();
+
+    int owner_;
+    DriveJobs::Job read_;
+    Arrived arrived_;
+    bool owed_ = false;
+    quint32 out_ = 0;  // the number of the round on its way, 0 when none
+    // Cleared by cancel(); each round checks it once it holds the lock.
+    std::shared_ptr<std::atomic<bool>> live_;
+    int timer_ = 0;
+};

@@ -1,0 +1,463 @@
+// The windows that write and read the drive, opened from the main window's menu, when the drive
+// stops answering in the middle of what they do or one of its answers is lost: a list of writes
+// stops at the first write that gets no answer and says which parameters the drive took; a result
+// says only what happened; each window shows what the drive holds once it answers again, by
+// itself and without the GUI thread waiting on the silent line.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "alarm_form.h"
+#include "analog_zero_form.h"
+#include "drive_jobs.h"
+#include "gain_form.h"
+#include "link_globals.h"
+#include "main_window_services.h"
+#include "para_wizard_form.h"
+#include "program_fixture.h"
+#include "setting_form.h"
+#include "torvel_comm.h"
+
+namespace {
+
+constexpr std::uint8_t kWrite = 0x06;
+constexpr std::uint8_t kRead = 0x03;
+
+struct DriveFaults : ProgramFixture {
+    void TearDown() override
+    {
+        // A reading again still on the worker ends before the drive and the port go.
+        SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+        ProgramFixture::TearDown();
+    }
+
+    std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
+    static QString signedText(std::uint16_t w) { return QString::number(std::int16_t(w)); }
+    template <class T> static T* child(QWidget* form, const char* name)
+    {
+        auto* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QString label(QWidget* form, const char* name) { return child<QLabel>(form, name)->text(); }
+    // The writes the program has sent since the drive started.
+    int writesSent() const
+    {
+        const auto seen = requests();
+        return int(std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) { return r.function == kWrite; }));
+    }
+    // The longest the event loop was kept from turning while action ran from inside it.
+    template <class F> static int longestGap(F action, const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ping.start(10);
+        QTimer::singleShot(0, action);
+        SpinUntil(done, 60000);
+        return int(std::max(worst, clock.elapsed() - last));
+    }
+    // Settings > OK with the link on-line, to the same drive: the port is closed and opened again.
+    void settingsOkToTheSameDrive()
+    {
+        TSetting_F settings(DriveComm, main.get());
+        Setting_F = &settings;
+        QTimer::singleShot(100, &settings, [&settings] {
+            settings.rbOnLine->setChecked(true);
+            settings.bbOK->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        Setting_F = nullptr;
+        ASSERT_TRUE(bOnLine) << shownTexts();
+    }
+};
+
+// ---- The setup wizard's write ---------------------------------------------------------------
+
+struct DriveFaultWizard : DriveFaults {
+    TParaWizard_F* wizard = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
+        ASSERT_NE(wizard, nullptr);
+        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 30000))
+            << shownTexts();
+        prompts.shown.clear();
+    }
+    QString result(int row) const
+    {
+        auto* item = wizard->statusGrid()->item(row, 3);
+        return item ? item->text() : QString();
+    }
+    int rowsSaying(const QString& text) const
+    {
+        int n = 0;
+        for (int r = 1; r < wizard->statusGrid()->rowCount(); ++r)
+            n += result(r) == text;
+        return n;
+    }
+};
+
+TEST_F(DriveFaultWizard, ADriveFallingSilentStopsTheWriteAtItsFirstUnansweredWriteAndOneBoxSaysWhatItTook)
+{
+    const int before = writesSent();
+    // Silent from the fifteenth write on.
+    drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+    auto* write = wizard->control<QPushButton>(QStringLiteral("bbWrite"));
+    const int gap = longestGap([write] { write->click(); }, [&] { return prompts.shown.size() >= 2; });
+    std::printf("[ figure ] longest event-loop gap during the wizard's write, the drive silent from its 15th "
+                "write: %d ms\n",
+                gap);
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text, "Wirte To Servo?");
+    EXPECT_EQ(writesSent() - before, 15) << "writes were sent into the silent line";
+
+    const int total = rowsSaying("Writting Success!") + rowsSaying("No Answer!") + rowsSaying("Not Be Written!");
+    EXPECT_EQ(rowsSaying("Writting Success!"), 14);
+    EXPECT_EQ(rowsSaying("No Answer!"), 1);
+    EXPECT_GT(total, 20);
+    QStringList taken, unsent;
+    QString unanswered;
+    for (int r = 1; r < wizard->statusGrid()->rowCount(); ++r) {
+        const QString code = wizard->statusGrid()->item(r, 0)->text();
+        if (result(r) == "Writting Success!")
+            taken << code;
+        else if (result(r) == "No Answer!")
+            unanswered = code;
+        else
+            unsent << code;
+    }
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.startsWith("Writting Fail!\n\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("The drive stopped answering at " + unanswered + "; the parameters after it were not sent."))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Taken by the drive (14 of %1): ").arg(total) + taken.join(", ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains("No answer, the drive may hold it or not: " + unanswered)) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Not written (%1): ").arg(unsent.size()) + unsent.join(", ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.endsWith("Comm port no response !")) << box.toStdString();
+
+    // The drive answers again: a later click writes the whole list.
+    drive.setDeaf(false);
+    prompts.shown.clear();
+    write->click();
+    EXPECT_TRUE(boxShown("Writting Success!")) << shownTexts();
+    EXPECT_EQ(rowsSaying("Writting Success!"), total);
+}
+
+// ---- The tuning window: download and auto-tuning ----------------------------------------------
+
+struct DriveFaultTuning : DriveFaults {
+    TGain_F* gain = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        drive.image().write(0x0220, 0);  // manual tuning mode: the download asks nothing more
+        gain = open<TGain_F>("muGain", ChildKind::Gain);
+        ASSERT_NE(gain, nullptr);
+        child<QPushButton>(gain, "bbUpload")->click();
+        child<QPushButton>(gain, "bbCompute")->click();
+        ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+    }
+    QStringList driveColumn() const
+    {
+        QStringList out;
+        for (const char* name : {"stC1_37", "stC2_00", "stC2_02", "stC2_04", "stC2_06", "stC2_23", "stC2_24",
+                                 "stC2_25", "stC2_26"})
+            out << label(gain, name);
+        return out;
+    }
+    QStringList heldByDrive()
+    {
+        drive.waitIdle(1000);
+        QStringList out;
+        for (std::uint16_t a : {0x0125, 0x0200, 0x0202, 0x0204, 0x0206, 0x0217, 0x0218, 0x0219, 0x021A})
+            out << signedText(reg(a));
+        return out;
+    }
+};
+
+TEST_F(DriveFaultTuning, ADownloadStopsAtItsUnansweredWriteSaysWhatTheDriveTookAndShowsItOnceItAnswers)
+{
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kWrite && address == 0x0204; });
+    const int before = writesSent();
+    child<QPushButton>(gain, "bbDownload")->click();
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text, "Download to Drive?");
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.startsWith("Download Abort !\n\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("The drive stopped answering at P2-04; the parameters after it were not sent.\n"
+                             "Taken by the drive (3 of 9): P1-37, P2-00, P2-02\n"
+                             "No answer, the drive may hold it or not: P2-04\n"
+                             "Not written (5): P2-06, P2-23, P2-24, P2-25, P2-26"))
+        << box.toStdString();
+    EXPECT_EQ(writesSent() - before, 4);
+    EXPECT_EQ(driveColumn(), QStringList(9, kDriveValueUnknown)) << driveColumn().join(' ').toStdString();
+
+    // Nothing waits on the silent line on the GUI thread, and nothing more is written into it.
+    const auto gui = DriveComm.GuiThreadRequests();
+    SpinFor(2500);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), gui);
+    EXPECT_EQ(driveColumn(), QStringList(9, kDriveValueUnknown));
+
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return driveColumn() == heldByDrive(); }, 5000))
+        << driveColumn().join(' ').toStdString() << " / " << heldByDrive().join(' ').toStdString();
+    EXPECT_EQ(label(gain, "stC2_00"), child<QLineEdit>(gain, "edP2_00")->text());
+    EXPECT_EQ(writesSent() - before, 4);
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+TEST_F(DriveFaultTuning, ADownloadWhoseReadBackIsLostSaysSoAndShowsTheDriveOnceItAnswers)
+{
+    child<QLineEdit>(gain, "edP2_00")->setText("140");
+    // Every write is answered; the first read after them, P1-37's, is not.
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kRead && address == 0x0125; });
+    child<QPushButton>(gain, "bbDownload")->click();
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(reg(0x0200), 140);
+    EXPECT_EQ(prompts.lastText(), "The values were written to the drive, but reading them back failed. The In Drive "
+                                  "column shows them once the drive answers.\n\n#CErr211 .0007\nComm port no response !");
+    EXPECT_EQ(driveColumn(), QStringList(9, kDriveValueUnknown));
+
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return label(gain, "stC2_00") == "140"; }, 5000)) << driveColumn().join(' ').toStdString();
+    EXPECT_EQ(driveColumn(), heldByDrive());
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// Auto-tuning over a drive that falls silent for longer than the run's time-out, and finishes its
+// run meanwhile.
+TEST_F(DriveFaultTuning, AutoTuningOverASilentDriveEndsInOneBoxBackIdleAndReadsTheDriveWhenItAnswers)
+{
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("2");
+    ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+    auto* compute = child<QPushButton>(gain, "bbCompute");
+    compute->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    drive.setDeaf(true);
+    const auto gui = DriveComm.GuiThreadRequests();
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
+    SpinFor(1500);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), gui) << "the run's end waited on the silent drive on the GUI thread";
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.lastText(),
+              "The drive did not answer until the end of the auto-tuning time, so whether its tuning finished is not "
+              "known. The run is called off and the In Drive column is read again once the drive answers.\n\n"
+              "#CErr211 .0007\nComm port no response !");
+    EXPECT_FALSE(AutoTuning);
+    EXPECT_EQ(compute->text(), "Start Tuning");
+    EXPECT_TRUE(child<QTabWidget>(gain, "pgctlMethod")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(gain, "edTime")->isEnabled());
+    EXPECT_FALSE(child<QTimer>(gain, "tmrWaitTuneOK")->isActive());
+    EXPECT_EQ(label(gain, "stC2_04"), kDriveValueUnknown);
+
+    drive.setDeaf(false);
+    // The drive finished its run at 80 Hz while it was silent.
+    EXPECT_TRUE(SpinUntil([&] { return label(gain, "stC2_04") == "502"; }, 5000)) << label(gain, "stC2_04").toStdString();
+    EXPECT_EQ(label(gain, "stC1_37"), "35");
+    EXPECT_FALSE(drive.tuningIo().running());
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// A run the drive still runs when it answers again is called off then, as the time-out would have.
+TEST_F(DriveFaultTuning, ARunStillGoingWhenTheDriveAnswersIsCalledOffThen)
+{
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("1");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
+    ASSERT_FALSE(AutoTuning);
+    EXPECT_TRUE(drive.tuningIo().running());
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return !gain->driveColumnOwed(); }, 5000));
+    EXPECT_EQ(label(gain, "stC2_04"), signedText(reg(0x0204)));
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// The user starts the next run as soon as the drive answers, before the call-off owed to the silent
+// run has had its round: the call-off is dropped, and the user's run goes on.
+TEST_F(DriveFaultTuning, ACallOffOwedToASilentRunNeverStopsTheUsersNextRun)
+{
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("1");
+    auto* compute = child<QPushButton>(gain, "bbCompute");
+    compute->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
+    ASSERT_FALSE(AutoTuning);
+    ASSERT_TRUE(gain->driveColumnOwed());
+    child<QLineEdit>(gain, "edTime")->setText("10");
+    drive.setDeaf(false);
+    compute->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    SpinFor(2500);
+    EXPECT_TRUE(drive.tuningIo().running()) << "the call-off owed to the silent run stopped the next one";
+    EXPECT_TRUE(AutoTuning);
+    compute->click();  // Stop
+    EXPECT_FALSE(drive.tuningIo().running());
+}
+
+TEST_F(DriveFaultTuning, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
+{
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kWrite && address == 0x0202; });
+    child<QPushButton>(gain, "bbDownload")->click();
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    QPointer<TGain_F> gone = gain;
+    closeWindow(gain);
+    ASSERT_TRUE(gone.isNull());
+    SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+    const auto seen = drive.requestsSeen();
+    drive.setDeaf(false);
+    SpinFor(2500);
+    EXPECT_EQ(drive.requestsSeen(), seen) << "the closed window still asks the drive";
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// ---- The alarm window -----------------------------------------------------------------------
+
+struct DriveFaultAlarm : DriveFaults {
+    TAlarm_f* alarm = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+        ASSERT_NE(alarm, nullptr);
+        ASSERT_EQ(alarm->StaticText4->text(), "0") << shownTexts();
+        prompts.shown.clear();
+    }
+};
+
+TEST_F(DriveFaultAlarm, AResetOverASilentDriveKeepsTheLastNumberAndReadsItAgainWhenTheDriveAnswers)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(prompts.lastText().endsWith("Comm port no response !")) << shownTexts();
+    EXPECT_EQ(alarm->StaticText4->text(), "0");
+    const auto gui = DriveComm.GuiThreadRequests();
+    SpinFor(2500);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), gui);
+    EXPECT_EQ(alarm->StaticText4->text(), "0");
+
+    drive.diag().raiseAlarm(7);  // while it was silent
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "7"; }, 5000)) << alarm->StaticText4->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    // A later click finds the window at work again.
+    alarm->bbShow->click();
+    EXPECT_EQ(alarm->StaticText4->text(), "7");
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+TEST_F(DriveFaultAlarm, TheNumberIsReadAgainAcrossSettingsOkToTheSameDrive)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    drive.diag().raiseAlarm(9);
+    drive.setDeaf(false);
+    settingsOkToTheSameDrive();
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "9"; }, 5000)) << alarm->StaticText4->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+TEST_F(DriveFaultAlarm, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
+{
+    drive.setDeaf(true);
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    QPointer<TAlarm_f> gone = alarm;
+    closeWindow(alarm);
+    ASSERT_TRUE(gone.isNull());
+    SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+    const auto seen = drive.requestsSeen();
+    drive.setDeaf(false);
+    SpinFor(2500);
+    EXPECT_EQ(drive.requestsSeen(), seen);
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+// ---- Analog zero ----------------------------------------------------------------------------
+
+struct DriveFaultZero : DriveFaults {
+    TAnalogZero_F* zero = nullptr;
+
+    void SetUp() override
+    {
+        DriveFaults::SetUp();
+        if (HasFatalFailure())
+            return;
+        drive.image().write(0x0416, 37);
+        zero = open<TAnalogZero_F>("muAnalog", ChildKind::Analog);
+        ASSERT_NE(zero, nullptr);
+        ASSERT_EQ(zero->StaticText1->text(), "37") << shownTexts();
+        prompts.shown.clear();
+    }
+};
+
+TEST_F(DriveFaultZero, AZeroingWhoseResultIsLostHasOneOutcomeAndShowsTheNewZeroOnceTheDriveAnswers)
+{
+    // The command is carried out and answered; the read of the new offset is not.
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kRead && address == 0x0416; });
+    zero->bbSpeed->click();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(zero->stInfo->text(), "Speed Zeroing Success! The new offset could not be read yet; it shows once the "
+                                    "drive answers.");
+    EXPECT_EQ(zero->StaticText1->text(), kDriveValueUnknown);
+    EXPECT_EQ(reg(0x0416), 3);
+
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == "3"; }, 5000)) << zero->StaticText1->text().toStdString();
+    EXPECT_EQ(zero->stInfo->text(), "Speed Zeroing Success!");
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+TEST_F(DriveFaultZero, AZeroingCommandWithoutAnAnswerClaimsNeitherOutcomeAndShowsWhatTheDriveHolds)
+{
+    // The drive falls silent at the command: whether it took it, the program cannot know.
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kWrite && address == 0x040A; });
+    zero->bbSpeed->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(zero->stInfo->text(), "Speed No answer to the zeroing: whether the drive zeroed the input is not known.");
+    EXPECT_EQ(zero->StaticText1->text(), kDriveValueUnknown);
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == signedText(reg(0x0416)); }, 5000))
+        << zero->StaticText1->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+} // namespace

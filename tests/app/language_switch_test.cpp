@@ -1,0 +1,198 @@
+// A language switch reaches every open window at once: the one in use, those behind it and a
+// minimised one take their captions and build their own texts again in the new language, whether
+// the switch comes from the Language menu or from the settings dialog (which has the focus then);
+// back in English every caption reads as it did before.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "language_walk.h"
+#include "link_globals.h"
+#include "para_grid_model.h"
+#include "para_list_form.h"
+#include "setting_form.h"
+#include "torvel_comm.h"
+
+namespace {
+
+// Each working window, and a text it builds itself (its file, section and key without the
+// language; an empty key: any key of the section).
+struct Probe {
+    ChildKind kind;
+    const char* action;
+    const char* file;
+    const char* section;
+    const char* key;
+};
+
+const Probe kProbes[] = {
+    {ChildKind::Para, "muPara", "Caption.ini", "Parameters", ""},  // the Description column
+    {ChildKind::Wizard, "muParaWizard", "Message.ini", "ParaWizard_F", "71"},
+    {ChildKind::Scope, "muScope", "Message.ini", "Scope_F", "101"},
+    {ChildKind::Gain, "muGain", "Message.ini", "Gain_F", "5"},
+    {ChildKind::DIO, "muDIO", "SysMessage.ini", "DI Functions", ""},
+    {ChildKind::Mon, "muMon", "Message.ini", "MonState_F", ""},
+    {ChildKind::Analog, "muAnalog", nullptr, nullptr, nullptr},
+    {ChildKind::SysInf, "muModelInf", "SysMessage.ini", "Motor Inf", ""},
+    {ChildKind::Alarm, "muAlarm", "Message.ini", "Alarm_f", "201"},
+};
+
+// A window inside the form (an MDI child, a dialog it owns) has captions of its own.
+bool insideOtherWindow(const QObject* o, const QWidget* form)
+{
+    for (const QObject* p = o; p && p != form; p = p->parent())
+        if (qobject_cast<const QMdiSubWindow*>(p) || (p->isWidgetType() && static_cast<const QWidget*>(p)->isWindow()))
+            return true;
+    return false;
+}
+
+// The window's title and the captions of its buttons, boxes, pages and actions (not those of the
+// windows it holds).
+std::vector<std::string> captionsOf(QWidget* form)
+{
+    std::vector<std::string> out{form->windowTitle().toStdString()};
+    for (QObject* o : form->findChildren<QObject*>()) {
+        if (o->objectName().isEmpty() || o->objectName().startsWith(QLatin1String("qt_")) ||
+            insideOtherWindow(o, form))
+            continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(o))
+            text = g->title();
+        else if (auto* a = qobject_cast<QAction*>(o))
+            text = a->text();
+        else if (auto* tabs = o->parent() && qobject_cast<QStackedWidget*>(o->parent())
+                                  ? qobject_cast<QTabWidget*>(o->parent()->parent())
+                                  : nullptr)
+            text = tabs->tabText(tabs->indexOf(static_cast<QWidget*>(o)));
+        else
+            continue;
+        out.push_back(o->objectName().toStdString() + "=" + text.toStdString());
+    }
+    return out;
+}
+
+// The captions that differ between two readings of a window, or that only one of them has.
+std::string changed(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    std::string out;
+    for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        const std::string a = i < before.size() ? before[i] : "(none)";
+        const std::string b = i < after.size() ? after[i] : "(none)";
+        if (a != b)
+            out += a + " -> " + b + "; ";
+    }
+    return out;
+}
+
+// Rows of the editor's group pages whose Description is not the parameter's name in the current
+// language, and the number of rows looked at.
+std::string staleDescriptions(TParaList_F* editor, int& rows)
+{
+    static const QRegularExpression code(QStringLiteral(R"(^P(\d+) - (\d+)$)"));
+    std::string stale;
+    rows = 0;
+    for (QTableView* view : editor->pages()->findChildren<QTableView*>()) {
+        const QAbstractItemModel* m = view->model();
+        for (int r = 0; m && r < m->rowCount(); ++r) {
+            const auto match = code.match(m->index(r, kColKey).data().toString());
+            if (view->isRowHidden(r) || !match.hasMatch())
+                continue;
+            ++rows;
+            const QString name = GetParaCaption(match.captured(1).toInt(), match.captured(2).toInt(), QString());
+            const QString shown = m->index(r, kColDesc).data().toString();
+            if (shown != name)
+                stale += match.captured(0).toStdString() + " \"" + shown.toStdString() + "\"; ";
+        }
+    }
+    return stale;
+}
+
+} // namespace
+
+using LanguageSwitch = LanguageWalk;
+
+TEST_F(LanguageSwitch, ReachesEveryOpenWindowAtOnce)
+{
+    std::map<ChildKind, QWidget*> forms;
+    for (const Probe& p : kProbes) {
+        QWidget* w = openFromMenu(p.action, p.kind);
+        ASSERT_NE(w, nullptr) << p.action << shownTexts();
+        forms[p.kind] = w;
+        if (p.kind == ChildKind::Para)
+            ASSERT_TRUE(SpinUntil([&] { return editorIdle(static_cast<TParaList_F*>(w)); })) << shownTexts();
+    }
+    auto* editor = static_cast<TParaList_F*>(forms.at(ChildKind::Para));
+    std::map<ChildKind, std::vector<std::string>> english;
+    for (const auto& [kind, form] : forms)
+        english[kind] = captionsOf(form);
+    const auto mainEnglish = captionsOf(main.get());
+    // One minimised, the status monitor in use, the others behind it.
+    subOf(forms.at(ChildKind::SysInf))->showMinimized();
+    pick(forms.at(ChildKind::Mon));
+
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    struct Switch {
+        const char* command;  // nullptr: the settings dialog's language page and OK
+        int language;
+    };
+    for (const Switch& s : {Switch{"muLagBig5", 1}, Switch{nullptr, 2}, Switch{"muLagEng", 0}}) {
+        SCOPED_TRACE(s.command ? s.command : "settings dialog");
+        takeLog();
+        if (!s.command) {
+            QTimer::singleShot(100, &settings, [&settings, &s] {
+                settings.rbLang[s.language]->click();
+                settings.rbOnLine->setChecked(true);
+                settings.bbOK->click();
+            });
+            main->actions.at(QStringLiteral("muSettingF"))->trigger();
+        } else {
+            main->actions.at(QString::fromLatin1(s.command))->trigger();
+        }
+        SpinFor(100);
+        ASSERT_EQ(nLangSW, s.language);
+        const QString suffix = QLatin1Char('.') + QString::number(s.language);
+        const auto log = takeLog();
+        for (const Probe& p : kProbes) {
+            QWidget* form = forms.at(p.kind);
+            SCOPED_TRACE(form->objectName().toStdString());
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const Looked& l) {
+                return l.lookup.control == form && l.lookup.key == QStringLiteral("Cap") + suffix;
+            })) << "the window's captions were not applied";
+            if (!p.file)
+                continue;
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const Looked& l) {
+                const TextLookup& t = l.lookup;
+                return !t.control && t.file == QLatin1String(p.file) && t.section == QLatin1String(p.section) &&
+                       (*p.key ? t.key == QLatin1String(p.key) + suffix : t.key.endsWith(suffix));
+            })) << "the texts the window builds were not built again";
+        }
+        int rows = 0;
+        EXPECT_EQ(staleDescriptions(editor, rows), "");
+        EXPECT_GT(rows, 50);
+        EXPECT_TRUE(bOnLine);
+    }
+    Setting_F = nullptr;
+
+    // English again: every caption reads as the window opened with it.
+    for (const auto& [kind, form] : forms)
+        EXPECT_EQ(changed(english.at(kind), captionsOf(form)), "") << form->objectName().toStdString();
+    EXPECT_EQ(changed(mainEnglish, captionsOf(main.get())), "");
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
