@@ -420,6 +420,8 @@ void TScope_F::Relabel()
     if (!imgScope->toolTip().isEmpty())
         showPointerHint();
     gViewHistory.BuildMenu();
+    drawValueAxis(float(gView.min), float(gView.max));  // the axis names its values
+    imgScope->update();
     if (legendShown_ && state_ == RunState::Idle) {
         drawLegend();
         imgScope->update();

@@ -148,7 +148,7 @@ void TScope_F::drawValueAxis(float lo, float hi)
         p.drawText(15, y + 2 + ascent, sYAxisText2[i]);
     }
     p.setPen(QColor(120, 170, 255));
-    p.drawText(110, 5 + ascent, QStringLiteral("(value)"));
+    p.drawText(110, 5 + ascent, msg(324, "(value)"));
 }
 
 QString TScope_F::legendText(int ch) const
