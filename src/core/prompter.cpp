@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "user_wait.h"
+
 namespace {
 
 std::atomic<Prompter*> installed{nullptr};
@@ -78,7 +80,11 @@ Prompter& prompter()
 
 void setPrompter(Prompter* p) { installed = p; }
 
-int Prompter::showModal(QDialog& dialog) { return dialog.exec(); }
+int Prompter::showModal(QDialog& dialog)
+{
+    const torvel::UserWait::Interlude answering;
+    return dialog.exec();
+}
 
 QString Prompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
                                         const QString& filter, QString* chosenFilter)
@@ -124,6 +130,8 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
     CentredBox box(kIcons[int(icon)], title, text, QMessageBox::StandardButtons(buttons), parent);
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     keepTitleWhole(box);
+    // A box inside a long wait shows the usual pointer while the user reads it.
+    const torvel::UserWait::Interlude answering;
     return box.exec();
 }
 

@@ -289,6 +289,9 @@ TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QS
 
 void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)
 {
+    // The command, the drive's measuring and the read of the result are one wait of the user's,
+    // though the port is let go in between.
+    const torvel::UserWait wait;
     auto tell = [&](ZeroState state) {
         lastZero_ = ZeroOutcome{button, state, successDefault};
         showZeroOutcome();

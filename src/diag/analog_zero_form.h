@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "drive_codes.h"
+#include "user_wait.h"
 
 class DriveReread;
 class QLabel;
@@ -19,7 +20,7 @@ class QFrame;
 class TAnalogZero_F final : public QWidget {
 public:
     // codes: the drive's P2-08 codes (DriveCodes.ini); without them zeroing is refused.
-    explicit TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::steadyClock(),
+    explicit TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clock = torvel::userWaitClock(),
                            QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {619, 469}; }

@@ -226,11 +226,15 @@ void TDIO_F::FormActivate()
     Relabel();
     bDIOPause = false;
     edJogSpd->setText(QString::number(nJogSpeed));
+    std::uint16_t servo = 0;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        CheckTorvBDrive(msg(54, "Not Torv-B Drv, Can't Read !"));
+        // The drive the window works on from here: what it forces is owed to that drive.
+        if (DriveReleases::instance().identify(true).id != kTorvelBDriveId)
+            throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
         ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
         ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
+        servo = ReadDriveReg(kP2_30);
     } catch (const TextError& e) {
         // The close that follows gives back what the user took after an earlier good activation;
         // a window that never read the drive's functions writes nothing.
@@ -243,6 +247,13 @@ void TDIO_F::FormActivate()
     polling_ = true;
     DriveReleases::instance().setWindowDelivers(true);
     fillFunctions();
+    {
+        // Forced servo-on as the drive holds it, set from here or elsewhere (the parameter editor,
+        // an earlier run that ended over a silent drive).
+        const QSignalBlocker quiet(ckForceSvOn);
+        ckForceSvOn->setChecked(servo != 0);
+        unsure_.erase(kP2_30);
+    }
     tmr1->setInterval(kPollMs);
     tmr1->start();
 }
@@ -300,8 +311,9 @@ bool TDIO_F::event(QEvent* e)
 
 void TDIO_F::pollArrived(quint64 words, qint64 extra)
 {
-    // Read before the user's last write: the next round shows what the drive holds after it.
-    if (std::uint64_t(extra >> 17) != DriveReleases::instance().userWrites())
+    // Read before the last write of these registers, by any window or worker: the next round
+    // shows what the drive holds after it.
+    if (std::uint64_t(extra >> 17) != DriveReleases::instance().polledWrites())
         return;
     nDOForce = std::uint16_t(words >> 48);
     nDIState = std::uint16_t(words >> 32);
@@ -401,12 +413,10 @@ void TDIO_F::oweReleases(bool inputs)
     }
 }
 
-bool TDIO_F::deliverReleases(bool warning)
+void TDIO_F::deliverReleases(bool warning)
 {
-    const QString why = DriveReleases::instance().deliverNow();
-    if (!why.isEmpty())
-        showFailure(why, warning);
-    return why.isEmpty();
+    if (const DriveReleases::Untaken untaken = DriveReleases::instance().deliverNow(); !untaken.empty())
+        showUntaken(untaken, warning);
 }
 
 void TDIO_F::resumePoll()
@@ -424,27 +434,32 @@ void TDIO_F::showFailure(const QString& text, bool warning)
         Add2Inf(text);
         return;
     }
-    if (inAction_) {
-        if (actionFailure_.isEmpty())
-            actionFailure_ = text;
-        else
-            Add2Inf(text);
-        return;
-    }
     if (warning)
         prompter().warn(this, text);
     else
         prompter().error(this, text);
 }
 
+void TDIO_F::showUntaken(const DriveReleases::Untaken& untaken, bool warning)
+{
+    if (inAction_) {
+        if (!actionUntaken_.failure.isEmpty())
+            Add2Inf(untaken.failure);
+        actionUntaken_.add(untaken);
+        return;
+    }
+    showFailure(DriveReleases::instance().untakenText(untaken), warning);
+}
+
 template <class F> void TDIO_F::asOneAction(F steps)
 {
     inAction_ = true;
-    actionFailure_.clear();
+    actionUntaken_ = {};
     steps();
     inAction_ = false;
-    if (!actionFailure_.isEmpty())
-        prompter().error(this, std::exchange(actionFailure_, QString()));
+    // Told once everything the action gives back was tried: what the drive still holds then.
+    if (!actionUntaken_.empty())
+        showFailure(DriveReleases::instance().untakenText(std::exchange(actionUntaken_, {})));
 }
 
 void TDIO_F::showPoll()
@@ -613,26 +628,26 @@ bool TDIO_F::stopJog()
     // already before the stop gets its retries later, so that the click is answered soon.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool silentBefore = false;
+        stopUntaken_ = {};
         try {
             PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
             silentBefore = DriveComm.DriveSilent();
             releases.takeDelivered();
-            const QString refusal = releases.deliver();
-            if (refusal.isEmpty())
+            releases.deliver(&stopUntaken_);
+            if (stopUntaken_.empty())
                 return true;
             // The drive answered: asking again would not change what it holds.
             jogging_ = false;
-            stopFailure_ = refusal;
             return false;
         } catch (const DriveError& e) {
-            stopFailure_ = e.text();
+            stopUntaken_.add({e.text(), {}});
             if (e.silent() && silentBefore)
                 break;
         } catch (const TextError& e) {
-            stopFailure_ = e.text();
+            stopUntaken_.add({e.text(), {}});
         }
     }
-    Add2Inf(stopFailure_);
+    Add2Inf(stopUntaken_.failure);
     return false;
 }
 
@@ -650,7 +665,7 @@ void TDIO_F::jogUp()
     // until the drive takes it.
     if (!jogBoxShown_) {
         jogBoxShown_ = true;
-        showFailure(stopFailure_);
+        showUntaken(stopUntaken_);
     }
 }
 
@@ -676,6 +691,27 @@ bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
 
 void TDIO_F::ckForceSvOnClick(bool checked)
 {
+    // Unticked, the box gives servo-on back: a release, owed to the drive until it takes it.
+    if (!checked) {
+        DriveReleases& releases = DriveReleases::instance();
+        releases.takeDelivered();
+        releases.owe(kP2_30, 0);
+        const DriveReleases::Untaken untaken = releases.deliverNow();
+        if (untaken.empty()) {
+            resumePoll();
+            readBackUnsure();
+            return;
+        }
+        // The box shows what the drive holds until the release is taken.
+        if (untaken.refused.empty())
+            unsure_.insert(kP2_30);
+        {
+            const QSignalBlocker quiet(ckForceSvOn);
+            ckForceSvOn->setChecked(true);
+        }
+        showFailureLater(releases.untakenText(untaken));
+        return;
+    }
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();

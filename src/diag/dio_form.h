@@ -8,6 +8,7 @@
 
 #include "dio_rows.h"
 #include "drive_regs.h"
+#include "drive_releases.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,7 +73,7 @@ private:
     // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
     // drive does not take stays owed to it. The controls show what the drive may still hold.
     void oweReleases(bool inputs);
-    bool deliverReleases(bool warning);
+    void deliverReleases(bool warning);
     void released(std::uint16_t address);
     void closeWindow();
     // Back to the poll's own pace after a user's action reached the drive.
@@ -96,6 +97,9 @@ private:
     // Shows a failure of the user's action; while one action runs several drive steps (leaving
     // the window, closing it) only its first failure is shown, the others go to the log.
     void showFailure(const QString& text, bool warning = false);
+    // What the drive did not take of the releases, and what it still holds: inside an action that
+    // gives back several things, told once at its end.
+    void showUntaken(const DriveReleases::Untaken& untaken, bool warning = false);
     template <class F> void asOneAction(F steps);
 
     std::function<void(int)> showHelp_;
@@ -124,8 +128,8 @@ private:
     std::set<std::uint16_t> unsure_;  // registers a user's unanswered write may have changed
     QString lastPollFailure_;     // logged once while the same failure repeats
     bool inAction_ = false;
-    QString actionFailure_;
-    QString stopFailure_;
+    DriveReleases::Untaken actionUntaken_;
+    DriveReleases::Untaken stopUntaken_;
     bool closing_ = false;
     int pollsShown_ = 0;
 };

@@ -58,9 +58,12 @@ void DioLinkWorker::poll()
         return;
     }
     try {
-        // What the window gave back but the drive did not take goes before anything is read.
+        // Who answers, when the link may have lost sight of the drive: what the window forces
+        // next is owed to that drive. What the window gave back but the drive did not take goes
+        // before anything is read.
+        releases.identify();
         releases.deliver();
-        const std::uint64_t writes = releases.userWrites();
+        const std::uint64_t writes = releases.polledWrites();
         std::uint16_t w[2] = {};
         ReadDriveRegs(kP4_06, w, 2);
         const std::uint16_t status = ReadDriveReg(kP4_09);

@@ -1,5 +1,6 @@
 #include "drive_regs.h"
 
+#include "frame_fault.h"
 #include "link_globals.h"
 #include "number_text.h"
 #include "torvel_comm.h"
@@ -12,7 +13,7 @@ namespace {
     auto kind = DriveError::Kind::Spoilt;
     if (DriveComm.DriveSilent())
         kind = DriveError::Kind::Silent;
-    else if (write && DriveComm.Get_ExceptCode() != 0)
+    else if (write ? DriveComm.Get_ExceptCode() != 0 : sCommErrCode.own() == QLatin1String(kFaultRefused.code))
         kind = DriveError::Kind::Refused;
     throw DriveError(sErrMsg.own(), kind);
 }
@@ -46,11 +47,16 @@ void WriteDriveRegs(std::uint16_t address, const std::uint16_t* values, int coun
         linkFailure();
 }
 
-void CheckTorvBDrive(const QString& refusal)
+std::uint32_t ReadDriveId()
 {
     std::uint32_t id = 0;
     if (!DriveComm.ReadDeviceId(station(), id))
         linkFailure();
-    if (id != kTorvelBDriveId)
+    return id;
+}
+
+void CheckTorvBDrive(const QString& refusal)
+{
+    if (ReadDriveId() != kTorvelBDriveId)
         throw TextError(refusal);
 }

@@ -9,8 +9,8 @@
 inline constexpr std::uint32_t kTorvelBDriveId = 0x00030002;
 
 // A drive exchange that failed, with the link's text and what the drive did: it refused (an
-// exception reply: a write was not carried out), it said nothing at all, or its answer was spoilt.
-// Only a refused write is known not to have been carried out.
+// exception reply: a write was not carried out, a register it does not read), it said nothing at
+// all, or its answer was spoilt. Only a refused write is known not to have been carried out.
 class DriveError : public TextError {
 public:
     enum class Kind { Refused, Silent, Spoilt };
@@ -29,5 +29,7 @@ void ReadDriveRegs(std::uint16_t address, std::uint16_t* words, int count);
 std::uint16_t ReadDriveReg(std::uint16_t address);
 void WriteDriveReg(std::uint16_t address, std::uint16_t value);
 void WriteDriveRegs(std::uint16_t address, const std::uint16_t* values, int count);
+// The device id (function 0x67).
+std::uint32_t ReadDriveId();
 // Throws `refusal` unless the drive is one of this series.
 void CheckTorvBDrive(const QString& refusal);

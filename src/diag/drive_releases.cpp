@@ -1,5 +1,6 @@
 #include "drive_releases.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include "dio_link_worker.h"
 #include "drive_regs.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "port_lock.h"
+#include "prompter.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 #include "worker_thread.h"
@@ -18,12 +21,68 @@ namespace {
 // The releases' own writes are no later writes of the user's.
 thread_local bool delivering = false;
 
+constexpr std::uint16_t kP0_00 = 0x0000, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
+                        kP4_07 = 0x0407;
+
 QString msg(int number, const char* def) { return GetMsg(QStringLiteral("DriveReleases"), number, QString::fromUtf8(def)); }
 
-// "P4-06 := 0" for a release of register 0x0406.
+// "Forced outputs (P4-06 := 0)": what a release gives back, and the write that does it.
 QString releaseText(const DriveReleases::Release& r)
 {
-    return QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
+    const QString write =
+        QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
+    QString what;
+    switch (r.address) {
+    case kP4_06: what = msg(10, "Forced outputs"); break;
+    case kP2_30: what = msg(11, "Forced servo-on"); break;
+    case kP4_07: what = msg(12, "Input states set by software"); break;
+    case kP3_06: what = msg(13, "Inputs under software control"); break;
+    case kP4_05: what = msg(14, "Jog command"); break;
+    default: return write;
+    }
+    return msg(9, "%1 (%2)").arg(what, write);
+}
+
+QString releaseLines(const std::vector<DriveReleases::Release>& releases)
+{
+    QStringList lines;
+    for (const auto& r : releases)
+        lines << releaseText(r);
+    return lines.join('\n');
+}
+
+// "device id 0x00030002, firmware 1.012"
+QString identityText(const DriveReleases::Drive& d)
+{
+    const QString id = QStringLiteral("%1").arg(d.id, 8, 16, QLatin1Char('0')).toUpper();
+    if (d.firmware == DriveReleases::kUnknown)
+        return msg(8, "device id 0x%1").arg(id);
+    return msg(7, "device id 0x%1, firmware %2").arg(id, QString::number(d.firmware / 1000.0, 'f', 3));
+}
+
+// "Comm1, station 1 (device id 0x00030002, firmware 1.012)"
+QString driveTitle(const DriveReleases::Drive& d)
+{
+    return msg(9, "%1 (%2)").arg(DriveReleases::driveName(d), identityText(d));
+}
+
+// The drive owed is not the one answering, as far as the program can tell.
+bool another(const DriveReleases::Drive& owed, const DriveReleases::Drive& answering)
+{
+    if (!owed.sameAddress(answering) || owed.id != answering.id)
+        return true;
+    return owed.firmware != DriveReleases::kUnknown && answering.firmware != DriveReleases::kUnknown &&
+           owed.firmware != answering.firmware;
+}
+
+// Writes of these change what the I/O window shows.
+bool polledRegister(std::uint16_t address, int count)
+{
+    const int end = int(address) + std::max(count, 1);
+    for (std::uint16_t r : {kP2_30, kP3_06, kP4_06, kP4_07})
+        if (r >= address && r < end)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -47,11 +106,45 @@ DriveReleases::~DriveReleases()
     worker_.reset();
 }
 
-DriveReleases::Drive DriveReleases::linkDrive() { return {nPort.load(), nSta.load(), nDeviceId.load()}; }
-
 QString DriveReleases::driveName(const Drive& drive)
 {
-    return msg(5, "Com%1, station %2").arg(drive.port + 1).arg(drive.station);
+    return msg(5, "Comm%1, station %2").arg(drive.port + 1).arg(drive.station);
+}
+
+DriveReleases::Drive DriveReleases::lastIdentified() const
+{
+    const Drive link{nPort.load(), nSta.load(), nDeviceId.load(), kUnknown};
+    return knownValid_ && known_.sameAddress(link) ? known_ : link;
+}
+
+DriveReleases::Drive DriveReleases::answering() const
+{
+    std::lock_guard lock(mutex_);
+    const Drive link{nPort.load(), nSta.load(), nDeviceId.load(), kUnknown};
+    return knownValid_ && known_.sameAddress(link) && knownAt_ == DriveComm.Breaks() ? known_ : link;
+}
+
+DriveReleases::Drive DriveReleases::identify(bool again)
+{
+    Drive here{nPort.load(), nSta.load(), 0, kUnknown};
+    {
+        std::lock_guard lock(mutex_);
+        if (!again && knownValid_ && known_.sameAddress(here) && knownAt_ == DriveComm.Breaks())
+            return known_;
+    }
+    here.id = ReadDriveId();
+    try {
+        here.firmware = ReadDriveReg(kP0_00);
+    } catch (const DriveError& e) {
+        // A device that refuses P0-00 answered: it is no drive the program identified.
+        if (e.kind() != DriveError::Kind::Refused)
+            throw;
+    }
+    std::lock_guard lock(mutex_);
+    known_ = here;
+    knownAt_ = DriveComm.Breaks();
+    knownValid_ = true;
+    return here;
 }
 
 DioLinkWorker& DriveReleases::worker()
@@ -65,7 +158,7 @@ void DriveReleases::owe(std::uint16_t address, std::uint16_t value)
 {
     {
         std::lock_guard lock(mutex_);
-        const Drive here = linkDrive();
+        const Drive here = lastIdentified();
         const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
             return o.drive == here && o.release.address == address;
         });
@@ -86,15 +179,31 @@ bool DriveReleases::empty() const
 bool DriveReleases::owedHere() const
 {
     std::lock_guard lock(mutex_);
-    const Drive here = linkDrive();
+    const Drive link{nPort.load(), nSta.load()};
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive.sameAddress(link); });
+}
+
+bool DriveReleases::owedToHere() const
+{
+    std::lock_guard lock(mutex_);
+    const Drive here = lastIdentified();
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here; });
+}
+
+bool DriveReleases::owedElsewhereHere(const Drive& here, bool untoldOnly) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
+        return o.drive.sameAddress(here) && !o.drive.identifiedAs(here) && !(untoldOnly && o.told);
+    });
 }
 
 void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed)
 {
-    // Even a write without an answer may have changed the drive: a poll read before it is stale.
-    if (torvel::onGuiThread())
-        ++userWrites_;
+    // Even a write without an answer may have changed the drive: a poll read before it is out of
+    // date, whichever thread wrote.
+    if (polledRegister(address, count))
+        ++polledWrites_;
     if (delivering)
         return;
     // Only a value the drive took stands in place of the release; a lost one leaves it owed.
@@ -103,7 +212,8 @@ void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int 
     QStringList dropped;
     {
         std::lock_guard lock(mutex_);
-        const Drive target{nPort.load(), station, nDeviceId.load()};
+        Drive target = lastIdentified();
+        target.station = station;
         const int end = int(address) + std::max(count, 1);
         std::erase_if(owed_, [&](const Owed& o) {
             const bool later = o.drive == target && o.release.address >= address && o.release.address < end;
@@ -116,23 +226,32 @@ void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int 
         Add2Inf(QStringLiteral("Release superseded by a later write: ") + r);
 }
 
-QString DriveReleases::deliver()
+void DriveReleases::Untaken::add(const Untaken& later)
+{
+    if (failure.isEmpty())
+        failure = later.failure;
+    refused.insert(refused.end(), later.refused.begin(), later.refused.end());
+}
+
+void DriveReleases::deliver(Untaken* untaken, bool probe)
 {
     // Inside another window's sequence (a timer under its modal box) nothing is written in between.
     const int holder = PortLockOwnerOfCaller();
     if (holder != kLockOwner && holder != kWorkerOwner)
         throw TextError(GetGlobalMsg(104, QStringLiteral("Can't get com port control!")));
-    const Drive here = linkDrive();
-    QString refusal;
+    if (!owedHere())
+        return;
+    const Drive here = identify(probe && owedElsewhereHere(answering(), false));
     for (;;) {
-        Release r{};
+        Owed o{};
         {
             std::lock_guard lock(mutex_);
-            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here; });
+            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& x) { return x.drive.identifiedAs(here); });
             if (it == owed_.end())
                 break;
-            r = it->release;
+            o = *it;
         }
+        const Release r = o.release;
         bool taken = true;
         try {
             struct Delivering {
@@ -145,15 +264,18 @@ QString DriveReleases::deliver()
                 throw;
             // The drive answered: it holds what it held, and asking again would not change that.
             Add2Inf(e.text());
-            if (refusal.isEmpty())
-                refusal = e.text();
+            if (untaken) {
+                if (untaken->failure.isEmpty())
+                    untaken->failure = e.text();
+                untaken->refused.push_back(r);
+            }
             taken = false;
         }
         {
             std::lock_guard lock(mutex_);
             // Owed again meanwhile with another value: that one is still to go.
-            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
-                return o.drive == here && o.release.address == r.address;
+            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& x) {
+                return x.drive == o.drive && x.release.address == r.address;
             });
             if (it != owed_.end() && it->release.value == r.value)
                 owed_.erase(it);
@@ -166,7 +288,48 @@ QString DriveReleases::deliver()
         else if (taken && timer_)
             QMetaObject::invokeMethod(timer_.data(), [this] { takeDelivered(); }, Qt::QueuedConnection);
     }
-    return refusal;
+    if (owedElsewhereHere(here, true))
+        tellLater(here);
+}
+
+void DriveReleases::tellLater(const Drive& answering)
+{
+    // The box waits for the event loop: the worker cannot show it, and a window's own handling
+    // (a deactivation's releases) ends first.
+    if (!timer_ || tellQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(timer_.data(), [this, answering] {
+        tellQueued_ = false;
+        if (!bProgramEnding)
+            tellOwedElsewhere(QApplication::activeWindow(), answering);
+    }, Qt::QueuedConnection);
+}
+
+void DriveReleases::tellOwedElsewhere(QWidget* parent, const Drive& answering)
+{
+    QString text;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<Drive> drives;
+        for (Owed& o : owed_) {
+            if (o.told || !another(o.drive, answering))
+                continue;
+            o.told = true;
+            if (std::find(drives.begin(), drives.end(), o.drive) == drives.end())
+                drives.push_back(o.drive);
+        }
+        if (drives.empty())
+            return;
+        QStringList parts{msg(3, "The drive now answering at %1 is another one (%2): nothing the I/O window owes is "
+                                 "written to it. These releases stay owed to the drive they were meant for, which "
+                                 "still holds what they give back; it gets them when it answers again:")
+                              .arg(driveName(answering), identityText(answering))};
+        for (const Drive& d : drives)
+            parts << msg(18, "%1:").arg(driveTitle(d)) + '\n' + linesOf(owed_, d);
+        text = parts.join('\n');
+    }
+    Add2Inf(text);
+    prompter().warn(parent, text);
 }
 
 void DriveReleases::takeDelivered()
@@ -192,26 +355,45 @@ void DriveReleases::logNotTaken(const QString& why)
         if (why == lastFailure_)
             return;
         lastFailure_ = why;
-        owed = linesOf(owed_, linkDrive()).replace('\n', QStringLiteral(", "));
+        owed = linesOf(owed_, lastIdentified()).replace('\n', QStringLiteral(", "));
     }
     Add2Inf(msg(4, "Releases not taken yet") + " (" + owed + "): " + why);
 }
 
-QString DriveReleases::deliverNow()
+QString DriveReleases::untakenText(const Untaken& untaken) const
 {
+    QStringList parts{untaken.failure};
+    QString held;
+    {
+        std::lock_guard lock(mutex_);
+        held = linesOf(owed_, lastIdentified());
+    }
+    if (!held.isEmpty())
+        parts << "\n" + msg(15, "These releases did not reach the drive, so it still holds what they give back:") + "\n" +
+                     held + "\n" + msg(16, "The program releases it as soon as the drive answers again.");
+    if (!untaken.refused.empty())
+        parts << "\n" + msg(17, "The drive refused these releases, so what they give back stays forced in the drive:") +
+                     "\n" + releaseLines(untaken.refused);
+    return parts.join('\n');
+}
+
+DriveReleases::Untaken DriveReleases::deliverNow()
+{
+    Untaken untaken;
     try {
         PortLockHold hold(kLockOwner, PortLockHold::Refusal::Throw);
-        return deliver();
+        deliver(&untaken);
     } catch (const TextError& e) {
         logNotTaken(e.text());
-        return e.text();
+        untaken.add({e.text(), {}});
     }
+    return untaken;
 }
 
 void DriveReleases::deliverLogged()
 {
     try {
-        deliver();
+        deliver(nullptr, true);
     } catch (const TextError& e) {
         logNotTaken(e.text());
     }
@@ -219,17 +401,17 @@ void DriveReleases::deliverLogged()
 
 QString DriveReleases::linesOf(const std::vector<Owed>& owed, const Drive& drive)
 {
-    QStringList lines;
+    std::vector<Release> releases;
     for (const Owed& o : owed)
         if (o.drive == drive)
-            lines << releaseText(o.release);
-    return lines.join('\n');
+            releases.push_back(o.release);
+    return releaseLines(releases);
 }
 
 QString DriveReleases::pendingText() const
 {
     std::lock_guard lock(mutex_);
-    const Drive here = linkDrive();
+    const Drive here = lastIdentified();
     QStringList parts;
     if (const QString mine = linesOf(owed_, here); !mine.isEmpty())
         parts << mine;
@@ -238,34 +420,19 @@ QString DriveReleases::pendingText() const
         if (!(o.drive == here) && std::find(others.begin(), others.end(), o.drive) == others.end())
             others.push_back(o.drive);
     for (const Drive& d : others)
-        parts << driveName(d) + ":\n" + linesOf(owed_, d);
+        parts << msg(18, "%1:").arg(driveTitle(d)) + '\n' + linesOf(owed_, d);
     return parts.join('\n');
 }
 
-QString DriveReleases::leftBehindText() const
+void DriveReleases::moveStation(int station)
 {
     std::lock_guard lock(mutex_);
-    const Drive here = linkDrive();
-    std::vector<Drive> others;
-    for (const Owed& o : owed_)
-        if (!(o.drive == here) && std::find(others.begin(), others.end(), o.drive) == others.end())
-            others.push_back(o.drive);
-    if (others.empty())
-        return {};
-    QStringList parts{msg(3, "The link now addresses another drive. These releases of the I/O window did not reach the "
-                             "drive they were meant for; it still holds what they give back, and gets them once the link "
-                             "addresses it again:")};
-    for (const Drive& d : others)
-        parts << driveName(d) + ":\n" + linesOf(owed_, d);
-    return parts.join('\n');
-}
-
-void DriveReleases::moveStation(const Drive& drive, int station)
-{
-    std::lock_guard lock(mutex_);
+    const Drive from = lastIdentified();
     for (Owed& o : owed_)
-        if (o.drive == drive)
+        if (o.drive == from)
             o.drive.station = station;
+    if (knownValid_ && known_ == from)
+        known_.station = station;
 }
 
 void DriveReleases::clear()
@@ -275,6 +442,7 @@ void DriveReleases::clear()
     owed_.clear();
     deliveredUnseen_.clear();
     lastFailure_.clear();
+    knownValid_ = false;
     if (timer_)
         timer_->stop();
 }
@@ -299,8 +467,8 @@ void DriveReleases::retry()
         timer_->stop();
         return;
     }
-    // A drive left behind waits until the link addresses it again; an off-line link or a streaming
-    // scope refuses at once, so they are not even asked.
+    // A drive left behind at another station waits until the link addresses it again; an off-line
+    // link or a streaming scope refuses at once, so they are not even asked.
     if (windowDelivers_ || !owedHere() || !bOnLine || ScopeRunning == 1)
         return;
     worker().startDeliver();

@@ -11,14 +11,22 @@
 
 class QObject;
 class QTimer;
+class QWidget;
 class DioLinkWorker;
 
 // What the digital I/O window gives back to the drive when the user lets go of it: the jog stopped,
 // the forcings cleared, the inputs back on their terminals. A release whose answer never came is
-// owed to the drive it was meant for (its port, station and device id) and written again, in the
-// order it was owed, whenever that drive answers: behind another window, after the window has
-// closed, and after the link was set up anew for the same drive. While the link addresses another
-// drive, what is owed to the first one waits for it and the user is told.
+// owed to the drive it was meant for and written again, in the order it was owed, whenever that
+// drive answers: behind another window, after the window has closed, and after the link was set up
+// anew for the same drive.
+//
+// A release is written only to a drive the program has identified as the one it is owed to: its
+// port and station, its device id and its firmware version (P0-00). Whenever the link may have lost
+// sight of the drive (a reply that never came, the port opened again by the settings window, a scan
+// or the lock's repair), the first delivery reads the drive's identity again, in the same hold of
+// the port lock as its writes. Another drive in its place gets nothing; the user is told once, and
+// the releases wait for the first drive. Two drives of one series with one firmware version at one
+// port and station look alike.
 //
 // Only releases are ever owed. A user's click that got no answer is not written again: the window
 // reads back what the drive holds instead. A write of the register that the user makes later, from
@@ -33,42 +41,72 @@ public:
         std::uint16_t address;
         std::uint16_t value;
     };
-    // A drive as the link reaches it.
+    static constexpr int kUnknown = -1;
+    // A drive as the link reaches it and as it names itself: its device id, and its firmware
+    // version when it said (kUnknown otherwise).
     struct Drive {
         int port = -1;
         int station = -1;
         std::uint32_t id = 0;
+        int firmware = kUnknown;
         bool operator==(const Drive&) const = default;
+        bool sameAddress(const Drive& o) const { return port == o.port && station == o.station; }
+        // The same drive as far as the program can tell: both named themselves alike.
+        bool identifiedAs(const Drive& o) const
+        {
+            return sameAddress(o) && id == o.id && firmware != kUnknown && firmware == o.firmware;
+        }
     };
-    // The drive the link addresses now.
-    static Drive linkDrive();
+    // The drive that answers at the link now: the identity read there since the link last lost
+    // sight of it, otherwise only the device id read when the link was set up.
+    Drive answering() const;
+    // Who answers at the link, read under the caller's port lock (function 0x67 and P0-00) when the
+    // link may have lost sight of the drive since the last reading, or when asked again. Throws a
+    // DriveError when the drive does not answer.
+    Drive identify(bool again = false);
 
     // The port lock's owner of the digital I/O window, whose releases these are, and of its worker.
     static constexpr int kLockOwner = 0x203;
     static constexpr int kWorkerOwner = 0x415;
 
-    // Owes a release to the drive the link addresses now; a register owed already keeps its place.
+    // Owes a release to the drive identified last at the link's port and station; a register owed
+    // already keeps its place.
     void owe(std::uint16_t address, std::uint16_t value);
     bool empty() const;
-    // Something is owed to the drive the link addresses now.
+    // Something is owed at the link's port and station, to whichever drive.
     bool owedHere() const;
-    // Writes what is owed to the drive the link addresses now, under the caller's port lock; nothing
-    // when that hold belongs to another window's sequence (then the lock's refusal is thrown). The
-    // first failure that may be a lost answer is thrown (as a DriveError) and leaves it and the rest
-    // owed. A release the drive
-    // refused is dropped, since the drive answered; the first refusal's text is returned.
-    QString deliver();
-    // One delivery under the I/O window's port lock: why not everything was taken (the failure that
-    // leaves the rest owed, or the drive's refusal), empty when it all was.
-    QString deliverNow();
-    // The releases still owed, one a line ("P4-06 := 0"); those of a drive other than the link's
-    // come under a line that names it. Empty when none.
+    // Something is owed to the drive last identified at the link's port and station.
+    bool owedToHere() const;
+    // Why not everything owed reached the drive: the link's failure that leaves releases owed (or
+    // the first refusal's text), and the releases the drive refused, which it answered and so holds.
+    struct Untaken {
+        QString failure;
+        std::vector<Release> refused;
+        bool empty() const { return failure.isEmpty() && refused.empty(); }
+        // Adds another step's: the first failure stays the one told.
+        void add(const Untaken& later);
+    };
+    // Writes what is owed to the drive at the link, under the caller's port lock, once it is
+    // identified as the drive they are owed to; nothing when that hold belongs to another window's
+    // sequence (then the lock's refusal is thrown). The first failure that may be a lost answer is
+    // thrown (as a DriveError) and leaves it and the rest owed. A release the drive refused is
+    // dropped, since the drive answered, and added to `untaken`. A probe (the retry's) asks who
+    // answers again while releases here are owed to another drive, so that its return is noticed.
+    void deliver(Untaken* untaken = nullptr, bool probe = false);
+    // One delivery under the I/O window's port lock: what did not reach the drive, empty when
+    // everything was taken.
+    Untaken deliverNow();
+    // The box that tells it: the link's failure, what stays in the drive until it answers again
+    // (what is still owed to it), and what it refused and so keeps.
+    QString untakenText(const Untaken& untaken) const;
+    // The releases still owed, one a line ("Forced outputs (P4-06 := 0)"); those of a drive other
+    // than the one last identified here come under a line that names it. Empty when none.
     QString pendingText() const;
-    // What drives other than the one the link addresses still hold, for the box that tells the
-    // user after the link was set to another drive; empty when nothing is owed to another drive.
-    QString leftBehindText() const;
-    // The drive took a new station: what is owed to it is owed to it there.
-    void moveStation(const Drive& drive, int station);
+    // Tells the user once of the releases owed to a drive other than the one answering: which drive
+    // they are owed to, what it still holds, and that none of them goes to the drive answering.
+    void tellOwedElsewhere(QWidget* parent, const Drive& answering);
+    // The drive at the link took a new station: what is owed to it is owed to it there.
+    void moveStation(int station);
     // Forgets everything owed (tests, and the program's end), once the worker is idle.
     void clear();
 
@@ -85,13 +123,14 @@ public:
     // forced servo-on too when asked; the window gets WM_DIO_POLL or WM_DIO_POLL_FAILED. False
     // when the worker is still busy with the last one.
     bool startPoll(QObject* window, bool readServo);
-    // Writes the GUI thread made so far: a poll read before the last of them is out of date.
-    std::uint64_t userWrites() const { return userWrites_; }
+    // Writes of the registers the window shows, by any thread, so far: a poll read before the last
+    // of them is out of date.
+    std::uint64_t polledWrites() const { return polledWrites_; }
     // Waits in real time until the worker is idle.
     bool waitIdle(int timeoutMs);
 
     static constexpr int kRetryMs = 1000;
-    // "Com1, station 1"
+    // "Comm1, station 1", as the settings window names the port.
     static QString driveName(const Drive& drive);
 
 private:
@@ -102,31 +141,42 @@ private:
     struct Owed {
         Drive drive;
         Release release;
+        bool told = false;  // the user knows that another drive answers in its drive's place
     };
     void retry();
     void keepRetrying();
     void superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed);
+    // The drive identified last at the link's port and station, whether or not the link kept
+    // sight of it since; the device id of the link's set-up when none was.
+    Drive lastIdentified() const;
     // The worker's delivery: a failure that leaves releases owed is logged once while it repeats.
     void deliverLogged();
     void logNotTaken(const QString& why);
+    // Releases here owed to a drive other than `here`; only those the user was not told of.
+    bool owedElsewhereHere(const Drive& here, bool untoldOnly) const;
+    void tellLater(const Drive& answering);
     static QString linesOf(const std::vector<Owed>& owed, const Drive& drive);
     DioLinkWorker& worker();
 
-    mutable std::mutex mutex_;  // owed_, delivered_, lastFailure_
+    mutable std::mutex mutex_;  // owed_, delivered_, lastFailure_, known_
     std::vector<Owed> owed_;
     std::vector<Release> deliveredUnseen_;
     QString lastFailure_;
+    Drive known_;                  // the drive identified last
+    std::uint64_t knownAt_ = 0;    // the link's breaks when it was
+    bool knownValid_ = false;
+    std::atomic<bool> tellQueued_{false};
     QPointer<QTimer> timer_;
     QPointer<QObject> listener_;
     std::function<void(const Release&)> delivered_;
     std::atomic<bool> windowDelivers_{false};
-    std::atomic<std::uint64_t> userWrites_{0};
+    std::atomic<std::uint64_t> polledWrites_{0};
     std::unique_ptr<DioLinkWorker> worker_;
 };
 
 // The I/O window's poll: its registers as the drive holds them (wParam: P4-06, P4-07, P4-09 and
 // P3-06, 16 bits each from the top), and in lParam forced servo-on (bit 16 read, bits 0-15 its
-// value) with the GUI writes counted when the read began (from bit 17).
+// value) with the polled registers' writes counted when the read began (from bit 17).
 inline constexpr int WM_DIO_POLL = 0x819F;
 // The poll failed: wParam 1 when the drive said nothing at all; the text says why.
 inline constexpr int WM_DIO_POLL_FAILED = 0x81A0;

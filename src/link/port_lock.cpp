@@ -1,5 +1,6 @@
 #include "port_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "number_text.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 #include "worker_thread.h"
 
 std::atomic<int> nComOwner{0};
@@ -40,8 +42,7 @@ public:
         const bool gui = torvel::onGuiThread();
         if (gui)
             ++guiWaiting_;
-        const bool got = free_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                        [&] { return depth_ == 0 && (gui || guiWaiting_ == 0); });
+        const bool got = waitFree(lock, timeoutMs, [&] { return depth_ == 0 && (gui || guiWaiting_ == 0); });
         if (gui)
             --guiWaiting_;
         if (!got)
@@ -84,6 +85,27 @@ public:
     }
 
 private:
+    // The wait for another thread's hold. The user's own wait on the GUI thread checks in between
+    // short slices, outside the lock's mutex, so that its pointer can show it is busy.
+    template <class Ready> bool waitFree(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready)
+    {
+        if (!torvel::UserWait::active())
+            return free_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (ready())
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
+                return false;
+            free_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                     end - now, std::chrono::milliseconds(torvel::UserWait::kSliceMs)));
+            lock.unlock();
+            torvel::UserWait::checkIn();
+            lock.lock();
+        }
+    }
+
     std::mutex mutex_;
     std::condition_variable free_;
     std::thread::id owner_;
@@ -191,6 +213,7 @@ void PortLockHold::release()
     if (held_)
         release_mutex();
     held_ = false;
+    wait_.end();
 }
 
 bool take_port_lock(int ownerId, int timeoutMs)

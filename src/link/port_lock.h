@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "user_wait.h"
+
 // The port lock: windows and worker threads take it around their register operations on
 // DriveComm. It refuses at once while the scope streams or while off-line, waits a bounded time
 // for another thread's hold, and repairs the port before handing it over. The GUI thread goes
@@ -44,7 +46,8 @@ int ComLockWaitMs();
 
 // One hold of the port lock for a scope of drive exchanges, given back once on every way out of it.
 // A refusal leaves its text in sErrMsg; held() is false then, or, with Refusal::Throw, the text is
-// thrown as a TextError so that a handler has one place that reports.
+// thrown as a TextError so that a handler has one place that reports. On the GUI thread the hold,
+// from its wait for the lock to its release, is a wait the user sees (user_wait.h).
 class PortLockHold {
 public:
     enum class Refusal { Report, Throw };
@@ -59,5 +62,6 @@ public:
     void release();
 
 private:
+    torvel::UserWait wait_;  // first: it covers the wait for the lock
     bool held_;
 };

@@ -14,9 +14,11 @@
 #include "line_codes.h"
 #include "link_globals.h"
 #include "port_map.h"
+#include "user_wait.h"
 #include "worker_thread.h"
 
-CTorvel_COMM DriveComm;
+// A user who waits on the GUI thread for the drive sees the busy pointer (user_wait.h).
+CTorvel_COMM DriveComm(torvel::userWaitClock());
 
 namespace {
 
@@ -74,6 +76,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         nReadTries = 3;
         bLineEchoes = false;  // another port, another adapter
         bDriveSilent = false;
+        ++breaks_;
         return true;
     }
     catch (const LinkFailure& f) {
@@ -364,8 +367,10 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
     bDriveSilent = nRead == 0;
-    if (nRead == 0)
+    if (nRead == 0) {
+        ++breaks_;
         raise(".0007", 7);
+    }
 }
 
 bool CTorvel_COMM::dropEcho(std::string_view echo)

@@ -57,6 +57,10 @@ public:
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
     bool DriveSilent() const;
+    // Times the program may have lost sight of which drive answers: each opening of the port and
+    // each reply wait that heard nothing. A cable moved to another drive leaves a request of the
+    // moment unanswered, so while the count stays the drive that answered last is taken to answer.
+    std::uint64_t Breaks() const { return breaks_; }
     // Bytes received by the last read.
     std::uint32_t ReadLength() const;
     // Extra read calls a reply may take: 3 after an open, 2 during a scan.
@@ -161,6 +165,7 @@ private:
     std::int16_t nExceptCode = 0;
     WriteObserver writeObserver_;
     std::atomic<std::uint64_t> guiRequests_{0};
+    std::atomic<std::uint64_t> breaks_{0};
 };
 
 // The one link of the main program, built before any window and closed at exit.

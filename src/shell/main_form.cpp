@@ -824,7 +824,7 @@ void TMain_F::settleReleases()
         releases.deliverNow();
     if (releases.empty())
         return;
-    const QString why = !releases.owedHere()
+    const QString why = !releases.owedToHere()
         ? GetMsg(QStringLiteral("DriveReleases"), 6,
                  QStringLiteral("These releases did not reach the drive they were meant for before the program ended:"))
         : bOnLine && DriveComm.IsOpen()

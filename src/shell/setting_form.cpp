@@ -29,6 +29,7 @@
 #include "rating_texts.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 
 TSetting_F* Setting_F = nullptr;
 
@@ -413,6 +414,8 @@ void TSetting_F::restoreLinkState()
 
 void TSetting_F::bbOKClick()
 {
+    // The user waits for the port and the drive's answer.
+    const torvel::UserWait wait;
     const bool wasOnLine = bOnLine;
     // Off-line from here: workers are refused while the port is closed and reopened.
     bOnLine = false;
@@ -444,9 +447,10 @@ void TSetting_F::bbOKClick()
     ApplyLanguageToForms();
     showLinkState();
     // What the I/O window gave back to a drive that never took it stays owed to that drive: the
-    // user learns that it still holds it.
-    if (const QString left = DriveReleases::instance().leftBehindText(); bOnLine && !left.isEmpty())
-        prompter().warn(this, left);
+    // user learns that it still holds it when another drive answers here. One of the same id is
+    // told apart by its firmware version before anything is written to it.
+    if (bOnLine)
+        DriveReleases::instance().tellOwedElsewhere(this, DriveReleases::instance().answering());
     accept();
 }
 
@@ -488,7 +492,7 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
         return false;
     }
     // The same drive answers at its new station: what is owed to it follows it there.
-    DriveReleases::instance().moveStation(DriveReleases::linkDrive(), station);
+    DriveReleases::instance().moveStation(station);
     nSta = station;
     if (!reopen(nBaud, nProtocol, failure))
         return false;
@@ -524,6 +528,7 @@ bool TSetting_F::answersAtNewLink(QString& failure)
 
 void TSetting_F::bbWriteComClick()
 {
+    const torvel::UserWait wait;
     if (ScopeRunning == 1) {
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         return;

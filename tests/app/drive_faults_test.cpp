@@ -5,7 +5,9 @@
 // itself and without the GUI thread waiting on the silent line.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include "program_fixture.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 
 namespace {
 
@@ -71,6 +74,29 @@ struct DriveFaults : ProgramFixture {
         QTimer::singleShot(0, action);
         SpinUntil(done, 60000);
         return int(std::max(worst, clock.elapsed() - last));
+    }
+    // A click that waits on a drive falling silent: from about half a second after the click the
+    // pointer shows that the program is busy, for as long as the click waits, and it is the usual
+    // one once the click is done. Looked at from inside the GUI thread's wait, timed from the click.
+    static void expectBusyPointerWhileWaiting(QPushButton* button)
+    {
+        constexpr int kLateMs = torvel::UserWait::kBusyAfterMs + 150;
+        QElapsedTimer sinceClick;
+        int lastMs = 0;
+        QStringList wrong;
+        torvel::UserWait::setCheckInObserver([&](int) {
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            const bool busy = pointer && pointer->shape() == Qt::WaitCursor;
+            lastMs = int(sinceClick.elapsed());
+            if (busy != (lastMs >= torvel::UserWait::kBusyAfterMs) && (busy || lastMs >= kLateMs))
+                wrong << QStringLiteral("%1 at %2 ms").arg(busy ? "busy" : "usual").arg(lastMs);
+        });
+        sinceClick.start();
+        button->click();
+        torvel::UserWait::setCheckInObserver({});
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
+        EXPECT_GE(lastMs, kLateMs) << "the click did not wait on the drive";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the click";
     }
     // Settings > OK with the link on-line, to the same drive: the port is closed and opened again.
     void settingsOkToTheSameDrive()
@@ -117,6 +143,16 @@ struct DriveFaultWizard : DriveFaults {
         return n;
     }
 };
+
+TEST_F(DriveFaultWizard, ThePointerShowsBusyWhileTheWriteWaitsOnASilentDrive)
+{
+    // A slow drive that falls silent from its fifteenth write: the write list is one long wait.
+    drive.setTurnaround(60);
+    drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+    expectBusyPointerWhileWaiting(wizard->control<QPushButton>(QStringLiteral("bbWrite")));
+    EXPECT_EQ(rowsSaying("No Answer!"), 1);
+    EXPECT_TRUE(prompts.lastText().startsWith("Writting Fail!")) << shownTexts();
+}
 
 TEST_F(DriveFaultWizard, ADriveFallingSilentStopsTheWriteAtItsFirstUnansweredWriteAndOneBoxSaysWhatItTook)
 {
@@ -230,6 +266,16 @@ TEST_F(DriveFaultTuning, ADownloadStopsAtItsUnansweredWriteSaysWhatTheDriveTookA
     EXPECT_EQ(label(gain, "stC2_00"), child<QLineEdit>(gain, "edP2_00")->text());
     EXPECT_EQ(writesSent() - before, 4);
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+TEST_F(DriveFaultTuning, ThePointerShowsBusyWhileTheDownloadWaitsOnASilentDrive)
+{
+    // A slow drive whose answer to the read-back after the writes is lost.
+    drive.setTurnaround(60);
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kRead && address == 0x0125; });
+    expectBusyPointerWhileWaiting(child<QPushButton>(gain, "bbDownload"));
+    EXPECT_TRUE(prompts.lastText().startsWith("The values were written to the drive, but reading them back failed."))
+        << shownTexts();
 }
 
 TEST_F(DriveFaultTuning, ADownloadWhoseReadBackIsLostSaysSoAndShowsTheDriveOnceItAnswers)
@@ -444,6 +490,15 @@ TEST_F(DriveFaultZero, AZeroingWhoseResultIsLostHasOneOutcomeAndShowsTheNewZeroO
     EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == "3"; }, 5000)) << zero->StaticText1->text().toStdString();
     EXPECT_EQ(zero->stInfo->text(), "Speed Zeroing Success!");
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The zeroing's command, the drive's measuring time and the read of the new offset are one wait of
+// the user's.
+TEST_F(DriveFaultZero, ThePointerShowsBusyWhileTheZeroingWaitsOnASilentDrive)
+{
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kRead && address == 0x0416; });
+    expectBusyPointerWhileWaiting(zero->bbSpeed);
+    EXPECT_EQ(zero->StaticText1->text(), kDriveValueUnknown);
 }
 
 TEST_F(DriveFaultZero, AZeroingCommandWithoutAnAnswerClaimsNeitherOutcomeAndShowsWhatTheDriveHolds)

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "clock.h"
 #include "prompter.h"
+#include "user_wait.h"
 
 namespace {
 
@@ -138,6 +141,39 @@ TEST(DialogPrompter, ABoxIsWideEnoughForItsTitle)
             << c.shown.toStdString();
     }
     QCoreApplication::setApplicationName(program);
+}
+
+// A box raised inside a long wait of the user's (a question in the middle of a drive sequence): the
+// pointer is the usual one while the box is up, and the wait counts afresh once it is answered.
+TEST(DialogPrompter, ABoxInsideALongWaitShowsTheUsualPointer)
+{
+    QWidget window;
+    window.show();
+    setPrompter(nullptr);
+    torvel::UserWait wait;
+    // Past half a second the wait's own slices show the program busy.
+    torvel::userWaitClock().sleepMs(torvel::UserWait::kBusyAfterMs + 2 * torvel::UserWait::kSliceMs);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    bool seen = false;
+    bool busyWhileUp = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = true;
+            busyWhileUp = QGuiApplication::overrideCursor() != nullptr;
+            box->done(QMessageBox::Yes);
+        }
+    });
+    look.start(5);
+    prompter().askYesNo(&window, QStringLiteral("DI2 is ON. Turn off?"));
+    look.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(busyWhileUp);
+    torvel::UserWait::checkIn();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    wait.end();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

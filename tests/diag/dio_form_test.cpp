@@ -16,13 +16,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "diag_log.h"
 #include "dio_form.h"
+#include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_state_form.h"
+#include "port_lock.h"
 #include "program_fixture.h"
 #include "scope_form.h"
 
@@ -334,7 +339,8 @@ TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
     // One box says it all: the window's close does not show its own failure first.
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n"
-                                        "P4-07 := 0\nP3-06 := 0")))
+                                        "Input states set by software (P4-07 := 0)\n"
+                                        "Inputs under software control (P3-06 := 0)")))
         << shownTexts();
     EXPECT_TRUE(DriveReleases::instance().empty());
 }
@@ -350,7 +356,8 @@ TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
     EXPECT_EQ(runUntilClosed(), 0);
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_EQ(prompts.shown[0].text.toStdString(),
-              "程序目前离线：程序结束前，下列释放未送达驱动器：\nP4-07 := 0\nP3-06 := 0");
+              "程序目前离线：程序结束前，下列释放未送达驱动器：\n软件设定的输入状态（P4-07 := 0）\n"
+              "由软件控制的输入（P3-06 := 0）");
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
@@ -507,12 +514,129 @@ TEST_F(DioFx, FailedReleaseShowsWhatTheDriveHoldsInOneBox)
     drive.refuse(0x0406, 0x04);
     drive.refuse(0x021E, 0x04);
     pickAnother();
-    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text.toStdString(),
+              "#CErr311.0009\nCmd Parameter Err ! Not Supported !\n\n"
+              "The drive refused these releases, so what they give back stays forced in the drive:\n"
+              "Forced outputs (P4-06 := 0)\nForced servo-on (P2-30 := 0)");
     EXPECT_EQ(reg(0x0406), 1);
     EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
     EXPECT_EQ(text("stDO1"), "ON");
     EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
     EXPECT_EQ(reg(0x021E), 1);
+}
+
+// A release that got no answer says in words what stays forced in the drive and that the program
+// releases it once the drive answers; then it does.
+TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
+{
+    // The link's own text first: the write's, or the identity read's that goes before it.
+    const QString noAnswer = QStringLiteral("\nComm port no response !\n\n"
+                                            "These releases did not reach the drive, so it still holds what they give back:\n");
+    const QString later = QStringLiteral("\nThe program releases it as soon as the drive answers again.");
+    enum class Leave { Deactivate, Close, UntickServo };
+    const struct {
+        const char* name;
+        Leave leave;
+        QString held;
+    } cases[] = {
+        {"another window picked", Leave::Deactivate, "Forced outputs (P4-06 := 0)\nForced servo-on (P2-30 := 0)"},
+        {"window closed", Leave::Close,
+         "Forced outputs (P4-06 := 0)\nForced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
+         "Inputs under software control (P3-06 := 0)"},
+        {"Forced Srv ON unticked", Leave::UntickServo, "Forced servo-on (P2-30 := 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        openDio();
+        child<QPushButton>("sbDO2")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        ASSERT_EQ(reg(0x0406), 2);
+        ASSERT_EQ(reg(0x021E), 1);
+        prompts.shown.clear();
+        drive.setDeaf(true);
+        switch (c.leave) {
+        case Leave::Deactivate: pickAnother(); break;
+        case Leave::Close: closeWindow(form); break;
+        case Leave::UntickServo: child<QCheckBox>("ckForceSvOn")->click(); break;
+        }
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
+        EXPECT_TRUE(prompts.shown[0].text.startsWith("#CErr")) << shownTexts();
+        EXPECT_TRUE(prompts.shown[0].text.endsWith(noAnswer + c.held + later)) << shownTexts();
+        drive.setDeaf(false);
+        EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0; }, 5000)) << "servo-on is still forced";
+        if (c.leave != Leave::UntickServo) {
+            EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0; }, 5000));
+        }
+        EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        // The next case starts from a window of its own.
+        if (form) {
+            EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
+            closeWindow(form);
+        }
+        for (QWidget* w : {main->child(ChildKind::Scope)})
+            if (w)
+                closeWindow(w);
+        ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+        ASSERT_EQ(reg(0x0406), 0);
+    }
+}
+
+// Forced servo-on set elsewhere (the parameter editor, an earlier run) shows as the drive holds it.
+TEST_F(DioFx, ForcedServoOnOpensAsTheDriveHoldsIt)
+{
+    drive.image().write(0x021E, 1);
+    openDio();
+    EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
+    EXPECT_EQ(reg(0x021E), 1);
+    // Leaving the window lets go of it, as of any forced servo-on the window shows.
+    pickAnother();
+    EXPECT_EQ(reg(0x021E), 0);
+    EXPECT_FALSE(child<QCheckBox>("ckForceSvOn")->isChecked());
+}
+
+// Another thread (the parameter editor's worker) writes a register the window shows between the
+// poll's read and its display: the poll read before it is not shown, the next one is.
+TEST_F(DioFx, APollReadBeforeAnotherThreadsWriteIsNotShown)
+{
+    openDio();
+    const struct {
+        std::uint16_t reg;
+        std::uint16_t value;
+        const char* control;
+    } cases[] = {{0x0406, 2, "sbDO2"}, {0x0306, 2, "ckDI2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        auto* control = child<QAbstractButton>(c.control);
+        ASSERT_FALSE(control->isChecked());
+        struct WriteBeforeShown : QObject {
+            std::function<void()> write;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (int(e->type()) == WM_DIO_POLL && write)
+                    std::exchange(write, nullptr)();
+                return false;
+            }
+        } filter;
+        int shownAtWrite = -1;
+        filter.write = [&] {
+            shownAtWrite = form->pollsShown();
+            std::thread editor([&] {
+                PortLockHold hold(0x414, 5000);
+                ASSERT_TRUE(hold.held());
+                WriteDriveReg(c.reg, c.value);
+            });
+            editor.join();
+        };
+        form->installEventFilter(&filter);
+        ASSERT_TRUE(SpinUntil([&] { return shownAtWrite >= 0; }, 3000));
+        ASSERT_EQ(reg(c.reg), c.value);
+        ASSERT_TRUE(SpinUntil([&] { return form->pollsShown() > shownAtWrite; }, 3000));
+        EXPECT_TRUE(control->isChecked()) << "a poll read before the write was shown after it";
+        form->removeEventFilter(&filter);
+    }
 }
 
 TEST_F(DioFx, CloseHandsTheInputsBack)

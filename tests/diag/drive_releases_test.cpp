@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 #include "dio_form.h"
 #include "drive_regs.h"
@@ -21,6 +22,7 @@
 #include "link_globals.h"
 #include "mon_state_form.h"
 #include "mon_value_text.h"
+#include "port_map.h"
 #include "port_lock.h"
 #include "program_fixture.h"
 #include "setting_form.h"
@@ -61,9 +63,9 @@ struct Releases : ProgramFixture {
         prompts.shown.clear();
         ASSERT_FALSE(DriveReleases::instance().empty());
     }
-    // Settings › On-Line at this station › OK, as the user does; a failed connection's box is
-    // answered and the dialog cancelled. True when the dialog was accepted.
-    bool settingsOk(int station)
+    // Settings › On-Line at this station (and protocol) › OK, as the user does; a failed
+    // connection's box is answered and the dialog cancelled. True when the dialog was accepted.
+    bool settingsOk(int station, int protocol = -1)
     {
         TSetting_F settings(DriveComm, main.get());
         Setting_F = &settings;
@@ -72,6 +74,8 @@ struct Releases : ProgramFixture {
         QTimer::singleShot(50, &settings, [&] {
             settings.rbOnLine->click();
             settings.cbxStation->setCurrentText(QString::number(station));
+            if (protocol >= 0)
+                settings.cbxProtocol->setCurrentIndex(protocol);
             settings.bbOK->click();
             if (settings.isVisible())
                 settings.bbCancel->click();
@@ -124,7 +128,13 @@ TEST_F(Releases, AnotherDriveGetsNothingAndTheUserIsToldWhatTheFirstStillHolds)
     ASSERT_TRUE(settingsOk(2)) << shownTexts();
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     const QString told = prompts.shown[0].text;
-    EXPECT_TRUE(told.contains("Com1, station 1:\nP4-06 := 0\nP2-30 := 0\nP4-07 := 0\nP3-06 := 0")) << told.toStdString();
+    // The port named as the settings window names it.
+    EXPECT_TRUE(told.startsWith("The drive now answering at Comm1, station 2 is another one (device id 0x00030002)"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nForced outputs (P4-06 := 0)\n"
+                              "Forced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
+                              "Inputs under software control (P3-06 := 0)"))
+        << told.toStdString();
     SpinFor(2 * DriveReleases::kRetryMs + 300);
     for (const auto& r : requests())
         EXPECT_NE(r.function, 0x06) << "drive B got " << r.address << " := " << r.value;
@@ -218,5 +228,138 @@ TEST_F(Releases, TheServoBoxShowsWhatThePollReadsWhileItsFailureIsUp)
     EXPECT_TRUE(checkedWhileUp);
     EXPECT_TRUE(servo->isChecked());
 }
+
+// A drive as the simulated one plays it: who it is, and the registers the I/O window forces.
+struct DriveState {
+    std::uint32_t id = kTorvelBDriveId;
+    std::uint16_t firmware = 0;  // P0-00
+    std::uint16_t outputs = 0, servo = 0, inputs = 0, mask = 0;  // P4-06, P2-30, P4-07, P3-06
+    bool operator==(const DriveState&) const = default;
+};
+
+void PrintTo(const DriveState& d, std::ostream* os)
+{
+    *os << std::hex << "id 0x" << d.id << std::dec << ", P0-00 " << d.firmware << ", P4-06 " << d.outputs << ", P2-30 "
+        << d.servo << ", P4-07 " << d.inputs << ", P3-06 " << d.mask;
+}
+
+// How the line comes to reach another drive at the same port and station.
+enum class Swap {
+    CableMoved,        // the port stays open; another series' drive answers
+    AdapterReplugged,  // the adapter pulled and plugged into another drive: the retry reopens the port
+    SettingsOk,        // a drive of the same series with protocol 6, set up through Settings › OK
+};
+
+struct AnotherDrive : Releases, ::testing::WithParamInterface<Swap> {
+    // The simulated drive becomes d.
+    void play(const DriveState& d)
+    {
+        drive.setDeviceId(d.id);
+        drive.image().write(0x0000, d.firmware);
+        drive.image().write(kP4_06, d.outputs);
+        drive.image().write(kP2_30, d.servo);
+        drive.image().write(kP4_07, d.inputs);
+        drive.image().write(kP3_06, d.mask);
+    }
+    DriveState holding(std::uint32_t id) { return {id, reg(0x0000), reg(kP4_06), reg(kP2_30), reg(kP4_07), reg(kP3_06)}; }
+    // The line reaches d, as this case has it.
+    void reach(const DriveState& d, int protocol)
+    {
+        switch (GetParam()) {
+        case Swap::CableMoved:
+            play(d);
+            break;
+        case Swap::AdapterReplugged:
+            // Between two retries: the port's device comes back under its name, another drive behind it.
+            ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
+            drive.unplug();
+            play(d);
+            ASSERT_TRUE(drive.start());
+            SetComDevice(1, QString::fromStdString(drive.devicePath()));
+            break;
+        case Swap::SettingsOk:
+            play(d);
+            drive.setLink(1, 1, protocol);
+            quietLine();
+            ASSERT_TRUE(settingsOk(1, protocol)) << shownTexts();
+            break;
+        }
+    }
+};
+
+// What the window owes the first drive is never written to the drive that answers in its place:
+// that drive is asked who it is, keeps what its owner set, and the user is told once, in the
+// chosen language. The first drive gets its releases when it answers again.
+TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
+{
+    const bool chinese = GetParam() == Swap::AdapterReplugged;
+    if (chinese)
+        main->actions["MuLagGB"]->trigger();
+    leaveEverythingOwed();
+    const DriveState first = holding(kTorvelBDriveId);
+    ASSERT_EQ(first.firmware, 1012);
+    const bool otherSeries = GetParam() == Swap::CableMoved;
+    const DriveState other{otherSeries ? 0x30001u : kTorvelBDriveId, std::uint16_t(otherSeries ? 1012 : 1013), 0, 0, 4, 4};
+    const int protocol = GetParam() == Swap::SettingsOk ? 6 : 0;
+    drive.setDeaf(false);
+    quietLine();
+    reach(other, protocol);
+    if (HasFatalFailure())
+        return;
+    // Several retries go by while the other drive answers.
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    EXPECT_EQ(holding(other.id), other) << "the other drive lost what its owner set";
+    if (protocol == 0) {
+        bool asked = false;
+        for (const auto& r : requests()) {
+            EXPECT_NE(r.function, 0x06) << "the other drive got " << r.address << " := " << r.value;
+            asked = asked || r.function == 0x67;
+        }
+        EXPECT_TRUE(asked) << "the drive was not asked who it is";
+    }
+    EXPECT_FALSE(DriveReleases::instance().empty());
+    SpinUntil([&] { return !prompts.shown.empty(); }, 3000);
+    ASSERT_EQ(prompts.shown.size(), 1u) << "the user is not told once: " << shownTexts();
+    const QString told = prompts.shown[0].text;
+    const char* answering = otherSeries ? "device id 0x00030001, firmware 1.012" : "device id 0x00030002, firmware 1.013";
+    if (chinese) {
+        EXPECT_TRUE(told.startsWith("目前在 Comm1，站号 1 响应的是另一台驱动器（设备 ID 0x00030002，固件版本 1.013）"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains("Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\n强制输出（P4-06 := 0）\n"))
+            << told.toStdString();
+    } else {
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The drive now answering at Comm1, station 1 is another one (") + answering + ")"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nForced outputs (P4-06 := 0)\n"
+                                  "Forced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
+                                  "Inputs under software control (P3-06 := 0)"))
+            << told.toStdString();
+    }
+
+    // The first drive answers again: it gets what it was owed, and the user is told nothing more.
+    prompts.shown.clear();
+    QElapsedTimer back;
+    back.start();
+    reach(first, 0);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; }, 5000))
+        << ::testing::PrintToString(holding(first.id));
+    std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again\n",
+                static_cast<long long>(back.elapsed()));
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, AnotherDrive,
+                         ::testing::Values(Swap::CableMoved, Swap::AdapterReplugged, Swap::SettingsOk),
+                         [](const ::testing::TestParamInfo<Swap>& info) {
+                             switch (info.param) {
+                             case Swap::CableMoved: return "CableMovedToAnotherSeries";
+                             case Swap::AdapterReplugged: return "AdapterPluggedIntoAnotherDrive";
+                             case Swap::SettingsOk: return "SameSeriesAfterSettingsOk";
+                             }
+                             return "";
+                         });
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,9 +19,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "dio_form.h"
+#include "drive_releases.h"
 #include "guarded_text.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -29,6 +34,7 @@
 #include "scope_form.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 
 namespace {
 
@@ -221,6 +227,63 @@ TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
     EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && monFresh() > 0; }, 5000));
     std::printf("[ figure ] the release taken and the monitor live again %lld ms after the drive answers\n",
                 static_cast<long long>(back.elapsed()));
+}
+
+// A click, a close, a deactivation and the exit that wait for their own exchange over a silent
+// drive: once the wait has lasted about half a second the pointer shows that the program is busy,
+// and it is the usual one again when the wait is over. Looked at from inside the GUI thread's wait.
+TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
+{
+    struct Look {
+        int waitedMs;
+        bool busy;
+    };
+    std::vector<Look> looks;
+    torvel::UserWait::setCheckInObserver([&](int waitedMs) {
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        looks.push_back({waitedMs, pointer && pointer->shape() == Qt::WaitCursor});
+    });
+    auto watch = [&](const char* what, const std::function<void()>& action) {
+        SCOPED_TRACE(what);
+        looks.clear();
+        action();
+        int longest = 0;
+        for (const Look& l : looks) {
+            longest = std::max(longest, l.waitedMs);
+            if (l.waitedMs < torvel::UserWait::kBusyAfterMs) {
+                EXPECT_FALSE(l.busy) << "busy after " << l.waitedMs << " ms";
+            } else if (l.waitedMs >= torvel::UserWait::kBusyAfterMs + 100) {
+                EXPECT_TRUE(l.busy) << "not busy after " << l.waitedMs << " ms";
+            }
+        }
+        EXPECT_GE(longest, 700) << "the user did not wait on the drive";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the wait";
+    };
+    openBoth();
+    dioChild<QPushButton>("sbDO1")->click();
+    ASSERT_EQ(reg(0x0406), 1);
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    watch("click", [&] { dioChild<QPushButton>("sbDO2")->click(); });
+    watch("close", [&] { closeWindow(dio); });
+    ASSERT_TRUE(dio.isNull());
+
+    drive.setDeaf(false);
+    ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
+    dioChild<QPushButton>("sbDO1")->click();
+    ASSERT_EQ(reg(0x0406), 1);
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    prompts.shown.clear();
+    watch("deactivation", [&] {
+        pick(mon);
+        SpinUntil([&] { return !prompts.shown.empty(); }, 5000);
+    });
+    watch("exit", [&] { EXPECT_EQ(runUntilClosed(), 0); });
+    torvel::UserWait::setCheckInObserver({});
 }
 
 TEST_F(SilentDrive, AutoDetectAndCancelLeaveBothWindowsLiveWithTheForcingShown)

@@ -69,10 +69,10 @@ QWidget* ProgramFixture::openFromMenu(const char* action, ChildKind kind)
     it->second->trigger();
     if (!SpinUntil([&] { return main->child(kind) != nullptr; }))
         return nullptr;
-    QWidget* w = main->child(kind);
-    // The activation runs queued after the frame has switched.
+    QPointer<QWidget> w = main->child(kind);
+    // The activation runs queued after the frame has switched; a failed one closes the window.
     SpinFor(50);
-    return w;
+    return w.data();
 }
 
 void ProgramFixture::pick(QWidget* form)
