@@ -153,7 +153,7 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     connect(Edit1, &QLineEdit::textChanged, this, &TAlarm_f::ShowAlarmTexts);
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
-    activation->setLanguageStep([this] { RelabelGrids(); });
+    activation->setLanguageStep([this] { Relabel(); });
     const QString foreign = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
     alarmReread_ = new DriveReread(
         this, kLockOwner,
@@ -166,6 +166,8 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
             showCurrentAlarm();
         });
     move(10, 10);
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 TAlarm_f::~TAlarm_f() = default;
@@ -221,7 +223,7 @@ void TAlarm_f::tellUnreadableTexts()
     unreadableTold_ = true;
     torvel::FileBytes why;
     why.error = AlarmIni->loadErrno();
-    prompter().error(this, QStringLiteral("The alarm texts can't be shown: AlarmInf.ini can't be read (%1).")
+    prompter().error(this, GetFormMsg(this, 300, QStringLiteral("The alarm texts can't be shown: AlarmInf.ini can't be read (%1)."))
                                .arg(why.reason()));
 }
 
@@ -257,8 +259,25 @@ void TAlarm_f::InitAlarmGrids()
                 setCell(g, c, r, QString());
 }
 
+void TAlarm_f::Relabel()
+{
+    RelabelGrids();
+    // The alarm texts shown, and the history's, read again in the language now chosen; the drive is
+    // not asked.
+    if (!shownCode_.isNull())
+        ShowAlarmTexts(shownCode_);
+    for (int r = 1; r <= kHistoryEntries; ++r) {
+        const QTableWidgetItem* code = sgALMhistory->item(r, 1);
+        if (!code || code->text().isEmpty())
+            continue;
+        setCell(sgALMhistory, 2, r, text(code->text(), QStringLiteral("Name")));
+        setCell(sgALMhistory, 3, r, text(code->text(), QStringLiteral("Content")));
+    }
+}
+
 void TAlarm_f::ClearAlarmGrids()
 {
+    shownCode_ = QString();
     for (QTableWidget* g : {sgAlarm, sgALMhistory})
         for (int r = 1; r < g->rowCount(); ++r)
             for (int c = 1; c <= 3; ++c)
@@ -270,6 +289,7 @@ void TAlarm_f::ClearAlarmGrids()
 
 void TAlarm_f::ShowAlarmTexts(const QString& code)
 {
+    shownCode_ = code;
     StaticText5->setText(text(code, QStringLiteral("Name")));
     StaticText6->setText(text(code, QStringLiteral("Content")));
     const QString keys[] = {QStringLiteral("Reason"), QStringLiteral("Check"), QStringLiteral("Handle")};

@@ -26,6 +26,9 @@ public:
     QSize sizeHint() const override { return {640, 520}; }
 
     void FormActivate();
+    // The texts the window builds itself, in the current language: the grids' headers and the
+    // alarm texts shown.
+    void Relabel();
     void RefreshAlarmPage();
     void btAlarmResetClick();
     void ShowAlarmTexts(const QString& code);
@@ -80,5 +83,6 @@ private:
     std::unique_ptr<torvel::IniFile> AlarmIni;
     bool unreadableTold_ = false;
     std::int16_t nCurAlarm = 0;
+    QString shownCode_;  // the code whose texts the alarm page shows; null when none
     DriveReread* alarmReread_ = nullptr;
 };

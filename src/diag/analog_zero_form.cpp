@@ -41,7 +41,7 @@ QLabel* staticText(QWidget* parent, const char* name, const QString& text = {})
 
 // One wiring picture of connector CN1: the command input (pin 9 V-REF or pin 6 T-REF) tied to GND
 // (pin 8) by a loop on the connector, or wired to the controller's 0 V output.
-QPixmap wiringPicture(bool speed, bool external)
+QPixmap wiringPicture(bool speed, bool external, const QString& controller)
 {
     QPixmap pm(217, 88);
     pm.fill(Qt::white);
@@ -70,7 +70,7 @@ QPixmap wiringPicture(bool speed, bool external)
         p.setPen(QPen(Qt::black, 1.5));
         p.setBrush(QColor(0xFF, 0xF4, 0xD0));
         p.drawRect(ctl);
-        p.drawText(ctl.adjusted(2, 2, -2, -34), Qt::AlignCenter, QStringLiteral("Controller"));
+        p.drawText(ctl.adjusted(2, 2, -2, -34), Qt::AlignCenter, controller);
         p.drawText(QRect(ctl.left() + 2, gndY - 8, 50, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("0V"));
         p.setPen(QPen(QColor(0xC0, 0, 0), 2));
         p.drawLine(cn.right(), inY, ctl.left(), gndY);  // the input to the controller's 0 V
@@ -135,12 +135,15 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
     connect(bbSpeed, &QPushButton::clicked, this, &TAnalogZero_F::bbSpeedClick);
     connect(bbTorque, &QPushButton::clicked, this, &TAnalogZero_F::bbTorqueClick);
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
-    new FormActivation(this, [this] { FormActivate(); });
+    auto* activation = new FormActivation(this, [this] { FormActivate(); });
+    activation->setLanguageStep([this] { Relabel(); });
     offsetsReread_ = new DriveReread(
         this, kLockOwner,
         []() -> std::vector<std::uint16_t> { return {ReadDriveReg(kSpeedOffset), ReadDriveReg(kTorqueOffset)}; },
         [this](const std::vector<std::uint16_t>& words) { offsetsArrived(words); });
     move(10, 10);
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 void TAnalogZero_F::buildPictures(QFrame* panel)
@@ -152,16 +155,56 @@ void TAnalogZero_F::buildPictures(QFrame* panel)
     grid->addWidget(staticText(panel, "stTCtl", QStringLiteral("Torque control")), 2, 0);
     const char* names[] = {"Image1", "Image2", "Image3", "Image4"};
     for (int i = 0; i < 4; ++i) {
-        QLabel* image = staticText(panel, names[i]);
-        image->setPixmap(wiringPicture(i < 2, i % 2 == 1));
-        grid->addWidget(image, 1 + i / 2, 1 + i % 2);
+        images_[std::size_t(i)] = staticText(panel, names[i]);
+        grid->addWidget(images_[std::size_t(i)], 1 + i / 2, 1 + i % 2);
     }
+    drawPictures();
+}
+
+// The pictures name the controller in the language shown.
+void TAnalogZero_F::drawPictures()
+{
+    const QString controller = GetFormMsg(this, 300, QStringLiteral("Controller"));
+    for (int i = 0; i < 4; ++i)
+        images_[std::size_t(i)]->setPixmap(wiringPicture(i < 2, i % 2 == 1, controller));
+}
+
+void TAnalogZero_F::Relabel()
+{
+    drawPictures();
+    showZeroOutcome();
+}
+
+void TAnalogZero_F::showZeroOutcome()
+{
+    if (!lastZero_) {
+        stInfo->clear();
+        return;
+    }
+    const ZeroOutcome& z = *lastZero_;
+    const QString success = GetFormMsg(this, 3, z.successDefault);
+    QString outcome;
+    switch (z.state) {
+    case ZeroState::Failed: outcome = GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!")); break;
+    case ZeroState::Unanswered:
+        outcome = GetFormMsg(this, 40, QStringLiteral("No answer to the zeroing: whether the drive zeroed the input "
+                                                      "is not known."));
+        break;
+    case ZeroState::Done: outcome = success; break;
+    case ZeroState::DoneOffsetOwed:
+        outcome = success + " "
+                  + GetFormMsg(this, 41, QStringLiteral("The new offset could not be read yet; it shows once the drive "
+                                                        "answers."));
+        break;
+    }
+    stInfo->setText(z.button->text() + " " + outcome);
 }
 
 void TAnalogZero_F::FormActivate()
 {
     try {
         LoadCaptions(this);
+        Relabel();
         ReadOffsets();
     } catch (const std::exception& e) {
         prompter().error(this, QString::fromUtf8(e.what()));
@@ -197,7 +240,7 @@ int TAnalogZero_F::readOffsets(QString& error)
     }
     if (read == 2) {
         offsetsReread_->cancel();
-        infoOnceRead_.clear();
+        zeroOffsetRead();
     }
     return read;
 }
@@ -206,9 +249,7 @@ void TAnalogZero_F::offsetsArrived(const std::vector<std::uint16_t>& words)
 {
     StaticText1->setText(QString::number(std::int16_t(words.at(0))));
     StaticText2->setText(QString::number(std::int16_t(words.at(1))));
-    if (!infoOnceRead_.isEmpty())
-        stInfo->setText(infoOnceRead_);
-    infoOnceRead_.clear();
+    zeroOffsetRead();
 }
 
 void TAnalogZero_F::bbSpeedClick() { zero(kZeroSpeed, bbSpeed, QStringLiteral("Zeroing Success!")); }
@@ -251,21 +292,23 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
     // The command, the drive's measuring and the read of the result are one wait of the user's,
     // though the port is let go in between.
     const torvel::UserWait wait;
-    stInfo->clear();
-    infoOnceRead_.clear();
+    auto tell = [&](ZeroState state) {
+        lastZero_ = ZeroOutcome{button, state, successDefault};
+        showZeroOutcome();
+    };
+    lastZero_.reset();
+    showZeroOutcome();
     QString error;
     const ZeroSent sent = sendZeroCommand(command, error);
     QLabel* field = command == kZeroSpeed ? StaticText1 : StaticText2;
     if (sent == ZeroSent::NotSent) {
-        stInfo->setText(button->text() + " " + GetFormMsg(this, 2, QStringLiteral("Zeroing Fail!")));
+        tell(ZeroState::Failed);
         prompter().error(this, error);
         return;
     }
     if (sent == ZeroSent::Unanswered) {
         // What the drive did is not known: the field shows what it holds once it answers.
-        stInfo->setText(button->text() + " "
-                        + GetFormMsg(this, 40, QStringLiteral("No answer to the zeroing: whether the drive zeroed the "
-                                                              "input is not known.")));
+        tell(ZeroState::Unanswered);
         field->setText(kDriveValueUnknown);
         offsetsReread_->start();
         prompter().error(this, error);
@@ -273,19 +316,15 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
     }
     // The drive measures the input meanwhile; the lock is free for others.
     clock_.sleepMs(kMeasureWaitMs);
-    const QString success = button->text() + " " + GetFormMsg(this, 3, successDefault);
     QString readError;
     const int read = readOffsets(readError);
     if (read == 2) {
-        stInfo->setText(success);
+        tell(ZeroState::Done);
     } else {
         // The zeroing was done; only its result is missing. The status line says so, and the field
         // shows the drive's new zero once the drive answers, with no box for a fault that changed
         // nothing of the outcome.
-        stInfo->setText(success + " "
-                        + GetFormMsg(this, 41, QStringLiteral("The new offset could not be read yet; it shows once "
-                                                              "the drive answers.")));
-        infoOnceRead_ = success;
+        tell(ZeroState::DoneOffsetOwed);
         if (read < (field == StaticText1 ? 1 : 2))
             field->setText(kDriveValueUnknown);
         offsetsReread_->start();
@@ -294,6 +333,14 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
         prompter().error(this, GetFormMsg(this, 42, QStringLiteral("The drive did not confirm that P2-08 is locked "
                                                                    "again:"))
                                    + QStringLiteral("\n\n") + error);
+}
+
+void TAnalogZero_F::zeroOffsetRead()
+{
+    if (lastZero_ && lastZero_->state == ZeroState::DoneOffsetOwed) {
+        lastZero_->state = ZeroState::Done;
+        showZeroOutcome();
+    }
 }
 
 void TAnalogZero_F::closeEvent(QCloseEvent* e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     QSize sizeHint() const override { return {619, 469}; }
 
     void FormActivate();
+    // The texts the window builds itself, in the current language: the outcome of the last
+    // zeroing and the controller in the pictures.
+    void Relabel();
     void bbSpeedClick();
     void bbTorqueClick();
     void ReadOffsets();
@@ -52,10 +56,22 @@ private:
     int readOffsets(QString& error);
     void offsetsArrived(const std::vector<std::uint16_t>& words);
     void buildPictures(QFrame* panel);
+    void drawPictures();
+    // The status line: the last zeroing's outcome in the current language.
+    void showZeroOutcome();
+    // The offsets were read: a zeroing that waited for its new offset is simply done.
+    void zeroOffsetRead();
+
+    enum class ZeroState { Failed, Unanswered, Done, DoneOffsetOwed };
+    struct ZeroOutcome {
+        QPushButton* button;
+        ZeroState state;
+        QString successDefault;
+    };
+    std::optional<ZeroOutcome> lastZero_;
+    std::array<QLabel*, 4> images_{};
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
     DriveReread* offsetsReread_ = nullptr;
-    // The status line once the offsets arrive, when it waits for them.
-    QString infoOnceRead_;
 };

@@ -49,6 +49,8 @@ constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_0
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
 constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
 
+constexpr const char* kLookProperty = "ioLook";
+
 // A message that follows a name: the message file's values lose their leading blank.
 QString after(const QString& head, const QString& message)
 {
@@ -68,26 +70,28 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         setObjectName(QStringLiteral("DIO_F"));
         auto* activation = new FormActivation(this, [this] { if (!closing_) FormActivate(); },
                                               [this] { if (!closing_) FormDeactivate(); });
-        // The function names follow the language once the drive's functions were read.
-        activation->setLanguageStep([this] {
-            if (activated_ && !closing_)
-                fillFunctions();
-        });
+        activation->setLanguageStep([this] { if (!closing_) Relabel(); });
         setWindowTitle(QStringLiteral("DI/O Diagnostic / Jog "));
         auto* top = new QVBoxLayout(this);
         auto* di = new QGroupBox(QStringLiteral("DI"), this);
         di->setObjectName(QStringLiteral("gbDI"));
         auto* g = new QGridLayout(di);
-        g->addWidget(new QLabel(QStringLiteral("        Function                "), di), 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("   Status   "), di), 0, 2);
-        g->addWidget(new QLabel(QStringLiteral("  Enable Control     "), di), 0, 3);
+        // The column headers are named, so that they take their captions.
+        const std::pair<const char*, const char*> headers[] = {{"lbHdFunction", "        Function                "},
+                                                               {"lbHdStatus", "   Status   "},
+                                                               {"lbHdEnable", "  Enable Control     "}};
+        for (int c = 0; c < 3; ++c) {
+            auto* header = new QLabel(QString::fromLatin1(headers[c].second), di);
+            header->setObjectName(QString::fromLatin1(headers[c].first));
+            g->addWidget(header, 0, c + 1);
+        }
         for (int i = 0; i < kDiCount; ++i) {
             const QString n = QString::number(i + 1);
             g->addWidget(new QLabel(QStringLiteral("DI") + n, di), i + 1, 0);
             lbDI[i] = new QLabel(di);
             lbDI[i]->setObjectName(QStringLiteral("lbDI") + n);
             lbDI[i]->setMinimumWidth(160);
-            stDI[i] = new QLabel(QStringLiteral("Off"), di);
+            stDI[i] = new QLabel(IoLookText(IoLook::Off), di);
             stDI[i]->setObjectName(QStringLiteral("stDI") + n);
             stDI[i]->setAlignment(Qt::AlignCenter);
             stDI[i]->setMinimumWidth(70);
@@ -113,7 +117,7 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
             lbDO[i] = new QLabel(dout);
             lbDO[i]->setObjectName(QStringLiteral("lbDO") + n);
             lbDO[i]->setMinimumWidth(160);
-            stDO[i] = new QLabel(QStringLiteral("Off"), dout);
+            stDO[i] = new QLabel(IoLookText(IoLook::Off), dout);
             stDO[i]->setObjectName(QStringLiteral("stDO") + n);
             stDO[i]->setAlignment(Qt::AlignCenter);
             stDO[i]->setMinimumWidth(70);
@@ -180,6 +184,8 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
         bDIOPolled = false;
         DriveReleases::instance().listen(this, [this](const DriveReleases::Release& r) { released(r.address); });
         DriveReleases::instance().takeDelivered();
+        // Sized at opening for the texts of the language shown, not only from its activation on.
+        LoadCaptions(this);
     } catch (const std::exception&) {
         const int e = errno;
         prompter().error(this, QStringLiteral("DIO form init fail!\nGetLastError()=") + QString::number(e) + ':'
@@ -199,9 +205,25 @@ void TDIO_F::closeWindow()
         close();
 }
 
+void TDIO_F::Relabel()
+{
+    if (activated_)
+        fillFunctions();
+    // A state not shown yet is the "Off" the window was built with.
+    auto rename = [](QLabel* st) {
+        const QVariant look = st->property(kLookProperty);
+        st->setText(IoLookText(look.isValid() ? IoLook(look.toInt()) : IoLook::Off));
+    };
+    for (QLabel* st : stDI)
+        rename(st);
+    for (QLabel* st : stDO)
+        rename(st);
+}
+
 void TDIO_F::FormActivate()
 {
     LoadCaptions(this);
+    Relabel();
     bDIOPause = false;
     edJogSpd->setText(QString::number(nJogSpeed));
     std::uint16_t servo = 0;
@@ -250,6 +272,7 @@ void TDIO_F::fillFunctions()
 
 void TDIO_F::showState(QLabel* st, IoLook look)
 {
+    st->setProperty(kLookProperty, int(look));  // the language step names it again
     st->setText(IoLookText(look));
     st->setStyleSheet(colours(IoLookBackground(look), IoLookTextColour(look)));
 }

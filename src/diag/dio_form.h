@@ -37,6 +37,9 @@ public:
 
     // Handlers, public so that the tests reach them as the main window and the user would.
     void FormActivate();
+    // The texts the window builds itself, in the current language: the functions' names and the
+    // states.
+    void Relabel();
     void FormDeactivate();
     void tmr1Timer();
     void ckDIClick(int row);

@@ -39,8 +39,8 @@ bool DoShownOn(std::uint16_t force, std::uint16_t status, int i)
 QString IoLookText(IoLook look)
 {
     switch (look) {
-    case IoLook::On: return QStringLiteral("ON");
-    case IoLook::Off: return QStringLiteral("Off");
+    case IoLook::On: return GetFormMsg(QStringLiteral("DIO_F"), 303, QStringLiteral("ON"));
+    case IoLook::Off: return GetFormMsg(QStringLiteral("DIO_F"), 304, QStringLiteral("Off"));
     case IoLook::NotPolled: return QStringLiteral("- - -");
     case IoLook::PollFailed: return QStringLiteral("-=====-");
     }

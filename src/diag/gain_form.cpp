@@ -86,7 +86,7 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
     try {
         setObjectName(QStringLiteral("Gain_F"));
         auto* activation = new FormActivation(this, [this] { FormActivate(); });
-        activation->setLanguageStep([this] { UpdateComputeButton(); });
+        activation->setLanguageStep([this] { Relabel(); });
         setWindowTitle(QStringLiteral("Auto Controller Computation  for Torv-B "));
         auto* top = new QVBoxLayout(this);
         pgctlMethod = new QTabWidget(this);
@@ -281,10 +281,16 @@ QString TGain_F::msg(int number, const char* def) const { return GetFormMsg(this
 
 torvel::Clock& TGain_F::clock() const { return choices_.clock ? *choices_.clock : torvel::steadyClock(); }
 
+void TGain_F::Relabel()
+{
+    UpdateComputeButton();
+    nameBandwidths();
+}
+
 void TGain_F::FormActivate()
 {
     LoadCaptions(this);
-    UpdateComputeButton();
+    Relabel();
     if (!bOnLine && pgctlMethod->currentIndex() != 0) {
         nGainPage = 0;
         pgctlMethod->setCurrentIndex(0);

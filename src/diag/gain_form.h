@@ -59,6 +59,9 @@ public:
     void tmrWaitTuneOKTimer();
     void pgctlMethodChange(int page);
     void FormActivate();
+    // The texts the window builds itself, in the current language: the Compute button and the
+    // bandwidth list.
+    void Relabel();
     int nGainPage = 0;
 
     // A poll's read of P2-47 (or the run's end) is out on the worker and its answer not yet handled.
@@ -91,6 +94,7 @@ private:
     void ensureManualMode();
     // The on-line page.
     void readOnLineSettings();
+    void nameBandwidths();
     void backToOffLine(const QString& text);
     void ckAssignBWChanged(bool assigned);
     void startTuning();

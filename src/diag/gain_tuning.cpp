@@ -97,7 +97,8 @@ void TGain_F::buildOnLinePage(QWidget* page)
     cbxP2_31 = new QComboBox(page);
     cbxP2_31->setObjectName(QStringLiteral("cbxP2_31"));
     for (int i = 0; i < 16; ++i)
-        cbxP2_31->addItem(QStringLiteral("%1 --> B.W. = %2 Hz").arg(QString::number(i, 16).toUpper()).arg(kBandwidths[i]));
+        cbxP2_31->addItem(QString());
+    nameBandwidths();
     cbxP2_31->setEnabled(false);
     gbP232 = new QGroupBox(QStringLiteral("P2-32"), page);
     gbP232->setObjectName(QStringLiteral("gbP232"));
@@ -118,25 +119,32 @@ void TGain_F::buildOnLinePage(QWidget* page)
     g->addWidget(ckAssignBW, 2, 0, 1, 2);
     g->addWidget(cbxP2_31, 2, 2);
     g->addWidget(gbP232, 3, 0, 1, 3);
+    // The labels are named, so that they take their captions.
     struct Row {
+        const char* captionName;
         const char* caption;
         QLineEdit** ed;
         const char* name;
         const char* text;
+        const char* unitName;
         const char* unit;
     };
     const Row rows[] = {
-        {"Turn :", &edTurn, "edTurn", "2", "Rev   (1~3)"},
-        {"Freq. :", &edFreq, "edFreq", "3", "Hz    (1~10)"},
-        {"Time :", &edTime, "edTime", "10", "sec  (1~60)"},
+        {"lbTurn", "Turn :", &edTurn, "edTurn", "2", "lbTurnUnit", "Rev   (1~3)"},
+        {"lbFreq", "Freq. :", &edFreq, "edFreq", "3", "lbFreqUnit", "Hz    (1~10)"},
+        {"lbTime", "Time :", &edTime, "edTime", "10", "lbTimeUnit", "sec  (1~60)"},
     };
     int r = 4;
     for (const Row& row : rows) {
-        g->addWidget(new QLabel(QString::fromLatin1(row.caption), page), r, 0);
+        auto* caption = new QLabel(QString::fromLatin1(row.caption), page);
+        caption->setObjectName(QLatin1String(row.captionName));
+        g->addWidget(caption, r, 0);
         *row.ed = new QLineEdit(QString::fromLatin1(row.text), page);
         (*row.ed)->setObjectName(QLatin1String(row.name));
         g->addWidget(*row.ed, r, 1);
-        g->addWidget(new QLabel(QString::fromLatin1(row.unit), page), r, 2);
+        auto* unit = new QLabel(QString::fromLatin1(row.unit), page);
+        unit->setObjectName(QLatin1String(row.unitName));
+        g->addWidget(unit, r, 2);
         ++r;
     }
     bbWriteNow = new QPushButton(QStringLiteral("Write Now"), page);
@@ -157,6 +165,12 @@ void TGain_F::buildOnLinePage(QWidget* page)
             return gains();
         },
         [this](const std::vector<std::uint16_t>& words) { gainsArrived(words); });
+}
+
+void TGain_F::nameBandwidths()
+{
+    for (int i = 0; i < cbxP2_31->count() && i < 16; ++i)
+        cbxP2_31->setItemText(i, msg(301, "%1 --> B.W. = %2 Hz").arg(QString::number(i, 16).toUpper()).arg(kBandwidths[i]));
 }
 
 void TGain_F::backToOffLine(const QString& text)

@@ -35,7 +35,6 @@ constexpr int kPauseMs = 10;
 constexpr int kOldSchemeLastVersion = 5;
 const QString kNoModel = QStringLiteral("----");
 const QString kNoValue = QStringLiteral("-----");
-const QString kNoCodesFile = QStringLiteral("DriveCodes.ini missing");
 
 // The motor series of the list, entries 1 to 12: series code, inertia class, frame and power.
 const char* const kMotorSeries[] = {
@@ -76,6 +75,7 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
     cbMoSeries->setEditable(true);
     for (const char* entry : kMotorSeries)
         cbMoSeries->addItem(QString::fromLatin1(entry));
+    cbMoSeries->setItemText(0, GetFormMsg(this, 302, QString::fromLatin1(kMotorSeries[0])));
     sgMotor = grid(gbMotorInf, "sgMotor", 2, kMotorRows);
     auto* help = new QPushButton(QStringLiteral("Help"), this);
     help->setObjectName(QStringLiteral("BitBtn1"));
@@ -101,7 +101,9 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
     });
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
-    activation->setLanguageStep([this] { RelabelTexts(); });
+    activation->setLanguageStep([this] { Relabel(); });
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 int TSysInf_F::SeriesEntryOf(int motorType)
@@ -126,8 +128,8 @@ QString TSysInf_F::DeviceName(std::uint32_t id)
     case 0x00030002: return QStringLiteral("Torvel-B");
     case 0x00030003: return QStringLiteral("Torvel-C");
     case 0x00030800:
-    case 0x00030801: return QStringLiteral("Keypad");
-    default: return QStringLiteral("Unknown Device");
+    case 0x00030801: return GetFormMsg(QStringLiteral("SysInf_F"), 303, QStringLiteral("Keypad"));
+    default: return GetFormMsg(QStringLiteral("SysInf_F"), 300, QStringLiteral("Unknown Device"));
     }
 }
 
@@ -169,21 +171,21 @@ void TSysInf_F::fillPortGrid()
 void TSysInf_F::FormActivate()
 {
     LoadCaptions(this);
-    RelabelTexts();
     DriveFacts facts;
-    if (!readDrive(facts)) {
-        // Without its codes file the drive cannot be asked for its model: say so rather than
-        // call a drive that answered "Un-connected".
-        setCell(sgPort, 1, 5, facts.codesMissing ? kNoCodesFile : GetFormMsg(this, 6, QStringLiteral("Un-connected")));
+    const bool read = readDrive(facts);
+    // Without its codes file the drive cannot be asked for its model: say so rather than call a
+    // drive that answered "Un-connected".
+    device_ = read ? Device::Answered : facts.codesMissing ? Device::CodesMissing : Device::Silent;
+    deviceId_ = facts.id;
+    Relabel();
+    if (read)
+        showModel(facts);
+    else
         for (int r = 1; r <= 3; ++r)
             setCell(sgModelInf, 1, r, kNoModel);
-        return;
-    }
-    setCell(sgPort, 1, 5, DeviceName(facts.id));
-    showModel(facts);
 }
 
-void TSysInf_F::RelabelTexts()
+void TSysInf_F::Relabel()
 {
     fillPortGrid();
     setCell(sgModelInf, 1, 0, GetFormMsg(this, 7, QStringLiteral("Model Information")));
@@ -192,7 +194,16 @@ void TSysInf_F::RelabelTexts()
     setCell(sgModelInf, 0, 3, GetFormMsg(this, 10, QStringLiteral("Motor Model")));
     for (int r = 0; r < kMotorRows; ++r)
         setCell(sgMotor, 0, r, GetSysMsg(QStringLiteral("Motor Inf"), r + 1, kNoValue));
+    cbMoSeries->setItemText(0, GetFormMsg(this, 302, QString::fromLatin1(kMotorSeries[0])));
     fitMotorGrid();
+    switch (device_) {
+    case Device::NotAsked: break;
+    case Device::Answered: setCell(sgPort, 1, 5, DeviceName(deviceId_)); break;
+    case Device::CodesMissing:
+        setCell(sgPort, 1, 5, GetFormMsg(this, 301, QStringLiteral("DriveCodes.ini missing")));
+        break;
+    case Device::Silent: setCell(sgPort, 1, 5, GetFormMsg(this, 6, QStringLiteral("Un-connected"))); break;
+    }
 }
 
 bool TSysInf_F::readDrive(DriveFacts& facts)

@@ -22,6 +22,9 @@ public:
     QSize sizeHint() const override { return QSize(753, 566).expandedTo(minimumSizeHint()); }
 
     void FormActivate();
+    // The texts the window builds itself, in the current language: the grids' labels, the device
+    // found at the last activation, the motor labels and the list's first entry.
+    void Relabel();
     void cbMoSeriesChange();
     void SelectMotorSeries(int motorType);
 
@@ -58,12 +61,14 @@ private:
     bool readDrive(DriveFacts& facts);
     bool readModel(DriveFacts& facts);
     void fillPortGrid();
-    // The grids' headings and labels in the current language; the drive's values stay.
-    void RelabelTexts();
     void showModel(const DriveFacts& facts);
     void setCell(QTableWidget* grid, int col, int row, const QString& text);
     void fitMotorGrid();
 
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
+    // What the last activation found on the line.
+    enum class Device { NotAsked, Answered, CodesMissing, Silent };
+    Device device_ = Device::NotAsked;
+    std::uint32_t deviceId_ = 0;
 };

@@ -117,6 +117,10 @@ QString TScopeFFT_F::msg(int number, const char* def) const { return GetFormMsg(
 
 void TScopeFFT_F::FormActivate()
 {
+    const QString caption = windowTitle();
+    LoadCaptions(this);
+    setWindowTitle(caption);  // the caption names the points shown, not the language's text
+    // After the captions, which gave each tool button its caption as its hint.
     const std::pair<QToolButton*, std::pair<int, const char*>> hints[] = {
         {tbFFTshowAll, {103, "Show All Screen"}}, {tbFFTzoomIn, {104, "Zoom in"}},
         {tbFFTzoomOut, {105, "Zoom out"}},        {tbFFTprivous, {106, "Privous Screen"}},
@@ -125,9 +129,6 @@ void TScopeFFT_F::FormActivate()
     };
     for (const auto& [b, text] : hints)
         b->setToolTip(msg(text.first, text.second));
-    const QString caption = windowTitle();
-    LoadCaptions(this);
-    setWindowTitle(caption);  // the caption names the points shown, not the language's text
 }
 
 bool TScopeFFT_F::PrepareBuffers(std::int32_t selection)
@@ -188,7 +189,7 @@ void TScopeFFT_F::ComputeAndDrawAll()
     DrawFrame();
     FindRange(0, nFFTBins - 1);
     DrawSpectrum(0, nFFTBins - 1, view_.top, view_.bottom);
-    setWindowTitle(QStringLiteral("FFT : %1 Pts.").arg(nFFTBins));
+    setWindowTitle(msg(300, "FFT : %1 Pts.").arg(nFFTBins));
 }
 
 void TScopeFFT_F::ShowSpectrum()
@@ -407,7 +408,8 @@ void TScopeFFT_F::imgFFTMouseUp(QPoint at)
 
 void TScopeFFT_F::muSaveFileBmpClick()
 {
-    QString path = prompter().saveFileName(this, QString(), QString(), QStringLiteral("Bit Map File [ *.bmp ] (*.bmp *.BMP)"));
+    QString path = prompter().saveFileName(this, msg(1, "Write BMP file"), QString(),
+                                           msg(301, "Bit Map File [ *.bmp ]") + QStringLiteral(" (*.bmp *.BMP)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))

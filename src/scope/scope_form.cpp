@@ -54,7 +54,7 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
 {
     setObjectName(QStringLiteral("Scope_F"));
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
-    activation->setLanguageStep([this] { RelabelTexts(); });
+    activation->setLanguageStep([this] { Relabel(); });
     setWindowTitle(QStringLiteral("Data Scope"));
     sScpCaption = windowTitle();
     askText = [this](const QString& caption, const QString& prompt, const QString& def) {
@@ -88,6 +88,8 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     startDelay_ = new QTimer(this);
     startDelay_->setSingleShot(true);
     connect(startDelay_, &QTimer::timeout, this, [this] { FinishDeferredStart(); });
+    // Sized at opening for the texts of the language shown, not only from its activation on.
+    LoadCaptions(this);
 }
 
 TScope_F::~TScope_F()
@@ -129,7 +131,7 @@ void TScope_F::buildControls()
         row->addWidget(label);
         row->addWidget(box);
     }
-    bbRun = new QPushButton(QStringLiteral("Run"), this);
+    bbRun = new QPushButton(msg(300, "Run"), this);
     bbRun->setObjectName(QStringLiteral("bbRun"));
     connect(bbRun, &QPushButton::clicked, this, [this] { bbRunClick(); });
     stState = new QLabel(this);
@@ -286,23 +288,25 @@ QWidget* TScope_F::buildReadouts()
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(4, 0, 0, 0);
     lay->setSpacing(2);
-    auto readout = [&](QLabel*& l, const char* name, const char* caption) {
+    // Each readout's name is a label of its own, named so that it takes its caption.
+    auto readout = [&](QLabel*& l, const char* name, const char* captionName, const char* caption) {
         l = new QLabel(panel);
         l->setObjectName(QString::fromLatin1(name));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(120);
         auto* cap = new QLabel(QString::fromLatin1(caption), panel);
+        cap->setObjectName(QString::fromLatin1(captionName));
         lay->addWidget(cap);
         lay->addWidget(l);
     };
-    readout(stData1, "stData1", "CH 1");
-    readout(stData2, "stData2", "CH 2");
-    readout(stTime, "stTime", "Time (sec)");
-    readout(StaticText1, "StaticText1", "Reference (sec)");
-    readout(stInterval, "stInterval", "Interval (sec)");
-    readout(stR1, "stR1", "CH 1 relative");
-    readout(stR2, "stR2", "CH 2 relative");
+    readout(stData1, "stData1", "lbData1", "CH 1");
+    readout(stData2, "stData2", "lbData2", "CH 2");
+    readout(stTime, "stTime", "lbTime", "Time (sec)");
+    readout(StaticText1, "StaticText1", "lbReference", "Reference (sec)");
+    readout(stInterval, "stInterval", "lbInterval", "Interval (sec)");
+    readout(stR1, "stR1", "lbR1", "CH 1 relative");
+    readout(stR2, "stR2", "lbR2", "CH 2 relative");
     // Bit k of the DO row sits under bit k of the DI row: fixed columns from the left.
     const int bitWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
     const int dioWidth = fontMetrics().horizontalAdvance(QStringLiteral("DIO "));
@@ -346,6 +350,7 @@ QWidget* TScope_F::buildReadouts()
         g->addWidget(*l);
     }
     auto* close = new QPushButton(QStringLiteral("Close"), GroupBox3);
+    close->setObjectName(QStringLiteral("bbCloseView"));
     connect(close, &QPushButton::clicked, GroupBox3, &QWidget::hide);
     g->addWidget(close);
     GroupBox3->hide();
@@ -366,7 +371,7 @@ bool TScope_F::event(QEvent* e)
 
 void TScope_F::FormActivate()
 {
-    RelabelTexts();
+    Relabel();
     const bool dbg = GodMode.Is_DbgScope();
     muToggleDataDisplay->setVisible(dbg);
     strgdDebugSCP->setVisible(dbg);
@@ -386,7 +391,7 @@ void TScope_F::FormActivate()
     imgScope->update();
 }
 
-void TScope_F::RelabelTexts()
+void TScope_F::Relabel()
 {
     if (captionShowsFile_)
         setWindowTitle(sScpCaption);  // the language's caption replaces it, or it stays as it was
@@ -394,6 +399,7 @@ void TScope_F::RelabelTexts()
     sScpCaption = windowTitle();
     if (captionShowsFile_)
         setWindowTitle(sScpCaption + QStringLiteral(" : ") + sScpFileName);
+    // The captions gave each tool button its caption as its hint: the hints are the window's own.
     const std::pair<QToolButton*, std::pair<int, const char*>> hints[] = {
         {tbOpen, {101, "Open a SCP file"}},    {tbSave, {102, "Save as a SCP file"}},
         {tbShowALL, {103, "Show All Screen"}}, {tbZoomIn, {104, "Zoom in"}},
@@ -408,6 +414,17 @@ void TScope_F::RelabelTexts()
     if (nLangFilled != nLangSW) {
         fillStandardLists();
         nLangFilled = nLangSW;
+    }
+    showRunCaption();
+    showViewBounds();
+    if (!imgScope->toolTip().isEmpty())
+        showPointerHint();
+    gViewHistory.BuildMenu();
+    drawValueAxis(float(gView.min), float(gView.max));  // the axis names its values
+    imgScope->update();
+    if (legendShown_ && state_ == RunState::Idle) {
+        drawLegend();
+        imgScope->update();
     }
 }
 

@@ -65,6 +65,9 @@ public:
 
     // Commands, public for the menus, keys and tests.
     void FormActivate();
+    // Every text the window builds itself, in the current language: captions, hints, channel
+    // names, the Run button, the view's bounds and history, the legend.
+    void Relabel();
     void bbRunClick();
     void tbClearClick();
     void tbSecBuffClick();
@@ -155,9 +158,6 @@ private:
     void addKey(const char* name, const QKeySequence& key, void (TScope_F::*handler)());
     QString msg(int number, const char* def) const;
     void fillStandardLists();
-    // The captions (the file shown stays in the title), the tool hints and the channel lists in the
-    // current language; the channels chosen stay.
-    void RelabelTexts();
     // Fills channel ch's list with the extended (ext) or the standard names, each entry carrying
     // the catalogue entry it names.
     void fillChannelList(int ch, bool ext);
@@ -178,6 +178,7 @@ private:
     void liveDisplay(int n);
     void fillDebugRow(const QString& block);
     void setState(RunState s);
+    void showRunCaption();
     void showDigitalRow(int ch);
     void takeFileChannel(int ch, const SSCP_CHITEM& item, const std::vector<std::int16_t>& samples,
                          bool current);
@@ -193,6 +194,9 @@ private:
     void drawTimeAxis(float left, float right);
     void drawValueAxis(float lo, float hi);
     void drawLegend();
+    void showViewBounds();
+    // The plot's hint: the time and values under the pointer.
+    void showPointerHint();
     void showView(const ScopeView& v, bool push);
     void shift(ShiftDir dir);
     void updateRelative();
@@ -213,6 +217,7 @@ private:
     int nDbgRow = 0;
     QString sScpCaption;
     bool captionShowsFile_ = false;
+    bool legendShown_ = false;  // the picture shows the legend (a clear removes it)
     QTimer* startDelay_;
     class QHBoxLayout* plotRow_ = nullptr;
     // Mouse state.

@@ -25,11 +25,20 @@
 
 namespace {
 
-const QString kScpOpenFilter = QStringLiteral("Scope File [ *.scp ] (*.scp)");
+QString scopeText(int number, const char* def)
+{
+    return GetFormMsg(QStringLiteral("Scope_F"), number, QString::fromLatin1(def));
+}
+
+// The file dialogs' entries, named in the language shown.
+QString scpOpenFilter() { return scopeText(315, "Scope File [ *.scp ]") + QStringLiteral(" (*.scp)"); }
 // The workbook is written as .xlsx: its entry lists those files as well as the old .xls ones.
-const QString kExcelFilter = QStringLiteral("Excel File [*.xls] (*.xls *.xlsx)");
-const QString kScpSaveFilter =
-    QStringLiteral("Scope File [ *.scp ] (*.scp);;") + kExcelFilter + QStringLiteral(";;ALL [*.*]  (*)");
+QString excelFilter() { return scopeText(316, "Excel File [*.xls]") + QStringLiteral(" (*.xls *.xlsx)"); }
+QString scpSaveFilter()
+{
+    return scpOpenFilter() + QStringLiteral(";;") + excelFilter() + QStringLiteral(";;") + scopeText(317, "ALL [*.*]") +
+           QStringLiteral("  (*)");
+}
 const QString kBoxTitle = QStringLiteral("Torv-B S/W");
 
 QString extensionOf(const QString& path)
@@ -47,7 +56,7 @@ QString withChosenExtension(const QString& path, const QString& chosenFilter)
         return path;
     // Compared by the entry's name: a platform dialog may hand back the patterns written its way.
     const auto name = [](const QString& entry) { return entry.section(QStringLiteral(" ("), 0, 0); };
-    const bool workbook = name(chosenFilter) == name(kExcelFilter);
+    const bool workbook = name(chosenFilter) == name(excelFilter());
     return path + (workbook ? QStringLiteral(".xlsx") : QStringLiteral(".scp"));
 }
 
@@ -66,7 +75,8 @@ void TScope_F::tbOpenClick()
 {
     if (ScopeRunning == 1)
         return;
-    const QString path = prompter().openFileName(this, QString(), QFileInfo(sScpFileName).path(), kScpOpenFilter);
+    const QString path =
+        prompter().openFileName(this, msg(101, "Open a SCP file"), QFileInfo(sScpFileName).path(), scpOpenFilter());
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
@@ -181,8 +191,8 @@ void TScope_F::tbSaveClick()
         return;
     }
     QString chosenFilter;
-    QString path = prompter().saveFileNameAndFilter(this, QString(), QFileInfo(sScpFileName).path(), kScpSaveFilter,
-                                                    &chosenFilter);
+    QString path = prompter().saveFileNameAndFilter(this, msg(102, "Save as a SCP file"), QFileInfo(sScpFileName).path(),
+                                                    scpSaveFilter(), &chosenFilter);
     if (path.isEmpty())
         return;
     path = withChosenExtension(path, chosenFilter);
@@ -273,7 +283,7 @@ bool TScope_F::SaveScpExcel(const QString& path)
     const QString target = extensionOf(path) == QStringLiteral(".xls") ? path + QLatin1Char('x') : path;
     QString error;
     if (!WriteScopeWorkbook(target, recording(), &error)) {
-        sErrMsg = QStringLiteral("Save Scope Data as Excel File Failed!\n\n") + error;
+        sErrMsg = msg(307, "Save Scope Data as Excel File Failed!") + QStringLiteral("\n\n") + error;
         return false;
     }
     return true;
@@ -291,7 +301,8 @@ void TScope_F::actSaveDataTxtExecute()
     title.remove(QLatin1Char('&'));
     while (title.endsWith(QLatin1Char('.')) || title.endsWith(QLatin1Char(' ')))
         title.chop(1);
-    QString path = prompter().saveFileName(this, title, offered, QStringLiteral("*.txt (*.txt);;ALL (*)"));
+    QString path = prompter().saveFileName(this, title, offered, QStringLiteral("*.txt (*.txt);;") + msg(319, "ALL") +
+                                                                     QStringLiteral(" (*)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
@@ -301,18 +312,20 @@ void TScope_F::actSaveDataTxtExecute()
         return;
     QString error;
     if (!office::saveFileAtomically(path, ScopeTextExport(recording()), &error))
-        prompter().error(this, QStringLiteral("Can't Open for writing file !") + QStringLiteral("\n\n") + error);
+        prompter().error(this, msg(308, "Can't Open for writing file !") + QStringLiteral("\n\n") + error);
 }
 
 void TScope_F::actSaveBMPExecute()
 {
-    QString path = prompter().saveFileName(this, QString(), QString(), QStringLiteral("Bit Map File [ *.bmp ] (*.bmp)"));
+    // The title of the box is a text of its own: message 1 of the window names a failed save.
+    const QString title = msg(309, "Write BMP file");
+    QString path =
+        prompter().saveFileName(this, title, QString(), msg(318, "Bit Map File [ *.bmp ]") + QStringLiteral(" (*.bmp)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
         path += QStringLiteral(".bmp");
-    if (QFileInfo::exists(path) &&
-        !prompter().askYesNo(this, msg(0, "File Existed,Overwrite it ?"), msg(1, "Write BMP file")))
+    if (QFileInfo::exists(path) && !prompter().askYesNo(this, msg(0, "File Existed,Overwrite it ?"), title))
         return;
     QString error;
     if (!WritePlotBitmap(path, imgScope->canvas(), &error))

@@ -77,7 +77,7 @@ void TScope_F::startRun()
         prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
         return;
     }
-    bbRun->setText(QStringLiteral("Stop"));
+    bbRun->setText(msg(301, "Stop"));
     QToolTip::hideText();
     if (GodMode.Is_DbgScope()) {
         const auto word = std::uint16_t((chosenItem(ScopeCh[0]).Get_ID() << 8) + chosenItem(ScopeCh[1]).Get_ID());
@@ -135,7 +135,7 @@ void TScope_F::beginAcquisition()
     gView.start = 0;
     gView.end = blocks * kSamplesPerBlock - 1;
     calculateScales();
-    edTitle->setText(QStringLiteral("Note : "));
+    edTitle->setText(msg(320, "Note :") + QLatin1Char(' '));
     drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
     drawValueAxis(float(gView.min), float(gView.max));
     ScopeRunSetup setup;
@@ -157,12 +157,15 @@ std::int64_t TScope_F::FramesReceived() const { return thread_ ? thread_->Frames
 void TScope_F::setState(RunState s)
 {
     state_ = s;
-    if (s == RunState::Idle) {
-        bbRun->setText(QStringLiteral("Run"));
+    if (s == RunState::Idle)
         setStateLamp(kTeal);
-    } else if (s == RunState::Running || s == RunState::Waiting) {
-        bbRun->setText(QStringLiteral("Stop"));
-    }
+    showRunCaption();
+}
+
+void TScope_F::showRunCaption()
+{
+    // Waiting, running or stopping, the button reads Stop until the run has ended.
+    bbRun->setText(state_ == RunState::Idle ? msg(300, "Run") : msg(301, "Stop"));
 }
 
 void TScope_F::onScopeData(int w, qintptr l, const QString& text)
@@ -177,7 +180,7 @@ void TScope_F::onScopeData(int w, qintptr l, const QString& text)
     case TScpThread::kStreamError: {
         setStateLamp(Qt::red);
         // The link's texts run over several lines; the panel has one.
-        const QString line = QStringLiteral("Error Type:%1=>%2").arg(l).arg(text.simplified());
+        const QString line = msg(302, "Error Type:%1=>%2").arg(l).arg(text.simplified());
         statusPanel1->setText(line);
         statusPanel1->setToolTip(line);
         break;

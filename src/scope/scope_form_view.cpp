@@ -50,6 +50,7 @@ void TScope_F::clearPlot()
     p.fillRect(imgScope->canvas().rect(), kOutside);
     p.fillRect(QRect(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight), kNavy);
     imgScope->clearMarks();
+    legendShown_ = false;
 }
 
 void TScope_F::DrawDSPData()
@@ -79,14 +80,25 @@ void TScope_F::DrawDSPData()
     }
     imgScope->clearMarks();
     drawLegend();
-    Label3->setText(QStringLiteral("Max:%1").arg(gView.max));
-    Label4->setText(QStringLiteral("Min:%1").arg(gView.min));
-    Label5->setText(QStringLiteral("start:%1").arg(gView.start));
-    Label6->setText(QStringLiteral("end:%1").arg(gView.end));
+    showViewBounds();
     const int blocks = ScopeBlocks();
     drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
     drawValueAxis(float(gView.min), float(gView.max));
     imgScope->update();
+}
+
+void TScope_F::showPointerHint()
+{
+    imgScope->setToolTip(msg(323, "Time=") + stTime->text() + QStringLiteral("\n Ch1=") + stData1->text() +
+                         QStringLiteral(" \n Ch2=") + stData2->text());
+}
+
+void TScope_F::showViewBounds()
+{
+    Label3->setText(msg(311, "Max:%1").arg(gView.max));
+    Label4->setText(msg(312, "Min:%1").arg(gView.min));
+    Label5->setText(msg(313, "start:%1").arg(gView.start));
+    Label6->setText(msg(314, "end:%1").arg(gView.end));
 }
 
 void TScope_F::drawTimeAxis(float left, float right)
@@ -136,7 +148,7 @@ void TScope_F::drawValueAxis(float lo, float hi)
         p.drawText(15, y + 2 + ascent, sYAxisText2[i]);
     }
     p.setPen(QColor(120, 170, 255));
-    p.drawText(110, 5 + ascent, QStringLiteral("(value)"));
+    p.drawText(110, 5 + ascent, msg(324, "(value)"));
 }
 
 QString TScope_F::legendText(int ch) const
@@ -144,7 +156,7 @@ QString TScope_F::legendText(int ch) const
     const ScopeChannel& c = ScopeCh[std::size_t(ch)];
     QString t = QStringLiteral("CH %1 : ").arg(ch + 1) + c.sChName;
     if (c.recordsAssignedAddress())
-        t += QStringLiteral(" Value=") + QString::asprintf("%hd", std::int16_t(c.nChAddrData));
+        t += QLatin1Char(' ') + msg(303, "Value=") + QString::asprintf("%hd", std::int16_t(c.nChAddrData));
     return t;
 }
 
@@ -165,6 +177,7 @@ void TScope_F::drawLegend()
     const int second = std::max(kLegendLeft2, kLegendLeft1 + p.fontMetrics().horizontalAdvance(first) + kLegendGap);
     p.setPen(kPen[1]);
     p.drawText(second, kLegendTop + ascent, legendText(1));
+    legendShown_ = true;
 }
 
 void TScope_F::showView(const ScopeView& v, bool push)
@@ -272,11 +285,9 @@ void TScope_F::imgScopeMouseMove(QPoint at)
     stData2->setText(printed(ScopeCh[1].sChFormat, s2 * ScopeCh[1].dChScale));
     stTime->setText(QString::asprintf("%8.04f", TimeOfPosition(pointerPos_, ScopeBlocks())));
     updateRelative();
-    const QString hint = QStringLiteral("Time=") + stTime->text() + QStringLiteral("\n Ch1=") + stData1->text() +
-                         QStringLiteral(" \n Ch2=") + stData2->text();
-    imgScope->setToolTip(hint);
+    showPointerHint();
     if (imgScope->isVisible())
-        QToolTip::showText(imgScope->mapToGlobal(at), hint, imgScope);
+        QToolTip::showText(imgScope->mapToGlobal(at), imgScope->toolTip(), imgScope);
     const std::int16_t samples[] = {s1, s2};
     for (int ch = 0; ch < 2; ++ch) {
         const int bits = DigitalStatusBits(ScopeCh[std::size_t(ch)].bChExtData, ScopeCh[std::size_t(ch)].nChID);
@@ -395,7 +406,18 @@ bool TScope_F::channelsChosen() const
 
 void TScope_F::fillStandardLists()
 {
+    std::vector<QString> before;
+    for (const CMonItem& item : StdMonItem)
+        before.push_back(item.Get_Name());
     TranslateStdMonItems();
+    // A channel named by the catalogue takes the new name with it, so the legend, the printout and
+    // the next save name it in the language shown; a name read from a file that the catalogue did
+    // not give stays as the file has it.
+    for (ScopeChannel& c : ScopeCh) {
+        const int row = c.bChExtData ? -1 : FindMonItem(false, c.nChID);
+        if (row >= 0 && c.sChName == before[std::size_t(row)])
+            c.sChName = StdMonItem[std::size_t(row)].Get_Name();
+    }
     // A new window starts on the first two signals; a language switch renames the entries and keeps
     // the channels in use, which the plot and the legend still show.
     const bool fresh = nLangFilled < 0;
@@ -463,13 +485,13 @@ void TScope_F::chooseEntry(int ch, ChannelEntry entry)
         c.bAssignAddr = false;
         return;
     }
-    const QString answer = askText ? askText(QStringLiteral("Enter Assigned Address"), QStringLiteral("Value"), QStringLiteral("0"))
-                                   : QStringLiteral("0");
+    const QString answer =
+        askText ? askText(msg(304, "Enter Assigned Address"), msg(305, "Value"), QStringLiteral("0")) : QStringLiteral("0");
     bool ok = false;
     const QString t = answer.trimmed();
     const qlonglong v = t.startsWith(QLatin1Char('$')) ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
     if (!ok || v < INT32_MIN || v > INT32_MAX) {
-        prompter().error(this, QStringLiteral("'%1' is not a valid integer value").arg(answer));
+        prompter().error(this, msg(306, "'%1' is not a valid integer value").arg(answer));
         return;  // the row stays chosen; the earlier address stays with it
     }
     c.nAssignAddr = std::uint16_t(v & 0xFFFF);

@@ -1,6 +1,7 @@
 #include "scope_frames.h"
 
 #include "queue_short.h"
+#include "text_services.h"
 
 namespace {
 
@@ -86,9 +87,12 @@ void ScopeFrameParser::store(const std::uint8_t* frame)
 
 QString FrameFaultText(const ScopeFrameParser::Result& r)
 {
-    QString t = QStringLiteral("Scope frame error:");
+    // The scope thread's texts: the text is made on the thread and shown by the window.
+    QString t = GetMsg(QStringLiteral("ScpThread"), 300, QStringLiteral("Scope frame error:"));
     if (r.badChecksums > 0)
-        t += QStringLiteral(" %1 frame(s) with a wrong checksum,").arg(r.badChecksums);
-    t += QStringLiteral(" %1 byte(s) out of step skipped").arg(r.bytesSkipped);
+        t += QLatin1Char(' ') +
+             GetMsg(QStringLiteral("ScpThread"), 301, QStringLiteral("%1 frame(s) with a wrong checksum,")).arg(r.badChecksums);
+    t += QLatin1Char(' ') +
+         GetMsg(QStringLiteral("ScpThread"), 302, QStringLiteral("%1 byte(s) out of step skipped")).arg(r.bytesSkipped);
     return t;
 }

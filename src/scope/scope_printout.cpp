@@ -7,6 +7,7 @@
 
 #include "queue_short.h"
 #include "scope_globals.h"
+#include "text_services.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ QString ScopePrintLabel(int ch)
     const ScopeChannel& c = ScopeCh[std::size_t(ch)];
     QString text = QStringLiteral("CH %1 : ").arg(ch + 1) + c.sChName;
     if (c.recordsAssignedAddress())
-        text += QStringLiteral(" Value=") + QString::number(std::int16_t(c.nChAddrData));
+        text += QLatin1Char(' ') + GetFormMsg(QStringLiteral("Scope_F"), 303, QStringLiteral("Value=")) +
+                QString::number(std::int16_t(c.nChAddrData));
     return text;
 }
 

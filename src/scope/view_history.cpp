@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QVariant>
 
+#include "text_services.h"
+
 void CViewHistory::SetMenu(QMenu* menu, std::function<void(const ScopeView&)> onPick)
 {
     menu_ = menu;
@@ -43,7 +45,8 @@ void CViewHistory::BuildMenu()
     for (int k = 1; k <= Count(); ++k) {
         const int slot = (tail + kSlots - k) % kSlots;
         const ScopeView v = ring[std::size_t(slot)];
-        QAction* a = menu_->addAction(QStringLiteral("[%1] Max=%2 Min=%3 start=%4 end=%5")
+        // Each window names its entries in its own section of the messages.
+        QAction* a = menu_->addAction(GetFormMsg(menu_->parent(), 310, QStringLiteral("[%1] Max=%2 Min=%3 start=%4 end=%5"))
                                           .arg(slot).arg(v.max).arg(v.min).arg(v.start).arg(v.end));
         a->setData(QVariantList{v.start, v.end, v.max, v.min});
         QObject::connect(a, &QAction::triggered, menu_, [this, a] {

@@ -134,8 +134,9 @@ TEST_F(LanguageSwitch, ReachesEveryOpenWindowAtOnce)
         QWidget* w = openFromMenu(p.action, p.kind);
         ASSERT_NE(w, nullptr) << p.action << shownTexts();
         forms[p.kind] = w;
-        if (p.kind == ChildKind::Para)
+        if (p.kind == ChildKind::Para) {
             ASSERT_TRUE(SpinUntil([&] { return editorIdle(static_cast<TParaList_F*>(w)); })) << shownTexts();
+        }
     }
     auto* editor = static_cast<TParaList_F*>(forms.at(ChildKind::Para));
     std::map<ChildKind, std::vector<std::string>> english;

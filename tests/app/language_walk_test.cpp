@@ -40,7 +40,10 @@
 #include <string>
 
 #include "about_form.h"
+#include "alarm_form.h"
+#include "analog_zero_form.h"
 #include "chm_archive.h"
+#include "dio_form.h"
 #include "help_file_builder.h"
 #include "help_pages.h"
 #include "help_window.h"
@@ -52,12 +55,14 @@
 #include "para_list_form.h"
 #include "para_thread.h"
 #include "para_wizard_form.h"
+#include "queue_short.h"
+#include "scope_form.h"
+#include "scope_plot.h"
 #include "para_workspace.h"
 #include "setting_form.h"
 #include "start_up.h"
 #include "text_services.h"
 #include "torvel_comm.h"
-#include "untranslated_windows.h"
 
 namespace {
 
@@ -73,6 +78,8 @@ const std::set<QString> kSameInEveryLanguage = {
     QStringLiteral("XX"),    QStringLiteral("MBT"),   QStringLiteral("OA"),      QStringLiteral("OB"),
     QStringLiteral("pulse"), QStringLiteral("rev"),   QStringLiteral("ATTR"),    QStringLiteral("TorvelA"),
     QStringLiteral("TorvelB"), QStringLiteral("DATA"),
+    // The scope's channels and spectrum, the tuning's decibels, the motor series.
+    QStringLiteral("CH"),    QStringLiteral("FFT"),   QStringLiteral("dB"),      QStringLiteral("TVM"),
 };
 
 bool isIdeograph(QChar c)
@@ -438,21 +445,51 @@ void LanguageWalk::walk()
             EXPECT_EQ(failure, QString());
         }
         main->actions.at(QStringLiteral("tbTopic"))->trigger();
-        if (HelpFileBuilder::available())
+        if (HelpFileBuilder::available()) {
             EXPECT_TRUE(SpinUntil([] { return HelpWindow::instance()->isVisible(); }, 5000)) << shownTexts();
+        }
         SpinFor(50);
         if (HelpWindow::instance()->isVisible())
             look(HelpWindow::instance());
         HelpWindow::destroyInstance();
     });
 
-    child(QStringLiteral("Scope_F"), "muScope", ChildKind::Scope);
-    child(QStringLiteral("Gain_F"), "muGain", ChildKind::Gain);
-    child(QStringLiteral("DIO_F"), "muDIO", ChildKind::DIO);
+    // The scope runs a moment, is stopped and zoomed; its readouts and the pointer's hint show.
+    child(QStringLiteral("Scope_F"), "muScope", ChildKind::Scope, [&](QWidget* w) {
+        auto* scope = static_cast<TScope_F*>(w);
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        if (scope->state() == TScope_F::RunState::Waiting)
+            scope->FinishDeferredStart();
+        EXPECT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 20; })) << shownTexts();
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        EXPECT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; })) << shownTexts();
+        scope->ZoomInExecute();
+        scope->GroupBox3->show();
+        QTest::mouseMove(scope->plot(), QPoint(500, 200));
+        check(scope->plot(), QStringLiteral("hint"), scope->plot()->toolTip());
+    });
+    // The tuning window's on-line page with the bandwidth taken from P2-31.
+    child(QStringLiteral("Gain_F"), "muGain", ChildKind::Gain, [&](QWidget* w) {
+        w->findChild<QTabWidget*>(QStringLiteral("pgctlMethod"))->setCurrentIndex(1);
+        w->findChild<QRadioButton*>(QStringLiteral("ckAssignBW"))->click();
+    });
+    // The I/O window once it shows the drive's states.
+    child(QStringLiteral("DIO_F"), "muDIO", ChildKind::DIO, [&](QWidget* w) {
+        EXPECT_TRUE(SpinUntil([&] { return static_cast<TDIO_F*>(w)->pollsShown() > 0; })) << shownTexts();
+    });
     child(QStringLiteral("MonState_F"), "muMon", ChildKind::Mon);
-    child(QStringLiteral("AnalogZero_F"), "muAnalog", ChildKind::Analog);
+    child(QStringLiteral("AnalogZero_F"), "muAnalog", ChildKind::Analog,
+          [&](QWidget* w) { static_cast<TAnalogZero_F*>(w)->bbSpeed->click(); });
     child(QStringLiteral("SysInf_F"), "tbSysInf", ChildKind::SysInf);
-    child(QStringLiteral("Alarm_f"), "tbAlarm", ChildKind::Alarm);
+    // The alarm window over a drive in alarm, then its history.
+    drive.diag().raiseAlarm(13);
+    child(QStringLiteral("Alarm_f"), "tbAlarm", ChildKind::Alarm, [&](QWidget* w) {
+        auto* alarm = static_cast<TAlarm_f*>(w);
+        EXPECT_FALSE(alarm->StaticText5->text().isEmpty()) << shownTexts();
+        look(alarm);
+        alarm->PageControl1->setCurrentIndex(1);
+        SpinFor(20);
+    });
     // The editor reads the drive.
     child(QStringLiteral("ParaList_F"), "tbPara", ChildKind::Para, [&](QWidget* w) {
         auto* editor = static_cast<TParaList_F*>(w);
@@ -517,23 +554,13 @@ bool LanguageWalk::editorIdle(TParaList_F* editor)
 
 std::string LanguageWalk::report() const
 {
-    const auto& untranslated = WindowsStillUntranslated();
     std::string failures;
     for (const auto& [window, misses] : misses_) {
-        const bool expected = untranslated.count(window) > 0;
-        if (expected && misses.empty() && lang_ != 0) {
-            failures += window.toStdString() + ": every text in this language now; take it off WindowsStillUntranslated()\n";
-            continue;
-        }
         if (misses.empty())
             continue;
-        std::string list;
+        failures += window.toStdString() + ":\n";
         for (const std::string& m : misses)
-            list += "    " + m + "\n";
-        if (expected)
-            std::printf("still untranslated, %s (language %d):\n%s", window.toStdString().c_str(), lang_, list.c_str());
-        else
-            failures += window.toStdString() + ":\n" + list;
+            failures += "    " + m + "\n";
     }
     return failures;
 }

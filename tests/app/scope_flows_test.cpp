@@ -38,6 +38,7 @@
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
+#include "text_services.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ struct ScopeFlows : ProgramFixture {
         main->actions[action]->trigger();
         pick(scope);
         SpinFor(50);
+    }
+    // The box that tells a save went well, in the language shown.
+    static QString savedOk(const QString& file)
+    {
+        return GetFormMsg(QStringLiteral("Scope_F"), 7, QStringLiteral("Scope Data File Save OK !")) + '\n' + file;
     }
     // A file of the older layout (code 0x6527, version 2): two channels of two samples each.
     QString olderFile(const QString& name)
@@ -350,7 +356,7 @@ TEST_F(ScopeFlows, OlderFileSavedNamesTheChannelShownAfterALanguageSwitch)
 
     const QString saved = path("upgraded.scp");
     saveAs(saved);
-    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + saved);
+    ASSERT_EQ(prompts.lastText(), savedOk(saved));
     const CFileObj f(saved);
     ASSERT_TRUE(f.bInitOk) << sErrMsg.get().toStdString();
     EXPECT_EQ(f.pChItem[0].idx, 40);
@@ -377,9 +383,12 @@ TEST_F(ScopeFlows, RecordingKeepsItsChannelWhenTheListsChange)
     scope->askText = [](const QString&, const QString&, const QString&) { return QStringLiteral("$1234"); };
     chooseChannel(0, 0, true);  // "Assign Address ..."
     runFor(3);
-    const QString recorded = "CH 1 : Assign Address ... Value=4660";
-    ASSERT_EQ(scope->legendText(0), recorded);
+    ASSERT_EQ(scope->legendText(0), "CH 1 : Assign Address ... Value=4660");
     switchLanguage("muLagBig5");
+    // The address's label is the language's; the channel and the address are the recording's.
+    const QString recorded =
+        "CH 1 : Assign Address ... " + GetFormMsg(QStringLiteral("Scope_F"), 303, QStringLiteral("Value=")) + "4660";
+    ASSERT_NE(recorded, "CH 1 : Assign Address ... Value=4660");
     chooseChannel(0, 3, false);  // the next run's channel, not yet streamed
     EXPECT_EQ(scope->legendText(0), recorded);
     EXPECT_TRUE(printedText().contains(recorded));
@@ -391,7 +400,7 @@ TEST_F(ScopeFlows, RecordingKeepsItsChannelWhenTheListsChange)
 
     const QString book = path("book.xlsx");
     saveAs(book, "Excel File [*.xls] (*.xls *.xlsx)");
-    ASSERT_EQ(prompts.lastText(), "Scope Data File Save OK !\n" + book);
+    ASSERT_EQ(prompts.lastText(), savedOk(book));
     const auto read = office::readXlsx(book);
     ASSERT_TRUE(read) << read.error.toStdString();
     const auto* header = read.content->sheet(QStringLiteral("Scp Header Information"));

@@ -31,6 +31,7 @@
 
 #include "demo_drive.h"
 #include "about_form.h"
+#include "alarm_form.h"
 #include "gain_form.h"
 #include "main_god_form.h"
 #include "para_kpd_dialogs.h"
@@ -399,19 +400,12 @@ TEST_F(WindowLayout, TuningWindowShowsTheAssignedBandwidthChoicesAtItsOpeningSiz
 // activation on.
 TEST_F(WindowLayout, TuningWindowShowsItsCaptionsFromTheStart)
 {
-    QFile captions(path(QStringLiteral("Caption.ini")));
-    ASSERT_TRUE(captions.open(QIODevice::Append));
-    captions.write("[Gain_F]\r\nCap.1=\xe4\xbc\xba\xe6\x9c\x8d\xe8\xaa\xbf\xe6\xa9\x9f\r\n"
-                   "bbUpload.Cap.1=\xe4\xb8\x8a\xe5\x82\xb3\r\n\r\n");
-    captions.close();
-    Free_INI_File();
-    ASSERT_TRUE(Init_INI_File());
     nLangSW = 1;
     main->actions["muGain"]->trigger();
     auto* gain = dynamic_cast<TGain_F*>(main->child(ChildKind::Gain));
     ASSERT_NE(gain, nullptr);
-    EXPECT_EQ(gain->windowTitle().toStdString(), "\xe4\xbc\xba\xe6\x9c\x8d\xe8\xaa\xbf\xe6\xa9\x9f");
-    EXPECT_EQ(gain->findChild<QPushButton*>(QStringLiteral("bbUpload"))->text().toStdString(), "\xe4\xb8\x8a\xe5\x82\xb3");
+    EXPECT_EQ(gain->windowTitle().toStdString(), "Torv-B 控制器增益自動計算");
+    EXPECT_EQ(gain->findChild<QPushButton*>(QStringLiteral("bbUpload"))->text().toStdString(), "上傳");
     nLangSW = 0;
 }
 
@@ -439,6 +433,43 @@ TEST_F(WindowLayout, SystemInformationOffLineShowsTheMotorLabelsWhole)
         EXPECT_EQ(cutControls(inf), "");
         closeWindow(inf);
     }
+}
+
+// The scope, tuning and diagnostic windows opened in a main window of 1280 x 800 show every
+// control whole in each language, at the size they open with and within the frame's area.
+TEST_F(WindowLayout, DiagnosticWindowsFitTheirTextsInEachLanguage)
+{
+    main->resize(1280, 800);
+    drive.diag().raiseAlarm(13);
+    const std::pair<const char*, ChildKind> windows[] = {
+        {"muScope", ChildKind::Scope}, {"muGain", ChildKind::Gain},         {"muDIO", ChildKind::DIO},
+        {"muMon", ChildKind::Mon},     {"muAnalog", ChildKind::Analog},     {"muModelInf", ChildKind::SysInf},
+        {"muAlarm", ChildKind::Alarm},
+    };
+    for (const char* language : {"muLagEng", "muLagBig5", "MuLagGB"}) {
+        main->actions[language]->trigger();
+        for (const auto& [command, kind] : windows) {
+            SCOPED_TRACE(std::string(language) + " " + command);
+            QWidget* w = open<QWidget>(command, kind);
+            ASSERT_NE(w, nullptr);
+            SpinFor(50);  // the texts the activation set are laid out
+            const QRect area = main->mdiArea->viewport()->rect();
+            EXPECT_TRUE(area.contains(subOf(w)->geometry()))
+                << subOf(w)->geometry().width() << "x" << subOf(w)->geometry().height() << " in " << area.width()
+                << "x" << area.height();
+            EXPECT_EQ(cutControls(w), "");
+            // The pages the user turns to.
+            if (auto* pages = w->findChild<QTabWidget*>(); pages && (kind == ChildKind::Gain || kind == ChildKind::Alarm)) {
+                for (int i = 1; i < pages->count(); ++i) {
+                    pages->setCurrentIndex(i);
+                    SpinFor(20);
+                    EXPECT_EQ(cutControls(w), "") << i;
+                }
+            }
+            closeWindow(w);
+        }
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 // The main window at 1280 x 800, the settings dialog on both pages and the about box show every

@@ -13,7 +13,6 @@
 #include <set>
 
 #include "ini_file.h"
-#include "untranslated_windows.h"
 
 namespace {
 
@@ -45,6 +44,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/alarm_form.cpp", "Alarm_f"},
         {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
         {"src/diag/dio_form.cpp", "DIO_F"},
+        {"src/diag/dio_rows.cpp", "DIO_F"},
         {"src/diag/drive_releases.cpp", "DriveReleases"},
         {"src/diag/gain_form.cpp", "Gain_F"},
         {"src/diag/gain_tuning.cpp", "Gain_F"},
@@ -75,12 +75,16 @@ const std::map<QString, QString>& sourceSections()
         {"src/params/para_thread_texts.h", "ParaThread"},
         {"src/params/para_thread_write.cpp", "ParaThread"},
         {"src/scope/channel_catalogue.cpp", "Scope_F"},
+        {"src/scope/queue_short.cpp", "Scope_F"},
         {"src/scope/scope_fft_form.cpp", "ScopeFFT_F"},
         {"src/scope/scope_form.cpp", "Scope_F"},
         {"src/scope/scope_form_file.cpp", "Scope_F"},
         {"src/scope/scope_form_run.cpp", "Scope_F"},
         {"src/scope/scope_form_view.cpp", "Scope_F"},
+        {"src/scope/scope_frames.cpp", "ScpThread"},
+        {"src/scope/scope_printout.cpp", "Scope_F"},
         {"src/scope/scope_thread.cpp", "ScpThread"},
+        {"src/scope/view_history.cpp", "Scope_F"},
         {"src/shell/flasher_launcher.cpp", "Main_F"},
         {"src/shell/help_browser.cpp", "HelpWindow"},
         {"src/shell/help_window.cpp", "HelpWindow"},
@@ -231,6 +235,12 @@ const std::vector<Asked>& computedCalls()
         {"ParaConfig_F", 11, "config option", "from Parameter File ( *.par )"},
         {"ParaChgVer_F", 0, "version option", "to the Connected Driver's"},
         {"ParaChgVer_F", 1, "version option", "to Selected :"},
+        // The view history's entries, in the section of the window whose history it is
+        // (view_history.cpp).
+        {"Scope_F", 310, "view history", "[%1] Max=%2 Min=%3 start=%4 end=%5"},
+        {"ScopeFFT_F", 310, "view history", "[%1] Max=%2 Min=%3 start=%4 end=%5"},
+        // The motor series list's first entry (sys_inf_form.cpp, kMotorSeries[0]).
+        {"SysInf_F", 302, "motor series", "Motor Series"},
     };
     return calls;
 }
@@ -289,7 +299,6 @@ const std::set<std::pair<QString, int>> kTwoTexts = {
     {"ParaThread", 4},    // "The Device connected is Not KeyPad !" or "Not KeyPad ! Can't Read !"
     {"ParaThread", 18},   // "Write KeyPad Error !" or "Rename KeyPad Name Error !"
     {"ParaWizardInput_F", 123},  // "AB phase Pulse" above the positive logic, "AB Pulse" below
-    {"Scope_F", 1},       // a save error, and the title "Write BMP file"
     // Wordings that differ, or a text with more after it at one of the calls.
     {"CTorvel_COMM", 5}, {"ParaList_F", 21}, {"ParaList_F", 30}, {"ParaThread", 9},
     {"ParaWizard_F", 111}, {"Scope_F", 0},
@@ -379,16 +388,13 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsEnglishText)
 }
 
 // A message in English letters has its traditional and simplified Chinese texts in the shipped file,
-// whatever its English entry: names, units and numbers alone need none. The sections still being
-// translated are named, not failed; one that lacks nothing any more fails until taken off the list.
+// whatever its English entry: names, units and numbers alone need none.
 TEST(MessageFile, EveryMessageTheProgramAsksForHasItsChineseTexts)
 {
     const torvel::IniFile ini(kBin + "/Message.ini");
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     std::map<QString, std::set<std::string>> missing;
-    std::set<QString> sections;
     for (const Asked& a : askedMessages()) {
-        sections.insert(a.section);
         if (a.computed || !a.def.contains(word))
             continue;
         for (int lang : {1, 2}) {
@@ -397,23 +403,11 @@ TEST(MessageFile, EveryMessageTheProgramAsksForHasItsChineseTexts)
                 missing[a.section].insert(key.toStdString() + " \"" + a.def.toStdString() + "\"");
         }
     }
-    const auto& untranslated = MessageSectionsStillUntranslated();
     std::string failures;
-    for (const QString& section : sections) {
-        const auto it = missing.find(section);
-        const bool expected = untranslated.count(section) > 0;
-        if (it == missing.end()) {
-            if (expected)
-                failures += section.toStdString() + ": every message translated now; take it off MessageSectionsStillUntranslated()\n";
-            continue;
-        }
-        std::string list;
-        for (const std::string& m : it->second)
-            list += "    " + m + "\n";
-        if (expected)
-            std::printf("still untranslated, [%s]:\n%s", section.toStdString().c_str(), list.c_str());
-        else
-            failures += "[" + section.toStdString() + "]:\n" + list;
+    for (const auto& [section, keys] : missing) {
+        failures += "[" + section.toStdString() + "]:\n";
+        for (const std::string& m : keys)
+            failures += "    " + m + "\n";
     }
     EXPECT_EQ(failures, "");
 }

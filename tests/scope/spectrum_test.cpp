@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -199,4 +200,14 @@ TEST_F(SpectrumWindowTest, PictureSavesAsABitmap)
     prompts.answers.push_back(QMessageBox::No);
     form.muSaveFileBmpClick();
     EXPECT_EQ(prompts.shown.back().title, QStringLiteral("Write BMP file"));
+}
+
+// Shown, each tool button's hint says what it does; its caption is only the button's text.
+TEST_F(SpectrumWindowTest, ToolButtonsHintWhatTheyDo)
+{
+    form.show();
+    EXPECT_EQ(form.tbFFTshowAll->text(), QStringLiteral("All"));
+    EXPECT_EQ(form.tbFFTshowAll->toolTip(), QStringLiteral("Show All Screen"));
+    EXPECT_EQ(form.tbFFTprivous->toolTip(), QStringLiteral("Privous Screen"));
+    form.hide();
 }
