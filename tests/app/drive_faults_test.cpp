@@ -22,6 +22,7 @@
 #include "alarm_form.h"
 #include "analog_zero_form.h"
 #include "drive_jobs.h"
+#include "event_loop_gaps.h"
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -62,18 +63,10 @@ struct DriveFaults : ProgramFixture {
     // The longest the event loop was kept from turning while action ran from inside it.
     template <class F> static int longestGap(F action, const std::function<bool()>& done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, worst = 0;
-        QTimer ping;
-        QObject::connect(&ping, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        ping.start(10);
+        EventLoopGaps gaps;
         QTimer::singleShot(0, action);
         SpinUntil(done, 60000);
-        return int(std::max(worst, clock.elapsed() - last));
+        return gaps.longestMs();
     }
     // A click that waits on a drive falling silent: from about half a second after the click the
     // pointer shows that the program is busy, for as long as the click waits, and it is the usual

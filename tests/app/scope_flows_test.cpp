@@ -25,6 +25,7 @@
 
 #include "channel_catalogue.h"
 #include "diag_log.h"
+#include "event_loop_gaps.h"
 #include "file_obj.h"
 #include "ini_settings.h"
 #include "link_globals.h"
@@ -462,18 +463,10 @@ struct LostStop : ScopeFlows {
     // Runs action while a 10 ms timer pings: the event loop's longest gap in ms.
     template <class F> static int longestGap(F action)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, worst = 0;
-        QTimer ping;
-        QObject::connect(&ping, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        ping.start(10);
+        EventLoopGaps gaps;
         action();
         SpinFor(30);
-        return int(std::max(worst, clock.elapsed() - last));
+        return gaps.longestMs();
     }
     QString deviceShown()
     {

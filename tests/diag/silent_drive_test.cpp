@@ -25,6 +25,7 @@
 
 #include "dio_form.h"
 #include "drive_releases.h"
+#include "event_loop_gaps.h"
 #include "guarded_text.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -75,18 +76,9 @@ struct SilentDrive : ProgramFixture {
     // The longest time the event loop left a 20 ms timer waiting over ms of real time.
     static int longestStall(int ms)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 worst = 0;
-        QTimer ping;
-        QObject::connect(&ping, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        ping.start(20);
+        EventLoopGaps gaps(20);
         SpinFor(ms);
-        return int(std::max(worst, clock.elapsed() - last));
+        return gaps.longestMs();
     }
     // The event loop's longest gap and the share of the time it was kept from turning (beyond a
     // 10 ms timer's own period), over ms of real time while the user does nothing.
@@ -96,19 +88,9 @@ struct SilentDrive : ProgramFixture {
     };
     static LoopFigures loopFigures(int ms)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, worst = 0, blocked = 0;
-        QTimer ping;
-        QObject::connect(&ping, &QTimer::timeout, [&] {
-            const qint64 gap = clock.elapsed() - last;
-            worst = std::max(worst, gap);
-            blocked += std::max<qint64>(0, gap - 10);
-            last = clock.elapsed();
-        });
-        ping.start(10);
+        EventLoopGaps gaps;
         SpinFor(ms);
-        return {int(worst), double(blocked) / double(std::max<qint64>(1, clock.elapsed()))};
+        return {gaps.longestMs(), gaps.blockedShare()};
     }
     // How long the handling of one user action kept the program from answering.
     template <class F> static int timed(F action)
