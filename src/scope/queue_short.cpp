@@ -3,25 +3,18 @@
 #include <algorithm>
 #include <new>
 
-#include "link_globals.h"
-#include "text_services.h"
-
 CQueue_Short DSP_CH1;
 CQueue_Short DSP_CH2;
 
 bool CQueue_Short::Init(std::int32_t capacity)
 {
-    if (capacity <= 0) {
-        sErrMsg = GetMsg(QStringLiteral("Scope_F"), 321, QStringLiteral("Scope buffer size %1 is not valid")).arg(capacity);
+    if (capacity <= 0)
         return false;
-    }
     data_.reset();
     size = 0;
     data_.reset(new (std::nothrow) std::atomic<std::int16_t>[std::size_t(capacity)]());
-    if (!data_) {
-        sErrMsg = GetMsg(QStringLiteral("Scope_F"), 322, QStringLiteral("Out of memory for %1 scope samples")).arg(capacity);
+    if (!data_)
         return false;
-    }
     size = capacity;
     Clear();
     return true;

@@ -15,8 +15,8 @@ public:
     CQueue_Short(const CQueue_Short&) = delete;
     CQueue_Short& operator=(const CQueue_Short&) = delete;
 
-    // Storage for capacity samples (earlier storage is released), then Clear. False with the
-    // failure's text in sErrMsg when the capacity is not positive or the memory is not there.
+    // Storage for capacity samples (earlier storage is released), then Clear. False when the
+    // capacity is not positive or the memory is not there.
     bool Init(std::int32_t capacity);
     void Clear();
     void Put(std::int16_t sample);

@@ -42,6 +42,19 @@ std::int64_t nLastStopTick = 0;
 
 namespace {
 
+// A sample ring refuses a length below one and fails otherwise only for want of memory; the window
+// says which, in the user's language (the ring itself is kept free of the text services).
+void sizeRings(int samples)
+{
+    if (DSP_CH1.Init(samples) && DSP_CH2.Init(samples))
+        return;
+    if (samples <= 0)
+        sErrMsg = GetMsg(QStringLiteral("Scope_F"), 321, QStringLiteral("Scope buffer size %1 is not valid")).arg(samples);
+    else
+        sErrMsg = GetMsg(QStringLiteral("Scope_F"), 322, QStringLiteral("Out of memory for %1 scope samples")).arg(samples);
+    throw std::runtime_error(sErrMsg.get().toStdString());
+}
+
 constexpr int kThreadStopMs = 3000;
 constexpr int kDebugRows = 81;
 constexpr int kDebugCols = 131;
@@ -68,8 +81,7 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     nLangFilled = -1;
     clearPlot();
     const int blocks = ScopeBlocks();
-    if (!DSP_CH1.Init(blocks * kSamplesPerBlock) || !DSP_CH2.Init(blocks * kSamplesPerBlock))
-        throw std::runtime_error(sErrMsg.get().toStdString());
+    sizeRings(blocks * kSamplesPerBlock);
     gView = {0, blocks * kSamplesPerBlock - 1, 32767, -32768};
     for (ScopeChannel& c : ScopeCh)
         c.bAssignAddr = false, c.bChExtFilled = false;
@@ -430,9 +442,7 @@ void TScope_F::Relabel()
 
 void TScope_F::sizeBuffers()
 {
-    const int n = ScopeBlocks() * kSamplesPerBlock;
-    if (!DSP_CH1.Init(n) || !DSP_CH2.Init(n))
-        throw std::runtime_error(sErrMsg.get().toStdString());
+    sizeRings(ScopeBlocks() * kSamplesPerBlock);
 }
 
 void TScope_F::closeEvent(QCloseEvent* e)

@@ -75,7 +75,6 @@ const std::map<QString, QString>& sourceSections()
         {"src/params/para_thread_texts.h", "ParaThread"},
         {"src/params/para_thread_write.cpp", "ParaThread"},
         {"src/scope/channel_catalogue.cpp", "Scope_F"},
-        {"src/scope/queue_short.cpp", "Scope_F"},
         {"src/scope/scope_fft_form.cpp", "ScopeFFT_F"},
         {"src/scope/scope_form.cpp", "Scope_F"},
         {"src/scope/scope_form_file.cpp", "Scope_F"},
