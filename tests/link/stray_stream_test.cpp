@@ -30,6 +30,10 @@ struct StrayStream : LinkFixture {
         comm.ClosePort();
         connect(baudCode, protocol);
         ASSERT_TRUE(comm.WriteReg(1, ScopeStream::kSelectRegister, kSelect)) << err();
+        // The drive's thread turns to the stream only once its reply is out.
+        for (int i = 0; i < 400 && !drive.scope().streaming(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(drive.scope().streaming());
         drive.clearReceived();
     }
     // How many times the drive was sent the scope's stop (register 3 := 0 in RTU framing, the
