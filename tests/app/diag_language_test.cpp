@@ -40,6 +40,7 @@
 #include "queue_short.h"
 #include "scope_fft_form.h"
 #include "scope_form.h"
+#include "scope_steps.h"
 #include "scope_plot.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
@@ -171,15 +172,7 @@ struct DiagLanguage : ProgramFixture {
         auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
         if (!scope)
             return nullptr;
-        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
-        if (scope->state() == TScope_F::RunState::Waiting)
-            scope->FinishDeferredStart();
-        EXPECT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 20; })) << shownTexts();
-        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
-        EXPECT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; })) << shownTexts();
-        scope->ZoomInExecute();  // a view for the history's list
-        scope->GroupBox3->show();
-        QTest::mouseMove(scope->plot(), QPoint(500, 200));  // the readouts and the plot's hint
+        RunStopAndZoom(scope, shownTexts());
         return scope;
     }
     static std::vector<std::pair<QString, QString>> legend(TScope_F* scope)

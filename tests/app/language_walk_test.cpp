@@ -57,6 +57,7 @@
 #include "para_wizard_form.h"
 #include "queue_short.h"
 #include "scope_form.h"
+#include "scope_steps.h"
 #include "scope_plot.h"
 #include "para_workspace.h"
 #include "setting_form.h"
@@ -457,15 +458,7 @@ void LanguageWalk::walk()
     // The scope runs a moment, is stopped and zoomed; its readouts and the pointer's hint show.
     child(QStringLiteral("Scope_F"), "muScope", ChildKind::Scope, [&](QWidget* w) {
         auto* scope = static_cast<TScope_F*>(w);
-        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
-        if (scope->state() == TScope_F::RunState::Waiting)
-            scope->FinishDeferredStart();
-        EXPECT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 20; })) << shownTexts();
-        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
-        EXPECT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; })) << shownTexts();
-        scope->ZoomInExecute();
-        scope->GroupBox3->show();
-        QTest::mouseMove(scope->plot(), QPoint(500, 200));
+        RunStopAndZoom(scope, shownTexts());
         check(scope->plot(), QStringLiteral("hint"), scope->plot()->toolTip());
     });
     // The tuning window's on-line page with the bandwidth taken from P2-31.
