@@ -417,10 +417,19 @@ bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
     const auto station = std::uint8_t(nSta.load());
     std::uint16_t function = 0, inputs = 0, mask = 0;
     DriveReleases& owed = DriveReleases::instance();
+    using Kind = DriveReleases::Kind;
     try {
         owed.identify();  // the drive the changes are owed to
     } catch (const TextError& e) {
         error = e.text();
+        return false;
+    }
+    // An earlier reset's giving back goes first: DI6 as it reads now may still be the one that reset
+    // left, and its saved function must not be replaced by that.
+    if (DriveReleases::Untaken earlier = owed.deliverNow(kLockOwner);
+        owed.owes(Kind::Di6Function) || owed.owes(Kind::Di6Software) || owed.owes(Kind::Di6Inputs)) {
+        error = earlier.failure;
+        owedText = owed.untakenText(earlier, DriveReleases::Words::Changes).trimmed();
         return false;
     }
     if (!DriveComm.ReadRegs(station, kDi6Function, &function, 1) ||
@@ -429,7 +438,6 @@ bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
         error = sErrMsg.get();
         return false;
     }
-    using Kind = DriveReleases::Kind;
     auto pause = [&] {
         clock_.sleepMs(kPulseMs);
         return true;

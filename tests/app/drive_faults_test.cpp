@@ -94,7 +94,7 @@ struct DriveFaults : ProgramFixture {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the click";
     }
     // How long after the drive answers again `given` holds: the drive has taken what was owed to it.
-    int msUntilGiven(const std::function<bool()>& given)
+    int msUntilGiven(const char* what, const std::function<bool()>& given)
     {
         QElapsedTimer since;
         drive.setDeaf(false);
@@ -102,7 +102,7 @@ struct DriveFaults : ProgramFixture {
         if (!SpinUntil(given, 10000))
             return -1;
         const int ms = int(since.elapsed());
-        std::printf("[ figure ] given back %d ms after the drive answered again\n", ms);
+        std::printf("[ figure ] %s given back %d ms after the drive answered again\n", what, ms);
         return ms;
     }
     // A round of the window's that waits for the port lock while the window closes never reaches
@@ -256,6 +256,17 @@ struct DriveFaultTuning : DriveFaults {
             out << label(gain, name);
         return out;
     }
+    // Starts an auto-tuning run of `seconds` from the on-line page; `endless`: a run the drive never
+    // ends by itself.
+    void startRun(const char* seconds, bool endless)
+    {
+        if (endless)
+            drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+        child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+        child<QLineEdit>(gain, "edTime")->setText(QString::fromLatin1(seconds));
+        child<QPushButton>(gain, "bbCompute")->click();
+        ASSERT_TRUE(AutoTuning) << shownTexts();
+    }
     QStringList heldByDrive()
     {
         drive.waitIdle(1000);
@@ -363,11 +374,7 @@ TEST_F(DriveFaultTuning, AutoTuningOverASilentDriveEndsInOneBoxBackIdleAndReadsT
 // A run the drive still runs when it answers again is called off then, as the time-out would have.
 TEST_F(DriveFaultTuning, ARunStillGoingWhenTheDriveAnswersIsCalledOffThen)
 {
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("1");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("1", true));
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
     ASSERT_FALSE(AutoTuning);
@@ -423,11 +430,7 @@ TEST_F(DriveFaultTuning, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
 // once it answers, with the window gone.
 TEST_F(DriveFaultTuning, ACallOffStillOwedWhenTheWindowClosesReachesTheDriveWhenItAnswers)
 {
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("1");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("1", true));
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
     QPointer<TGain_F> gone = gain;
@@ -435,7 +438,7 @@ TEST_F(DriveFaultTuning, ACallOffStillOwedWhenTheWindowClosesReachesTheDriveWhen
     ASSERT_TRUE(gone.isNull());
     SpinFor(1500);
     ASSERT_TRUE(drive.tuningIo().running());
-    EXPECT_GE(msUntilGiven([&] { return !drive.tuningIo().running(); }), 0) << "the run was never called off";
+    EXPECT_GE(msUntilGiven("tuning call-off", [&] { return !drive.tuningIo().running(); }), 0) << "the run was never called off";
     EXPECT_EQ(reg(0x022F) % 10, 0);
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
 }
@@ -443,21 +446,14 @@ TEST_F(DriveFaultTuning, ACallOffStillOwedWhenTheWindowClosesReachesTheDriveWhen
 // The run's poll, queued while another holds the port lock, does not run once the window is gone.
 TEST_F(DriveFaultTuning, ARoundQueuedForTheClosedWindowNeverRuns)
 {
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("30");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("30", false));
     expectNoRoundAfterClose(gain);
 }
 
 // The program ends while the drive runs its tuning: the run is called off on the way out.
 TEST_F(DriveFaultTuning, AnExitDuringARunCallsTheRunOff)
 {
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("30");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("30", true));
     ASSERT_TRUE(drive.tuningIo().running());
     const auto boxes = prompts.shown.size();
     EXPECT_EQ(runUntilClosed(), 0);
@@ -468,11 +464,7 @@ TEST_F(DriveFaultTuning, AnExitDuringARunCallsTheRunOff)
 // The same over a drive that says nothing: the one exit box names the run still to be called off.
 TEST_F(DriveFaultTuning, AnExitDuringARunOverASilentDriveNamesTheRunInTheExitBox)
 {
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("30");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("30", true));
     SpinUntil([] { return !DriveJobs::busy(); }, 5000);
     drive.setDeaf(true);
     const auto boxes = prompts.shown.size();
@@ -574,7 +566,7 @@ TEST_F(DriveFaultAlarm, DI6TakenForAResetIsGivenBackWhenTheDriveAnswersAgain)
 
     drive.clearReceived();
     SpinFor(2000);  // the silence lasts; what is owed stays owed
-    EXPECT_GE(msUntilGiven([&] { return reg(0x020F) == 22 && reg(0x0306) == 1; }), 0)
+    EXPECT_GE(msUntilGiven("DI6 of the alarm reset", [&] { return reg(0x020F) == 22 && reg(0x0306) == 1; }), 0)
         << reg(0x020F) << " " << reg(0x0306);
     QStringList writes;
     for (const SeenRequest& r : requests())
@@ -683,7 +675,7 @@ TEST_F(DriveFaultZero, TheLockOfP208IsOwedUntilTheDriveTakesIt)
     EXPECT_TRUE(drive.unlocked());
     SpinFor(2000);
     EXPECT_TRUE(drive.unlocked());
-    EXPECT_GE(msUntilGiven([&] { return !drive.unlocked(); }), 0) << "P2-08 stays unlocked";
+    EXPECT_GE(msUntilGiven("P2-08 lock", [&] { return !drive.unlocked(); }), 0) << "P2-08 stays unlocked";
     EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
 }
 
