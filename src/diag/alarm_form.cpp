@@ -15,6 +15,7 @@
 #include "diag_hooks.h"
 #include "drive_jobs.h"
 #include "drive_regs.h"
+#include "drive_releases.h"
 #include "form_activation.h"
 #include "grid_cell.h"
 #include "ini_file.h"
@@ -407,43 +408,63 @@ void TAlarm_f::ReadAlarmHistory()
 }
 
 // The software pulse of DI6 with the alarm-reset function. What it changes (DI6's function, the
-// software mask, the software input states) is put back in reverse order when a step fails, so a
-// failed reset does not leave the drive's inputs taken over.
-bool TAlarm_f::pulseDi6(QString& error)
+// software mask, the software input states) is owed to the drive from the moment each write goes
+// out, since a write whose answer is lost may have been taken, and is given back, the last change
+// first, by the owner of what the program owes a drive: at once, and again whenever the drive
+// answers until it has taken it all, so a failed reset does not leave DI6 taken over.
+bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
 {
     const auto station = std::uint8_t(nSta.load());
     std::uint16_t function = 0, inputs = 0, mask = 0;
+    DriveReleases& owed = DriveReleases::instance();
+    using Kind = DriveReleases::Kind;
+    try {
+        owed.identify();  // the drive the changes are owed to
+    } catch (const TextError& e) {
+        error = e.text();
+        return false;
+    }
+    // An earlier reset's giving back goes first: DI6 as it reads now may still be the one that reset
+    // left, and its saved function must not be replaced by that.
+    if (DriveReleases::Untaken earlier = owed.deliverNow(kLockOwner);
+        owed.owes(Kind::Di6Function) || owed.owes(Kind::Di6Software) || owed.owes(Kind::Di6Inputs)) {
+        error = earlier.failure;
+        owedText = owed.untakenText(earlier, DriveReleases::Words::Changes).trimmed();
+        return false;
+    }
     if (!DriveComm.ReadRegs(station, kDi6Function, &function, 1) ||
         !DriveComm.ReadRegs(station, kSoftwareInputs, &inputs, 1) ||
         !DriveComm.ReadRegs(station, kSoftwareMask, &mask, 1)) {
         error = sErrMsg.get();
         return false;
     }
-    bool touchedFunction = false, touchedMask = false, touchedInputs = false;
-    auto write = [&](bool& touched, std::uint16_t address, std::uint16_t value) {
-        touched = true;  // a write whose reply was lost may still have been done
-        return DriveComm.WriteReg(station, address, value);
-    };
     auto pause = [&] {
         clock_.sleepMs(kPulseMs);
         return true;
     };
-    const bool ok = write(touchedFunction, kDi6Function, kAlarmResetFunction) &&
-                    write(touchedMask, kSoftwareMask, std::uint16_t(mask | kDi6Bit)) &&
-                    write(touchedInputs, kSoftwareInputs, std::uint16_t(inputs & ~kDi6Bit)) && pause() &&
-                    write(touchedInputs, kSoftwareInputs, std::uint16_t(inputs | kDi6Bit)) && pause() &&
-                    DriveComm.WriteReg(station, kSoftwareInputs, inputs) && pause() &&
-                    DriveComm.WriteReg(station, kSoftwareMask, mask) && pause() &&
-                    DriveComm.WriteReg(station, kDi6Function, function);
+    bool ok = false;
+    {
+        const DriveReleases::Changing changing;
+        auto change = [&](Kind kind, std::uint16_t address, std::uint16_t saved, std::uint16_t value) {
+            owed.owe(address, saved, kind, true, true);
+            return DriveComm.WriteReg(station, address, value);
+        };
+        ok = change(Kind::Di6Function, kDi6Function, function, kAlarmResetFunction) &&
+             change(Kind::Di6Software, kSoftwareMask, mask, std::uint16_t(mask | kDi6Bit)) &&
+             change(Kind::Di6Inputs, kSoftwareInputs, inputs, std::uint16_t(inputs & ~kDi6Bit)) && pause() &&
+             DriveComm.WriteReg(station, kSoftwareInputs, std::uint16_t(inputs | kDi6Bit)) && pause();
+    }
+    if (!ok)
+        error = sErrMsg.get();
+    for (Kind kind : {Kind::Di6Inputs, Kind::Di6Software, Kind::Di6Function})
+        owed.due(kind);
+    DriveReleases::Untaken untaken = owed.deliverNow(kLockOwner);
+    if (untaken.empty())
+        return ok;
     if (ok)
-        return true;
-    error = sErrMsg.get();
-    if (touchedInputs)
-        DriveComm.WriteReg(station, kSoftwareInputs, inputs);
-    if (touchedMask)
-        DriveComm.WriteReg(station, kSoftwareMask, mask);
-    if (touchedFunction)
-        DriveComm.WriteReg(station, kDi6Function, function);
+        error = untaken.failure;
+    untaken.failure = error;
+    owedText = owed.untakenText(untaken, DriveReleases::Words::Changes);
     return false;
 }
 
@@ -483,13 +504,15 @@ void TAlarm_f::btAlarmResetClick()
                                QMessageBox::No) != QMessageBox::Yes)
             return;
     }
+    QString owedText;
     if (ok) {
         PortLockHold lock(kLockOwner);
-        ok = lock.held() ? pulseDi6(error) : (error = sErrMsg.get(), false);
+        ok = lock.held() ? pulseDi6(error, owedText) : (error = sErrMsg.get(), false);
     }
     if (!ok) {
         // The pulse may have reset the alarm before it failed: the number is read again either way.
-        alarmReadFailed(error, foreign);
+        // The box says what stays changed in the drive when the giving back did not reach it.
+        alarmReadFailed(owedText.isEmpty() ? error : owedText, foreign);
         return;
     }
     RefreshAlarmPage();
@@ -507,5 +530,7 @@ bool TAlarm_f::eventFilter(QObject* watched, QEvent* e)
 void TAlarm_f::closeEvent(QCloseEvent* e)
 {
     bAlarmOpen = false;
+    // A round queued for the window does not run once it has gone.
+    DriveJobs::cancelFor(this);
     e->accept();
 }

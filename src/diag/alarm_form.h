@@ -72,7 +72,7 @@ private:
     // A read of the present alarm that failed: another series' device shows nothing; otherwise the
     // last number read stays, and is read again once the drive answers. Then the failure's box.
     void alarmReadFailed(const QString& error, bool foreign);
-    bool pulseDi6(QString& error);
+    bool pulseDi6(QString& error, QString& owedText);
     void showPicture();
     void tellUnreadableTexts();
     QString text(const QString& code, const QString& key) const;

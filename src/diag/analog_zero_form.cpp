@@ -16,6 +16,7 @@
 #include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "drive_releases.h"
 #include "p208_unlock.h"
 #include "port_lock.h"
 #include "prompter.h"
@@ -274,17 +275,53 @@ TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QS
         sErrMsg = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
         return failed(ZeroSent::NotSent);
     }
-    P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
-    if (!unlock.open())
+    lockOwedText_.clear();
+    DriveReleases& owed = DriveReleases::instance();
+    try {
+        owed.identify();  // the drive the lock is owed to
+    } catch (const TextError& e) {
+        error = e.text();
+        return ZeroSent::NotSent;
+    }
+    constexpr auto closing = P208Unlock::Closing::ClosingCode;
+    P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, closing, codes_);
+    if (!unlock.hasCodes()) {
+        sErrMsg = DriveCodesMissingText();
         return failed(ZeroSent::NotSent);
-    if (!DriveComm.WriteReg(station, kZeroCommand, command)) {
-        // A refusal was an answer: nothing was zeroed. Without an answer the drive may have.
-        const ZeroSent how = DriveComm.Get_ExceptCode() != 0 ? ZeroSent::NotSent : ZeroSent::Unanswered;
-        error = sErrMsg.get();
-        unlock.close();
+    }
+    // From the first opening write on, the lock is owed to the drive: a lost answer may hide an
+    // unlock it took. Given back at once when the closing below is not answered, and again
+    // whenever the drive answers, until it has taken it.
+    owed.owe({P208Unlock::kRegister, std::uint16_t(closing), DriveReleases::Kind::P208Lock}, true);
+    ZeroSent how = ZeroSent::Done;
+    bool closed = false;
+    {
+        const DriveReleases::Changing changing;
+        if (!unlock.open()) {
+            how = failed(ZeroSent::NotSent);
+        } else if (!DriveComm.WriteReg(station, kZeroCommand, command)) {
+            // A refusal was an answer: nothing was zeroed. Without an answer the drive may have.
+            how = DriveComm.Get_ExceptCode() != 0 ? ZeroSent::NotSent : ZeroSent::Unanswered;
+            error = sErrMsg.get();
+        }
+        const QString failure = sErrMsg.get();
+        closed = unlock.close();
+        if (how != ZeroSent::Done)
+            sErrMsg = failure;  // the step that failed is the one told
+    }
+    if (closed) {
+        owed.settled(DriveReleases::Kind::P208Lock);
         return how;
     }
-    return unlock.close() ? ZeroSent::Done : failed(ZeroSent::DoneNotClosed);
+    if (how == ZeroSent::Done)
+        how = failed(ZeroSent::DoneNotClosed);
+    owed.due(DriveReleases::Kind::P208Lock);
+    DriveReleases::Untaken untaken = owed.deliverNow(kLockOwner);
+    if (untaken.empty())
+        return how == ZeroSent::DoneNotClosed ? ZeroSent::Done : how;
+    untaken.failure = error;
+    lockOwedText_ = owed.untakenText(untaken, DriveReleases::Words::Changes);
+    return how;
 }
 
 void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QString& successDefault)
@@ -301,9 +338,11 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
     QString error;
     const ZeroSent sent = sendZeroCommand(command, error);
     QLabel* field = command == kZeroSpeed ? StaticText1 : StaticText2;
+    // A lock still owed to the drive is told in place of the bare failure.
+    const QString told = lockOwedText_.isEmpty() ? error : lockOwedText_;
     if (sent == ZeroSent::NotSent) {
         tell(ZeroState::Failed);
-        prompter().error(this, error);
+        prompter().error(this, told);
         return;
     }
     if (sent == ZeroSent::Unanswered) {
@@ -311,7 +350,7 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
         tell(ZeroState::Unanswered);
         field->setText(kDriveValueUnknown);
         offsetsReread_->start();
-        prompter().error(this, error);
+        prompter().error(this, told);
         return;
     }
     // The drive measures the input meanwhile; the lock is free for others.
@@ -332,7 +371,7 @@ void TAnalogZero_F::zero(std::uint16_t command, QPushButton* button, const QStri
     if (sent == ZeroSent::DoneNotClosed)
         prompter().error(this, GetFormMsg(this, 42, QStringLiteral("The drive did not confirm that P2-08 is locked "
                                                                    "again:"))
-                                   + QStringLiteral("\n\n") + error);
+                                   + QStringLiteral("\n\n") + told);
 }
 
 void TAnalogZero_F::zeroOffsetRead()
@@ -346,5 +385,7 @@ void TAnalogZero_F::zeroOffsetRead()
 void TAnalogZero_F::closeEvent(QCloseEvent* e)
 {
     bAnalogOpen = false;
+    // A round queued for the window does not run once it has gone.
+    DriveJobs::cancelFor(this);
     e->accept();
 }

@@ -72,6 +72,8 @@ private:
     std::array<QLabel*, 4> images_{};
 
     std::optional<DriveCodes> codes_;
+    // The last zeroing's box text when the lock of P2-08 stays owed to the drive; empty otherwise.
+    QString lockOwedText_;
     torvel::Clock& clock_;
     DriveReread* offsetsReread_ = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "drive_jobs.h"
 
+#include <QPointer>
 #include <QTimerEvent>
 #include <atomic>
 #include <map>
 #include <mutex>
+
+#include "drive_releases.h"
 
 #include "drive_regs.h"
 #include "link_globals.h"
@@ -20,7 +23,8 @@ class JobWorker final : public torvel::WorkerThread {
 public:
     ~JobWorker() override { shutdown(10000); }
 
-    quint32 begin(QObject* target, int message, int owner, int lockWaitMs, DriveJobs::Job job)
+    quint32 begin(QObject* target, int message, int owner, int lockWaitMs, DriveJobs::Job job,
+                  std::shared_ptr<std::atomic<bool>> live)
     {
         if (isBusy())
             return 0;
@@ -29,7 +33,7 @@ public:
             number = ++last_;
         {
             std::lock_guard lock(mutex_);
-            next_ = {number, message, owner, lockWaitMs, std::move(job)};
+            next_ = {number, message, owner, lockWaitMs, std::move(job), std::move(live)};
         }
         setTarget(target);
         setCommand(1);
@@ -62,6 +66,9 @@ protected:
             if (!hold.held()) {
                 out.status = DriveJobs::Status::LockRefused;
                 out.text = sErrMsg.own();
+            } else if (!*job.live) {
+                // Its window closed while the job waited for the lock: the job is not done.
+                out.status = DriveJobs::Status::Failed;
             } else {
                 try {
                     out.words = job.run();
@@ -91,6 +98,7 @@ private:
         int owner = 0;
         int lockWaitMs = 0;
         DriveJobs::Job run;
+        std::shared_ptr<std::atomic<bool>> live;
     };
     std::atomic<quint32> last_{0};
     std::mutex mutex_;
@@ -98,10 +106,38 @@ private:
     std::map<quint32, DriveJobs::Outcome> outcomes_;
 };
 
+// Made at the first job and joined by the main window at the program's end (GUI thread only).
+std::unique_ptr<JobWorker> jobWorker;
+
 JobWorker& worker()
 {
-    static JobWorker w;
-    return w;
+    if (!jobWorker)
+        jobWorker = std::make_unique<JobWorker>();
+    return *jobWorker;
+}
+
+// Whether the window behind each target is still open (GUI thread only). A target's flag goes
+// false when a window it belongs to closes, or when the target itself is destroyed.
+struct Life {
+    QPointer<QObject> target;
+    std::shared_ptr<std::atomic<bool>> live;
+};
+std::map<QObject*, Life> lives;
+
+std::shared_ptr<std::atomic<bool>> lifeOf(QObject* target)
+{
+    // A target once cancelled stays so: a window does not open again, a new one is a new target.
+    if (auto it = lives.find(target); it != lives.end())
+        return it->second.live;
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    QObject::connect(target, &QObject::destroyed, [target] {
+        if (auto gone = lives.find(target); gone != lives.end()) {
+            *gone->second.live = false;
+            lives.erase(gone);
+        }
+    });
+    lives[target] = {target, live};
+    return live;
 }
 
 } // namespace
@@ -110,21 +146,56 @@ namespace DriveJobs {
 
 quint32 start(QObject* target, int message, int owner, int lockWaitMs, Job job)
 {
-    return worker().begin(target, message, owner, lockWaitMs, std::move(job));
+    return worker().begin(target, message, owner, lockWaitMs, std::move(job), lifeOf(target));
 }
 
 Outcome outcomeOf(const torvel::WorkerEvent& e) { return worker().take(quint32(e.wParam)); }
 
-bool busy() { return worker().isBusy(); }
+bool busy() { return jobWorker && jobWorker->isBusy(); }
+
+void cancelFor(QObject* window)
+{
+    for (auto& [target, life] : lives) {
+        for (QObject* o = life.target; o; o = o->parent())
+            if (o == window) {
+                *life.live = false;
+                break;
+            }
+    }
+}
 
 } // namespace DriveJobs
+
+namespace DriveWorkers {
+
+std::vector<torvel::WorkerThread*> running()
+{
+    std::vector<torvel::WorkerThread*> out;
+    if (jobWorker)
+        out.push_back(jobWorker.get());
+    if (torvel::WorkerThread* releases = DriveReleases::instance().runningWorker())
+        out.push_back(releases);
+    return out;
+}
+
+void joined()
+{
+    jobWorker.reset();
+    DriveReleases::instance().workerJoined();
+}
+
+} // namespace DriveWorkers
 
 DriveReread::DriveReread(QObject* window, int owner, DriveJobs::Job read, Arrived arrived)
     : QObject(window), owner_(owner), read_(std::move(read)), arrived_(std::move(arrived))
 {
 }
 
-DriveReread::~DriveReread() = default;
+DriveReread::~DriveReread()
+{
+    if (live_)
+        *live_ = false;
+}
 
 void DriveReread::start()
 {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace torvel { class WorkerEvent; }
+namespace torvel { class WorkerEvent; class WorkerThread; }
 
 // What a field shows of the drive while a fault has left its value unknown.
 inline const QString kDriveValueUnknown = QStringLiteral("?");
@@ -47,6 +47,18 @@ quint32 start(QObject* target, int message, int owner, int lockWaitMs, Job job);
 Outcome outcomeOf(const torvel::WorkerEvent& e);
 // True while a job runs (for tests that wait for the worker).
 bool busy();
+// The window closes: a job of its own or of any of its children that has not taken the port lock
+// yet does not run (what the window still owes the drive is the owner of debts' business).
+void cancelFor(QObject* window);
+
+} // namespace DriveJobs
+
+// The workers that talk to the drive for the windows (this one and the I/O window's), as they are
+// now: the main window joins them before the program's shared services go. Once joined they are
+// forgotten, and the next job makes new ones.
+namespace DriveWorkers {
+std::vector<torvel::WorkerThread*> running();
+void joined();
 
 } // namespace DriveJobs
 

@@ -22,6 +22,8 @@ std::uint8_t station() { return std::uint8_t(nSta.load()); }
 
 } // namespace
 
+void ThrowDriveFailure(bool write) { linkFailure(write); }
+
 void ReadDriveRegs(std::uint16_t address, std::uint16_t* words, int count)
 {
     if (!DriveComm.ReadRegs(station(), address, words, count))

@@ -29,6 +29,9 @@ void ReadDriveRegs(std::uint16_t address, std::uint16_t* words, int count);
 std::uint16_t ReadDriveReg(std::uint16_t address);
 void WriteDriveReg(std::uint16_t address, std::uint16_t value);
 void WriteDriveRegs(std::uint16_t address, const std::uint16_t* values, int count);
+// Throws what the link's last exchange left (sErrMsg), as the operations above do; `write` when it
+// was a one-register write, whose refusal shows in its exception code.
+[[noreturn]] void ThrowDriveFailure(bool write);
 // The device id (function 0x67).
 std::uint32_t ReadDriveId();
 // Throws `refusal` unless the drive is one of this series.

@@ -10,6 +10,7 @@
 #include "drive_regs.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "p208_unlock.h"
 #include "port_lock.h"
 #include "prompter.h"
 #include "text_services.h"
@@ -18,19 +19,48 @@
 
 namespace {
 
-// The releases' own writes are no later writes of the user's.
+// The debts' own writes, and a window's writes of a change it owes, are no later writes of the
+// user's.
 thread_local bool delivering = false;
 
-constexpr std::uint16_t kP0_00 = 0x0000, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
-                        kP4_07 = 0x0407;
+constexpr std::uint16_t kP0_00 = 0x0000, kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405,
+                        kP4_06 = 0x0406, kP4_07 = 0x0407;
+
+using Kind = DriveReleases::Kind;
+
+// The debts one window makes together; one owed ahead goes before the others of its window.
+int windowOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Di6Inputs: case Kind::Di6Software: case Kind::Di6Function: return 1;
+    case Kind::P208Lock: return 2;
+    case Kind::TuningCallOff: return 3;
+    case Kind::Write: break;
+    }
+    return 0;
+}
 
 QString msg(int number, const char* def) { return GetMsg(QStringLiteral("DriveReleases"), number, QString::fromUtf8(def)); }
 
-// "Forced outputs (P4-06 := 0)": what a release gives back, and the write that does it.
+QString registerName(std::uint16_t address)
+{
+    return QStringLiteral("P%1-%2").arg(address >> 8).arg(address & 0xFF, 2, 10, QLatin1Char('0'));
+}
+
+// "Forced outputs (P4-06 := 0)": what a release gives back, and the write that does it. The lock of
+// P2-08 names its register only: its code is never shown.
 QString releaseText(const DriveReleases::Release& r)
 {
-    const QString write =
-        QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
+    const QString write = registerName(r.address) + QStringLiteral(" := ") + QString::number(r.value);
+    switch (r.kind) {
+    case Kind::Di6Inputs: return msg(9, "%1 (%2)").arg(msg(20, "DI6's input state is set by software"), write);
+    case Kind::Di6Software: return msg(9, "%1 (%2)").arg(msg(21, "DI6 is under software control"), write);
+    case Kind::Di6Function: return msg(9, "%1 (%2)").arg(msg(22, "DI6 is the alarm-reset input"), write);
+    case Kind::P208Lock: return msg(9, "%1 (%2)").arg(msg(23, "P2-08 is unlocked"), registerName(r.address));
+    case Kind::TuningCallOff:
+        return msg(9, "%1 (%2)").arg(msg(24, "An auto-tuning run still to be called off"), registerName(r.address) + " := 0");
+    case Kind::Write: break;
+    }
     QString what;
     switch (r.address) {
     case kP4_06: what = msg(10, "Forced outputs"); break;
@@ -154,47 +184,92 @@ DioLinkWorker& DriveReleases::worker()
     return *worker_;
 }
 
-void DriveReleases::owe(std::uint16_t address, std::uint16_t value)
+void DriveReleases::owe(std::uint16_t address, std::uint16_t value, Kind kind, bool held, bool ahead)
 {
     {
         std::lock_guard lock(mutex_);
         const Drive here = lastIdentified();
         const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
-            return o.drive == here && o.release.address == address;
+            return o.drive == here && o.release.address == address && o.release.kind == kind;
         });
-        if (it != owed_.end())
+        if (it != owed_.end()) {
             it->release.value = value;
-        else
-            owed_.push_back({here, {address, value}});
+            it->held = it->held && held;
+        } else {
+            auto at = owed_.end();
+            if (ahead)
+                at = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
+                    return o.drive == here && windowOf(o.release.kind) == windowOf(kind);
+                });
+            Owed o{here, {address, value, kind}};
+            o.held = held;
+            owed_.insert(at, o);
+        }
     }
     keepRetrying();
 }
 
+void DriveReleases::due(Kind kind)
+{
+    {
+        std::lock_guard lock(mutex_);
+        const Drive here = lastIdentified();
+        for (Owed& o : owed_)
+            if (o.drive == here && o.release.kind == kind)
+                o.held = false;
+    }
+    keepRetrying();
+}
+
+void DriveReleases::dueAll()
+{
+    std::lock_guard lock(mutex_);
+    for (Owed& o : owed_)
+        o.held = false;
+}
+
+void DriveReleases::settled(Kind kind)
+{
+    std::lock_guard lock(mutex_);
+    const Drive here = lastIdentified();
+    std::erase_if(owed_, [&](const Owed& o) { return o.drive == here && o.release.kind == kind; });
+}
+
+bool DriveReleases::owes(Kind kind) const
+{
+    std::lock_guard lock(mutex_);
+    const Drive here = lastIdentified();
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here && o.release.kind == kind; });
+}
+
+DriveReleases::Changing::Changing() { delivering = true; }
+DriveReleases::Changing::~Changing() { delivering = false; }
+
 bool DriveReleases::empty() const
 {
     std::lock_guard lock(mutex_);
-    return owed_.empty();
+    return std::none_of(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.held; });
 }
 
 bool DriveReleases::owedHere() const
 {
     std::lock_guard lock(mutex_);
     const Drive link{nPort.load(), nSta.load()};
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive.sameAddress(link); });
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !o.held && o.drive.sameAddress(link); });
 }
 
 bool DriveReleases::owedToHere() const
 {
     std::lock_guard lock(mutex_);
     const Drive here = lastIdentified();
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here; });
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !o.held && o.drive == here; });
 }
 
 bool DriveReleases::owedElsewhereHere(const Drive& here, bool untoldOnly) const
 {
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
-        return o.drive.sameAddress(here) && !o.drive.identifiedAs(here) && !(untoldOnly && o.told);
+        return !o.held && o.drive.sameAddress(here) && !o.drive.identifiedAs(here) && !(untoldOnly && o.told);
     });
 }
 
@@ -233,11 +308,11 @@ void DriveReleases::Untaken::add(const Untaken& later)
     refused.insert(refused.end(), later.refused.begin(), later.refused.end());
 }
 
-void DriveReleases::deliver(Untaken* untaken, bool probe)
+void DriveReleases::deliver(Untaken* untaken, bool probe, int owner)
 {
     // Inside another window's sequence (a timer under its modal box) nothing is written in between.
     const int holder = PortLockOwnerOfCaller();
-    if (holder != kLockOwner && holder != kWorkerOwner)
+    if (holder != owner && holder != kWorkerOwner)
         throw TextError(GetGlobalMsg(104, QStringLiteral("Can't get com port control!")));
     if (!owedHere())
         return;
@@ -246,7 +321,8 @@ void DriveReleases::deliver(Untaken* untaken, bool probe)
         Owed o{};
         {
             std::lock_guard lock(mutex_);
-            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& x) { return x.drive.identifiedAs(here); });
+            const auto it = std::find_if(owed_.begin(), owed_.end(),
+                                         [&](const Owed& x) { return !x.held && x.drive.identifiedAs(here); });
             if (it == owed_.end())
                 break;
             o = *it;
@@ -258,7 +334,7 @@ void DriveReleases::deliver(Untaken* untaken, bool probe)
                 Delivering() { delivering = true; }
                 ~Delivering() { delivering = false; }
             } writing;
-            WriteDriveReg(r.address, r.value);
+            give(r);
         } catch (const DriveError& e) {
             if (e.kind() != DriveError::Kind::Refused)
                 throw;
@@ -275,12 +351,13 @@ void DriveReleases::deliver(Untaken* untaken, bool probe)
             std::lock_guard lock(mutex_);
             // Owed again meanwhile with another value: that one is still to go.
             const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& x) {
-                return x.drive == o.drive && x.release.address == r.address;
+                return x.drive == o.drive && x.release.address == r.address && x.release.kind == r.kind;
             });
             if (it != owed_.end() && it->release.value == r.value)
                 owed_.erase(it);
             lastFailure_.clear();
-            if (taken)
+            // The I/O window learns of its own releases; the other windows' debts are no state of it.
+            if (taken && r.kind == Kind::Write)
                 deliveredUnseen_.push_back(r);
         }
         if (torvel::onGuiThread())
@@ -290,6 +367,28 @@ void DriveReleases::deliver(Untaken* untaken, bool probe)
     }
     if (owedElsewhereHere(here, true))
         tellLater(here);
+}
+
+void DriveReleases::give(const Release& r)
+{
+    switch (r.kind) {
+    case Kind::P208Lock: {
+        // The scoped unlock writes the closing that its opening was owed, from the codes file.
+        P208Unlock unlock(DriveComm, std::uint8_t(nSta.load()), P208Unlock::Opening::BothCodes,
+                          P208Unlock::Closing(r.value));
+        if (!unlock.hasCodes())
+            throw TextError(DriveCodesMissingText());
+        if (!unlock.close())
+            ThrowDriveFailure(true);
+        return;
+    }
+    case Kind::TuningCallOff:
+        // A run the drive ended meanwhile needs no call-off.
+        if (ReadDriveReg(kP2_47) % 10 != 0)
+            WriteDriveReg(kP2_47, 0);
+        return;
+    default: WriteDriveReg(r.address, r.value); return;
+    }
 }
 
 void DriveReleases::tellLater(const Drive& answering)
@@ -312,7 +411,7 @@ void DriveReleases::tellOwedElsewhere(QWidget* parent, const Drive& answering)
         std::lock_guard lock(mutex_);
         std::vector<Drive> drives;
         for (Owed& o : owed_) {
-            if (o.told || !another(o.drive, answering))
+            if (o.held || o.told || !another(o.drive, answering))
                 continue;
             o.told = true;
             if (std::find(drives.begin(), drives.end(), o.drive) == drives.end())
@@ -360,8 +459,9 @@ void DriveReleases::logNotTaken(const QString& why)
     Add2Inf(msg(4, "Releases not taken yet") + " (" + owed + "): " + why);
 }
 
-QString DriveReleases::untakenText(const Untaken& untaken) const
+QString DriveReleases::untakenText(const Untaken& untaken, Words words) const
 {
+    const bool releases = words == Words::Releases;
     QStringList parts{untaken.failure};
     QString held;
     {
@@ -369,20 +469,26 @@ QString DriveReleases::untakenText(const Untaken& untaken) const
         held = linesOf(owed_, lastIdentified());
     }
     if (!held.isEmpty())
-        parts << "\n" + msg(15, "These releases did not reach the drive, so it still holds what they give back:") + "\n" +
-                     held + "\n" + msg(16, "The program releases it as soon as the drive answers again.");
+        parts << "\n" +
+                     (releases ? msg(15, "These releases did not reach the drive, so it still holds what they give back:")
+                               : msg(25, "These changes stay in the drive, since what gives them back did not reach it:")) +
+                     "\n" + held + "\n" +
+                     (releases ? msg(16, "The program releases it as soon as the drive answers again.")
+                               : msg(26, "The program gives them back to the drive as soon as it answers again."));
     if (!untaken.refused.empty())
-        parts << "\n" + msg(17, "The drive refused these releases, so what they give back stays forced in the drive:") +
+        parts << "\n" +
+                     (releases ? msg(17, "The drive refused these releases, so what they give back stays forced in the drive:")
+                               : msg(27, "The drive refused these, so what they give back stays changed in the drive:")) +
                      "\n" + releaseLines(untaken.refused);
     return parts.join('\n');
 }
 
-DriveReleases::Untaken DriveReleases::deliverNow()
+DriveReleases::Untaken DriveReleases::deliverNow(int owner)
 {
     Untaken untaken;
     try {
-        PortLockHold hold(kLockOwner, PortLockHold::Refusal::Throw);
-        deliver(&untaken);
+        PortLockHold hold(owner, PortLockHold::Refusal::Throw);
+        deliver(&untaken, false, owner);
     } catch (const TextError& e) {
         logNotTaken(e.text());
         untaken.add({e.text(), {}});
@@ -403,7 +509,7 @@ QString DriveReleases::linesOf(const std::vector<Owed>& owed, const Drive& drive
 {
     std::vector<Release> releases;
     for (const Owed& o : owed)
-        if (o.drive == drive)
+        if (!o.held && o.drive == drive)
             releases.push_back(o.release);
     return releaseLines(releases);
 }
@@ -417,7 +523,7 @@ QString DriveReleases::pendingText() const
         parts << mine;
     std::vector<Drive> others;
     for (const Owed& o : owed_)
-        if (!(o.drive == here) && std::find(others.begin(), others.end(), o.drive) == others.end())
+        if (!o.held && !(o.drive == here) && std::find(others.begin(), others.end(), o.drive) == others.end())
             others.push_back(o.drive);
     for (const Drive& d : others)
         parts << msg(18, "%1:").arg(driveTitle(d)) + '\n' + linesOf(owed_, d);
@@ -448,6 +554,10 @@ void DriveReleases::clear()
 }
 
 bool DriveReleases::waitIdle(int timeoutMs) { return !worker_ || worker_->waitIdle(timeoutMs); }
+
+torvel::WorkerThread* DriveReleases::runningWorker() const { return worker_.get(); }
+
+void DriveReleases::workerJoined() { worker_.reset(); }
 
 void DriveReleases::listen(QObject* context, std::function<void(const Release&)> delivered)
 {

@@ -13,12 +13,15 @@ class QObject;
 class QTimer;
 class QWidget;
 class DioLinkWorker;
+namespace torvel { class WorkerThread; }
 
-// What the digital I/O window gives back to the drive when the user lets go of it: the jog stopped,
-// the forcings cleared, the inputs back on their terminals. A release whose answer never came is
-// owed to the drive it was meant for and written again, in the order it was owed, whenever that
-// drive answers: behind another window, after the window has closed, and after the link was set up
-// anew for the same drive.
+// What the program owes a drive: whatever a window changes in it only for a while, given back. The
+// digital I/O window's jog stopped, forcings cleared and inputs back on their terminals; the alarm
+// reset's DI6 given back its own function and its terminal; P2-08 locked again after a zeroing; an
+// auto-tuning run called off. Each is owed from the moment the drive may have taken the change, to
+// the drive that took it, and written again, in the order it was owed, whenever that drive answers:
+// behind another window, after the window has closed, and after the link was set up anew for the
+// same drive. What is still owed when the program ends is named in its last box.
 //
 // A release is written only to a drive the program has identified as the one it is owed to: its
 // port and station, its device id and its firmware version (P0-00). Whenever the link may have lost
@@ -37,9 +40,15 @@ class DriveReleases {
 public:
     static DriveReleases& instance();
 
+    // What a debt gives back. A plain write unless said otherwise; the alarm reset's writes are
+    // told in words of DI6; the lock of P2-08 is written by the scoped unlock (value: its closing),
+    // since the code is the drive's secret; the call-off of a run writes P2-47 := 0 only while the
+    // drive still runs it.
+    enum class Kind : std::uint8_t { Write, Di6Inputs, Di6Software, Di6Function, P208Lock, TuningCallOff };
     struct Release {
         std::uint16_t address;
         std::uint16_t value;
+        Kind kind = Kind::Write;
     };
     static constexpr int kUnknown = -1;
     // A drive as the link reaches it and as it names itself: its device id, and its firmware
@@ -70,8 +79,28 @@ public:
     static constexpr int kWorkerOwner = 0x415;
 
     // Owes a release to the drive identified last at the link's port and station; a register owed
-    // already keeps its place.
-    void owe(std::uint16_t address, std::uint16_t value);
+    // already keeps its place. A held debt is not given back yet (the window still uses the change,
+    // as a tuning run that goes on): due() or the program's end make it due. One owed `ahead` goes
+    // before the debts of its own window owed earlier to that drive, as a change made on top of
+    // them is undone first.
+    void owe(std::uint16_t address, std::uint16_t value, Kind kind = Kind::Write, bool held = false,
+             bool ahead = false);
+    void owe(const Release& r, bool held = false, bool ahead = false) { owe(r.address, r.value, r.kind, held, ahead); }
+    // A held debt of this kind, at the link's drive, is due from now on.
+    void due(Kind kind);
+    // The program ends: every held debt is due.
+    void dueAll();
+    // The window learnt that the drive no longer holds the change (the run ended by itself).
+    void settled(Kind kind);
+    // A debt of this kind is owed, held or due, to the link's drive.
+    bool owes(Kind kind) const;
+    // The writes of a window that makes a change it owes: none of them stands in place of a debt.
+    struct Changing {
+        Changing();
+        ~Changing();
+        Changing(const Changing&) = delete;
+        Changing& operator=(const Changing&) = delete;
+    };
     bool empty() const;
     // Something is owed at the link's port and station, to whichever drive.
     bool owedHere() const;
@@ -92,13 +121,16 @@ public:
     // thrown (as a DriveError) and leaves it and the rest owed. A release the drive refused is
     // dropped, since the drive answered, and added to `untaken`. A probe (the retry's) asks who
     // answers again while releases here are owed to another drive, so that its return is noticed.
-    void deliver(Untaken* untaken = nullptr, bool probe = false);
-    // One delivery under the I/O window's port lock: what did not reach the drive, empty when
-    // everything was taken.
-    Untaken deliverNow();
+    // `owner`: the window whose hold of the port lock this delivery runs in.
+    void deliver(Untaken* untaken = nullptr, bool probe = false, int owner = kLockOwner);
+    // One delivery under a window's port lock (the I/O window's unless told): what did not reach
+    // the drive, empty when everything was taken.
+    Untaken deliverNow(int owner = kLockOwner);
     // The box that tells it: the link's failure, what stays in the drive until it answers again
-    // (what is still owed to it), and what it refused and so keeps.
-    QString untakenText(const Untaken& untaken) const;
+    // (what is still owed to it), and what it refused and so keeps. The I/O window speaks of its
+    // releases; the other windows of changes given back.
+    enum class Words { Releases, Changes };
+    QString untakenText(const Untaken& untaken, Words words = Words::Releases) const;
     // The releases still owed, one a line ("Forced outputs (P4-06 := 0)"); those of a drive other
     // than the one last identified here come under a line that names it. Empty when none.
     QString pendingText() const;
@@ -128,6 +160,10 @@ public:
     std::uint64_t polledWrites() const { return polledWrites_; }
     // Waits in real time until the worker is idle.
     bool waitIdle(int timeoutMs);
+    // The worker, when there is one, for the main window to join at the program's end; once joined
+    // it is forgotten, and the next retry makes another.
+    torvel::WorkerThread* runningWorker() const;
+    void workerJoined();
 
     static constexpr int kRetryMs = 1000;
     // "Comm1, station 1", as the settings window names the port.
@@ -142,9 +178,12 @@ private:
         Drive drive;
         Release release;
         bool told = false;  // the user knows that another drive answers in its drive's place
+        bool held = false;  // the window still uses the change
     };
     void retry();
     void keepRetrying();
+    // Writes one debt to the drive at the link (throws as WriteDriveReg does).
+    static void give(const Release& r);
     void superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed);
     // The drive identified last at the link's port and station, whether or not the link kept
     // sight of it since; the device id of the link's set-up when none was.

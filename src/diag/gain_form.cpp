@@ -305,6 +305,8 @@ void TGain_F::closeEvent(QCloseEvent* e)
     // next tuning window offers its stop.
     tmrWaitTuneOK->stop();
     bGainOpen = false;
+    // A round queued for the window does not run once it has gone.
+    DriveJobs::cancelFor(this);
     e->accept();
 }
 

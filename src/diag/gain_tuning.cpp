@@ -1,6 +1,8 @@
 // The tuning window's on-line page: the drive's own auto-tuning run, started, polled and stopped.
 #include "gain_form.h"
 
+#include "drive_releases.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,6 +24,7 @@
 #include "number_text.h"
 #include "p208_unlock.h"
 #include "drive_regs.h"
+#include "drive_releases.h"
 #include "port_lock.h"
 #include "torvel_comm.h"
 #include "prompter.h"
@@ -56,6 +59,9 @@ std::vector<std::uint16_t> pollRun(const DriveJobs::Job& gains)
     }
     return out;
 }
+
+// What a run owes the drive until it ends: its call-off.
+const DriveReleases::Release kCallOff{kP2_47, 0, DriveReleases::Kind::TuningCallOff};
 
 // The end of a run's time, on the worker: a run the drive has finished meanwhile is taken as
 // complete; one still going is called off (P2-47 := 0, the bandwidth assignment with it). Then the
@@ -157,11 +163,15 @@ void TGain_F::buildOnLinePage(QWidget* page)
     // What a run's silent end leaves owed, as its time-out would have done it: the run called off if
     // the drive still runs it, then the gains it holds.
     const DriveJobs::Job gains = gainsJob();
+    // The call-off itself is owed to the drive and given back by the owner of what is owed, which
+    // does it after the window has closed too; the gains are read once it is done.
     runCallOff_ = new DriveReread(
         this, kGainOwner,
         [gains] {
-            if (UnitsDigit(ReadDriveReg(kP2_47)) != 0)
-                WriteDriveReg(kP2_47, 0);
+            DriveReleases& owed = DriveReleases::instance();
+            owed.deliver(nullptr, false, kGainOwner);
+            if (owed.owes(DriveReleases::Kind::TuningCallOff))
+                throw TextError(QString());  // not this drive's turn yet: tried again later
             return gains();
         },
         [this](const std::vector<std::uint16_t>& words) { gainsArrived(words); });
@@ -288,6 +298,8 @@ void TGain_F::startTuning()
 {
     TuneSettings s;
     bool closed = true;
+    DriveReleases& owed = DriveReleases::instance();
+    bool owing = false;
     try {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         if (prompter().message(this, QStringLiteral("Torv-B S/W"), msg(13, "Motor will Run,Are you Ready ?"),
@@ -303,6 +315,7 @@ void TGain_F::startTuning()
             throw TextError(msg(17, "Error : Previous Tuning not Finished !"));
         // No earlier run is left to call off; this run is not to be stopped by that call-off.
         runCallOff_->cancel();
+        owed.settled(DriveReleases::Kind::TuningCallOff);
         nTuneCtrl = 1;
         if (assigned) {
             WriteDriveReg(kP2_32, p232WithChosenMode(ReadDriveReg(kP2_32)));
@@ -311,8 +324,18 @@ void TGain_F::startTuning()
         }
         const std::uint16_t words[3] = {std::uint16_t(s.turns), std::uint16_t(s.frequency10), std::uint16_t(s.seconds)};
         WriteDriveRegs(kP2_44, words, 3);
+        // The run is owed its call-off from the start's write on, to this drive: held while the
+        // window polls it, due when its end is not known, and at the program's end.
+        owed.identify();
+        owed.owe(kCallOff, true);
+        owing = true;
+        const DriveReleases::Changing changing;
         closed = writeUnlockThenP247(nTuneCtrl);
     } catch (const TextError& e) {
+        // A start whose answer was lost may have begun a run that nobody polls: it is called off
+        // once the drive answers.
+        if (owing)
+            owed.due(DriveReleases::Kind::TuningCallOff);
         fail(e.text());
         return;
     }
@@ -448,6 +471,8 @@ void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, cons
     QString text;
     switch (outcome) {
     case Outcome::Complete:
+        // The drive ended the run itself: nothing is left to call off.
+        DriveReleases::instance().settled(DriveReleases::Kind::TuningCallOff);
         ProgressBarTune->setValue(ProgressBarTune->maximum());
         text = msg(9, "Auto Tuning Complete !");
         break;
@@ -482,6 +507,7 @@ void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, cons
     showOutcomeWhenAlone();
     if (outcome == Outcome::NoAnswer) {
         driveColumnUnknown();
+        DriveReleases::instance().due(DriveReleases::Kind::TuningCallOff);
         runCallOff_->start();
     } else if (!gains.empty()) {
         gainsArrived(gains);

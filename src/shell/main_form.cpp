@@ -33,6 +33,7 @@
 #include "debug_pages.h"
 #include "desktop_link.h"
 #include "diag_log.h"
+#include "drive_jobs.h"
 #include "drive_releases.h"
 #include "flasher_launcher.h"
 #include "god_mode.h"
@@ -815,9 +816,11 @@ void TMain_F::closeEvent(QCloseEvent* e)
 
 void TMain_F::settleReleases()
 {
-    // What the I/O window gave back but the drive did not take yet gets one last try; the user
-    // learns once which releases a drive may still not hold, and why.
+    // What the windows owe the drives and the drives did not take yet gets one last try, a change
+    // a window still used (a tuning run going on) as well; the user learns once which releases a
+    // drive may still not hold, and why.
     DriveReleases& releases = DriveReleases::instance();
+    releases.dueAll();
     if (releases.empty())
         return;
     if (releases.owedHere())
@@ -892,15 +895,20 @@ void TMain_F::stopEverything()
     for (torvel::WorkerThread* w : {static_cast<torvel::WorkerThread*>(bgThread.get()), monThread.get(), paraThread.get()})
         if (w)
             workers.push_back(w);
+    // The windows' own drive workers too: a round still waiting on a silent drive would otherwise
+    // reach for the texts and settings after they are gone.
+    for (torvel::WorkerThread* w : DriveWorkers::running())
+        workers.push_back(w);
     bool stopped = true;
     for (torvel::WorkerThread* w : workers)
         stopped = w->shutdown(kWorkerStopMs) && stopped;
-    if (stopped)
-        return;
-    // A worker stuck in a link operation is released by closing the port under it; its
-    // destructor then joins it before the link goes away.
-    Add2Inf(QStringLiteral("A worker did not stop in time at exit; closing the port"));
-    DriveComm.ClosePort();
-    for (torvel::WorkerThread* w : workers)
-        w->shutdown(kWorkerStopMs);
+    if (!stopped) {
+        // A worker stuck in a link operation is released by closing the port under it; its
+        // destructor then joins it before the link goes away.
+        Add2Inf(QStringLiteral("A worker did not stop in time at exit; closing the port"));
+        DriveComm.ClosePort();
+        for (torvel::WorkerThread* w : workers)
+            w->shutdown(kWorkerStopMs);
+    }
+    DriveWorkers::joined();
 }

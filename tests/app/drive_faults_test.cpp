@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "port_lock.h"
 #include "para_wizard_form.h"
 #include "program_fixture.h"
 #include "setting_form.h"
@@ -90,6 +92,39 @@ struct DriveFaults : ProgramFixture {
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
         EXPECT_GE(lastMs, kLateMs) << "the click did not wait on the drive";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the click";
+    }
+    // How long after the drive answers again `given` holds: the drive has taken what was owed to it.
+    int msUntilGiven(const char* what, const std::function<bool()>& given)
+    {
+        QElapsedTimer since;
+        drive.setDeaf(false);
+        since.start();
+        if (!SpinUntil(given, 10000))
+            return -1;
+        const int ms = int(since.elapsed());
+        std::printf("[ figure ] %s given back %d ms after the drive answered again\n", what, ms);
+        return ms;
+    }
+    // A round of the window's that waits for the port lock while the window closes never reaches
+    // the drive: the lock is held here until the window has gone.
+    void expectNoRoundAfterClose(QWidget* form)
+    {
+        ASSERT_TRUE(SpinUntil([] { return !DriveJobs::busy(); }, 10000));
+        {
+            PortLockHold hold(0x7F0);
+            ASSERT_TRUE(hold.held());
+            ASSERT_TRUE(SpinUntil([] { return DriveJobs::busy(); }, 5000)) << "no round of the window's waits";
+            closeWindow(form);
+            drive.waitIdle(1000);
+        }
+        const auto seen = requests().size();
+        SpinUntil([] { return !DriveJobs::busy(); }, 10000);
+        SpinFor(1500);
+        const auto after = requests();
+        QStringList late;
+        for (std::size_t i = seen; i < after.size(); ++i)
+            late << QStringLiteral("%1 %2=%3").arg(after[i].function).arg(after[i].address, 4, 16).arg(after[i].value);
+        EXPECT_TRUE(late.isEmpty()) << "sent after the window closed: " << late.join(", ").toStdString();
     }
     // Settings > OK with the link on-line, to the same drive: the port is closed and opened again.
     void settingsOkToTheSameDrive()
@@ -202,6 +237,7 @@ struct DriveFaultTuning : DriveFaults {
 
     void SetUp() override
     {
+        AutoTuning = false;  // a run an earlier test's program ended with is no run of this drive's
         DriveFaults::SetUp();
         if (HasFatalFailure())
             return;
@@ -219,6 +255,17 @@ struct DriveFaultTuning : DriveFaults {
                                  "stC2_25", "stC2_26"})
             out << label(gain, name);
         return out;
+    }
+    // Starts an auto-tuning run of `seconds` from the on-line page; `endless`: a run the drive never
+    // ends by itself.
+    void startRun(const char* seconds, bool endless)
+    {
+        if (endless)
+            drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+        child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+        child<QLineEdit>(gain, "edTime")->setText(QString::fromLatin1(seconds));
+        child<QPushButton>(gain, "bbCompute")->click();
+        ASSERT_TRUE(AutoTuning) << shownTexts();
     }
     QStringList heldByDrive()
     {
@@ -327,11 +374,7 @@ TEST_F(DriveFaultTuning, AutoTuningOverASilentDriveEndsInOneBoxBackIdleAndReadsT
 // A run the drive still runs when it answers again is called off then, as the time-out would have.
 TEST_F(DriveFaultTuning, ARunStillGoingWhenTheDriveAnswersIsCalledOffThen)
 {
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("1");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startRun("1", true));
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
     ASSERT_FALSE(AutoTuning);
@@ -381,6 +424,54 @@ TEST_F(DriveFaultTuning, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
     SpinFor(2500);
     EXPECT_EQ(drive.requestsSeen(), seen) << "the closed window still asks the drive";
     EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// The call-off owed to a run whose end the drive did not tell outlives the window: the drive gets it
+// once it answers, with the window gone.
+TEST_F(DriveFaultTuning, ACallOffStillOwedWhenTheWindowClosesReachesTheDriveWhenItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun("1", true));
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
+    QPointer<TGain_F> gone = gain;
+    closeWindow(gain);
+    ASSERT_TRUE(gone.isNull());
+    SpinFor(1500);
+    ASSERT_TRUE(drive.tuningIo().running());
+    EXPECT_GE(msUntilGiven("tuning call-off", [&] { return !drive.tuningIo().running(); }), 0) << "the run was never called off";
+    EXPECT_EQ(reg(0x022F) % 10, 0);
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+// The run's poll, queued while another holds the port lock, does not run once the window is gone.
+TEST_F(DriveFaultTuning, ARoundQueuedForTheClosedWindowNeverRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun("30", false));
+    expectNoRoundAfterClose(gain);
+}
+
+// The program ends while the drive runs its tuning: the run is called off on the way out.
+TEST_F(DriveFaultTuning, AnExitDuringARunCallsTheRunOff)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun("30", true));
+    ASSERT_TRUE(drive.tuningIo().running());
+    const auto boxes = prompts.shown.size();
+    EXPECT_EQ(runUntilClosed(), 0);
+    EXPECT_FALSE(drive.tuningIo().running()) << "the program ended with the drive still tuning";
+    EXPECT_EQ(prompts.shown.size(), boxes) << shownTexts();
+}
+
+// The same over a drive that says nothing: the one exit box names the run still to be called off.
+TEST_F(DriveFaultTuning, AnExitDuringARunOverASilentDriveNamesTheRunInTheExitBox)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun("30", true));
+    SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+    drive.setDeaf(true);
+    const auto boxes = prompts.shown.size();
+    EXPECT_EQ(runUntilClosed(), 0);
+    ASSERT_EQ(prompts.shown.size(), boxes + 1) << shownTexts();
+    EXPECT_TRUE(prompts.lastText().contains("An auto-tuning run still to be called off (P2-47 := 0)")) << shownTexts();
+    EXPECT_TRUE(drive.tuningIo().running());
 }
 
 // ---- The alarm window -----------------------------------------------------------------------
@@ -450,6 +541,65 @@ TEST_F(DriveFaultAlarm, AWindowClosedWhileTheDriveIsSilentLeavesNothingBehind)
     EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
 }
 
+// The drive takes DI6 for the reset (P2-15 := 0x66, P3-06 with bit 5) and falls silent at the pulse:
+// what gives DI6 back is owed to it, the box says what stays changed, and the drive gets it all, in
+// order, once it answers again.
+TEST_F(DriveFaultAlarm, DI6TakenForAResetIsGivenBackWhenTheDriveAnswersAgain)
+{
+    drive.image().write(0x020F, 22);  // DI6: CWL
+    drive.image().write(0x0407, 0x0041);
+    drive.image().write(0x0306, 0x0001);
+    drive.diag().raiseAlarm(6);
+    alarm->bbShow->click();
+    ASSERT_EQ(alarm->StaticText4->text(), "6");
+    prompts.answers = {QMessageBox::Yes};
+    drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == kWrite && address == 0x0407; });
+    alarm->btAlarmReset->click();
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.startsWith("#CErr311.0007")) << box.toStdString();
+    EXPECT_TRUE(box.contains("DI6 is the alarm-reset input (P2-15 := 22)")) << box.toStdString();
+    EXPECT_TRUE(box.contains("DI6 is under software control (P3-06 := 1)")) << box.toStdString();
+    EXPECT_TRUE(box.contains("The program gives them back to the drive as soon as it answers again.")) << box.toStdString();
+    EXPECT_EQ(reg(0x020F), 0x66);
+    EXPECT_EQ(reg(0x0306), 0x0021);
+
+    drive.clearReceived();
+    SpinFor(2000);  // the silence lasts; what is owed stays owed
+    EXPECT_GE(msUntilGiven("DI6 of the alarm reset", [&] { return reg(0x020F) == 22 && reg(0x0306) == 1; }), 0)
+        << reg(0x020F) << " " << reg(0x0306);
+    QStringList writes;
+    for (const SeenRequest& r : requests())
+        if (r.function == kWrite)
+            writes << QStringLiteral("%1=%2").arg(r.address, 4, 16, QLatin1Char('0')).arg(r.value);
+    EXPECT_EQ(writes.join(' '), "0407=65 0306=1 020f=22") << "the writes that reached the drive, in order";
+    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+}
+
+TEST_F(DriveFaultAlarm, ARoundQueuedForTheClosedWindowNeverRuns)
+{
+    drive.setDeaf(true);
+    alarm->bbShow->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    ASSERT_TRUE(SpinUntil([] { return !DriveJobs::busy(); }, 10000));
+    drive.setDeaf(false);
+    expectNoRoundAfterClose(alarm);
+}
+
+// The program ends while the alarm window reads a silent drive again: the read's worker is joined
+// before the texts and settings go.
+TEST_F(DriveFaultAlarm, AnExitWhileAReadWaitsOnASilentDriveJoinsItsWorkerFirst)
+{
+    drive.setDeaf(true);
+    alarm->bbShow->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    ASSERT_TRUE(SpinUntil([] { return DriveJobs::busy(); }, 5000)) << "no read waits on the drive";
+    EXPECT_EQ(runUntilClosed(), 0);
+    EXPECT_FALSE(DriveJobs::busy()) << "a read still waits on the drive after the program ended";
+    main.reset();
+    SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+}
+
 // ---- Analog zero ----------------------------------------------------------------------------
 
 struct DriveFaultZero : DriveFaults {
@@ -505,6 +655,27 @@ TEST_F(DriveFaultZero, AZeroingCommandWithoutAnAnswerClaimsNeitherOutcomeAndShow
     drive.setDeaf(false);
     EXPECT_TRUE(SpinUntil([&] { return zero->StaticText1->text() == signedText(reg(0x0416)); }, 5000))
         << zero->StaticText1->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+// The closing write that locks P2-08 again goes into a silence: the lock is owed to the drive, the
+// box says that P2-08 stays unlocked without showing any code, and the drive is locked once it answers.
+TEST_F(DriveFaultZero, TheLockOfP208IsOwedUntilTheDriveTakesIt)
+{
+    auto p208Writes = std::make_shared<int>(0);
+    drive.goDeafAt([p208Writes](std::uint8_t function, std::uint16_t address) {
+        return function == kWrite && address == 0x0208 && ++*p208Writes == 3;
+    });
+    zero->bbSpeed->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    const QString box = prompts.lastText();
+    EXPECT_TRUE(box.contains("P2-08 is unlocked (P2-08)")) << box.toStdString();
+    EXPECT_TRUE(box.contains("The program gives them back to the drive as soon as it answers again.")) << box.toStdString();
+    EXPECT_FALSE(box.contains(":=")) << box.toStdString();
+    EXPECT_TRUE(drive.unlocked());
+    SpinFor(2000);
+    EXPECT_TRUE(drive.unlocked());
+    EXPECT_GE(msUntilGiven("P2-08 lock", [&] { return !drive.unlocked(); }), 0) << "P2-08 stays unlocked";
     EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
 }
 

@@ -21,6 +21,7 @@
 
 #include "drive_codes.h"
 #include "drive_fixture.h"
+#include "drive_releases.h"
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -73,6 +74,8 @@ struct GainFx : DriveFixture {
     {
         form.reset();
         AutoTuning = false;
+        // A call-off owed to this test's drive does not reach the next test's.
+        DriveReleases::instance().clear();
         DriveFixture::TearDown();
     }
 

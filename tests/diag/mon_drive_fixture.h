@@ -10,6 +10,7 @@
 
 #include "drive_codes.h"
 #include "drive_fixture.h"
+#include "drive_releases.h"
 #include "link_globals.h"
 #include "port_lock.h"
 #include "torvel_comm.h"
@@ -27,6 +28,12 @@ struct MonDriveFixture : DriveFixture {
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(connect()) << sErrMsg.get().toStdString();
+    }
+    void TearDown() override
+    {
+        // What a window left owed to this test's drive does not reach the next test's.
+        DriveReleases::instance().clear();
+        DriveFixture::TearDown();
     }
 
     // Handles posted events until the condition holds; false when it still does not after a few

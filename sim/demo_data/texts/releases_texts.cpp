@@ -3,7 +3,7 @@
 namespace demo {
 namespace {
 
-// What the program says of what the digital I/O window gives back to a drive.
+// What the program says of what it owes a drive: what the windows give back to it.
 const UiText kTexts[] = {
     {TextFile::Message, "DriveReleases", "1",
      {"The drive did not answer: these releases did not reach it before the program ended:",
@@ -81,6 +81,38 @@ const UiText kTexts[] = {
      {"%1:",
       "%1：",
       "%1："}},
+    {TextFile::Message, "DriveReleases", "20",
+     {"DI6's input state is set by software",
+      "DI6 的輸入狀態由軟體設定",
+      "DI6 的输入状态由软件设定"}},
+    {TextFile::Message, "DriveReleases", "21",
+     {"DI6 is under software control",
+      "DI6 由軟體控制",
+      "DI6 由软件控制"}},
+    {TextFile::Message, "DriveReleases", "22",
+     {"DI6 is the alarm-reset input",
+      "DI6 為異警重置輸入",
+      "DI6 为报警复位输入"}},
+    {TextFile::Message, "DriveReleases", "23",
+     {"P2-08 is unlocked",
+      "P2-08 處於解鎖狀態",
+      "P2-08 处于解锁状态"}},
+    {TextFile::Message, "DriveReleases", "24",
+     {"An auto-tuning run still to be called off",
+      "尚待取消的自動調整",
+      "尚待取消的自整定"}},
+    {TextFile::Message, "DriveReleases", "25",
+     {"These changes stay in the drive, since what gives them back did not reach it:",
+      "下列變更仍留在驅動器中，因為還原它們的寫入未送達驅動器：",
+      "下列更改仍留在驱动器中，因为还原它们的写入未送达驱动器："}},
+    {TextFile::Message, "DriveReleases", "26",
+     {"The program gives them back to the drive as soon as it answers again.",
+      "驅動器再次回應時，程式會立即還原。",
+      "驱动器再次响应时，程序会立即还原。"}},
+    {TextFile::Message, "DriveReleases", "27",
+     {"The drive refused these, so what they give back stays changed in the drive:",
+      "驅動器拒絕了下列寫入，因此這些變更仍留在驅動器中：",
+      "驱动器拒绝了下列写入，因此这些更改仍留在驱动器中："}},
 };
 
 } // namespace
