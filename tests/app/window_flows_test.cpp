@@ -195,6 +195,61 @@ TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
     EXPECT_NE(saved, caption);
 }
 
+// A name typed without an extension is of the type chosen in the save dialog, in each language:
+// the file written is that type's, under that type's extension.
+TEST_F(WindowFlows, EditorSaveTakesTheExtensionOfTheChosenType)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    bLoadDone = bLoadFail = false;
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+
+    // The entries in the order the dialog offers them, and how each file type begins.
+    struct Case {
+        int entry;
+        const char* written;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {0, "par", {}}, {1, "docx", "PK"}, {2, "xlsx", "PK"}, {3, "txt", {}}, {4, "par", {}},
+    };
+    for (const char* language : {"muLagEng", "muLagBig5", "MuLagGB"}) {
+        main->actions[language]->trigger();
+        pick(editor);
+        SpinFor(20);
+        const QString saved = GetFormMsg(editor, 7, QStringLiteral("Parameter File Save OK !"));
+        // The dialog once cancelled: the entries it offers in this language.
+        prompts.fileNames.clear();
+        clickTool(editor, "tbSave");
+        const QStringList entries = prompts.lastFilter.split(QStringLiteral(";;"));
+        ASSERT_EQ(entries.size(), 5) << prompts.lastFilter.toStdString();
+        for (const Case& c : cases) {
+            const QString name = QStringLiteral("typed_%1_%2").arg(QLatin1String(language)).arg(c.entry);
+            SCOPED_TRACE(language + (": " + entries[c.entry].toStdString()));
+            prompts.fileNames = {path(name)};
+            prompts.chosenFilters = {entries[c.entry]};
+            clickTool(editor, "tbSave");
+            EXPECT_EQ(prompts.lastText(), saved);
+            const QString written = path(name + '.' + QLatin1String(c.written));
+            EXPECT_FALSE(QFileInfo::exists(path(name)));
+            ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+            if (QLatin1String(c.written) == QLatin1String("par"))
+                EXPECT_TRUE(CFileObj(written).bInitOk);
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(2);
+            if (!c.head.isEmpty())
+                EXPECT_EQ(head, c.head);
+            else
+                EXPECT_NE(head, QByteArray("PK"));
+        }
+    }
+    main->actions["muLagEng"]->trigger();
+}
+
 TEST_F(WindowFlows, WizardWaitsForAFileLoadOnlyOnceTheEditorsQuestionIsAnswered)
 {
     // A parameter file of another device of the family: the editor asks before it loads it.
