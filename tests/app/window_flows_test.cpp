@@ -103,6 +103,21 @@ struct WindowFlows : ProgramFixture {
         return !ParaThd->isBusy() && bParaEditable;
     }
 
+    // The editor opened from the menu with the drive's parameters read into it; nullptr when the
+    // read did not end.
+    TParaList_F* editorReadFromTheDrive()
+    {
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        if (!editor || !SpinUntil([&] { return layoutDone(editor); }))
+            return nullptr;
+        bLoadDone = bLoadFail = false;
+        clickTool(editor, "tbReadPara");
+        if (!SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000) ||
+            !SpinUntil([&] { return layoutDone(editor) && bParaLoaded; }))
+            return nullptr;
+        return editor;
+    }
+
     TParaWizard_F* openWizardWithValues()
     {
         auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
@@ -158,13 +173,8 @@ TEST_F(WindowFlows, EditorTitleAfterAReadIsInTheChosenLanguage)
 
 TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
 {
-    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
-    bLoadDone = bLoadFail = false;
-    clickTool(editor, "tbReadPara");
-    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+    auto* editor = editorReadFromTheDrive();
+    ASSERT_NE(editor, nullptr) << shownTexts();
     const QString caption = editor->windowTitle();
 
     // A name typed without an extension is a parameter file.
@@ -199,13 +209,8 @@ TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
 // the file written is that type's, under that type's extension.
 TEST_F(WindowFlows, EditorSaveTakesTheExtensionOfTheChosenType)
 {
-    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
-    bLoadDone = bLoadFail = false;
-    clickTool(editor, "tbReadPara");
-    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+    auto* editor = editorReadFromTheDrive();
+    ASSERT_NE(editor, nullptr) << shownTexts();
 
     // The entries in the order the dialog offers them, and how each file type begins.
     struct Case {

@@ -32,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "demo_drive.h"
 #include "about_form.h"
@@ -171,6 +172,24 @@ struct ChineseWindows : ProgramFixture {
     {
         for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
             closeWindow(sub->widget());
+    }
+    // The configuration tool and the engineering tools, through the options window as the engineer
+    // opens them: Ctrl+Alt+G, both ticked and OK. The options window is modal: lookAtOptions looks
+    // at it from inside its own loop.
+    void openEngineeringTools(const std::function<void()>& lookAtOptions = {})
+    {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        QTimer::singleShot(0, god.get(), [this, lookAtOptions] {
+            if (lookAtOptions)
+                lookAtOptions();
+            god->ckParTool->setChecked(true);
+            god->cbTorvelToolSet->setChecked(true);
+            god->bbOK->click();
+        });
+        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
+        SpinFor(50);
     }
 };
 
@@ -320,18 +339,8 @@ TEST_F(ChineseWindows, EngineeringTools)
     for (const int lang : {1, 2}) {
         SCOPED_TRACE(lang);
         choose(lang);
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        // The options window is modal: it is looked at and answered from inside its own loop.
-        QTimer::singleShot(0, god.get(), [this] {
-            expectSpoken(god.get());
-            god->ckParTool->setChecked(true);
-            god->cbTorvelToolSet->setChecked(true);
-            god->bbOK->click();
-        });
-        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
-        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
-        SpinFor(50);
+        openEngineeringTools([this] { expectSpoken(god.get()); });
+        ASSERT_FALSE(HasFatalFailure());
         for (const ChildKind kind : {ChildKind::CfgTool, ChildKind::Tools}) {
             QWidget* tool = main->child(kind);
             pick(tool);
@@ -410,23 +419,6 @@ struct BesideTheMessagePanel : ChineseWindows {
                       }});
         return main->findChild<QWidget*>(QStringLiteral("PanelPrj"))->isVisible() ? editor : nullptr;
     }
-    // The configuration tool and the engineering tools, through the options window as the engineer
-    // opens them.
-    void openEngineeringTools()
-    {
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        QTimer::singleShot(0, god.get(), [this] {
-            god->ckParTool->setChecked(true);
-            god->cbTorvelToolSet->setChecked(true);
-            god->bbOK->click();
-        });
-        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
-        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
-        SpinFor(50);
-        god->ckParTool->setChecked(false);
-        god->cbTorvelToolSet->setChecked(false);
-    }
 };
 
 TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximisedAndCascaded)
@@ -469,6 +461,9 @@ TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximis
             }
         }
         openEngineeringTools();
+        ASSERT_FALSE(HasFatalFailure());
+        god->ckParTool->setChecked(false);
+        god->cbTorvelToolSet->setChecked(false);
         opened.push_back(main->child(ChildKind::CfgTool));
         opened.push_back(main->child(ChildKind::Tools));
         for (QWidget* w : opened) {
