@@ -489,6 +489,26 @@ TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximis
     }
 }
 
+// The spectrum is a dialog of its own, made at start-up: shown, it lies within the screen with
+// every control whole, in each language.
+TEST_F(BesideTheMessagePanel, SpectrumFitsTheScreen)
+{
+    const std::unique_ptr<QDialog> spectrum(windowSeams().createDialog(DialogKind::ScopeFFT));
+    ASSERT_NE(spectrum, nullptr);
+    const QRect screen = main->screen()->availableGeometry();
+    for (const int lang : {0, 1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        spectrum->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(spectrum.get()));
+        SpinFor(50);
+        EXPECT_LE(spectrum->frameGeometry().width(), screen.width());
+        EXPECT_LE(spectrum->frameGeometry().height(), screen.height());
+        EXPECT_EQ(cutControls(spectrum.get()), "");
+        spectrum->hide();
+    }
+}
+
 // Tiled with the editor the wizard has less room than its pages need: they scroll, whole.
 TEST_F(WindowLayout, WizardTiledWithTheEditorKeepsEveryPageWhole)
 {
