@@ -19,11 +19,16 @@ function(torvel_library name)
   torvel_warnings(${name})
 endfunction()
 
-# torvel_test(name [QT_MAIN] SOURCES ... [LIBS ...]): one GoogleTest binary; each test case becomes
-# one CTest entry so `ctest -j` runs them in parallel. QT_MAIN gives the binary a main() that
-# creates a QApplication (offscreen in the tests) before the tests run.
+# torvel_test(name [QT_MAIN] [PLATFORM platform] SOURCES ... [LIBS ...]): one GoogleTest binary;
+# each test case becomes one CTest entry so `ctest -j` runs them in parallel. QT_MAIN gives the
+# binary a main() that creates a QApplication (offscreen in the tests) before the tests run;
+# PLATFORM names the Qt platform with its options instead ("offscreen:configfile=..." for a screen
+# of another size).
 function(torvel_test name)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
@@ -33,7 +38,7 @@ function(torvel_test name)
   torvel_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                TIMEOUT 300)
 endfunction()
 

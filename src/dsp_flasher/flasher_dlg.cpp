@@ -23,6 +23,7 @@
 #include "ini_settings.h"
 #include "port_map.h"
 #include "prompter.h"
+#include "window_title_fit.h"
 
 namespace torvel::dsp {
 namespace {
@@ -98,6 +99,8 @@ CFlasherDlg::CFlasherDlg(QWidget* parent)
     setWindowIcon(icon_);
     buildControls();
     setWindowTitle(kFlasherCaption);
+    // The long caption names the edition: the window manager shows it whole, not elided.
+    Fit_Window_Title(this);
 
     // The original offered "About" in the system menu, which belongs to the window manager here.
     auto* about = new QAction("&About Zephin...", this);

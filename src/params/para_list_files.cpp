@@ -152,10 +152,14 @@ void TParaList_F::tbSaveClick()
         showBox(msg(4, "No Parameters can be Saved !"));
         return;
     }
-    const QString chosen = prompter().saveFileName(this, msg(35, "Save to Parameter file"), folder_, fileFilter());
+    QString chosenFilter;
+    const QString chosen =
+        prompter().saveFileNameAndFilter(this, msg(35, "Save to Parameter file"), folder_, fileFilter(), &chosenFilter);
     if (chosen.isEmpty())
         return;
-    const QString path = withDefaultSuffix(chosen, QStringLiteral("par"));
+    // A name typed without an extension is of the type chosen in the dialog (a parameter file when
+    // the dialog did not say, or all files were listed).
+    const QString path = withChosenSuffix(chosen, chosenFilter, QStringLiteral("par"));
     if (QFileInfo::exists(path) &&
         prompter().message(this, msg(6, "Write Parameter file"), msg(5, "File Existed, Overwrite it ?"),
                            Prompter::Icon::Question, 0x4000 | 0x10000, 0x10000) != 0x4000)

@@ -60,6 +60,73 @@ constexpr int kDebugRows = 81;
 constexpr int kDebugCols = 131;
 const QColor kTeal(0, 128, 128);
 
+// The scope's row of tool buttons: each with its name beside its icon where the window has the
+// room, the icons alone (their hints name them) where it is narrower, as beside the main window's
+// message panel, so that every button stays whole and in reach. The widths of both are measured on
+// a hidden button, so that the choice does not depend on the one shown.
+class ToolRow final : public QWidget {
+public:
+    explicit ToolRow(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)), probe_(new QToolButton(this))
+    {
+        setObjectName(QStringLiteral("pnScopeTools"));
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->addStretch(1);
+        probe_->hide();
+    }
+    void add(QToolButton* b)
+    {
+        layout_->insertWidget(int(buttons_.size()), b);
+        buttons_.push_back(b);
+    }
+    QSize sizeHint() const override { return {widthWith(Qt::ToolButtonTextBesideIcon), QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {widthWith(Qt::ToolButtonIconOnly), QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        fit();
+    }
+    bool event(QEvent* e) override
+    {
+        // A button's text changed (the language did): the names may fit no longer, or again.
+        if (e->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::event(e);
+    }
+
+private:
+    void fit()
+    {
+        const Qt::ToolButtonStyle style =
+            width() >= widthWith(Qt::ToolButtonTextBesideIcon) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+        for (QToolButton* b : buttons_)
+            if (b->toolButtonStyle() != style)
+                b->setToolButtonStyle(style);
+    }
+    int widthWith(Qt::ToolButtonStyle style) const
+    {
+        int w = 0;
+        for (QToolButton* b : buttons_) {
+            probe_->setToolButtonStyle(style);
+            probe_->setText(b->text());
+            probe_->setIcon(b->icon());
+            probe_->setIconSize(b->iconSize());
+            probe_->setMenu(b->menu());
+            probe_->setPopupMode(b->popupMode());
+            w += probe_->sizeHint().width() + layout_->spacing();
+        }
+        return w;
+    }
+
+    QHBoxLayout* layout_;
+    QToolButton* probe_;
+    std::vector<QToolButton*> buttons_;
+};
+
 } // namespace
 
 TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
@@ -255,9 +322,7 @@ void TScope_F::addKey(const char* name, const QKeySequence& key, void (TScope_F:
 
 QWidget* TScope_F::buildToolBar()
 {
-    auto* bar = new QWidget(this);
-    auto* lay = new QHBoxLayout(bar);
-    lay->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new ToolRow(this);
     auto button = [&](QToolButton*& b, const char* name, const char* text, QStyle::StandardPixmap icon, auto handler) {
         b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
@@ -265,7 +330,7 @@ QWidget* TScope_F::buildToolBar()
         b->setIcon(style()->standardIcon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         connect(b, &QToolButton::clicked, this, handler);
-        lay->addWidget(b);
+        bar->add(b);
     };
     button(tbOpen, "tbOpen", "Open", QStyle::SP_DialogOpenButton, [this] { tbOpenClick(); });
     button(tbSave, "tbSave", "Save", QStyle::SP_DialogSaveButton, [this] { tbSaveClick(); });
@@ -288,7 +353,6 @@ QWidget* TScope_F::buildToolBar()
         if (scopeWindowHooks().showHelp)
             scopeWindowHooks().showHelp(0x201);
     });
-    lay->addStretch(1);
     return bar;
 }
 

@@ -13,6 +13,7 @@
 #include "link_globals.h"
 #include "prompter.h"
 #include "queue_short.h"
+#include "save_name.h"
 #include "atomic_save.h"
 #include "scope_export.h"
 #include "scope_file.h"
@@ -46,18 +47,6 @@ QString extensionOf(const QString& path)
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).trimmed().toLower();
-}
-
-// A name typed without an extension takes the one of the chosen file type: a workbook with the
-// Excel entry, a scope file otherwise (the dialog's default extension).
-QString withChosenExtension(const QString& path, const QString& chosenFilter)
-{
-    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
-        return path;
-    // Compared by the entry's name: a platform dialog may hand back the patterns written its way.
-    const auto name = [](const QString& entry) { return entry.section(QStringLiteral(" ("), 0, 0); };
-    const bool workbook = name(chosenFilter) == name(excelFilter());
-    return path + (workbook ? QStringLiteral(".xlsx") : QStringLiteral(".scp"));
 }
 
 std::vector<std::int16_t> oldestFirst(CQueue_Short& q)
@@ -195,7 +184,8 @@ void TScope_F::tbSaveClick()
                                                     scpSaveFilter(), &chosenFilter);
     if (path.isEmpty())
         return;
-    path = withChosenExtension(path, chosenFilter);
+    // A name typed without an extension takes the chosen type's (a scope file when none is known).
+    path = withChosenSuffix(path, chosenFilter, QStringLiteral("scp"));
     // The workbook is written as .xlsx: the question and the answer name that file.
     if (extensionOf(path) == QStringLiteral(".xls"))
         path += QLatin1Char('x');

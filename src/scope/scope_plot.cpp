@@ -10,27 +10,27 @@ ScopePlot::ScopePlot(QWidget* parent) : QWidget(parent), canvas_(kWidth, kHeight
 {
     setObjectName(QStringLiteral("imgScope"));
     setMouseTracking(true);
-    setFixedSize(kWidth, kHeight);
+    setStretched(false);
     canvas_.fill(Qt::lightGray);
 }
 
 void ScopePlot::setStretched(bool on)
 {
     stretched_ = on;
+    setMinimumSize(kLeastWidth, kLeastHeight);
     if (on) {
-        setMinimumSize(kWidth, kHeight);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     } else {
-        setFixedSize(kWidth, kHeight);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setMaximumSize(kWidth, kHeight);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     }
     update();
 }
 
 QPoint ScopePlot::toCanvas(QPointF widgetPos) const
 {
-    if (!stretched_ || width() <= 0 || height() <= 0)
+    if (size() == canvas_.size() || width() <= 0 || height() <= 0)
         return widgetPos.toPoint();
     return QPoint(int(widgetPos.x() * kWidth / width()), int(widgetPos.y() * kHeight / height()));
 }
@@ -76,7 +76,7 @@ void ScopePlot::clearBand()
 void ScopePlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (stretched_)
+    if (size() != canvas_.size())
         p.scale(double(width()) / kWidth, double(height()) / kHeight);
     p.drawImage(0, 0, canvas_);
     if (marks_) {

@@ -11,6 +11,11 @@ class ScopePlot final : public QWidget {
 public:
     static constexpr int kWidth = 985;
     static constexpr int kHeight = 470;
+    // Where the window has less room than the canvas (beside the main window's message panel, or
+    // maximised on a small screen) the picture is drawn smaller, down to half its size, so that the
+    // readouts beside it stay in view.
+    static constexpr int kLeastWidth = kWidth / 2;
+    static constexpr int kLeastHeight = kHeight / 2;
 
     explicit ScopePlot(QWidget* parent = nullptr);
 
@@ -30,8 +35,8 @@ public:
     std::function<void(QPoint)> onPress, onMove, onRelease, onDoubleClick;
 
     // Stretched, the picture is drawn over the whole widget, which may be larger than the canvas;
-    // otherwise the widget keeps the canvas's size. Mouse positions are handed on in canvas
-    // coordinates either way.
+    // otherwise the widget keeps the canvas's size where it has the room. Mouse positions are
+    // handed on in canvas coordinates either way.
     void setStretched(bool on);
     bool stretched() const { return stretched_; }
     QPoint toCanvas(QPointF widgetPos) const;

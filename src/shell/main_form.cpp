@@ -82,6 +82,41 @@ void tile(QMdiArea* area, bool sideBySide)
     }
 }
 
+// Keeps a child window inside the area's visible part: no larger than the area (down to the least
+// size its controls need) and moved in from the right and bottom edges, so that nothing of it lies
+// where the user cannot reach it. A maximised or minimised window is the area's to place.
+void keepInside(QMdiArea* area, QMdiSubWindow* w)
+{
+    if (w->isMaximized() || w->isMinimized() || w->isHidden())
+        return;
+    const QSize room = area->viewport()->size();
+    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+    QRect g = w->geometry();
+    g.setWidth(std::max(std::min(g.width(), room.width()), least.width()));
+    g.setHeight(std::max(std::min(g.height(), room.height()), least.height()));
+    g.moveLeft(std::max(0, std::min(g.left(), room.width() - g.width())));
+    g.moveTop(std::max(0, std::min(g.top(), room.height() - g.height())));
+    if (g != w->geometry())
+        w->setGeometry(g);
+}
+
+// The area narrows when the message panel shows beside it or the main window is made smaller: the
+// windows in it move and shrink to stay within it.
+class KeepChildrenInside final : public QObject {
+public:
+    explicit KeepChildrenInside(QMdiArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            for (QMdiSubWindow* w : area_->subWindowList())
+                keepInside(area_, w);
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
 } // namespace
 
 std::atomic<bool>& OpenFlag(ChildKind kind)
@@ -143,6 +178,7 @@ void TMain_F::construct()
     mdiArea = new QMdiArea;
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(QBrush(QColor(0x3a, 0x5a, 0x80)));
+    new KeepChildrenInside(mdiArea);
     buildLeftPanel();
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
@@ -308,7 +344,13 @@ void TMain_F::buildMenus()
     addCommand(window, "muVertical", "Tile Vertically", nullptr);
     addCommand(window, "muMinAll", "Minimize All", nullptr);
     addCommand(window, "muArrangeAll", "Arrange All", nullptr)->setVisible(false);
-    connect(actions["muCascade"], &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    // The toolkit's cascade gives each window the size it asks for, however far past the area's
+    // edge that reaches.
+    connect(actions["muCascade"], &QAction::triggered, this, [this] {
+        mdiArea->cascadeSubWindows();
+        for (QMdiSubWindow* w : mdiArea->subWindowList())
+            keepInside(mdiArea, w);
+    });
     connect(actions["muHorizon"], &QAction::triggered, this, [this] { tile(mdiArea, false); });
     connect(actions["muVertical"], &QAction::triggered, this, [this] { tile(mdiArea, true); });
     connect(actions["muMinAll"], &QAction::triggered, this, [this] {
@@ -593,6 +635,7 @@ QWidget* TMain_F::openChild(ChildKind kind)
     children_[kind] = sub;
     flag = true;
     sub->show();
+    keepInside(mdiArea, sub);
     return w;
 }
 

@@ -26,6 +26,7 @@
 #include "drop_down_combo.h"
 #include "form_activation.h"
 #include "main_window_services.h"
+#include "scrolled_page.h"
 #include "text_services.h"
 
 namespace {
@@ -136,7 +137,8 @@ TParaConfgTool_F::TParaConfgTool_F(const QString& programFolder, QWidget* parent
     // Nothing runs on activation; texts the window sets itself follow a switch of the language.
     (new FormActivation(this, {}))->setLanguageStep([this] { RelabelTexts(); });
     setWindowTitle(QStringLiteral("ParaConfgTool_F"));
-    auto* layout = new QVBoxLayout(this);
+    // Its pages are wider than the frame's area beside the message panel: they scroll there.
+    QVBoxLayout* layout = ScrolledPage(this, QStringLiteral("sbConfgTool"), QStringLiteral("pnConfgTool"));
     layout->addWidget(buildTop());
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl1"));

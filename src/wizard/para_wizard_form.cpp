@@ -35,6 +35,7 @@
 #include "para_thread.h"
 #include "para_workspace.h"
 #include "prompter.h"
+#include "scrolled_page.h"
 #include "text_services.h"
 #include "tick_timer.h"
 
@@ -142,16 +143,7 @@ void TParaWizard_F::buildWindow()
 {
     // The pages keep the room their controls need: a window made smaller than that (the frame's
     // tiling) scrolls instead of squeezing them.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sbWizard"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pnWizard"));
-    auto* top = new QVBoxLayout(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* top = ScrolledPage(this, QStringLiteral("sbWizard"), QStringLiteral("pnWizard"));
     auto* head = new QHBoxLayout;
     top->addLayout(head);
 
@@ -231,7 +223,6 @@ void TParaWizard_F::buildWindow()
     top->addWidget(pcCtlMode, 1);
     // Until values are loaded the pages are hidden; the buttons stay at the top meanwhile.
     top->addStretch(0);
-    scroll->setWidget(content);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

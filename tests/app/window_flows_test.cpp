@@ -103,6 +103,21 @@ struct WindowFlows : ProgramFixture {
         return !ParaThd->isBusy() && bParaEditable;
     }
 
+    // The editor opened from the menu with the drive's parameters read into it; nullptr when the
+    // read did not end.
+    TParaList_F* editorReadFromTheDrive()
+    {
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        if (!editor || !SpinUntil([&] { return layoutDone(editor); }))
+            return nullptr;
+        bLoadDone = bLoadFail = false;
+        clickTool(editor, "tbReadPara");
+        if (!SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000) ||
+            !SpinUntil([&] { return layoutDone(editor) && bParaLoaded; }))
+            return nullptr;
+        return editor;
+    }
+
     TParaWizard_F* openWizardWithValues()
     {
         auto* wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
@@ -158,13 +173,8 @@ TEST_F(WindowFlows, EditorTitleAfterAReadIsInTheChosenLanguage)
 
 TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
 {
-    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
-    bLoadDone = bLoadFail = false;
-    clickTool(editor, "tbReadPara");
-    ASSERT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
-    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor) && bParaLoaded; })) << shownTexts();
+    auto* editor = editorReadFromTheDrive();
+    ASSERT_NE(editor, nullptr) << shownTexts();
     const QString caption = editor->windowTitle();
 
     // A name typed without an extension is a parameter file.
@@ -193,6 +203,56 @@ TEST_F(WindowFlows, EditorSaveAddsTheParameterExtensionAndNamesOnlyAFileItWrote)
     EXPECT_NE(prompts.lastText(), "Parameter File Save OK !");
     EXPECT_EQ(editor->windowTitle(), saved);
     EXPECT_NE(saved, caption);
+}
+
+// A name typed without an extension is of the type chosen in the save dialog, in each language:
+// the file written is that type's, under that type's extension.
+TEST_F(WindowFlows, EditorSaveTakesTheExtensionOfTheChosenType)
+{
+    auto* editor = editorReadFromTheDrive();
+    ASSERT_NE(editor, nullptr) << shownTexts();
+
+    // The entries in the order the dialog offers them, and how each file type begins.
+    struct Case {
+        int entry;
+        const char* written;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {0, "par", {}}, {1, "docx", "PK"}, {2, "xlsx", "PK"}, {3, "txt", {}}, {4, "par", {}},
+    };
+    for (const char* language : {"muLagEng", "muLagBig5", "MuLagGB"}) {
+        main->actions[language]->trigger();
+        pick(editor);
+        SpinFor(20);
+        const QString saved = GetFormMsg(editor, 7, QStringLiteral("Parameter File Save OK !"));
+        // The dialog once cancelled: the entries it offers in this language.
+        prompts.fileNames.clear();
+        clickTool(editor, "tbSave");
+        const QStringList entries = prompts.lastFilter.split(QStringLiteral(";;"));
+        ASSERT_EQ(entries.size(), 5) << prompts.lastFilter.toStdString();
+        for (const Case& c : cases) {
+            const QString name = QStringLiteral("typed_%1_%2").arg(QLatin1String(language)).arg(c.entry);
+            SCOPED_TRACE(language + (": " + entries[c.entry].toStdString()));
+            prompts.fileNames = {path(name)};
+            prompts.chosenFilters = {entries[c.entry]};
+            clickTool(editor, "tbSave");
+            EXPECT_EQ(prompts.lastText(), saved);
+            const QString written = path(name + '.' + QLatin1String(c.written));
+            EXPECT_FALSE(QFileInfo::exists(path(name)));
+            ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+            if (QLatin1String(c.written) == QLatin1String("par"))
+                EXPECT_TRUE(CFileObj(written).bInitOk);
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(2);
+            if (!c.head.isEmpty())
+                EXPECT_EQ(head, c.head);
+            else
+                EXPECT_NE(head, QByteArray("PK"));
+        }
+    }
+    main->actions["muLagEng"]->trigger();
 }
 
 TEST_F(WindowFlows, WizardWaitsForAFileLoadOnlyOnceTheEditorsQuestionIsAnswered)

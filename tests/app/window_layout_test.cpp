@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScreen>
+#include <QLayout>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -28,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "demo_drive.h"
 #include "about_form.h"
@@ -127,7 +132,7 @@ struct ChineseWindows : ProgramFixture {
     }
     void choose(int lang)
     {
-        main->actions[lang == 1 ? "muLagBig5" : "MuLagGB"]->trigger();
+        main->actions[lang == 0 ? "muLagEng" : lang == 1 ? "muLagBig5" : "MuLagGB"]->trigger();
         SpinFor(50);
         ASSERT_EQ(nLangSW, lang);
     }
@@ -167,6 +172,24 @@ struct ChineseWindows : ProgramFixture {
     {
         for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
             closeWindow(sub->widget());
+    }
+    // The configuration tool and the engineering tools, through the options window as the engineer
+    // opens them: Ctrl+Alt+G, both ticked and OK. The options window is modal: lookAtOptions looks
+    // at it from inside its own loop.
+    void openEngineeringTools(const std::function<void()>& lookAtOptions = {})
+    {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        QTimer::singleShot(0, god.get(), [this, lookAtOptions] {
+            if (lookAtOptions)
+                lookAtOptions();
+            god->ckParTool->setChecked(true);
+            god->cbTorvelToolSet->setChecked(true);
+            god->bbOK->click();
+        });
+        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
+        SpinFor(50);
     }
 };
 
@@ -316,18 +339,8 @@ TEST_F(ChineseWindows, EngineeringTools)
     for (const int lang : {1, 2}) {
         SCOPED_TRACE(lang);
         choose(lang);
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        // The options window is modal: it is looked at and answered from inside its own loop.
-        QTimer::singleShot(0, god.get(), [this] {
-            expectSpoken(god.get());
-            god->ckParTool->setChecked(true);
-            god->cbTorvelToolSet->setChecked(true);
-            god->bbOK->click();
-        });
-        QTest::keyClick(main.get(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
-        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::CfgTool) && main->child(ChildKind::Tools); }, 5000));
-        SpinFor(50);
+        openEngineeringTools([this] { expectSpoken(god.get()); });
+        ASSERT_FALSE(HasFatalFailure());
         for (const ChildKind kind : {ChildKind::CfgTool, ChildKind::Tools}) {
             QWidget* tool = main->child(kind);
             pick(tool);
@@ -343,6 +356,156 @@ TEST_F(ChineseWindows, EngineeringTools)
         god->ckParTool->setChecked(false);
         god->cbTorvelToolSet->setChecked(false);
         closeChildren();
+    }
+}
+
+
+// Where a window lies in the main window's area and what of it cannot be reached: its frame past
+// the area's visible part, or a control cut or squeezed.
+std::string unreachable(QMdiArea* area, QWidget* form)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    const QRect room = area->viewport()->rect();
+    std::string out;
+    if (!sub || !room.contains(sub->geometry()))
+        out = form->objectName().toStdString() + " at " + std::to_string(sub ? sub->x() : 0) + "," +
+              std::to_string(sub ? sub->y() : 0) + " " + std::to_string(sub ? sub->width() : 0) + "x" +
+              std::to_string(sub ? sub->height() : 0) + " past the area of " + std::to_string(room.width()) + "x" +
+              std::to_string(room.height()) + "; ";
+    return out + cutControls(form);
+}
+
+// The window's controls lie on one page that scrolls within it, and keep the size they need there.
+// (The monitor's value cells are rows of a table, lower than a label would ask by design.)
+bool scrolls(const QWidget* form)
+{
+    const QLayout* l = form->layout();
+    return l && l->count() == 1 && l->itemAt(0)->widget() && qobject_cast<QScrollArea*>(l->itemAt(0)->widget()) &&
+           form->objectName() != QLatin1String("MonState_F");
+}
+
+// The program on a screen of 1280 x 800, its main window maximised there, and the message panel
+// shown beside the window area by a compare in the parameter editor: every window of the menus
+// opens inside the area with every control in reach, and stays so maximised and cascaded, in each
+// language.
+struct BesideTheMessagePanel : ChineseWindows {
+    void SetUp() override
+    {
+        ChineseWindows::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The test binary runs on an offscreen screen of that size (see tests/app/CMakeLists.txt).
+        ASSERT_EQ(main->screen()->size(), QSize(1280, 800));
+        main->showMaximized();
+        ASSERT_TRUE(SpinUntil([&] { return main->isMaximized() && main->height() <= 800; }));
+        SpinFor(50);
+    }
+    // The editor's values compared with the drive's: the panel lists the differences.
+    TParaList_F* compareInTheEditor()
+    {
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        if (!editor || !SpinUntil([&] { return idle(editor); }, 20000))
+            return nullptr;
+        bLoadDone = bLoadFail = false;
+        clickTool(editor, "tbReadPara");
+        if (!SpinUntil([&] { return (bLoadDone || bLoadFail) && idle(editor) && bParaLoaded; }, 20000))
+            return nullptr;
+        throughDialog(editor, "tbCmpaPara", {[](QWidget* front) {
+                          auto* d = dynamic_cast<TParaCmpType_F*>(front);
+                          if (!d)
+                              return false;
+                          QTimer::singleShot(0, d, [d] { d->accept(); });
+                          return true;
+                      }});
+        return main->findChild<QWidget*>(QStringLiteral("PanelPrj"))->isVisible() ? editor : nullptr;
+    }
+};
+
+TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximisedAndCascaded)
+{
+    drive.diag().raiseAlarm(13);
+    const std::pair<const char*, ChildKind> windows[] = {
+        {"muScope", ChildKind::Scope},         {"muGain", ChildKind::Gain},     {"muDIO", ChildKind::DIO},
+        {"muMon", ChildKind::Mon},             {"muAnalog", ChildKind::Analog}, {"muModelInf", ChildKind::SysInf},
+        {"muAlarm", ChildKind::Alarm},         {"muParaWizard", ChildKind::Wizard},
+    };
+    for (const int lang : {0, 1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        TParaList_F* editor = compareInTheEditor();
+        ASSERT_NE(editor, nullptr) << shownTexts();
+        QMdiArea* area = main->mdiArea;
+        ASSERT_LT(area->viewport()->width(), 1000);  // the panel takes its part of the width
+        SpinFor(50);
+        EXPECT_EQ(unreachable(area, editor), "");
+
+        std::vector<QWidget*> opened{editor};
+        auto check = [&](QWidget* w, const char* how) {
+            SpinFor(50);  // laid out at the size it has now
+            EXPECT_EQ(unreachable(area, w), "") << how;
+            if (scrolls(w))
+                EXPECT_EQ(squeezedControls(w), "") << how;  // a page that scrolls keeps its controls whole
+        };
+        for (const auto& [command, kind] : windows) {
+            SCOPED_TRACE(command);
+            QWidget* w = open<QWidget>(command, kind);
+            ASSERT_NE(w, nullptr) << shownTexts();
+            opened.push_back(w);
+            check(w, "opened");
+            // Every one of the scope's tool buttons is on its row, whole (its name or its icon).
+            if (kind == ChildKind::Scope) {
+                const auto buttons = w->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^tb")));
+                ASSERT_EQ(buttons.size(), 14);
+                for (QToolButton* b : buttons)
+                    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+            }
+        }
+        openEngineeringTools();
+        ASSERT_FALSE(HasFatalFailure());
+        god->ckParTool->setChecked(false);
+        god->cbTorvelToolSet->setChecked(false);
+        opened.push_back(main->child(ChildKind::CfgTool));
+        opened.push_back(main->child(ChildKind::Tools));
+        for (QWidget* w : opened) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            pick(w);
+            subOf(w)->showMaximized();
+            SpinFor(50);
+            EXPECT_TRUE(area->viewport()->rect().contains(subOf(w)->geometry()))
+                << subOf(w)->width() << "x" << subOf(w)->height();
+            EXPECT_EQ(cutControls(w), "") << "maximised";
+            if (scrolls(w))
+                EXPECT_EQ(squeezedControls(w), "") << "maximised";
+            subOf(w)->showNormal();
+        }
+        main->actions["muCascade"]->trigger();
+        for (QWidget* w : opened) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            check(w, "cascaded");
+        }
+        closeChildren();
+        ASSERT_TRUE(SpinUntil([&] { return area->subWindowList().isEmpty(); })) << shownTexts();
+        main->findChild<QWidget*>(QStringLiteral("PanelPrj"))->hide();
+    }
+}
+
+// The spectrum is a dialog of its own, made at start-up: shown, it lies within the screen with
+// every control whole, in each language.
+TEST_F(BesideTheMessagePanel, SpectrumFitsTheScreen)
+{
+    const std::unique_ptr<QDialog> spectrum(windowSeams().createDialog(DialogKind::ScopeFFT));
+    ASSERT_NE(spectrum, nullptr);
+    const QRect screen = main->screen()->availableGeometry();
+    for (const int lang : {0, 1, 2}) {
+        SCOPED_TRACE(lang);
+        choose(lang);
+        spectrum->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(spectrum.get()));
+        SpinFor(50);
+        EXPECT_LE(spectrum->frameGeometry().width(), screen.width());
+        EXPECT_LE(spectrum->frameGeometry().height(), screen.height());
+        EXPECT_EQ(cutControls(spectrum.get()), "");
+        spectrum->hide();
     }
 }
 

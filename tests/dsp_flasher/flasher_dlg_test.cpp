@@ -22,6 +22,7 @@
 #include "flash_file.h"
 #include "flasher_dlg.h"
 #include "ini_settings.h"
+#include "window_title_fit.h"
 #include "port_map.h"
 #include "prompter.h"
 
@@ -166,6 +167,16 @@ TEST_F(FlasherDlgTest, OpensWithFlashDisabledAndVerifyHidden)
     EXPECT_EQ(port->itemText(7), "COM8");
     EXPECT_EQ(child<QProgressBar>("pbFlash")->maximum(), 2);
     EXPECT_EQ(child<QProgressBar>("pbVerify")->value(), 0);
+}
+
+// The caption names the edition: shown, the dialog is wide enough for the window manager to show it
+// whole, and still fits a screen of 1280 pixels.
+TEST_F(FlasherDlgTest, ShowsItsWholeTitle)
+{
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_GE(dlg->width(), Window_Title_Width(dlg.get()));
+    EXPECT_LE(dlg->frameGeometry().width(), 1280);
 }
 
 TEST_F(FlasherDlgTest, BrowseChecksTheImageAtOnce)

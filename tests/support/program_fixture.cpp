@@ -70,7 +70,8 @@ QWidget* ProgramFixture::openFromMenu(const char* action, ChildKind kind)
     if (it == main->actions.end())
         return nullptr;
     it->second->trigger();
-    if (!SpinUntil([&] { return main->child(kind) != nullptr; }))
+    // The wizard opens once the editor has had its time to start: on busy cores that takes a while.
+    if (!SpinUntil([&] { return main->child(kind) != nullptr; }, 30000))
         return nullptr;
     QPointer<QWidget> w = main->child(kind);
     // The activation runs queued after the frame has switched; a failed one closes the window.
