@@ -44,10 +44,12 @@ constexpr qint64 kAttributeBytes = 5 * sizeof(void*);  // and its attribute reco
 // Characters of text a read hands on. A shared string or a merged cell is counted at each use, as
 // each use may end up copied.
 constexpr qint64 kMaxTextChars = 8LL << 20;
-// A cell kept in a sheet costs its place in the sheet's maps, some 80 bytes, whatever its text: a
-// boolean cell's text costs nothing, and "<c t=\"b\"/>" is ten bytes of XML. So each cell kept is
-// counted against the same budget as that many characters of text (two bytes each).
-constexpr qint64 kCellChars = 40;
+// A cell costs its node in the parsed tree and its place in the sheet's sorted maps whatever its
+// text: a hundred bytes or more, and an insertion that takes far longer than copying a character,
+// where a boolean cell's text costs nothing and "<c t=\"b\"/>" is ten bytes of XML. So each cell of
+// a sheet counts against the same budget as this many characters, before its tree is built: 32,768
+// cells without text, ten times the cells of an exchange file beside all its text.
+constexpr qint64 kCellChars = 256;
 // What the exchange files and the alarm documents hold, with room to spare.
 constexpr int kMaxTables = 2000;
 constexpr int kMaxTableRows = 10000;
@@ -85,6 +87,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 struct MarkupCount {
     qint64 nodes = 0;
     qint64 attributes = 0;
+    qint64 cells = 0;  // elements named "c" in any namespace: a sheet's cells
 };
 
 // What parsing `xml` would build, counted without building it: a node for each element, each run
@@ -131,6 +134,14 @@ std::optional<MarkupCount> countMarkup(const QByteArray& xml)
             skipPast("?>");
         } else {
             ++n.nodes;
+            // The element's name, up to the first blank, "/" or ">", without its prefix.
+            const char* name = p;
+            while (p < end && !isBlank(*p) && *p != '/' && *p != '>') {
+                if (*p == ':')
+                    name = p + 1;
+                ++p;
+            }
+            n.cells += p - name == 1 && *name == 'c';
             while (p < end && *p != '>') {
                 if (*p == '"' || *p == '\'') {
                     const char* close = static_cast<const char*>(std::memchr(p + 1, *p, std::size_t(end - p - 1)));
@@ -160,13 +171,13 @@ public:
                               " characters)");
         left_ -= chars;
     }
-    // A cell kept in a sheet, however short its text.
-    void cell()
+    // The cells of a sheet, however short their texts.
+    void cells(qint64 count)
     {
-        if (kCellChars > left_)
+        if (count > left_ / kCellChars)
             throw ReadFailure("the file holds more cells than an exchange file can (over " +
                               number(kMaxTextChars / kCellChars) + " cells, or fewer beside long texts)");
-        left_ -= kCellChars;
+        left_ -= count * kCellChars;
     }
     // UTF-8 gives at most one character per byte, so the bytes are counted before they are converted.
     QString utf8(const char* s)
@@ -327,16 +338,11 @@ std::optional<std::string> entryRefusal(const QByteArray& b, std::uint64_t nameA
     return std::nullopt;
 }
 
-// Where the zip library looks for the local header of the directory entry at `entry`, whose extra
-// fields stand at `extraAt`: at its 32-bit offset or, where that reads 0xFFFFFFFF, at the one in the
-// entry's first 64-bit field, after the sizes that read 0xFFFFFFFF too. Nothing when there is none.
-std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry, std::uint64_t extraAt,
-                                           std::uint64_t extraLength)
+// The data of the first 64-bit field (id 1) among `extraLength` bytes of extra fields at `extraAt`:
+// where it starts and how long it is. Nothing when there is none before a field that does not fit.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> wideField(const QByteArray& b, std::uint64_t extraAt,
+                                                                  std::uint64_t extraLength)
 {
-    constexpr std::uint64_t kWide = 0xFFFFFFFF;
-    const std::uint64_t offset = littleEndian(b, entry + 42, 4);
-    if (offset != kWide)
-        return offset;
     const std::uint64_t size = std::uint64_t(b.size());
     if (extraAt > size)
         return std::nullopt;
@@ -345,17 +351,33 @@ std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry,
         const std::uint64_t length = littleEndian(b, qsizetype(at) + 2, 2);
         if (4 + length > left)
             break;
-        if (littleEndian(b, qsizetype(at), 2) == 0x0001) {
-            const std::uint64_t skip = (littleEndian(b, entry + 24, 4) == kWide ? 8 : 0) +
-                                       (littleEndian(b, entry + 20, 4) == kWide ? 8 : 0);
-            if (skip + 8 > length)
-                return std::nullopt;
-            return littleEndian(b, qsizetype(at + 4 + skip), 8);
-        }
+        if (littleEndian(b, qsizetype(at), 2) == 0x0001)
+            return std::pair{at + 4, length};
         at += 4 + length;
         left -= 4 + length;
     }
     return std::nullopt;
+}
+
+constexpr std::uint64_t kWide = 0xFFFFFFFF;
+
+// Where the zip library looks for the local header of the directory entry at `entry`, whose extra
+// fields stand at `extraAt`: at its 32-bit offset or, where that reads 0xFFFFFFFF, at the one in the
+// entry's first 64-bit field, after the sizes that read 0xFFFFFFFF too. Nothing when there is none.
+std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry, std::uint64_t extraAt,
+                                           std::uint64_t extraLength)
+{
+    const std::uint64_t offset = littleEndian(b, entry + 42, 4);
+    if (offset != kWide)
+        return offset;
+    const auto field = wideField(b, extraAt, extraLength);
+    if (!field)
+        return std::nullopt;
+    const std::uint64_t skip = (littleEndian(b, entry + 24, 4) == kWide ? 8 : 0) +
+                               (littleEndian(b, entry + 20, 4) == kWide ? 8 : 0);
+    if (skip + 8 > field->second)
+        return std::nullopt;
+    return littleEndian(b, qsizetype(field->first + skip), 8);
 }
 
 // The sizes an entry states, compressed and not, where a 32-bit field of 0xFFFFFFFF defers to the
@@ -370,35 +392,23 @@ struct EntrySizes {
 std::optional<EntrySizes> entrySizes(const QByteArray& b, qsizetype compressedAt, qsizetype plainAt,
                                      std::uint64_t extraAt, std::uint64_t extraLength)
 {
-    constexpr std::uint64_t kWide = 0xFFFFFFFF;
     EntrySizes s{littleEndian(b, compressedAt, 4), littleEndian(b, plainAt, 4)};
     if (s.compressed != kWide && s.plain != kWide)
         return s;
-    const std::uint64_t size = std::uint64_t(b.size());
-    if (extraAt > size)
+    const auto field = wideField(b, extraAt, extraLength);
+    if (!field)
         return std::nullopt;
-    std::uint64_t at = extraAt, left = std::min(extraLength, size - extraAt);
-    while (left >= 4) {
-        const std::uint64_t length = littleEndian(b, qsizetype(at) + 2, 2);
-        if (4 + length > left)
+    std::uint64_t at = field->first;
+    const std::uint64_t end = field->first + field->second;
+    for (std::uint64_t* v : {&s.plain, &s.compressed}) {
+        if (*v != kWide)
+            continue;
+        if (at + 8 > end)
             return std::nullopt;
-        if (littleEndian(b, qsizetype(at), 2) == 0x0001) {
-            std::uint64_t field = at + 4;
-            const std::uint64_t end = at + 4 + length;
-            for (std::uint64_t* v : {&s.plain, &s.compressed}) {
-                if (*v != kWide)
-                    continue;
-                if (field + 8 > end)
-                    return std::nullopt;
-                *v = littleEndian(b, qsizetype(field), 8);
-                field += 8;
-            }
-            return s;
-        }
-        at += 4 + length;
-        left -= 4 + length;
+        *v = littleEndian(b, qsizetype(at), 8);
+        at += 8;
     }
-    return std::nullopt;
+    return s;
 }
 
 // Why the local header at `header` does not describe the part its directory entry `entry` does:
@@ -625,8 +635,10 @@ public:
     }
 
     // Parses a part after counting what its tree would take: a package of a few kilobytes can
-    // inflate to millions of tiny elements.
-    void xml(const std::string& name, XmlPart& out) const
+    // inflate to millions of tiny elements. The cells of a sheet are counted then too, so that no
+    // tree of more cells than can be kept is built.
+    enum class Kind { Other, Sheet };
+    void xml(const std::string& name, XmlPart& out, Kind kind = Kind::Other) const
     {
         out.text = part(name);
         const std::string shown = torvel::quoteFileText(name);
@@ -637,6 +649,8 @@ public:
         if (cost > kMaxTreeBytes - tree_)
             throw ReadFailure("the file holds more XML elements than an exchange file can (part " + shown + ")");
         tree_ += cost;
+        if (kind == Kind::Sheet)
+            text_.cells(count->cells);
         const pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.text.data(), std::size_t(out.text.size()));
         if (!r)
             throw ReadFailure("the part " + shown + " is not valid XML (" + r.description() + ")");
@@ -772,7 +786,7 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
 {
     XlsxSheet sheet;
     XmlPart part;
-    pkg.xml(name, part);
+    pkg.xml(name, part, Package::Kind::Sheet);
     pugi::xml_node data = child(part.root(), "sheetData");
     int row = 0;
     for (pugi::xml_node r : data.children()) {
@@ -796,10 +810,8 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
                 throw ReadFailure("a row has more cells than a spreadsheet can hold");
             column = cc;
             QString text = cellText(c, shared, pkg.text());
-            if (!text.isEmpty()) {
-                pkg.text().cell();
+            if (!text.isEmpty())
                 sheet.rows[rr][cc] = std::move(text);
-            }
         }
     }
     return sheet;

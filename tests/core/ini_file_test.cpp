@@ -33,6 +33,11 @@ struct IniFileTest : ::testing::Test {
         f.write(bytes);
         return p;
     }
+    static QByteArray onDisk(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 } // namespace
@@ -897,9 +902,7 @@ TEST_F(IniFileTest, AUtf16TextBeginningWithAByteOrderMarkCharacterKeepsIt)
             for (int write = 0; write < 3; ++write) {
                 QString error;
                 ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
-                QFile f(p);
-                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                EXPECT_EQ(f.readAll(), bytes) << "write " << write;
+                EXPECT_EQ(onDisk(p), bytes) << "write " << write;
             }
         }
     // A value written keeps the character before the first section.
@@ -929,10 +932,6 @@ TEST_F(IniFileTest, AWriteKeepsWhatAnotherProgramWroteSinceTheRead)
         SCOPED_TRACE(int(form));
         auto bytes = [form](const QString& text) {
             return form == Form::Utf8 ? text.toUtf8() : legacy::utf16(text, form == Form::Utf16BE);
-        };
-        auto onDisk = [](const QString& p) {
-            QFile f(p);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QString p = file(bytes(before));
         IniFile ini(p);
@@ -966,9 +965,7 @@ TEST_F(IniFileTest, AWriteKeepsWhatAnotherProgramWroteSinceTheRead)
     file("[Ports]\r\nCom2=/dev/ttyACM0\r\n", "late.ini");
     ini.writeInteger("Global", "LangSW", 1);
     ASSERT_TRUE(ini.flush());
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[Ports]\r\nCom2=/dev/ttyACM0\r\n\r\n[Global]\r\nLangSW=1\r\n\r\n"));
+    EXPECT_EQ(onDisk(p), QByteArray("[Ports]\r\nCom2=/dev/ttyACM0\r\n\r\n[Global]\r\nLangSW=1\r\n\r\n"));
 }
 
 // A file that changed and cannot be read now is not written over with what memory holds.

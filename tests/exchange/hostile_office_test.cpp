@@ -667,12 +667,15 @@ TEST_F(HostileOfficeTest, CellsCountAgainstTheReadsBudgetLikeText)
     if (heap_peak::available())
         std::printf("300,000 boolean cells in a %lld-byte workbook: refused, holding at most %.1f MB\n",
                     qint64(QFileInfo(file).size()), double(peak) / 1e6);
-    // Far more cells than an exchange file holds still read.
-    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(100000), zip_peek::Packing::Deflate));
+    // Far more cells than an exchange file holds still read, up to the budget's worth of 32,768.
+    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(32000), zip_peek::Packing::Deflate));
     const auto fewer = office::readXlsx(file);
     ASSERT_TRUE(fewer) << fewer.error.toStdString();
-    EXPECT_EQ(fewer.content->sheets.at(0).cell(1, 1), "FALSE");
-    EXPECT_EQ(fewer.content->sheets.at(0).lastRow(), 7);
+    EXPECT_EQ(fewer.content->sheets.at(0).cell(2, 32000 - 16384), "FALSE");
+    EXPECT_EQ(fewer.content->sheets.at(0).lastRow(), 2);
+    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(32769), zip_peek::Packing::Deflate));
+    const auto more = office::readXlsx(file);
+    EXPECT_TRUE(more.error.contains("more cells than an exchange file can")) << more.error.toStdString();
 }
 
 // A shared-string index is a decimal number and nothing else; what strtoul would take as the first
