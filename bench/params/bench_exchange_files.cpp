@@ -144,6 +144,12 @@ int main(int argc, char** argv)
             office_shapes::document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>" + QByteArray((8 << 20) / scale - 64, 'x') +
                                     "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
             exchange::Read_Word_File);
+    // A few kilobytes that quote a text of 15 MiB in their reason, and that hold 300,000 boolean
+    // cells, whose texts cost nothing but whose places in the sheet do.
+    package("xlsx, a row number of 15 MiB of one letter", "longrow.xlsx",
+            office_shapes::longText(office_shapes::LongText::RowNumber, (15 << 20) / scale), exchange::Read_Excel_File);
+    package("xlsx, 300,000 boolean cells", "bools.xlsx", office_shapes::booleanCells(300000 / scale),
+            exchange::Read_Excel_File);
     // Packages whose end records make the zip library read far more directory than an exchange file
     // has: refused from their end records before the library is called. Each is one small document
     // with its end rewritten.
@@ -194,7 +200,8 @@ int main(int argc, char** argv)
             oneHeaderManyEntries(quick ? 10 : 1000, 4, localFields(fields), entryFields(fields)));
     crafted("docx, 64 KB fields in the local header, 2 end records", "local.docx",
             oneHeaderManyEntries(40, 2, localFields(fields), {}));
-    // The costliest directories that are still read.
+    // The costliest directories within every bound: each lists one part many times, or under names
+    // its local header does not give, and is refused as damaged once its bounds are checked.
     crafted("docx, 2,048 entries x 16 fields per copy, 4 end records", "fields16.docx",
             oneHeaderManyEntries(quick ? 3 : 2048, 4, localFields(16), entryFields(16)));
     crafted("docx, 2,048 entries at every bound, 4 end records", "bounds.docx", fullEntries(quick ? 3 : 2048, 4));

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "file_quote.h"
 #include "exchange_reading.h"
 #include "find_para_pos.h"
 #include "link_globals.h"
@@ -34,7 +35,7 @@ namespace {
 QString badValue(const exchange::Row& row)
 {
     return ParaText::get(102, "'%1' is not a valid value of P%2-%3")
-        .arg(row.value)
+        .arg(torvel::quoteFileText(row.value))
         .arg(row.key.group)
         .arg(row.key.number, 2, 10, QChar(u'0'));
 }
@@ -52,7 +53,7 @@ QString outOfRange(const exchange::Row& row, const CParaInfo& r)
     return QStringLiteral("P%1-%2 = %3  (Min: %4, Max: %5)")
         .arg(row.key.group)
         .arg(row.key.number, 2, 10, QChar(u'0'))
-        .arg(row.value, limitText(r, r.Get_MinV(), r.Get_MinStr()), limitText(r, r.Get_MaxV(), r.Get_MaxStr()));
+        .arg(torvel::quoteFileText(row.value), limitText(r, r.Get_MinV(), r.Get_MinStr()), limitText(r, r.Get_MaxV(), r.Get_MaxStr()));
 }
 
 // Every value of the file that converts but lies outside its parameter's limits. Checked before

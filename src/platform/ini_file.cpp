@@ -2,6 +2,7 @@
 
 #include "atomic_save.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHashFunctions>
 #include <algorithm>
@@ -175,12 +176,44 @@ bool parseIniInteger(const QByteArray& text, int& value)
 
 IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(saving)
 {
-    FileBytes file = readRegularFile(path_, kMaxIniFileSize);
+    load(readRegularFile(path_, kMaxIniFileSize));
+}
+
+namespace {
+
+QByteArray digestOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+} // namespace
+
+void IniFile::load(FileBytes file)
+{
     loadErrno_ = file.error;
+    encoding_ = FileEncoding::Utf8;
+    form_ = TextForm::Bytes;
+    notText_.clear();
+    diskSize_ = 0;
+    diskExists_ = loadErrno_ != ENOENT;
+    diskDigest_.clear();
+    unstorable_ = 0;
+    doubtful_.clear();
+    notUtf8_ = 0;
+    doubtfulFound_ = false;
+    text_.clear();
+    added_.clear();
+    blocks_.clear();
+    sameNext_.clear();
+    sections_.clear();
+    written_.clear();
+    replaced_.clear();
+    sectionSlots_.clear();
+    keySlots_.clear();
+    keyCount_ = 0;
+    unsaved_.clear();
     if (loadErrno_ == ENOENT)
         loadErrno_ = 0;  // a missing file is an empty one
     else if (loadErrno_ == 0) {
         diskSize_ = file.bytes.size();
+        diskDigest_ = digestOf(file.bytes);
         FileText read = fileTextOf(std::move(file.bytes));
         text_ = std::move(read.text);
         form_ = read.form;
@@ -188,6 +221,35 @@ IniFile::IniFile(QString path, Saving saving) : path_(std::move(path)), saving_(
         encoding_ = fileEncodingOf(text_);
     }
     parse();
+}
+
+bool IniFile::catchUp(QString* error)
+{
+    FileBytes now = readRegularFile(path_, kMaxIniFileSize);
+    if (now.error != 0 && now.error != ENOENT) {
+        // Written from memory, it would lose what the other program put there.
+        *error = QStringLiteral("it changed since it was read and cannot be read now (%1), so it is not written over")
+                     .arg(now.reason());
+        return false;
+    }
+    const bool exists = now.error != ENOENT;
+    std::lock_guard lock(mutex_);
+    if (exists == diskExists_ && (!exists || digestOf(now.bytes) == diskDigest_))
+        return true;
+    // Another program wrote the file: its text as it is now, and the keys written here that are
+    // not on disk yet, in the order they were first written, so new keys keep their order.
+    struct Pending {
+        QByteArray section, key;
+        QString value;
+    };
+    std::vector<Pending> pending;
+    for (const Written& w : written_)
+        if (w.unflushed)
+            pending.push_back({bytes(sections_[w.section].name), bytes(w.key), QString::fromUtf8(bytes(w.value))});
+    load(std::move(now));
+    for (const Pending& p : pending)
+        writeLocked(p.section, p.key, p.value);
+    return true;
 }
 
 void IniFile::parse()
@@ -472,10 +534,13 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     std::lock_guard lock(mutex_);
-    const QByteArray sectionName = section.toUtf8().trimmed();
+    writeLocked(section.toUtf8().trimmed(), key.toUtf8().trimmed(), value);
+}
+
+void IniFile::writeLocked(const QByteArray& sectionName, const QByteArray& name, const QString& value)
+{
     std::size_t found = findSection(sectionName);
     const quint32 s = found != std::size_t(-1) ? quint32(found) : addSection(append(sectionName));
-    const QByteArray name = key.toUtf8().trimmed();
     const std::size_t slot = keySlot(s, name.constData(), name.size());
     const quint32 w = quint32(written_.size());
     const Ref r = keySlots_[slot];
@@ -519,6 +584,7 @@ void IniFile::setValue(quint32 w, const QByteArray& keyName, const QString& valu
 {
     Written& entry = written_[w];
     entry.value = append(value.toUtf8());
+    entry.unflushed = true;
     if (encoding_ != FileEncoding::CodePages)
         return;
     // Encoded once, as written: a key that names no language is stored in the code page of the
@@ -762,21 +828,26 @@ bool IniFile::flush(QString* error)
                   .arg(FileBytes{{}, loadErrno_}.reason());
     } else {
         FileEncoding written = encoding_;
-        ok = rewrite(&why, written);
+        QByteArray onDisk;
+        ok = catchUp(&why) && rewrite(&why, written, onDisk);
         // The values not written read as the file on disk now reads them: the same, but for a
         // spoilt UTF-8 file, whose values read both ways now read as UTF-8.
         std::lock_guard lock(mutex_);
-        if (ok)
+        if (ok) {
             encoding_ = written;
+            diskExists_ = true;
+            diskDigest_ = digestOf(onDisk);
+            for (Written& w : written_)
+                w.unflushed = false;
+        }
     }
     if (!ok && error)
         *error = why;
     return ok;
 }
 
-bool IniFile::rewrite(QString* error, FileEncoding& written) const
+bool IniFile::rewrite(QString* error, FileEncoding& written, QByteArray& text) const
 {
-    QByteArray text;
     if (!buildText(text, error))
         return false;
     written = fileEncodingOf(text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "regular_file.h"
 #include "text_codec.h"
 
 namespace torvel {
@@ -34,6 +35,11 @@ inline constexpr qint64 kMaxIniFileSize = 16LL << 20;
 // UTF-16, in its byte order, with its mark. A rewrite keeps every line it did not write byte for
 // byte, wherever it stands: comments, empty lines, lines before the first section, lines without a
 // key, keys repeated after the first, line breaks.
+//
+// A rewrite never loses what another program put in the file since it was read (or last written
+// here): when its bytes on disk are no longer those, the object takes the file as it is now and
+// puts into it only the keys written here since the last flush that succeeded; every other line
+// is the file's own, byte for byte, and lookups read it from then on.
 //
 // A file that exists but could not be read whole is never written over: its object starts empty,
 // and flush() refuses, or, for a log that only grows, appends. Nor is a file that is not text
@@ -134,12 +140,21 @@ private:
         quint32 origin = kNone;
         quint32 next = kNone;
         Span older;
+        bool unflushed = true;  // set since the last flush that put the file on disk
     };
     static constexpr quint32 kNone = 0xFFFFFFFFu;
     static constexpr quint32 kWritten = 0x80000000u;
     static constexpr quint32 kAdded = 0x80000000u;
 
+    // Takes the bytes of the file (or its absence, or why it could not be read) as the object's
+    // content, in place of all it held.
+    void load(FileBytes file);
     void parse();
+    // Before a rewrite: when the file on disk is no longer what was read or last written, takes it
+    // as it is now with the keys written since the last flush. False, with the reason, when the
+    // file changed and cannot be read now.
+    bool catchUp(QString* error);
+    void writeLocked(const QByteArray& section, const QByteArray& key, const QString& value);
     Span append(const QByteArray& bytes);
     const char* data(Span s) const
     {
@@ -179,7 +194,7 @@ private:
     bool spoiltUtf8() const;
     quint32 doubtfulKept() const;
     QString mixedRefusal(const QString& cause, quint32 doubtful) const;
-    bool rewrite(QString* error, FileEncoding& written) const;
+    bool rewrite(QString* error, FileEncoding& written, QByteArray& bytes) const;
     bool appendWritten(QString* error);
 
     QString path_;
@@ -189,6 +204,9 @@ private:
     TextForm form_ = TextForm::Bytes;             // kept at every rewrite
     QString notText_;                             // why the file is no text; it is then not rewritten
     qint64 diskSize_ = 0;                         // of the file as read
+    // The file on disk as read or last written here: whether there was one, and its bytes' digest.
+    bool diskExists_ = false;
+    QByteArray diskDigest_;
     quint32 unstorable_ = 0;  // written values an older file's code pages cannot hold
     // The key lines whose values read one way in an older file and another in UTF-8, by where they
     // start, and the number of values that are not UTF-8: found once, when a rewrite first needs them.

@@ -13,6 +13,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "file_quote.h"
 #include "regular_file.h"
 
 namespace office {
@@ -43,6 +44,12 @@ constexpr qint64 kAttributeBytes = 5 * sizeof(void*);  // and its attribute reco
 // Characters of text a read hands on. A shared string or a merged cell is counted at each use, as
 // each use may end up copied.
 constexpr qint64 kMaxTextChars = 8LL << 20;
+// A cell costs its node in the parsed tree and its place in the sheet's sorted maps whatever its
+// text: a hundred bytes or more, and an insertion that takes far longer than copying a character,
+// where a boolean cell's text costs nothing and "<c t=\"b\"/>" is ten bytes of XML. So each cell of
+// a sheet counts against the same budget as this many characters, before its tree is built: 32,768
+// cells without text, ten times the cells of an exchange file beside all its text.
+constexpr qint64 kCellChars = 256;
 // What the exchange files and the alarm documents hold, with room to spare.
 constexpr int kMaxTables = 2000;
 constexpr int kMaxTableRows = 10000;
@@ -80,6 +87,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 struct MarkupCount {
     qint64 nodes = 0;
     qint64 attributes = 0;
+    qint64 cells = 0;  // elements named "c" in any namespace: a sheet's cells
 };
 
 // What parsing `xml` would build, counted without building it: a node for each element, each run
@@ -126,6 +134,14 @@ std::optional<MarkupCount> countMarkup(const QByteArray& xml)
             skipPast("?>");
         } else {
             ++n.nodes;
+            // The element's name, up to the first blank, "/" or ">", without its prefix.
+            const char* name = p;
+            while (p < end && !isBlank(*p) && *p != '/' && *p != '>') {
+                if (*p == ':')
+                    name = p + 1;
+                ++p;
+            }
+            n.cells += p - name == 1 && *name == 'c';
             while (p < end && *p != '>') {
                 if (*p == '"' || *p == '\'') {
                     const char* close = static_cast<const char*>(std::memchr(p + 1, *p, std::size_t(end - p - 1)));
@@ -154,6 +170,14 @@ public:
             throw ReadFailure("the file holds more text than an exchange file can (over " + number(kMaxTextChars) +
                               " characters)");
         left_ -= chars;
+    }
+    // The cells of a sheet, however short their texts.
+    void cells(qint64 count)
+    {
+        if (count > left_ / kCellChars)
+            throw ReadFailure("the file holds more cells than an exchange file can (over " +
+                              number(kMaxTextChars / kCellChars) + " cells, or fewer beside long texts)");
+        left_ -= count * kCellChars;
     }
     // UTF-8 gives at most one character per byte, so the bytes are counted before they are converted.
     QString utf8(const char* s)
@@ -314,16 +338,11 @@ std::optional<std::string> entryRefusal(const QByteArray& b, std::uint64_t nameA
     return std::nullopt;
 }
 
-// Where the zip library looks for the local header of the directory entry at `entry`, whose extra
-// fields stand at `extraAt`: at its 32-bit offset or, where that reads 0xFFFFFFFF, at the one in the
-// entry's first 64-bit field, after the sizes that read 0xFFFFFFFF too. Nothing when there is none.
-std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry, std::uint64_t extraAt,
-                                           std::uint64_t extraLength)
+// The data of the first 64-bit field (id 1) among `extraLength` bytes of extra fields at `extraAt`:
+// where it starts and how long it is. Nothing when there is none before a field that does not fit.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> wideField(const QByteArray& b, std::uint64_t extraAt,
+                                                                  std::uint64_t extraLength)
 {
-    constexpr std::uint64_t kWide = 0xFFFFFFFF;
-    const std::uint64_t offset = littleEndian(b, entry + 42, 4);
-    if (offset != kWide)
-        return offset;
     const std::uint64_t size = std::uint64_t(b.size());
     if (extraAt > size)
         return std::nullopt;
@@ -332,27 +351,127 @@ std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry,
         const std::uint64_t length = littleEndian(b, qsizetype(at) + 2, 2);
         if (4 + length > left)
             break;
-        if (littleEndian(b, qsizetype(at), 2) == 0x0001) {
-            const std::uint64_t skip = (littleEndian(b, entry + 24, 4) == kWide ? 8 : 0) +
-                                       (littleEndian(b, entry + 20, 4) == kWide ? 8 : 0);
-            if (skip + 8 > length)
-                return std::nullopt;
-            return littleEndian(b, qsizetype(at + 4 + skip), 8);
-        }
+        if (littleEndian(b, qsizetype(at), 2) == 0x0001)
+            return std::pair{at + 4, length};
         at += 4 + length;
         left -= 4 + length;
     }
     return std::nullopt;
 }
 
-// Why the zip library is not to read the directory `d`. It reads entry after entry from the
+constexpr std::uint64_t kWide = 0xFFFFFFFF;
+
+// Where the zip library looks for the local header of the directory entry at `entry`, whose extra
+// fields stand at `extraAt`: at its 32-bit offset or, where that reads 0xFFFFFFFF, at the one in the
+// entry's first 64-bit field, after the sizes that read 0xFFFFFFFF too. Nothing when there is none.
+std::optional<std::uint64_t> localHeaderAt(const QByteArray& b, qsizetype entry, std::uint64_t extraAt,
+                                           std::uint64_t extraLength)
+{
+    const std::uint64_t offset = littleEndian(b, entry + 42, 4);
+    if (offset != kWide)
+        return offset;
+    const auto field = wideField(b, extraAt, extraLength);
+    if (!field)
+        return std::nullopt;
+    const std::uint64_t skip = (littleEndian(b, entry + 24, 4) == kWide ? 8 : 0) +
+                               (littleEndian(b, entry + 20, 4) == kWide ? 8 : 0);
+    if (skip + 8 > field->second)
+        return std::nullopt;
+    return littleEndian(b, qsizetype(field->first + skip), 8);
+}
+
+// The sizes an entry states, compressed and not, where a 32-bit field of 0xFFFFFFFF defers to the
+// first 64-bit field among its extra fields (the size not compressed first, as the format orders
+// them). Nothing where that field is missing or short.
+struct EntrySizes {
+    std::uint64_t compressed = 0;
+    std::uint64_t plain = 0;
+    bool operator==(const EntrySizes&) const = default;
+};
+
+std::optional<EntrySizes> entrySizes(const QByteArray& b, qsizetype compressedAt, qsizetype plainAt,
+                                     std::uint64_t extraAt, std::uint64_t extraLength)
+{
+    EntrySizes s{littleEndian(b, compressedAt, 4), littleEndian(b, plainAt, 4)};
+    if (s.compressed != kWide && s.plain != kWide)
+        return s;
+    const auto field = wideField(b, extraAt, extraLength);
+    if (!field)
+        return std::nullopt;
+    std::uint64_t at = field->first;
+    const std::uint64_t end = field->first + field->second;
+    for (std::uint64_t* v : {&s.plain, &s.compressed}) {
+        if (*v != kWide)
+            continue;
+        if (at + 8 > end)
+            return std::nullopt;
+        *v = littleEndian(b, qsizetype(at), 8);
+        at += 8;
+    }
+    return s;
+}
+
+// Why the local header at `header` does not describe the part its directory entry `entry` does:
+// zip tools differ in which of the two they believe, so a package whose copies disagree on the
+// name, the method or the sizes reads as one thing here and another elsewhere. A header that
+// leaves its sizes to a data descriptor after the data (flag bit 3, sizes 0) agrees on them.
+std::optional<std::string> localHeaderMismatch(const QByteArray& b, qsizetype entry, qsizetype header)
+{
+    const std::uint64_t size = std::uint64_t(b.size());
+    const std::uint64_t name = littleEndian(b, entry + 28, 2), localName = littleEndian(b, header + 26, 2);
+    const std::uint64_t localExtra = littleEndian(b, header + 28, 2);
+    const std::string damaged = "the package is damaged: the local header of a part ";
+    if (std::uint64_t(header) + kLocalSize + localName > size || std::uint64_t(entry) + kDirEntrySize + name > size)
+        return std::nullopt;  // cut short: the library refuses to read it
+    if (name != localName ||
+        std::memcmp(b.constData() + entry + kDirEntrySize, b.constData() + header + kLocalSize, std::size_t(name)) != 0)
+        return damaged + "names another file than its directory entry";
+    if (littleEndian(b, entry + 10, 2) != littleEndian(b, header + 8, 2))
+        return damaged + "names another compression method than its directory entry";
+    const bool described = littleEndian(b, header + 6, 2) & 0x0008;
+    if (described && littleEndian(b, header + 18, 4) == 0 && littleEndian(b, header + 22, 4) == 0)
+        return std::nullopt;
+    const std::optional<EntrySizes> stated =
+        entrySizes(b, entry + 20, entry + 24, std::uint64_t(entry) + kDirEntrySize + name, littleEndian(b, entry + 30, 2));
+    const std::optional<EntrySizes> local =
+        entrySizes(b, header + 18, header + 22, std::uint64_t(header) + kLocalSize + localName, localExtra);
+    if (!stated || !local || *stated != *local)
+        return damaged + "states other sizes than its directory entry";
+    return std::nullopt;
+}
+
+// A whole directory entry the zip library reads, and the local header it points at (-1: none).
+struct Entry {
+    qsizetype entry;
+    qsizetype header;
+};
+
+// Why the entries of a directory, each within bounds, make a damaged package: zip tools differ in
+// which of two parts of one name they take, and in whether they believe a local header or its
+// directory entry where the two disagree.
+std::optional<std::string> entriesRefusal(const QByteArray& b, const std::vector<Entry>& entries)
+{
+    std::set<std::string_view> names;
+    for (const Entry& e : entries) {
+        const std::string_view name(b.constData() + e.entry + kDirEntrySize, std::size_t(littleEndian(b, e.entry + 28, 2)));
+        if (!names.insert(name).second)
+            return "the package is damaged: it holds two parts named " + torvel::quoteFileText(name);
+        if (e.header >= 0)
+            if (std::optional<std::string> why = localHeaderMismatch(b, e.entry, e.header))
+                return why;
+    }
+    return std::nullopt;
+}
+
+// Why the zip library is not to read the directory `d`; the whole entries it would read go to
+// `entries`. It reads entry after entry from the
 // directory's start for as long as the directory's size less the entries read is not zero, in
 // unsigned arithmetic: an entry longer than what is left wraps that round and the reading goes on.
 // At the stated count it stops for a 64-bit record; for the other it reads on in steps of 65,536
 // entries while an entry's worth is left (a count kept modulo 65,536 by some old packers). It stops
 // where an entry is not one or is cut short by the file's end. The local header each entry points
 // at is held to the same bounds as the entry, whether or not the library comes to read it.
-std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory& d)
+std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory& d, std::vector<Entry>& entries)
 {
     const std::uint64_t size = std::uint64_t(b.size());
     std::uint64_t left = d.size, stated = d.entries, at = d.offset, read = 0;
@@ -377,10 +496,15 @@ std::optional<std::string> directoryRefusal(const QByteArray& b, const Directory
             if (std::optional<std::string> why = entryRefusal(b, *local + kLocalSize, littleEndian(b, header + 26, 2),
                                                               littleEndian(b, header + 28, 2), 0, "local header"))
                 return why;
+            entries.push_back({entry, header});
+        } else {
+            entries.push_back({entry, -1});
         }
         const std::uint64_t length = kDirEntrySize + name + extra + comment;
-        if (size - at < length)
+        if (size - at < length) {
+            entries.pop_back();
             break;
+        }
         if (++read > kMaxEntries)
             return tooManyEntries();
         at += length;
@@ -410,8 +534,13 @@ std::optional<std::string> packageRefusal(const QByteArray& b)
                    " end-of-directory records, more than an exchange file holds";
         directories.push_back(*c.directory);
     }
-    for (const Directory& d : directories)
-        if (std::optional<std::string> why = directoryRefusal(b, d))
+    // Every bound first, for every directory, so the cost of each check below is bounded too.
+    std::vector<std::vector<Entry>> entries(directories.size());
+    for (std::size_t k = 0; k < directories.size(); ++k)
+        if (std::optional<std::string> why = directoryRefusal(b, directories[k], entries[k]))
+            return why;
+    for (const std::vector<Entry>& listed : entries)
+        if (std::optional<std::string> why = entriesRefusal(b, listed))
             return why;
     return std::nullopt;
 }
@@ -464,26 +593,28 @@ public:
     // files store or deflate their parts; no other method is taken.
     QByteArray part(const std::string& name) const
     {
+        // The name comes from the package's own relationships, which may make it any length.
+        const std::string shown = torvel::quoteFileText(name);
         if (!read_.insert(name).second)
-            throw ReadFailure("the package uses the part " + name + " more than once");
+            throw ReadFailure("the package uses the part " + shown + " more than once");
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip_, name.c_str(), 0, &st) < 0)
-            throw ReadFailure("the package has no part " + name);
+            throw ReadFailure("the package has no part " + shown);
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxInflatedSize - inflated_)
-            throw ReadFailure("the content of the file is too large (part " + name + ")");
+            throw ReadFailure("the content of the file is too large (part " + shown + ")");
         if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
-            throw ReadFailure("the part " + name + " is compressed by a method office files never use (" +
+            throw ReadFailure("the part " + shown + " is compressed by a method office files never use (" +
                               number(st.comp_method) + ")");
         if (st.comp_method == ZIP_CM_DEFLATE) {
             if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > kMaxDeflatedSize - deflated_)
-                throw ReadFailure("the compressed content of the file is too large (part " + name + ")");
+                throw ReadFailure("the compressed content of the file is too large (part " + shown + ")");
             deflated_ += st.comp_size;
         }
         inflated_ += st.size;
         zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
         if (!f)
-            throw ReadFailure("cannot open the part " + name + ": " + zip_strerror(zip_));
+            throw ReadFailure("cannot open the part " + shown + ": " + zip_strerror(zip_));
         QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         const zip_int64_t n = zip_fread(f, data.data(), st.size);
         // The check sum is compared when the part is read to its end, so read once more past the
@@ -499,25 +630,30 @@ public:
             zip_error_fini(&e);
         }
         if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || more != 0 || closed != 0)
-            throw ReadFailure("the part " + name + " is damaged" + (why.empty() ? std::string() : " (" + why + ")"));
+            throw ReadFailure("the part " + shown + " is damaged" + (why.empty() ? std::string() : " (" + why + ")"));
         return data;
     }
 
     // Parses a part after counting what its tree would take: a package of a few kilobytes can
-    // inflate to millions of tiny elements.
-    void xml(const std::string& name, XmlPart& out) const
+    // inflate to millions of tiny elements. The cells of a sheet are counted then too, so that no
+    // tree of more cells than can be kept is built.
+    enum class Kind { Other, Sheet };
+    void xml(const std::string& name, XmlPart& out, Kind kind = Kind::Other) const
     {
         out.text = part(name);
+        const std::string shown = torvel::quoteFileText(name);
         const std::optional<MarkupCount> count = countMarkup(out.text);
         if (!count)
-            throw ReadFailure("the part " + name + " has a document type declaration, which office files never have");
+            throw ReadFailure("the part " + shown + " has a document type declaration, which office files never have");
         const qint64 cost = count->nodes * kNodeBytes + count->attributes * kAttributeBytes;
         if (cost > kMaxTreeBytes - tree_)
-            throw ReadFailure("the file holds more XML elements than an exchange file can (part " + name + ")");
+            throw ReadFailure("the file holds more XML elements than an exchange file can (part " + shown + ")");
         tree_ += cost;
+        if (kind == Kind::Sheet)
+            text_.cells(count->cells);
         const pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.text.data(), std::size_t(out.text.size()));
         if (!r)
-            throw ReadFailure("the part " + name + " is not valid XML (" + r.description() + ")");
+            throw ReadFailure("the part " + shown + " is not valid XML (" + r.description() + ")");
     }
 
     TextBudget& text() const { return text_; }
@@ -627,9 +763,13 @@ QString cellText(pugi::xml_node c, const std::vector<QString>& shared, TextBudge
     const std::string type = attr(c, "t").value();
     const char* v = child(c, "v").text().get();
     if (type == "s") {
-        const unsigned long k = std::strtoul(v, nullptr, 10);
-        if (*v == '\0' || k >= shared.size())
-            throw ReadFailure(std::string("a cell names a missing shared string ") + v);
+        // Decimal digits only: strtoul would take " 0", "+0", "0x0" and "0abc" as the first string.
+        std::size_t k = 0;
+        const char* p = v;
+        while (*p >= '0' && *p <= '9' && k <= shared.size())
+            k = k * 10 + std::size_t(*p++ - '0');
+        if (*v == '\0' || *p != '\0' || k >= shared.size())
+            throw ReadFailure("a cell names a missing shared string " + torvel::quoteFileText(v));
         budget.take(shared[k].size());
         return shared[k];
     }
@@ -646,7 +786,7 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
 {
     XlsxSheet sheet;
     XmlPart part;
-    pkg.xml(name, part);
+    pkg.xml(name, part, Package::Kind::Sheet);
     pugi::xml_node data = child(part.root(), "sheetData");
     int row = 0;
     for (pugi::xml_node r : data.children()) {
@@ -655,7 +795,7 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
         // Rows and cells may leave out their positions; they then follow the previous one.
         if (pugi::xml_attribute given = attr(r, "r")) {
             if (!parseRow(given.value(), row))
-                throw ReadFailure(std::string("bad row number ") + given.value());
+                throw ReadFailure("bad row number " + torvel::quoteFileText(given.value()));
         } else if (++row > kMaxSheetRows) {
             throw ReadFailure("the sheet has more rows than a spreadsheet can hold");
         }
@@ -665,7 +805,7 @@ XlsxSheet readSheet(const Package& pkg, const std::string& name, const std::vect
                 continue;
             int rr = row, cc = column + 1;
             if (pugi::xml_attribute ref = attr(c, "r"); ref && !parseRef(ref.value(), rr, cc))
-                throw ReadFailure(std::string("bad cell reference ") + ref.value());
+                throw ReadFailure("bad cell reference " + torvel::quoteFileText(ref.value()));
             if (cc > kMaxSheetColumns)
                 throw ReadFailure("a row has more cells than a spreadsheet can hold");
             column = cc;
@@ -716,7 +856,7 @@ XlsxBook readBook(const Package& pkg)
     for (pugi::xml_node s : sheets) {
         const auto t = targets.find(attr(s, "id").value());
         if (t == targets.end())
-            throw ReadFailure(std::string("the sheet ") + attr(s, "name").value() + " has no part");
+            throw ReadFailure("the sheet " + torvel::quoteFileText(attr(s, "name").value()) + " has no part");
         XlsxSheet sheet = readSheet(pkg, t->second, shared);
         sheet.name = pkg.text().utf8(attr(s, "name").value());
         book.sheets.push_back(std::move(sheet));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QRegularExpression>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -34,6 +35,16 @@ QString runtimePath(const QString& leaf)
 }
 
 QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Why a server could not listen, in words: the toolkit names a few errors and gives the others as
+// "QLocalServer::listen: Unknown error 21", the number being the system's error.
+QString listenFailure(const QLocalServer& server)
+{
+    const QString told = server.errorString();
+    static const QRegularExpression unknown(QStringLiteral("Unknown error (\\d+)$"));
+    const QRegularExpressionMatch m = unknown.match(told);
+    return m.hasMatch() ? systemText(m.captured(1).toInt()) : told;
+}
 
 // Where the socket of a name is: in the runtime folder where its path fits a socket's address,
 // else in the user's own folder in the temporary folder, made when `make`. Empty, with the reason
@@ -142,7 +153,7 @@ SingleInstance::Claim SingleInstance::listen()
             server_ = server;
             return Claim::First;
         }
-        failure_ = QStringLiteral("it cannot listen on %1 (%2)").arg(path, server->errorString());
+        failure_ = QStringLiteral("it cannot listen on %1 (%2)").arg(path, listenFailure(*server));
         delete server;
     }
     // A copy nobody can reach keeps no name: the next start tries afresh.

@@ -1,5 +1,7 @@
 #include "text_codec.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -174,7 +176,10 @@ QByteArray inFileForm(QByteArrayView text, TextForm form, bool withMark)
 {
     if (form == TextForm::Bytes)
         return text.toByteArray();
-    const QString units = QString::fromUtf8(text);
+    // A U+FEFF that begins the text is a character of it, the mark being written apart: fromUtf8
+    // would drop it as a mark, and with it a character at every write.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString units = decode(text);
     const bool big = form == TextForm::Utf16BE;
     QByteArray out;
     out.reserve(2 * units.size() + 2);

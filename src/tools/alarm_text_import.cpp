@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "file_quote.h"
 #include "ini_file.h"
 #include "office_reader.h"
 #include "text_services.h"
@@ -50,7 +51,7 @@ bool checkCode(const QString& code, int table, int row, QString* error)
     if (isAlarmNumber(code))
         return true;
     *error = msg(32, "Table %1, row %2 holds no alarm number (\"%3\"); check the format chosen.")
-                 .arg(table).arg(row).arg(code);
+                 .arg(table).arg(row).arg(torvel::quoteFileText(code));
     return false;
 }
 
@@ -59,7 +60,7 @@ bool checkCauses(const AlarmText& alarm, int table, QString* error)
     if (alarm.causes.size() <= kCauseLetters)
         return true;
     *error = msg(33, "Alarm %1 (%2) in table %3 has %4 causes; the cause letters A to Z name at most %5.")
-                 .arg(alarm.code, alarm.name)
+                 .arg(torvel::quoteFileText(alarm.code), torvel::quoteFileText(alarm.name))
                  .arg(table)
                  .arg(alarm.causes.size())
                  .arg(kCauseLetters);
@@ -217,11 +218,11 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
         auto section = [&](std::size_t k) { return "ALE" + docs[k][t].code; };
         for (std::size_t k : taking) {
             ini.writeString(section(k), "Name" + sources[k].lang, docs[k][t].name);
-            log(QStringLiteral("1=>%1:%2=%3").arg(t + 1).arg(docs[k][t].code, docs[k][t].name));
+            log(QStringLiteral("1=>%1:%2=%3").arg(t + 1).arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].name)));
         }
         for (std::size_t k : taking) {
             ini.writeString(section(k), "Content" + sources[k].lang, docs[k][t].content);
-            log(QStringLiteral("2=>%1:%2=%3").arg(t + 1).arg(docs[k][t].code, docs[k][t].content));
+            log(QStringLiteral("2=>%1:%2=%3").arg(t + 1).arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].content)));
         }
         std::size_t causes = 0;
         for (std::size_t k : taking)

@@ -1,3 +1,4 @@
+#include "file_quote.h"
 #include "torvel_tools_form.h"
 
 #include <QCloseEvent>
@@ -283,7 +284,7 @@ void TTorvel_Tools_F::Timer1Timer()
     const qsizetype count = text->lineCount();
     // The lines go into the workbook in memory at once; the progress shows where that ended.
     if (count > 0)
-        Label3->setText(QString::number(count - 1) + ":" + text->line(count - 1));
+        Label3->setText(QString::number(count - 1) + ":" + torvel::quoteFileText(text->line(count - 1)));
     QString error;
     std::array<int, 3> rows{1, 1, 1};
     const QString path = Edit2->text();

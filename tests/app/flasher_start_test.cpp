@@ -172,28 +172,36 @@ TEST_F(FlasherStart, WhereNoCopyCanBeReachedTheProgramSaysWhy)
     struct Case {
         const char* name;
         Child child;
-        std::function<void(FlasherStart&)> prepare;
+        std::function<void(FlasherStart&, const Program&)> prepare;
         // The reason after "<program> cannot start: ", with %1 the runtime folder, %2 the name.
         QString reason;
     } cases[] = {
         {"a runtime folder without write access", Child::NoWriteOverride,
-         [](FlasherStart& t) {
+         [](FlasherStart& t, const Program&) {
              const QString readOnly = t.folder(40, 0500);
              t.place(readOnly, readOnly);
          },
          QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(EACCES))},
-        {"a file size limit", Child::FileSizeLimit, [](FlasherStart& t) { t.place(t.folder(40), t.folder(40)); },
+        {"a file size limit", Child::FileSizeLimit, [](FlasherStart& t, const Program&) { t.place(t.folder(40), t.folder(40)); },
          QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(EFBIG))},
-        {"a full disk", Child::FullRuntimeFolder, [](FlasherStart& t) { t.place(t.folder(40), t.folder(40)); },
+        {"a full disk", Child::FullRuntimeFolder, [](FlasherStart& t, const Program&) { t.place(t.folder(40), t.folder(40)); },
          QStringLiteral("its lock file %1/%2.lock cannot be written (%3)").arg("%1", "%2", strerror(ENOSPC))},
         {"a socket path too long in both folders", Child::AsIs,
-         [](FlasherStart& t) { t.place(t.folder(60), t.folder(120)); },
+         [](FlasherStart& t, const Program&) { t.place(t.folder(60), t.folder(120)); },
          QStringLiteral("the path of its socket %1/%2 is too long for a local socket")},
+        // Said in words, not as the toolkit's "Unknown error 21".
+        {"a folder where its socket should be", Child::AsIs,
+         [](FlasherStart& t, const Program& program) {
+             const QString runtime = t.folder(20);  // short enough for either program's socket
+             t.place(runtime, t.folder(20));
+             EXPECT_TRUE(QDir(runtime).mkdir(program.name));
+         },
+         QStringLiteral("it cannot listen on %1/%2 (%3)").arg("%1", "%2", strerror(EISDIR))},
     };
     for (const Case& c : cases) {
         for (const Program& program : kPrograms) {
             SCOPED_TRACE(std::string(c.name) + ", " + program.file);
-            c.prepare(*this);
+            c.prepare(*this, program);
             const QString text = QString::fromLatin1(program.file) + " cannot start: "
                                  + QString(c.reason).arg(env_.value("XDG_RUNTIME_DIR"), program.name);
             auto p = start(program, c.child);

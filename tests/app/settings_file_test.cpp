@@ -100,6 +100,31 @@ TEST_P(SettingsFile, EveryWriteKeepsTheFileAsItWasButForItsOwnLine)
         EXPECT_EQ(box.text, refusal);
 }
 
+// The user adds a port and a comment with an editor while the program runs, then presses OK in the
+// settings dialog: the file keeps what the editor wrote, and the program's own line changes. At exit
+// the link settings go in the same way.
+TEST_P(SettingsFile, AChangeMadeBesideTheProgramIsKeptByTheSettingsDialog)
+{
+    if (GetParam() == Form::NotText)
+        GTEST_SKIP() << "a file that is not text is never written";
+    EXPECT_EQ(nLangSW, 2);
+    text.replace(QStringLiteral("\r\n; Com2 is the spare cable\r\n"),
+                 QStringLiteral("\r\nCom2=/dev/ttyUSB1\r\n; Com2 is the spare cable, added while the program ran\r\n"));
+    ASSERT_TRUE(text.contains(QStringLiteral("Com2=/dev/ttyUSB1")));
+    {
+        QFile f(path("TorvB_SW.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytesOf(2, 1));
+    }
+    chooseInTheSettingsDialog();
+    EXPECT_EQ(nLangSW, 1);
+    EXPECT_EQ(onDisk(), bytesOf(1, 1));
+    nSta = 5;
+    main.reset();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(onDisk(), bytesOf(1, 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SettingsFile, ::testing::Values(Form::Utf16LE, Form::Utf16BE, Form::NotText),
                          [](const auto& info) {
                              return info.param == Form::Utf16LE   ? std::string("Utf16LittleEndian")

@@ -28,10 +28,15 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <functional>
 
 #include "demo_drive.h"
+#include "event_loop_gaps.h"
+#include "file_quote.h"
+#include "office_shapes.h"
+#include "zip_peek.h"
 #include "file_obj.h"
 #include "para_kpd_dialogs.h"
 #include "para_thread.h"
@@ -657,6 +662,91 @@ TEST_F(MonitorLanguage, ItemNamesFollowASwitchAtOnce)
                       std::to_string(i) + " : " + names[std::size_t(i)][std::size_t(c.language)]);
     }
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// Shows every box as the program does, in a real message box, and answers file dialogs from the
+// script: the box's own layout of its text is what took the window minutes.
+class RealBoxes final : public Prompter {
+public:
+    explicit RealBoxes(ScriptedPrompter& script) : script_(script)
+    {
+        setPrompter(this);
+        // Each box is read and closed once it is up, as the user does.
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                texts.push_back(box->text());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        poll_.start(20);
+    }
+    ~RealBoxes() override { setPrompter(&script_); }
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
+                int defaultButton) override
+    {
+        return real_.message(parent, title, text, icon, buttons, defaultButton);
+    }
+    QString openFileName(QWidget* p, const QString& t, const QString& f, const QString& x) override
+    {
+        return script_.openFileName(p, t, f, x);
+    }
+    QString saveFileName(QWidget* p, const QString& t, const QString& f, const QString& x) override
+    {
+        return script_.saveFileName(p, t, f, x);
+    }
+    std::vector<QString> texts;
+
+private:
+    ScriptedPrompter& script_;
+    DialogPrompter real_;
+    QTimer poll_;
+};
+
+// A workbook of 16 KB whose row number, sheet name or part target is 15 MiB of one letter, opened in
+// the editor: the box that says why it cannot be read quotes a few dozen characters of it, and the
+// window goes on answering while the box is up.
+TEST_F(WindowFlows, EditorRefusingAWorkbookQuotesItsTextWithinBounds)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return layoutDone(editor); })) << shownTexts();
+    using office_shapes::LongText;
+    const struct {
+        const char* name;
+        LongText where;
+        const char* quoted;
+    } cases[] = {
+        {"row number", LongText::RowNumber, "bad row number AAAA"},
+        {"sheet name", LongText::SheetName, "the sheet AAAA"},
+        {"part target", LongText::PartTarget, "the package has no part xl/AAAA"},
+    };
+    qsizetype longest = 0;
+    int worstGap = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("long.xlsx"));
+        ASSERT_TRUE(zip_peek::write(file, office_shapes::longText(c.where, 15 << 20)));
+        RealBoxes boxes(prompts);
+        prompts.fileNames = {file};
+        bLoadDone = bLoadFail = false;
+        EventLoopGaps gaps;
+        clickTool(editor, "tbOpen");
+        ASSERT_TRUE(SpinUntil([&] { return bLoadFail && !boxes.texts.empty() && !QApplication::activeModalWidget(); }, 60000));
+        worstGap = std::max(worstGap, gaps.longestMs());
+        const auto told = std::find_if(boxes.texts.begin(), boxes.texts.end(),
+                                       [&](const QString& t) { return t.contains(QLatin1String(c.quoted)); });
+        ASSERT_NE(told, boxes.texts.end()) << boxes.texts.front().left(300).toStdString();
+        EXPECT_TRUE(told->contains(QString(torvel::kMaxQuotedChars - 3, u'A') + QChar(u'\u2026'))) << told->toStdString();
+        for (const QString& t : boxes.texts) {
+            EXPECT_LE(t.size(), 400) << t.left(300).toStdString();
+            longest = std::max(longest, t.size());
+        }
+        // The editor is still there and takes the next file.
+        EXPECT_FALSE(bLoadDone);
+        EXPECT_TRUE(editor->isVisible());
+    }
+    std::printf("longest box text: %lld characters; the GUI thread's longest gap while the editor refused the "
+                "workbooks: %d ms\n", qint64(longest), worstGap);
 }
 
 } // namespace

@@ -33,6 +33,11 @@ struct IniFileTest : ::testing::Test {
         f.write(bytes);
         return p;
     }
+    static QByteArray onDisk(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 } // namespace
@@ -878,4 +883,101 @@ TEST_F(IniFileTest, AppendingToAnOlderLogKeepsItsCodePage)
     EXPECT_EQ(again.readString("2.1.2026", "09:00:00", {}), QStringLiteral("中文"));
     EXPECT_EQ(again.readString("2.1.2026", "10:00:00", {}), QStringLiteral("通信异常"));
     nLangSW = 0;
+}
+
+// A UTF-16 file whose text begins with U+FEFF after its byte order mark (what iconv makes of a
+// UTF-8 file with a mark) keeps that character through every write, in either byte order, and so
+// does the shortest such file.
+TEST_F(IniFileTest, AUtf16TextBeginningWithAByteOrderMarkCharacterKeepsIt)
+{
+    const QString texts[] = {QStringLiteral("\uFEFF[Global]\r\nLangSW=1\r\n\r\n[Comm]\r\nPort=0\r\nSta=1\r\n"),
+                             QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\uFEFF;\r\n")};
+    for (const QString& text : texts)
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(text.toStdString() + (big ? " big-endian" : " little-endian"));
+            const QByteArray bytes = legacy::utf16(text, big);
+            const QString p = file(bytes);
+            IniFile ini(p);
+            EXPECT_EQ(ini.serialize(), bytes);
+            for (int write = 0; write < 3; ++write) {
+                QString error;
+                ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+                EXPECT_EQ(onDisk(p), bytes) << "write " << write;
+            }
+        }
+    // A value written keeps the character before the first section.
+    const QString p = file(legacy::utf16(texts[0], false));
+    IniFile ini(p);
+    ini.writeInteger("Global", "LangSW", 2);
+    ASSERT_TRUE(ini.flush());
+    EXPECT_EQ(IniFile(p).serialize(), legacy::utf16(QString(texts[0]).replace("LangSW=1", "LangSW=2"), false));
+}
+
+// Another program (an editor, a second copy) changes the file while it is held here: a write takes
+// the file as it is now and changes only the keys written here since the last write, every other
+// line staying byte for byte, in every form of the file. A change between two writes is kept as
+// well, and so is a file that another program removed or put in place of a missing one.
+TEST_F(IniFileTest, AWriteKeepsWhatAnotherProgramWroteSinceTheRead)
+{
+    const QString before = QStringLiteral("; settings\r\n[Global]\r\nLangSW=0\r\n\r\n[Ports]\r\nCom1=/dev/ttyUSB0\r\n\r\n"
+                                          "[Comm]\r\nPort=0\r\nSta=1\r\n");
+    const QString edited = QStringLiteral("; settings\r\n[Global]\r\nLangSW=0\r\nLook=dark\r\n\r\n[Ports]\r\n"
+                                          "Com1=/dev/ttyUSB0\r\n; the spare cable\r\nCom2=/dev/ttyUSB1\r\n\r\n"
+                                          "[Comm]\r\nPort=0\r\nSta=7\r\n");
+    const QString written = QStringLiteral("; settings\r\n[Global]\r\nLangSW=2\r\nLook=dark\r\n\r\n[Ports]\r\n"
+                                           "Com1=/dev/ttyUSB0\r\n; the spare cable\r\nCom2=/dev/ttyUSB1\r\n\r\n"
+                                           "[Comm]\r\nPort=1\r\nSta=7\r\nNew=v\r\n");
+    enum class Form { Utf8, Utf16LE, Utf16BE };
+    for (Form form : {Form::Utf8, Form::Utf16LE, Form::Utf16BE}) {
+        SCOPED_TRACE(int(form));
+        auto bytes = [form](const QString& text) {
+            return form == Form::Utf8 ? text.toUtf8() : legacy::utf16(text, form == Form::Utf16BE);
+        };
+        const QString p = file(bytes(before));
+        IniFile ini(p);
+        // Changed between the read and the write.
+        file(bytes(edited));
+        ini.writeInteger("Global", "LangSW", 2);
+        ini.writeInteger("Comm", "Port", 1);
+        ini.writeString("Comm", "New", "v");
+        QString error;
+        ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+        EXPECT_EQ(onDisk(p), bytes(written));
+        EXPECT_EQ(ini.readString("Ports", "Com2", {}), "/dev/ttyUSB1");
+        EXPECT_EQ(ini.readInteger("Comm", "Sta", -1), 7);
+        // Changed between one write and the next: the keys flushed before are the other program's
+        // now, and only the key written since goes in.
+        const QString again = QString(written).replace("LangSW=2", "LangSW=1").replace("Look=dark", "Look=light");
+        file(bytes(again));
+        ini.writeInteger("Comm", "Sta", 3);
+        ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+        EXPECT_EQ(onDisk(p), bytes(QString(again).replace("Sta=7", "Sta=3")));
+        EXPECT_EQ(ini.readInteger("Global", "LangSW", -1), 1);
+        // Removed by the other program: the keys written since go into a file of their own.
+        QFile::remove(p);
+        ini.writeInteger("Global", "LangSW", 0);
+        ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+        EXPECT_EQ(onDisk(p), QByteArray("[Global]\r\nLangSW=0\r\n\r\n"));
+    }
+    // A file put where there was none when it was read.
+    const QString p = dir.filePath("late.ini");
+    IniFile ini(p);
+    file("[Ports]\r\nCom2=/dev/ttyACM0\r\n", "late.ini");
+    ini.writeInteger("Global", "LangSW", 1);
+    ASSERT_TRUE(ini.flush());
+    EXPECT_EQ(onDisk(p), QByteArray("[Ports]\r\nCom2=/dev/ttyACM0\r\n\r\n[Global]\r\nLangSW=1\r\n\r\n"));
+}
+
+// A file that changed and cannot be read now is not written over with what memory holds.
+TEST_F(IniFileTest, AFileThatChangedAndCannotBeReadNowIsNotWrittenOver)
+{
+    const QString p = file("[Global]\r\nLangSW=0\r\n");
+    IniFile ini(p);
+    const QByteArray large = QByteArray("[Global]\r\nLangSW=0\r\n; ") + QByteArray(kMaxIniFileSize, 'x') + "\r\n";
+    file(large);
+    ini.writeInteger("Global", "LangSW", 1);
+    QString error;
+    EXPECT_FALSE(ini.flush(&error));
+    EXPECT_TRUE(error.contains("changed since it was read")) << error.toStdString();
+    EXPECT_EQ(QFileInfo(p).size(), large.size());
 }

@@ -1,9 +1,11 @@
 // Hostile and damaged office files: each is refused with its reason, or read, without crashing,
 // hanging or taking memory without bound.
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "exchange_reading.h"
+#include "file_quote.h"
 #include "heap_peak.h"
 #include "hostile_packages.h"
 #include "office_reader.h"
@@ -388,8 +391,10 @@ TEST_F(HostileOfficeTest, EveryEndRecordTheZipLibraryWouldTryIsBounded)
         {"thousands of end records in the comment", withEndRecordsInComment(sixtyFour, 2978),
          "the package has more than 4 end-of-directory records, more than an exchange file holds"},
         {"five end records", withEndRecordsInComment(sixtyFour, 4), "more than 4 end-of-directory records"},
-        {"four end records", withEndRecordsInComment(sixtyFour, 3), nullptr},
-        {"2048 entries at the far edge", withRepeatedEntries(package, 2048) + farEdge, nullptr},
+        // Within every bound, but one part listed many times over: which copy a zip tool takes differs.
+        {"four end records", withEndRecordsInComment(sixtyFour, 3), "it holds two parts named word/document.xml"},
+        {"2048 entries at the far edge", withRepeatedEntries(package, 2048) + farEdge,
+         "it holds two parts named word/document.xml"},
         {"2049 entries at the far edge", withRepeatedEntries(package, 2049) + farEdge,
          "the package lists more than 2048 entries"},
         {"65535 entries at the far edge", withRepeatedEntries(package, 65535) + farEdge, "more than 2048 entries"},
@@ -499,24 +504,27 @@ TEST_F(HostileOfficeTest, EveryPackageIsReadOrRefusedHoldingLittleMoreThanTheFil
          exchange::Read_Word_File, "the package has a part with a comment of more than 256 bytes in its directory entry"},
         {"a directory of 2,049 entries", oneHeaderManyEntries(2049, 1, {}, {}), exchange::Read_Word_File,
          "the package lists more than 2048 entries"},
+        // Within every bound, the entries of these name one local header under many names, or one
+        // name many times: the package is damaged, whichever copy a tool would take.
         {"2,048 entries with every bound met, 4 end records", hostile_packages::fullEntries(2048, 4),
-         exchange::Read_Word_File, nullptr},
+         exchange::Read_Word_File, "the package is damaged"},
         {"16 extra fields in each copy, 2,048 entries, 4 end records",
-         oneHeaderManyEntries(2048, 4, localFields(16), entryFields(16)), exchange::Read_Word_File, nullptr},
+         oneHeaderManyEntries(2048, 4, localFields(16), entryFields(16)), exchange::Read_Word_File,
+         "the package is damaged: it holds two parts named word/document.xml"},
         {"a packer's time stamps and owner ids",
          oneHeaderManyEntries(1, 2, zip_peek::extraFields(1, 0x5455, 9) + zip_peek::extraFields(1, 0x7875, 11),
                               zip_peek::extraFields(1, 0x5455, 5) + zip_peek::extraFields(1, 0x7875, 11)),
          exchange::Read_Word_File, nullptr},
         {"2,047 names of 256 bytes of one hash", hostile_packages::collidingNames('n', 11), exchange::Read_Word_File,
-         nullptr},
+         "the package is damaged: the local header of a part names another file than its directory entry"},
         {"2,047 names of one hash, each byte 3 in UTF-8", hostile_packages::collidingNames(char(0xB3), 11),
-         exchange::Read_Word_File, nullptr},
+         exchange::Read_Word_File, "the package is damaged: the local header of a part names another file"},
         // Inflating takes time for each byte taken in, also where nothing comes out.
         {"a part behind 100 empty blocks", documentBehindEmptyBlocks(100), exchange::Read_Word_File, nullptr},
         {"a part behind 2 MB of empty blocks", documentBehindEmptyBlocks(200000), exchange::Read_Word_File,
          "the compressed content of the file is too large (part word/document.xml)"},
         {"256 sheets over one stream of 1 MB of empty blocks", hostile_packages::sheetsOverOneStream(256, 100000),
-         exchange::Read_Excel_File, "the compressed content of the file is too large (part xl/worksheets/s2.xml)"},
+         exchange::Read_Excel_File, "the local header of a part names another file than its directory entry"},
         {"a part compressed with bzip2", documentBehindEmptyBlocks(0, 12), exchange::Read_Word_File,
          "the part word/document.xml is compressed by a method office files never use (12)"},
     };
@@ -613,3 +621,123 @@ TEST_F(HostileOfficeTest, ReadingAPackageCostsNoMoreThanItsStructureGrows)
 }
 
 } // namespace
+
+// A text of the file quoted in a reason is a short quote, however long the file makes it: a 16 KB
+// workbook can hold a row number of 15 MiB, which a message box would take minutes to lay out.
+TEST_F(HostileOfficeTest, AReasonQuotesTheFilesTextWithinBounds)
+{
+    using office_shapes::LongText;
+    constexpr int kLong = 15 << 20;
+    const struct {
+        const char* name;
+        LongText where;
+        const char* reason;  // the reason up to the quote
+        char letter;
+    } cases[] = {
+        {"row number", LongText::RowNumber, "bad row number AAAA", 'A'},
+        {"cell reference", LongText::CellReference, "bad cell reference AAAA", 'A'},
+        {"sheet name", LongText::SheetName, "the sheet AAAA", 'A'},
+        {"part target", LongText::PartTarget, "the package has no part xl/AAAA", 'A'},
+        {"shared-string index", LongText::SharedStringIndex, "a cell names a missing shared string 9999", '9'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zip_peek::write(path("long.xlsx"), office_shapes::longText(c.where, kLong), zip_peek::Packing::Deflate));
+        EXPECT_LT(QFileInfo(path("long.xlsx")).size(), 64 << 10);
+        const exchange::FileRows rows = exchange::Read_Excel_File(path("long.xlsx"));
+        EXPECT_FALSE(rows.ok);
+        EXPECT_TRUE(rows.error.startsWith(QLatin1String(c.reason))) << rows.error.left(200).toStdString();
+        EXPECT_LE(rows.error.size(), 200) << rows.error.left(200).toStdString();
+        // The quote is the text's start, "xl/" included where the reader put it before the target.
+        EXPECT_TRUE(rows.error.contains(QString(torvel::kMaxQuotedChars - 3, QChar(c.letter)) + QChar(u'\u2026')))
+            << rows.error.left(200).toStdString();
+    }
+}
+
+// A cell kept costs memory whatever its text: a workbook of a few kilobytes can hold hundreds of
+// thousands of boolean cells, whose texts cost nothing. Cells are counted with the text.
+TEST_F(HostileOfficeTest, CellsCountAgainstTheReadsBudgetLikeText)
+{
+    const QString file = path("bools.xlsx");
+    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(300000), zip_peek::Packing::Deflate));
+    office::ReadResult<office::XlsxBook> book;
+    const std::int64_t peak = heap_peak::of([&] { book = office::readXlsx(file); });
+    EXPECT_FALSE(book);
+    EXPECT_TRUE(book.error.contains("more cells than an exchange file can")) << book.error.toStdString();
+    if (heap_peak::available())
+        std::printf("300,000 boolean cells in a %lld-byte workbook: refused, holding at most %.1f MB\n",
+                    qint64(QFileInfo(file).size()), double(peak) / 1e6);
+    // Far more cells than an exchange file holds still read, up to the budget's worth of 32,768.
+    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(32000), zip_peek::Packing::Deflate));
+    const auto fewer = office::readXlsx(file);
+    ASSERT_TRUE(fewer) << fewer.error.toStdString();
+    EXPECT_EQ(fewer.content->sheets.at(0).cell(2, 32000 - 16384), "FALSE");
+    EXPECT_EQ(fewer.content->sheets.at(0).lastRow(), 2);
+    ASSERT_TRUE(zip_peek::write(file, office_shapes::booleanCells(32769), zip_peek::Packing::Deflate));
+    const auto more = office::readXlsx(file);
+    EXPECT_TRUE(more.error.contains("more cells than an exchange file can")) << more.error.toStdString();
+}
+
+// A shared-string index is a decimal number and nothing else; what strtoul would take as the first
+// string is refused.
+TEST_F(HostileOfficeTest, SharedStringIndexesAreDecimalNumbersOnly)
+{
+    const struct {
+        const char* index;
+        bool reads;
+    } cases[] = {{"0", true}, {"1", true}, {"0x0", false}, {" 0", false}, {"0abc", false}, {"+0", false},
+                 {"-0", false}, {"0 ", false}, {"", false}, {"2", false}, {"18446744073709551616", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(zip_peek::write(path("ss.xlsx"),
+                                    office_shapes::workbook(QByteArray("<row r=\"1\"><c t=\"s\"><v>") + c.index + "</v></c></row>",
+                                                            "<si><t>first</t></si><si><t>second</t></si>")));
+        const auto book = office::readXlsx(path("ss.xlsx"));
+        EXPECT_EQ(bool(book), c.reads) << book.error.toStdString();
+        if (!c.reads)
+            EXPECT_TRUE(book.error.contains("a cell names a missing shared string")) << book.error.toStdString();
+    }
+}
+
+// Zip tools differ in which copy of a part they take when a package has two entries of one name, or
+// a local header that describes another part than its directory entry: such a package is damaged.
+// One that leaves its sizes to a data descriptor, as streaming packers do, reads.
+TEST_F(HostileOfficeTest, PackagesWhoseCopiesOfAnEntryDisagreeAreDamaged)
+{
+    const QByteArray document = office_shapes::document(versionTable("1.012")).at("word/document.xml");
+    const QByteArray other = office_shapes::document(versionTable("2.024")).at("word/document.xml");
+    auto patched = [&](auto&& patch) {
+        QByteArray stored = zip_peek::craft({{"word/document.xml", document}}, {{0}});
+        patch(stored);  // the local header is the first record
+        return stored;
+    };
+    zip_peek::LocalPart described{"word/document.xml", document};
+    described.descriptor = true;
+    const PackageCase cases[] = {
+        {"two entries of one name", zip_peek::craft({{"word/document.xml", document}, {"word/document.xml", other}}, {{0}, {1}}),
+         exchange::Read_Word_File, "the package is damaged: it holds two parts named word/document.xml"},
+        {"a local header of another name",
+         zip_peek::craft({{"word/document.xml", document}, {"word/other.xml", other}}, {{0}, {1, "word/dummy.xml"}}),
+         exchange::Read_Word_File, "names another file than its directory entry"},
+        {"a local header of another compression method", patched([](QByteArray& b) { b[8] = 8; }),
+         exchange::Read_Word_File, "names another compression method than its directory entry"},
+        {"a local header of another size", patched([](QByteArray& b) { b[18] = char(b[18] - 1); }),
+         exchange::Read_Word_File, "states other sizes than its directory entry"},
+        {"a local header of another size once inflated", patched([](QByteArray& b) { b[22] = char(b[22] + 1); }),
+         exchange::Read_Word_File, "states other sizes than its directory entry"},
+        {"sizes in a data descriptor", zip_peek::craft({described}, {{0}}), exchange::Read_Word_File, nullptr},
+    };
+    for (const PackageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path("copies.docx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.package), c.package.size());
+        f.close();
+        const exchange::FileRows rows = c.read(path("copies.docx"));
+        EXPECT_EQ(rows.ok, c.reason == nullptr) << rows.error.toStdString();
+        if (c.reason)
+            EXPECT_TRUE(rows.error.contains(QLatin1String(c.reason))) << rows.error.toStdString();
+        else
+            EXPECT_EQ(rows.header.version, 1012);
+    }
+}

@@ -1,5 +1,7 @@
 #include "office_shapes.h"
 
+#include <algorithm>
+
 namespace office_shapes {
 
 namespace {
@@ -81,6 +83,40 @@ Parts emptySharedStrings(int count)
 Parts manySheets(int sheets)
 {
     return book(sheets, QByteArray(), QByteArray(), false);
+}
+
+Parts longText(LongText where, int length)
+{
+    const QByteArray text(length, 'A');
+    switch (where) {
+    case LongText::RowNumber:
+        return book(1, "<row r=\"" + text + "\"/>", {});
+    case LongText::CellReference:
+        return book(1, "<row r=\"2\"><c r=\"" + text + "\"><v>1</v></c></row>", {});
+    case LongText::SharedStringIndex:
+        return book(1, "<row r=\"2\"><c t=\"s\"><v>" + QByteArray(length, '9') + "</v></c></row>", "<si><t>x</t></si>");
+    case LongText::SheetName: {
+        Parts parts = book(1, {}, {});
+        parts["xl/workbook.xml"].replace("<sheet name=\"P0-XX\" r:id=\"rId1\"/>",
+                                         "<sheet name=\"" + text + "\" r:id=\"rId9\"/>");
+        return parts;
+    }
+    case LongText::PartTarget: {
+        Parts parts = book(1, {}, {});
+        parts["xl/_rels/workbook.xml.rels"].replace("Target=\"worksheets/s1.xml\"", "Target=\"" + text + "\"");
+        return parts;
+    }
+    }
+    return {};
+}
+
+Parts booleanCells(int cells)
+{
+    constexpr int kRow = 16384;
+    QByteArray rows;
+    for (int left = cells; left > 0; left -= kRow)
+        rows += "<row>" + QByteArray("<c t=\"b\"/>").repeated(std::min(left, kRow)) + "</row>";
+    return book(1, rows, {});
 }
 
 } // namespace office_shapes

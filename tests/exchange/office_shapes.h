@@ -30,4 +30,12 @@ Parts emptySharedStrings(int count);
 // A workbook that names `sheets` sheets but holds none of their parts.
 Parts manySheets(int sheets);
 
+// Where a workbook holds a text of one letter repeated: a row number, a cell reference, a sheet
+// name (of a sheet whose part is missing), the target of a sheet's relationship, or a shared-string
+// index. Each is refused, and the reason quotes the text.
+enum class LongText { RowNumber, CellReference, SheetName, PartTarget, SharedStringIndex };
+Parts longText(LongText where, int length);
+// `cells` boolean cells, rows of 16,384 (the widest a sheet has): a few bytes each.
+Parts booleanCells(int cells);
+
 } // namespace office_shapes

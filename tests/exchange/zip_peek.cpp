@@ -199,10 +199,15 @@ QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<Director
     for (const LocalPart& p : parts) {
         offsets.push_back(std::uint64_t(out.size()));
         const QByteArray& stored = p.stored.isEmpty() ? p.content : p.stored;
-        out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(0, 2) + littleEndian(p.method, 2) +
-               littleEndian(0, 4) + littleEndian(crc32(p.content), 4) + littleEndian(std::uint64_t(stored.size()), 4) +
-               littleEndian(std::uint64_t(p.content.size()), 4) + littleEndian(std::uint64_t(p.name.size()), 2) +
+        const std::uint64_t later = p.descriptor ? 0 : 1;  // check sum and sizes here, or 0 and after the data
+        out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(p.descriptor ? 8 : 0, 2) +
+               littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(later * crc32(p.content), 4) +
+               littleEndian(later * std::uint64_t(stored.size()), 4) +
+               littleEndian(later * std::uint64_t(p.content.size()), 4) + littleEndian(std::uint64_t(p.name.size()), 2) +
                littleEndian(std::uint64_t(p.extra.size()), 2) + p.name + p.extra + stored;
+        if (p.descriptor)
+            out += littleEndian(0x08074b50, 4) + littleEndian(crc32(p.content), 4) +
+                   littleEndian(std::uint64_t(stored.size()), 4) + littleEndian(std::uint64_t(p.content.size()), 4);
     }
     const std::uint64_t directory = std::uint64_t(out.size());
     for (const DirectoryEntry& e : entries) {
@@ -211,7 +216,7 @@ QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<Director
         const QByteArray name = e.name.isEmpty() ? p.name : e.name;
         const QByteArray offset64 = littleEndian(0x0001, 2) + littleEndian(8, 2) + littleEndian(offsets[e.part], 8);
         const QByteArray extra = e.offsetIn64Bit ? offset64 + e.extra : e.extra;
-        out += littleEndian(0x02014b50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(0, 2) +
+        out += littleEndian(0x02014b50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(p.descriptor ? 8 : 0, 2) +
                littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(crc32(p.content), 4) +
                littleEndian(std::uint64_t(stored.size()), 4) + littleEndian(std::uint64_t(p.content.size()), 4) +
                littleEndian(std::uint64_t(name.size()), 2) + littleEndian(std::uint64_t(extra.size()), 2) +

@@ -47,6 +47,9 @@ struct LocalPart {
     QByteArray stored;            // as the package holds it; empty: `content`, stored as it is
     std::uint16_t method = 0;     // stated compression method
     QByteArray extra;             // extra fields of the local header
+    // The local header leaves the check sum and sizes to a data descriptor after the data (flag
+    // bit 3, as streaming packers write), the directory entry stating them.
+    bool descriptor = false;
 };
 struct DirectoryEntry {
     std::size_t part = 0;         // the local part it points at

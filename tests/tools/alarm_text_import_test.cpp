@@ -396,6 +396,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "1", "Table 1, row 2 holds no alarm number (\"Short circuit in motor cable\")"},
         RefusalCase{"EmptyCodeCell", AlarmDocFormat::PerTable, xml::alarmTable("", "Encoder", 1), "1",
                     "Table 1, row 1 holds no alarm number (\"\")"},
+        // A cell of millions of characters is quoted by its start.
+        RefusalCase{"CodeCellOfMillionsOfCharacters", AlarmDocFormat::PerTable,
+                    xml::alarmTable(QString(4 << 20, u'X'), "Encoder", 1), "1",
+                    "Table 1, row 1 holds no alarm number (\"" + QString(60, u'X') + u'\u2026'
+                        + "\"); check the format chosen."},
+        RefusalCase{"NameOfMillionsOfCharacters", AlarmDocFormat::PerTable,
+                    xml::alarmTable("13", QString(3 << 20, u'N'), 27), "1",
+                    "Alarm 13 (" + QString(60, u'N') + u'\u2026' + ") in table 1 has 27 causes"},
         RefusalCase{"LanguageTextWithEquals", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "=x",
                     "second.docx is none the alarm window reads"},
         RefusalCase{"LanguageTextBeforeEquals", AlarmDocFormat::PerTable, xml::alarmTable("13", "Encoder", 1), "0=x",
