@@ -149,7 +149,7 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     EXPECT_FALSE(do1->isChecked());
     EXPECT_FALSE(servo->isChecked());
 
-    // Silent for 3 s, then the drive takes what waited on the line, the user's writes among it.
+    // Silent for 3 s, then the drive takes what waited on the line.
     ASSERT_TRUE(SpinUntil([&] { return silent.elapsed() >= 3000; }, 6000));
     QElapsedTimer back;
     back.start();
@@ -163,9 +163,11 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     EXPECT_TRUE(SpinUntil([&] { return !dio->jogging() && drive.tuningIo().motorSpeed() == 0; }, 3000));
     EXPECT_TRUE(SpinUntil([&] { return servo->isChecked() == (reg(0x021E) == 1) && do1->isChecked() == (reg(0x0406) == 1); }, 3000))
         << "the drive holds P2-30 = " << reg(0x021E) << ", P4-06 = " << reg(0x0406);
+    // After the silence a click asks who answers before it writes, so over the silent drive the
+    // clicks wrote nothing. A jog speed that did reach the drive is stopped after it.
     const auto seen = requests();
-    EXPECT_LT(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 100); }),
-              lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 5000); }));
+    if (const int speed = lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 100); }); speed >= 0)
+        EXPECT_LT(speed, lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 5000); }));
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), -1);
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), -1);
     EXPECT_TRUE(SpinUntil([&] { return monFresh() == mon->ItemCount(); }, 3000)) << monFresh() << " values live";
