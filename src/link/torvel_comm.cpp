@@ -294,15 +294,24 @@ std::int64_t CTorvel_COMM::replyWaitMs() const
 void CTorvel_COMM::checkAscii(const FrameResult& result, std::uint8_t station, unsigned function)
 {
     if (!result || frames::AsciiIsRefusal(rxText(), station, function))
-        bLineUnsettled = false;
+        wholeReplyFrom(station);
     check(result);
 }
 
 void CTorvel_COMM::checkRtu(const FrameResult& result, std::uint8_t station, unsigned function)
 {
     if (!result || frames::RtuIsRefusal(RxBuf.data(), nRead, station, function))
-        bLineUnsettled = false;
+        wholeReplyFrom(station);
     check(result);
+}
+
+void CTorvel_COMM::wholeReplyFrom(std::uint8_t station)
+{
+    bLineUnsettled = false;
+    // A drive that answers a request whole is not streaming: that is what confirms its stop. A line
+    // without frames after the stop is not, since a drive that fell silent sends none either.
+    if (ownStream_.port == portIndex_ && ownStream_.station == station)
+        ownStream_.owed = false;
 }
 
 std::size_t CTorvel_COMM::discardInput(std::size_t limit)
@@ -516,7 +525,7 @@ bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::ui
     const bool ok = retried([&] {
         return bRTU ? rtuWriteReg(station, address, value, true) : asciiWriteReg(station, address, value);
     });
-    noteSelectWrite(station, address, &value, 1, ok);
+    noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, ok);
     return ok;
 }
@@ -527,7 +536,7 @@ bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const 
     const bool ok = retried([&] {
         return bRTU ? rtuWriteRegs(station, address, values, count) : asciiWriteRegs(station, address, values, count);
     });
-    noteSelectWrite(station, address, values, count, ok);
+    noteSelectWrite(station, address, values, count);
     noteWrite(station, address, count, ok);
     return ok;
 }
@@ -536,7 +545,7 @@ bool CTorvel_COMM::WriteRegNoReply(std::uint8_t station, std::uint16_t address, 
 {
     std::lock_guard lock(mutex_);
     const bool ok = rtuWriteReg(station, address, value, false);
-    noteSelectWrite(station, address, &value, 1, false);
+    noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, false);
     return ok;
 }
@@ -752,24 +761,17 @@ bool CTorvel_COMM::stopStream(std::uint8_t station)
         // The frame on its way when the stop came is no sign that the stream goes on.
         clock_.sleepMs(kScopeFramePeriodMs);
         port_.purge(true, false);
-        if (!framesOnLine(1, kStoppedListenMs)) {
-            if (ownStream_.port == portIndex_ && ownStream_.station == station)
-                ownStream_.owed = false;
+        if (!framesOnLine(1, kStoppedListenMs))
             return true;
-        }
     }
     return false;
 }
 
-void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count,
-                                   bool confirmed)
+void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
 {
-    if (count <= 0 || address > kScopeSelectRegister || int(address) + count <= int(kScopeSelectRegister))
-        return;
-    if (values[kScopeSelectRegister - address] != 0)
+    if (count > 0 && address <= kScopeSelectRegister && int(address) + count > int(kScopeSelectRegister) &&
+        values[kScopeSelectRegister - address] != 0)
         ownStream_ = {true, portIndex_, station};
-    else if (confirmed && ownStream_.port == portIndex_ && ownStream_.station == station)
-        ownStream_.owed = false;
 }
 
 bool CTorvel_COMM::framesOnLine(int count, int ms)

@@ -122,6 +122,8 @@ private:
     // included, ends the exchange: nothing more is on its way.
     void checkAscii(const FrameResult& result, std::uint8_t station, unsigned function);
     void checkRtu(const FrameResult& result, std::uint8_t station, unsigned function);
+    // The request's own whole answer (a refusal too) came from this station.
+    void wholeReplyFrom(std::uint8_t station);
     // After a request whose answer failed short of a whole frame, that answer may still be on its
     // way: replies to requests of the same length look alike, so nothing is sent until the line has
     // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
@@ -140,9 +142,8 @@ private:
     // Fails the operation unsent: a drive on the line streams scope data this link did not ask for.
     [[noreturn]] void failStreamingLine();
     // A write that holds the scope's select word: a word other than 0 may start a stream at that
-    // station (even unconfirmed), a confirmed 0 ends it.
-    void noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count,
-                         bool confirmed);
+    // station, even when its answer did not come.
+    void noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
     bool stopStream(std::uint8_t station);
     // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
     // row came.
@@ -203,8 +204,8 @@ private:
     int nTries = 0;
     const int nRetryLimit = 1;
     std::int16_t nExceptCode = 0;
-    // The stream this link started by a select word and whose stop was not confirmed: its port (the
-    // index OpenPort took) and station.
+    // The stream this link started by a select word and whose stop was not confirmed (by a whole
+    // reply of that station since): its port (the index OpenPort took) and station.
     struct OwnStream {
         bool owed = false;
         int port = -1;

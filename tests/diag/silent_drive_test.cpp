@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "alarm_form.h"
 #include "dio_form.h"
 #include "drive_releases.h"
 #include "event_loop_gaps.h"
@@ -211,6 +212,34 @@ TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
     EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && monFresh() > 0; }, 5000));
     std::printf("[ figure ] the release taken and the monitor live again %lld ms after the drive answers\n",
                 static_cast<long long>(back.elapsed()));
+}
+
+// The I/O window in front of the status monitor and the alarm window, over a drive that falls
+// silent: the I/O window's poll asks who answers after every failed exchange, on its worker, and
+// the GUI thread sends nothing of its own.
+TEST_F(SilentDrive, ThreeWindowsOverASilentDriveLeaveTheEventLoopTurning)
+{
+    mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_FALSE(mon.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return monFresh() > 0; }, 5000));
+    ASSERT_NE(open<TAlarm_f>("muAlarm", ChildKind::Alarm), nullptr);
+    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
+    dioChild<QPushButton>("sbDO1")->click();
+    ASSERT_EQ(reg(0x0406), 1);
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    const auto before = DriveComm.GuiThreadRequests();
+    const LoopFigures open = loopFigures(4000);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
+    std::printf("[ figure ] I/O window, monitor and alarm window over a silent drive: longest gap %d ms, "
+                "blocked %.1f %%\n",
+                open.longestMs, 100 * open.blockedShare);
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return dioLive(); }, 5000));
+    EXPECT_EQ(reg(0x0406), 1);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 // A click, a close, a deactivation and the exit that wait for their own exchange over a silent
