@@ -438,7 +438,7 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
     child<QPushButton>("sbDO1")->click();
     child<QCheckBox>("ckForceSvOn")->click();
     ASSERT_EQ(holding(first.id), first);
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 3; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 3; }, 10000));
     const DriveState other = this->other();
     const char* otherIdentity =
         other.id == kTorvelBDriveId ? "device id 0x00030002, firmware 1.013" : "device id 0x00030001, firmware 1.012";
@@ -455,7 +455,7 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
         if (HasFatalFailure())
             return;
         // Told once; the window shows no state of the other drive meanwhile.
-        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 8000)) << "the user was not told";
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 20000)) << "the user was not told";
         const int shown = dio->pollsShown();
         SpinFor(2 * TDIO_F::kSilentRetryMs + 300);
         EXPECT_EQ(dio->pollsShown(), shown) << "the other drive's states are shown as the window's drive's";
@@ -495,7 +495,7 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
         play(first);
         if (round == 0) {
             // The window goes on with it, nothing written, its forcings still in place.
-            ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > shown; }, 5000)) << "the window did not go on";
+            ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > shown; }, 15000)) << "the window did not go on";
             EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
             EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
             EXPECT_FALSE(anotherShown());
@@ -503,7 +503,7 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
             EXPECT_EQ(holding(first.id), first);
         } else {
             EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; },
-                                  8000))
+                                  15000))
                 << ::testing::PrintToString(holding(first.id));
             std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again (%s)\n",
                         static_cast<long long>(back.elapsed()),

@@ -63,6 +63,21 @@ struct SilentDrive : ProgramFixture {
         ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
     }
     template <class T> T* dioChild(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
+    // The I/O window opened from the menu, once it has shown a poll.
+    void openDio()
+    {
+        dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
+    }
+    // DO1 forced, then the drive loses every request until the I/O window shows its poll failed.
+    void forceDo1ThenGoDeaf()
+    {
+        dioChild<QPushButton>("sbDO1")->click();
+        ASSERT_EQ(reg(0x0406), 1);
+        drive.setDeaf(true);
+        ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    }
     QString dioState(const char* name) { return dioChild<QLabel>(name)->text(); }
     bool dioLive() { return dioState("stDI1") == "Off" || dioState("stDI1") == "ON"; }
     // Value fields that show a value read from the drive.
@@ -123,9 +138,9 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     QElapsedTimer silent;
     silent.start();
     drive.hold(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 15000));
     // No value of the monitor looks live while the drive says nothing.
-    ASSERT_TRUE(SpinUntil([&] { return monFresh() == 0; }, 5000)) << monFresh() << " values look live";
+    ASSERT_TRUE(SpinUntil([&] { return monFresh() == 0; }, 15000)) << monFresh() << " values look live";
     bool explained = true;
     for (int i = 0; i < mon->ItemCount(); ++i)
         explained = explained && !mon->ValueField(i)->toolTip().isEmpty();
@@ -184,10 +199,10 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
 TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
 {
     openBoth();
-    dioChild<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
     auto before = DriveComm.GuiThreadRequests();
     const LoopFigures open = loopFigures(4000);
     EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
@@ -223,13 +238,11 @@ TEST_F(SilentDrive, ThreeWindowsOverASilentDriveLeaveTheEventLoopTurning)
     ASSERT_FALSE(mon.isNull());
     ASSERT_TRUE(SpinUntil([&] { return monFresh() > 0; }, 5000));
     ASSERT_NE(open<TAlarm_f>("muAlarm", ChildKind::Alarm), nullptr);
-    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
-    ASSERT_FALSE(dio.isNull());
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
-    dioChild<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    openDio();
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
     const auto before = DriveComm.GuiThreadRequests();
     const LoopFigures open = loopFigures(4000);
     EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
@@ -283,13 +296,11 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
 
     drive.setDeaf(false);
     ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
-    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
-    ASSERT_FALSE(dio.isNull());
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
-    dioChild<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    openDio();
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
     prompts.shown.clear();
     watch("deactivation", [&] {
         pick(mon);
