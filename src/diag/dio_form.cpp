@@ -230,8 +230,11 @@ void TDIO_F::FormActivate()
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         // The drive the window works on from here: what it forces is owed to that drive.
-        if (DriveReleases::instance().identify(true).id != kTorvelBDriveId)
+        const DriveReleases::Drive drive = DriveReleases::instance().identify(true);
+        if (drive.id != kTorvelBDriveId)
             throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
+        drive_ = drive;
+        anotherTold_ = false;
         ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
         ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
         servo = ReadDriveReg(kP2_30);
@@ -290,7 +293,7 @@ void TDIO_F::tmr1Timer()
     if (bDIOPause || !polling_)
         return;
     // The worker talks to the drive; a round still running is not asked again.
-    DriveReleases::instance().startPoll(this, unsure_.count(kP2_30) > 0);
+    DriveReleases::instance().startPoll(this, unsure_.count(kP2_30) > 0, drive_);
 }
 
 bool TDIO_F::event(QEvent* e)
@@ -304,9 +307,25 @@ bool TDIO_F::event(QEvent* e)
         return true;
     if (type == WM_DIO_POLL)
         pollArrived(quint64(w->wParam), qint64(w->lParam));
+    else if (w->wParam == DriveReleases::kAnotherAnswers)
+        anotherAnswers(w->text);
     else
         pollFailed(w->text, w->wParam == 1);
     return true;
+}
+
+void TDIO_F::anotherAnswers(const QString& text)
+{
+    // Its states are not the window's drive's: the cells say the poll failed, and the controls
+    // keep showing what the window's own drive holds.
+    pollFailed(text, true);
+    if (std::exchange(anotherTold_, true))
+        return;
+    // Told once the poll's handling is over; the poll goes on meanwhile and notices the drive's return.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!closing_ && !bProgramEnding)
+            DriveReleases::instance().tellAnotherAnswers(this, drive_, heldReleases(false));
+    }, Qt::QueuedConnection);
 }
 
 void TDIO_F::pollArrived(quint64 words, qint64 extra)
@@ -330,6 +349,7 @@ void TDIO_F::pollArrived(quint64 words, qint64 extra)
     if (servoUnsure)
         unsure_.insert(kP2_30);
     lastPollFailure_.clear();
+    anotherTold_ = false;
     if (tmr1->interval() != kPollMs)
         tmr1->setInterval(kPollMs);
     showPoll();
@@ -341,7 +361,15 @@ void TDIO_F::settleOwed()
 {
     DriveReleases& releases = DriveReleases::instance();
     releases.takeDelivered();
+    requireOwnDrive();
     releases.deliver();
+}
+
+void TDIO_F::requireOwnDrive()
+{
+    DriveReleases& releases = DriveReleases::instance();
+    if (!releases.stillAnswers(drive_))
+        throw TextError(releases.anotherAnswersText(drive_));
 }
 
 void TDIO_F::showFailureLater(const QString& text)
@@ -400,17 +428,29 @@ void TDIO_F::released(std::uint16_t address)
     }
 }
 
+std::vector<DriveReleases::Release> TDIO_F::heldReleases(bool allInputs) const
+{
+    std::vector<DriveReleases::Release> held;
+    if (jogging_)
+        held.push_back({kP4_05, kJogStop});
+    if (nDOForce != 0 || unsure_.count(kP4_06))
+        held.push_back({kP4_06, 0});
+    if (ckForceSvOn->isChecked() || unsure_.count(kP2_30))
+        held.push_back({kP2_30, 0});
+    if (allInputs || nDIState != 0 || unsure_.count(kP4_07))
+        held.push_back({kP4_07, 0});
+    if (allInputs || nDISwMask != 0 || unsure_.count(kP3_06))
+        held.push_back({kP3_06, 0});
+    return held;
+}
+
 void TDIO_F::oweReleases(bool inputs)
 {
+    // Owed to the window's own drive, whoever answers now. The jog's stop is owed by its own path.
     DriveReleases& releases = DriveReleases::instance();
-    if (nDOForce != 0 || unsure_.count(kP4_06))
-        releases.owe(kP4_06, 0);
-    if (ckForceSvOn->isChecked() || unsure_.count(kP2_30))
-        releases.owe(kP2_30, 0);
-    if (inputs) {
-        releases.owe(kP4_07, 0);
-        releases.owe(kP3_06, 0);
-    }
+    for (const DriveReleases::Release& r : heldReleases(inputs))
+        if (r.address != kP4_05 && (inputs || (r.address != kP4_07 && r.address != kP3_06)))
+            releases.owe(r.address, r.value, drive_);
 }
 
 void TDIO_F::deliverReleases(bool warning)
@@ -623,7 +663,7 @@ void TDIO_F::jogDown(bool positive)
 bool TDIO_F::stopJog()
 {
     DriveReleases& releases = DriveReleases::instance();
-    releases.owe(kP4_05, kJogStop);
+    releases.owe(kP4_05, kJogStop, drive_);
     // One retry at once: a lost reply must not leave the motor turning. A drive that said nothing
     // already before the stop gets its retries later, so that the click is answered soon.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -634,6 +674,11 @@ bool TDIO_F::stopJog()
             silentBefore = DriveComm.DriveSilent();
             releases.takeDelivered();
             releases.deliver(&stopUntaken_);
+            if (stopUntaken_.empty() && releases.owes(drive_, kP4_05)) {
+                // Another drive answers: the stop waits for the window's own drive.
+                stopUntaken_.add({releases.anotherAnswersText(drive_), {}});
+                break;
+            }
             if (stopUntaken_.empty())
                 return true;
             // The drive answered: asking again would not change what it holds.
@@ -695,8 +740,18 @@ void TDIO_F::ckForceSvOnClick(bool checked)
     if (!checked) {
         DriveReleases& releases = DriveReleases::instance();
         releases.takeDelivered();
-        releases.owe(kP2_30, 0);
+        releases.owe(kP2_30, 0, drive_);
         const DriveReleases::Untaken untaken = releases.deliverNow();
+        if (untaken.empty() && releases.owes(drive_, kP2_30)) {
+            // Another drive answers: the release waits for the window's own drive, which holds
+            // servo-on until it takes it.
+            {
+                const QSignalBlocker quiet(ckForceSvOn);
+                ckForceSvOn->setChecked(true);
+            }
+            showFailureLater(releases.anotherAnswersText(drive_));
+            return;
+        }
         if (untaken.empty()) {
             resumePoll();
             readBackUnsure();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "dio_rows.h"
 #include "drive_regs.h"
@@ -73,6 +74,14 @@ private:
     // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
     // drive does not take stays owed to it. The controls show what the drive may still hold.
     void oweReleases(bool inputs);
+    // What the window holds in its drive that leaving it gives back, and on close the inputs too
+    // (when `allInputs`; otherwise only inputs it changed).
+    std::vector<DriveReleases::Release> heldReleases(bool allInputs) const;
+    // Under the window's port lock: throws when another drive answers in the place of the window's
+    // own, so that nothing is written to it.
+    void requireOwnDrive();
+    // The poll found another drive in the place of the window's own.
+    void anotherAnswers(const QString& text);
     void deliverReleases(bool warning);
     void released(std::uint16_t address);
     void closeWindow();
@@ -132,4 +141,6 @@ private:
     DriveReleases::Untaken stopUntaken_;
     bool closing_ = false;
     int pollsShown_ = 0;
+    DriveReleases::Drive drive_;  // the drive the window works with, identified at its activation
+    bool anotherTold_ = false;    // the user knows that another drive answers in its place
 };

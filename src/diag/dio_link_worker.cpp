@@ -27,12 +27,13 @@ bool DioLinkWorker::begin(int command)
 
 bool DioLinkWorker::startDeliver() { return begin(kCmdDeliver); }
 
-bool DioLinkWorker::startPoll(QObject* window, bool readServo)
+bool DioLinkWorker::startPoll(QObject* window, bool readServo, const DriveReleases::Drive& own)
 {
     if (isBusy())
         return false;
     setTarget(window);
     readServo_ = readServo;
+    own_ = own;
     return begin(kCmdPoll);
 }
 
@@ -58,11 +59,15 @@ void DioLinkWorker::poll()
         return;
     }
     try {
-        // Who answers, when the link may have lost sight of the drive: what the window forces
-        // next is owed to that drive. What the window gave back but the drive did not take goes
-        // before anything is read.
-        releases.identify();
+        // Who answers, when the link may have lost sight of the drive: another drive in the place
+        // of the window's own is not read as if it were that one. What is owed to the drive
+        // answering goes before anything is read.
+        const bool own = releases.stillAnswers(own_);
         releases.deliver();
+        if (!own) {
+            post(WM_DIO_POLL_FAILED, DriveReleases::kAnotherAnswers, 0, releases.anotherAnswersText(own_));
+            return;
+        }
         const std::uint64_t writes = releases.polledWrites();
         std::uint16_t w[2] = {};
         ReadDriveRegs(kP4_06, w, 2);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <atomic>
 
+#include "drive_releases.h"
 #include "worker_thread.h"
 
 // The worker behind the digital I/O window and its releases: it delivers what is owed to the drive
@@ -16,7 +17,7 @@ public:
 
     // False while the last round still runs.
     bool startDeliver();
-    bool startPoll(QObject* window, bool readServo);
+    bool startPoll(QObject* window, bool readServo, const DriveReleases::Drive& own);
 
     // How long a round waits for another user's hold of the port lock.
     static constexpr int kLockWaitMs = 1000;
@@ -29,4 +30,5 @@ private:
     bool begin(int command);
 
     std::atomic<bool> readServo_{false};
+    DriveReleases::Drive own_;  // set before the round starts, read by it only
 };

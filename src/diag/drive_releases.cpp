@@ -162,6 +162,8 @@ DriveReleases::Drive DriveReleases::identify(bool again)
         if (!again && knownValid_ && known_.sameAddress(here) && knownAt_ == DriveComm.Breaks())
             return known_;
     }
+    // The count before the reads: a break during them leaves the identity to be read again.
+    const std::uint64_t breaks = DriveComm.Breaks();
     here.id = ReadDriveId();
     try {
         here.firmware = ReadDriveReg(kP0_00);
@@ -172,9 +174,49 @@ DriveReleases::Drive DriveReleases::identify(bool again)
     }
     std::lock_guard lock(mutex_);
     known_ = here;
-    knownAt_ = DriveComm.Breaks();
+    knownAt_ = breaks;
     knownValid_ = true;
+    if (heldToldValid_ && here.identifiedAs(heldTold_))
+        heldToldValid_ = false;
     return here;
+}
+
+bool DriveReleases::stillAnswers(const Drive& own)
+{
+    return identify(!answering().identifiedAs(own)).identifiedAs(own);
+}
+
+QString DriveReleases::anotherAnswersText(const Drive& own) const
+{
+    Drive here;
+    {
+        std::lock_guard lock(mutex_);
+        here = lastIdentified();
+    }
+    return msg(40, "The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does "
+                   "not show its states as those of the drive it works with, %3.")
+        .arg(driveName(here), identityText(here), driveTitle(own));
+}
+
+void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& own, const std::vector<Release>& held)
+{
+    QStringList parts{anotherAnswersText(own)};
+    if (!held.empty())
+        parts << msg(41, "That drive still holds what the window changed in it:") + '\n' + releaseLines(held);
+    parts << msg(42, "The window goes on with that drive when it answers again; what leaving or closing the window "
+                     "gives back stays owed to it until then, and nothing of it is written to another drive.");
+    {
+        std::lock_guard lock(mutex_);
+        heldTold_ = own;
+        heldToldValid_ = true;
+        // Already owed to it: told now.
+        for (Owed& o : owed_)
+            if (o.drive == own)
+                o.told = true;
+    }
+    const QString text = parts.join('\n');
+    Add2Inf(text);
+    prompter().warn(parent, text);
 }
 
 DioLinkWorker& DriveReleases::worker()
@@ -186,22 +228,37 @@ DioLinkWorker& DriveReleases::worker()
 
 void DriveReleases::owe(std::uint16_t address, std::uint16_t value, Kind kind, bool held, bool ahead)
 {
+    Drive here;
     {
         std::lock_guard lock(mutex_);
-        const Drive here = lastIdentified();
+        here = lastIdentified();
+    }
+    oweTo(here, {address, value, kind}, held, ahead);
+}
+
+void DriveReleases::owe(std::uint16_t address, std::uint16_t value, const Drive& to)
+{
+    oweTo(to, {address, value, Kind::Write}, false, false);
+}
+
+void DriveReleases::oweTo(const Drive& to, const Release& r, bool held, bool ahead)
+{
+    {
+        std::lock_guard lock(mutex_);
         const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
-            return o.drive == here && o.release.address == address && o.release.kind == kind;
+            return o.drive == to && o.release.address == r.address && o.release.kind == r.kind;
         });
         if (it != owed_.end()) {
-            it->release.value = value;
+            it->release.value = r.value;
             it->held = it->held && held;
         } else {
             auto at = owed_.end();
             if (ahead)
                 at = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
-                    return o.drive == here && windowOf(o.release.kind) == windowOf(kind);
+                    return o.drive == to && windowOf(o.release.kind) == windowOf(r.kind);
                 });
-            Owed o{here, {address, value, kind}};
+            Owed o{to, r};
+            o.told = heldToldValid_ && heldTold_ == to;
             o.held = held;
             owed_.insert(at, o);
         }
@@ -240,6 +297,13 @@ bool DriveReleases::owes(Kind kind) const
     std::lock_guard lock(mutex_);
     const Drive here = lastIdentified();
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here && o.release.kind == kind; });
+}
+
+bool DriveReleases::owes(const Drive& to, std::uint16_t address) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(owed_.begin(), owed_.end(),
+                       [&](const Owed& o) { return o.drive == to && o.release.address == address; });
 }
 
 DriveReleases::Changing::Changing() { delivering = true; }
@@ -549,6 +613,7 @@ void DriveReleases::clear()
     deliveredUnseen_.clear();
     lastFailure_.clear();
     knownValid_ = false;
+    heldToldValid_ = false;
     if (timer_)
         timer_->stop();
 }
@@ -565,10 +630,10 @@ void DriveReleases::listen(QObject* context, std::function<void(const Release&)>
     delivered_ = std::move(delivered);
 }
 
-bool DriveReleases::startPoll(QObject* window, bool readServo)
+bool DriveReleases::startPoll(QObject* window, bool readServo, const Drive& own)
 {
     keepRetrying();  // the relay of the worker's deliveries lives with the retry timer
-    return worker().startPoll(window, readServo);
+    return worker().startPoll(window, readServo, own);
 }
 
 void DriveReleases::retry()

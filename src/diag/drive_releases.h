@@ -73,6 +73,17 @@ public:
     // link may have lost sight of the drive since the last reading, or when asked again. Throws a
     // DriveError when the drive does not answer.
     Drive identify(bool again = false);
+    // Under the caller's port lock: whether the drive a window works with is the one answering. Who
+    // answers is read again when the link may have lost sight of it, and at every call while another
+    // drive was the last to answer, so that the first one's return is noticed. Throws a DriveError
+    // when nobody answers.
+    bool stillAnswers(const Drive& own);
+    // "The drive now answering at ... is another one (...): the I/O window writes nothing to it ...",
+    // naming the drive answering (the one identified last) and the window's own.
+    QString anotherAnswersText(const Drive& own) const;
+    // Tells the user once, while another drive answers in the place of the window's own, what the
+    // window still holds in its own drive; what the window owes that drive later is not told again.
+    void tellAnotherAnswers(QWidget* parent, const Drive& own, const std::vector<Release>& held);
 
     // The port lock's owner of the digital I/O window, whose releases these are, and of its worker.
     static constexpr int kLockOwner = 0x203;
@@ -101,6 +112,10 @@ public:
         Changing(const Changing&) = delete;
         Changing& operator=(const Changing&) = delete;
     };
+    // Owes a release to this drive: the one a window works with, whoever answers now.
+    void owe(std::uint16_t address, std::uint16_t value, const Drive& to);
+    // This register's release is still owed to this drive.
+    bool owes(const Drive& to, std::uint16_t address) const;
     bool empty() const;
     // Something is owed at the link's port and station, to whichever drive.
     bool owedHere() const;
@@ -151,10 +166,12 @@ public:
     // While the window polls, its poll delivers first and the retry of its own waits.
     void setWindowDelivers(bool on) { windowDelivers_ = on; }
 
-    // Starts the I/O window's poll on the worker: owed releases first, then the poll's registers,
-    // forced servo-on too when asked; the window gets WM_DIO_POLL or WM_DIO_POLL_FAILED. False
-    // when the worker is still busy with the last one.
-    bool startPoll(QObject* window, bool readServo);
+    // Starts the I/O window's poll of its own drive on the worker: owed releases first, then the
+    // poll's registers, forced servo-on too when asked; the window gets WM_DIO_POLL or
+    // WM_DIO_POLL_FAILED (wParam kAnotherAnswers when another drive answers in the place of its
+    // own: nothing of that drive is read). False when the worker is still busy with the last one.
+    bool startPoll(QObject* window, bool readServo, const Drive& own);
+    static constexpr int kAnotherAnswers = 2;
     // Writes of the registers the window shows, by any thread, so far: a poll read before the last
     // of them is out of date.
     std::uint64_t polledWrites() const { return polledWrites_; }
@@ -182,6 +199,7 @@ private:
     };
     void retry();
     void keepRetrying();
+    void oweTo(const Drive& to, const Release& r, bool held, bool ahead);
     // Writes one debt to the drive at the link (throws as WriteDriveReg does).
     static void give(const Release& r);
     void superseded(std::uint8_t station, std::uint16_t address, int count, bool confirmed);
@@ -202,6 +220,8 @@ private:
     std::vector<Release> deliveredUnseen_;
     QString lastFailure_;
     Drive known_;                  // the drive identified last
+    Drive heldTold_;               // the user was told what this drive holds while another answered
+    bool heldToldValid_ = false;
     std::uint64_t knownAt_ = 0;    // the link's breaks when it was
     bool knownValid_ = false;
     std::atomic<bool> tellQueued_{false};

@@ -37,6 +37,8 @@ const std::map<int, const char*>& defaults()
         {33, "DCB Error !"},
         {34, "The drive was still streaming scope data nobody asked for: the stream was stopped."},
         {35, "The drive goes on streaming scope data: it did not take the stop."},
+        {36, "A drive on the line is streaming scope data that this program did not start: nothing is sent "
+             "until it stops."},
     };
     return texts;
 }

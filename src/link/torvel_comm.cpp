@@ -95,6 +95,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         if (!SetupPort(baudCode, protocolCode))
             raise(".0051", sErrMsg.get());
         nReadTries = 3;
+        portIndex_ = port;
         bLineEchoes = false;  // another port, another adapter
         bDriveSilent = false;
         ++breaks_;
@@ -246,8 +247,18 @@ bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
         catch (const LinkFailure& f) {
             sErrMsg = failureText(operation, f.text);
         }
+        // No whole reply: what came (or did not) may be another drive's doing, the cable moved in
+        // the middle of it, so who answers is asked again before anything relies on it.
+        if (bLineUnsettled)
+            ++breaks_;
+        bStreamNotOurs = false;
         if (!(first && purgeOnFailure && streamAnsweredInstead()))
             break;
+    }
+    if (bStreamNotOurs) {
+        bStreamNotOurs = false;
+        sCommErrCode = QStringLiteral(".0023");
+        sErrMsg = failureText(operation, CommMsg(36));
     }
     if (bLineUnsettled && purgeOnFailure) {
         bQuietOwed = true;
@@ -283,15 +294,24 @@ std::int64_t CTorvel_COMM::replyWaitMs() const
 void CTorvel_COMM::checkAscii(const FrameResult& result, std::uint8_t station, unsigned function)
 {
     if (!result || frames::AsciiIsRefusal(rxText(), station, function))
-        bLineUnsettled = false;
+        wholeReplyFrom(station);
     check(result);
 }
 
 void CTorvel_COMM::checkRtu(const FrameResult& result, std::uint8_t station, unsigned function)
 {
     if (!result || frames::RtuIsRefusal(RxBuf.data(), nRead, station, function))
-        bLineUnsettled = false;
+        wholeReplyFrom(station);
     check(result);
+}
+
+void CTorvel_COMM::wholeReplyFrom(std::uint8_t station)
+{
+    bLineUnsettled = false;
+    // A drive that answers a request whole is not streaming: that is what confirms its stop. A line
+    // without frames after the stop is not, since a drive that fell silent sends none either.
+    if (ownStream_.port == portIndex_ && ownStream_.station == station)
+        ownStream_.owed = false;
 }
 
 std::size_t CTorvel_COMM::discardInput(std::size_t limit)
@@ -316,6 +336,8 @@ void CTorvel_COMM::letLineFallQuiet()
         const StrayStream stream = endStrayStream();
         if (stream == StrayStream::Ended)
             return;
+        if (stream == StrayStream::NotOurs)
+            failStreamingLine();
         if (stream == StrayStream::GoesOn)
             failBusyLine();
         owed = true;
@@ -358,8 +380,21 @@ void CTorvel_COMM::letLineFallQuiet()
         quietUntil = clock_.nowMs() + wait;
     }
     port_.setTimeouts(saved);
-    if (!quiet && (looked || endStrayStream() != StrayStream::Ended))
+    if (quiet)
+        return;
+    const StrayStream stream = looked ? StrayStream::None : endStrayStream();
+    if (stream == StrayStream::NotOurs)
+        failStreamingLine();
+    if (stream != StrayStream::Ended)
         failBusyLine();
+}
+
+void CTorvel_COMM::failStreamingLine()
+{
+    nWritten = nRead = 0;
+    bDriveSilent = false;
+    bLineUnsettled = true;
+    raise(".0023", 36);
 }
 
 void CTorvel_COMM::failBusyLine()
@@ -410,10 +445,8 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
     bDriveSilent = nRead == 0;
-    if (nRead == 0) {
-        ++breaks_;
+    if (nRead == 0)
         raise(".0007", 7);
-    }
 }
 
 bool CTorvel_COMM::dropEcho(std::string_view echo)
@@ -492,6 +525,7 @@ bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::ui
     const bool ok = retried([&] {
         return bRTU ? rtuWriteReg(station, address, value, true) : asciiWriteReg(station, address, value);
     });
+    noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, ok);
     return ok;
 }
@@ -502,6 +536,7 @@ bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const 
     const bool ok = retried([&] {
         return bRTU ? rtuWriteRegs(station, address, values, count) : asciiWriteRegs(station, address, values, count);
     });
+    noteSelectWrite(station, address, values, count);
     noteWrite(station, address, count, ok);
     return ok;
 }
@@ -510,6 +545,7 @@ bool CTorvel_COMM::WriteRegNoReply(std::uint8_t station, std::uint16_t address, 
 {
     std::lock_guard lock(mutex_);
     const bool ok = rtuWriteReg(station, address, value, false);
+    noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, false);
     return ok;
 }
@@ -672,19 +708,19 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
     std::lock_guard lock(mutex_);
     if (!port_.isOpen())
         return false;
-    const bool ended = stopStream(station);
+    const bool ended = stopStream(ownStream_.owed && ownStream_.port == portIndex_ ? ownStream_.station : station);
     if (!ended)
         Add2Inf(CommMsg(35));
     return ended;
 }
 
-bool CTorvel_COMM::EndStrayStream(std::uint8_t station)
+bool CTorvel_COMM::EndStrayStream()
 {
     std::lock_guard lock(mutex_);
     if (!port_.isOpen() || bScanning || port_.inputQueue() <= 0)
         return true;
-    request_ = {station, 0, 0};
-    return endStrayStream() != StrayStream::GoesOn;
+    const StrayStream stream = endStrayStream();
+    return stream == StrayStream::None || stream == StrayStream::Ended;
 }
 
 CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
@@ -692,16 +728,23 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
     if (bScanning || !port_.isOpen())
         return StrayStream::None;
     bool found = false, ended = false;
+    // The frames carry no station: only the station this link's own select word started at this
+    // port is known to stream, and any other gets nothing it did not ask for.
+    const bool ours = ownStream_.owed && ownStream_.port == portIndex_;
     // At other settings than its own the stream is noise, and the drive hears nothing else.
     if (port_.configure(LineOfCodes(kScopeBaudCode, kScopeProtocolCode))) {
         port_.purge(true, false);
         found = framesOnLine(2, kFramesListenMs);
-        ended = found && stopStream(request_.station);
+        ended = found && ours && stopStream(ownStream_.station);
     }
     port_.configure(line_);
     port_.purge(true, false);
     if (!found)
         return StrayStream::None;
+    if (!ours) {
+        Add2Inf(CommMsg(36));
+        return StrayStream::NotOurs;
+    }
     Add2Inf(CommMsg(ended ? 34 : 35));
     return ended ? StrayStream::Ended : StrayStream::GoesOn;
 }
@@ -722,6 +765,13 @@ bool CTorvel_COMM::stopStream(std::uint8_t station)
             return true;
     }
     return false;
+}
+
+void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
+{
+    if (count > 0 && address <= kScopeSelectRegister && int(address) + count > int(kScopeSelectRegister) &&
+        values[kScopeSelectRegister - address] != 0)
+        ownStream_ = {true, portIndex_, station};
 }
 
 bool CTorvel_COMM::framesOnLine(int count, int ms)
@@ -778,7 +828,11 @@ bool CTorvel_COMM::streamAnsweredInstead()
     // request sent otherwise never reached it, and one that reads may be asked again anyway.
     const bool unheard = !bRTU || !sameLine(line_, LineOfCodes(kScopeBaudCode, kScopeProtocolCode));
     const bool reads = request_.function == 0x03 || request_.function == 0x67 || request_.function == 0xF0;
-    if (!lineKeepsTalking() || endStrayStream() != StrayStream::Ended)
+    if (!lineKeepsTalking())
+        return false;
+    const StrayStream stream = endStrayStream();
+    bStreamNotOurs = stream == StrayStream::NotOurs;
+    if (stream != StrayStream::Ended)
         return false;
     return unheard || reads;
 }

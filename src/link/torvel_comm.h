@@ -56,17 +56,19 @@ public:
     bool LineLost() const;
     // Ends the drive's scope stream, the port being at the stream's line settings: the select word
     // cleared without a reply, and again while frames still come, a few times at most. True once no
-    // frame comes.
+    // frame comes. The stop goes to the station this link's select word started streaming at this
+    // port, while its stop is not confirmed; to `station` otherwise.
     bool StopScopeStream(std::uint8_t station);
     // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
     // ended, as an exchange does before its request. False only while a stream goes on.
-    bool EndStrayStream(std::uint8_t station);
+    bool EndStrayStream();
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
     bool DriveSilent() const;
     // Times the program may have lost sight of which drive answers: each opening of the port and
-    // each reply wait that heard nothing. A cable moved to another drive leaves a request of the
-    // moment unanswered, so while the count stays the drive that answered last is taken to answer.
+    // each exchange that did not end in a whole reply (none, cut off, spoilt, another station's or
+    // function's, a line that did not fall quiet). A cable moved to another drive spoils the request
+    // of the moment, so while the count stays the drive that answered last is taken to answer.
     std::uint64_t Breaks() const { return breaks_; }
     // Bytes received by the last read.
     std::uint32_t ReadLength() const;
@@ -120,6 +122,8 @@ private:
     // included, ends the exchange: nothing more is on its way.
     void checkAscii(const FrameResult& result, std::uint8_t station, unsigned function);
     void checkRtu(const FrameResult& result, std::uint8_t station, unsigned function);
+    // The request's own whole answer (a refusal too) came from this station.
+    void wholeReplyFrom(std::uint8_t station);
     // After a request whose answer failed short of a whole frame, that answer may still be on its
     // way: replies to requests of the same length look alike, so nothing is sent until the line has
     // been quiet for a whole reply wait, and what arrives meanwhile is thrown away. A line that
@@ -129,10 +133,17 @@ private:
     [[noreturn]] void failBusyLine();
     // A drive left streaming scope samples that nobody asked for (its stop lost) keeps the line
     // from falling quiet. It is found at the stream's own line settings by whole frames in a row,
-    // never on a guess, and stopped as the scope stops it. The port is back at its own settings
-    // afterwards either way.
-    enum class StrayStream { None, Ended, GoesOn };
+    // never on a guess, and stopped as the scope stops it, but only when this link started a stream
+    // at this port whose stop was not confirmed: the stop goes to that station. The stream's frames
+    // name no station, so any other stream (another program's, a station this link never asked)
+    // gets no write at all. The port is back at its own settings afterwards either way.
+    enum class StrayStream { None, Ended, GoesOn, NotOurs };
     StrayStream endStrayStream();
+    // Fails the operation unsent: a drive on the line streams scope data this link did not ask for.
+    [[noreturn]] void failStreamingLine();
+    // A write that holds the scope's select word: a word other than 0 may start a stream at that
+    // station, even when its answer did not come.
+    void noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
     bool stopStream(std::uint8_t station);
     // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
     // row came.
@@ -182,6 +193,7 @@ private:
     // This operation left something on its way: a request without its whole answer, or a stream.
     bool bLineUnsettled = false;
     bool bQuietOwed = false;    // a failed reply may still arrive late
+    bool bStreamNotOurs = false;  // this operation's reply was a stream it may not stop
     std::int64_t quietFrom = 0; // when that failure ended
     // The request on the line: its station, function and first register.
     struct RequestHead {
@@ -192,6 +204,14 @@ private:
     int nTries = 0;
     const int nRetryLimit = 1;
     std::int16_t nExceptCode = 0;
+    // The stream this link started by a select word and whose stop was not confirmed (by a whole
+    // reply of that station since): its port (the index OpenPort took) and station.
+    struct OwnStream {
+        bool owed = false;
+        int port = -1;
+        std::uint8_t station = 0;
+    } ownStream_;
+    int portIndex_ = -1;
     WriteObserver writeObserver_;
     std::atomic<std::uint64_t> guiRequests_{0};
     std::atomic<std::uint64_t> breaks_{0};

@@ -520,7 +520,7 @@ void TScope_F::closeEvent(QCloseEvent* e)
     state_ = RunState::Idle;
     // A stop the drive lost leaves it streaming at the window's close: the close ends it.
     if (bOnLine)
-        comm_.EndStrayStream(std::uint8_t(nSta.load()));
+        comm_.EndStrayStream();
     bScopeOpen = false;
     e->accept();
 }

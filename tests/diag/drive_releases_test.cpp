@@ -250,7 +250,8 @@ enum class Swap {
     SettingsOk,        // a drive of the same series with protocol 6, set up through Settings › OK
 };
 
-struct AnotherDrive : Releases, ::testing::WithParamInterface<Swap> {
+// The simulated drive plays one drive after another at the same port and station.
+struct PlaysDrives : Releases {
     // The simulated drive becomes d.
     void play(const DriveState& d)
     {
@@ -262,6 +263,9 @@ struct AnotherDrive : Releases, ::testing::WithParamInterface<Swap> {
         drive.image().write(kP3_06, d.mask);
     }
     DriveState holding(std::uint32_t id) { return {id, reg(0x0000), reg(kP4_06), reg(kP2_30), reg(kP4_07), reg(kP3_06)}; }
+};
+
+struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Swap> {
     // The line reaches d, as this case has it.
     void reach(const DriveState& d, int protocol)
     {
@@ -358,6 +362,166 @@ INSTANTIATE_TEST_SUITE_P(Releases, AnotherDrive,
                              case Swap::CableMoved: return "CableMovedToAnotherSeries";
                              case Swap::AdapterReplugged: return "AdapterPluggedIntoAnotherDrive";
                              case Swap::SettingsOk: return "SameSeriesAfterSettingsOk";
+                             }
+                             return "";
+                         });
+
+// How another drive comes to answer while the I/O window is open and polling.
+enum class Arrival {
+    SilenceOtherSeries,    // the drive silent for 2 s, the cable moved meanwhile to another series' drive
+    SilenceOtherFirmware,  // the same, a drive of the same series with another firmware version
+    CutReplyOtherSeries,   // the cable moved in the middle of a reply: the reply comes cut off
+};
+
+struct WindowOpen : PlaysDrives, ::testing::WithParamInterface<Arrival> {
+    // The window's drive forced DO1 and servo-on; the window polls it.
+    const DriveState first{kTorvelBDriveId, 1012, 1, 1, 0, 0};
+    DriveState other() const
+    {
+        return GetParam() == Arrival::SilenceOtherFirmware ? DriveState{kTorvelBDriveId, 1013, 0, 0, 4, 4}
+                                                           : DriveState{0x30001, 1012, 0, 0, 4, 4};
+    }
+    Arrival arrival() const { return GetParam(); }
+    // The line reaches d, as this case has it, between two of the poll's rounds.
+    void arrive(const DriveState& d)
+    {
+        if (arrival() == Arrival::CutReplyOtherSeries) {
+            // The poll waits meanwhile: the next reply, the first of a round, is cut off.
+            PortLockHold hold(0x402);
+            ASSERT_TRUE(hold.held());
+            ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
+            play(d);
+            drive.injectFault(torvel::sim::DriveFault::Truncate, 0, 1);
+            return;
+        }
+        drive.setDeaf(true);
+        SpinFor(1000);
+        play(d);
+        SpinFor(1000);
+        drive.setDeaf(false);
+    }
+    bool anotherShown()
+    {
+        const QString look = child<QLabel>("stDO1")->text();
+        return look == "-=====-";
+    }
+    // Writes to the drive since its requests were last cleared, but the monitor's choice of the
+    // item it reads next (register 4), which is how it reads.
+    std::vector<SeenRequest> writes()
+    {
+        std::vector<SeenRequest> w;
+        for (const auto& r : requests())
+            if ((r.function == 0x06 && r.address != 0x0004) || r.function == 0x10)
+                w.push_back(r);
+        return w;
+    }
+    std::string writesText()
+    {
+        std::string t;
+        for (const auto& r : writes())
+            t += std::to_string(r.address) + " := " + std::to_string(r.value) + "; ";
+        return t;
+    }
+};
+
+// The window works with the drive it identified: another drive that comes to answer in its place
+// while it polls is asked who it is after the failed exchange, gets nothing written (no click, no
+// release on leaving or closing), and its states are not shown as the first one's; the user is
+// told once what the first one still holds. The first drive, back, is what the window goes on
+// with, and gets what leaving and closing the window gave back.
+TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
+{
+    // The monitor behind it, to go to.
+    QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_FALSE(mon.isNull());
+    openDio();
+    child<QPushButton>("sbDO1")->click();
+    child<QCheckBox>("ckForceSvOn")->click();
+    ASSERT_EQ(holding(first.id), first);
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 3; }, 10000));
+    const DriveState other = this->other();
+    const char* otherIdentity =
+        other.id == kTorvelBDriveId ? "device id 0x00030002, firmware 1.013" : "device id 0x00030001, firmware 1.012";
+    const QString anotherText = QStringLiteral("The drive now answering at Comm1, station 1 is another one (") +
+                                otherIdentity +
+                                "): the I/O window writes nothing to it and does not show its states as those of the "
+                                "drive it works with, Comm1, station 1 (device id 0x00030002, firmware 1.012).";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "window left open" : "window left and closed");
+        quietLine();
+        prompts.shown.clear();
+        arrive(other);
+        if (HasFatalFailure())
+            return;
+        // Told once; the window shows no state of the other drive meanwhile.
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 20000)) << "the user was not told";
+        const int shown = dio->pollsShown();
+        SpinFor(2 * TDIO_F::kSilentRetryMs + 300);
+        EXPECT_EQ(dio->pollsShown(), shown) << "the other drive's states are shown as the window's drive's";
+        EXPECT_TRUE(anotherShown());
+        EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        const QString told = prompts.shown[0].text;
+        EXPECT_TRUE(told.startsWith(anotherText)) << told.toStdString();
+        EXPECT_TRUE(told.contains("That drive still holds what the window changed in it:\nForced outputs (P4-06 := 0)\n"
+                                  "Forced servo-on (P2-30 := 0)\n"))
+            << told.toStdString();
+        bool asked = false;
+        for (const auto& r : requests())
+            asked = asked || r.function == 0x67;
+        EXPECT_TRUE(asked) << "the drive was not asked who it is";
+
+        // A click writes nothing to it.
+        child<QPushButton>("sbDO2")->click();
+        EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
+        if (round == 1) {
+            // The user goes to another window, then closes this one: every release is owed to the
+            // first drive, and the user is not told again.
+            pick(mon);
+            closeWindow(dio);
+            ASSERT_TRUE(dio.isNull());
+            SpinFor(2 * DriveReleases::kRetryMs + 300);
+            EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        }
+        EXPECT_TRUE(writes().empty()) << "the other drive got " << writesText();
+        EXPECT_EQ(holding(other.id), other) << "the other drive lost what its owner set";
+
+        // The first drive answers again.
+        prompts.shown.clear();
+        QElapsedTimer back;
+        back.start();
+        play(first);
+        if (round == 0) {
+            // The window goes on with it, nothing written, its forcings still in place.
+            ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > shown; }, 15000)) << "the window did not go on";
+            EXPECT_TRUE(child<QPushButton>("sbDO1")->isChecked());
+            EXPECT_TRUE(child<QCheckBox>("ckForceSvOn")->isChecked());
+            EXPECT_FALSE(anotherShown());
+            EXPECT_TRUE(writes().empty()) << writesText();
+            EXPECT_EQ(holding(first.id), first);
+        } else {
+            EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; },
+                                  15000))
+                << ::testing::PrintToString(holding(first.id));
+            std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again (%s)\n",
+                        static_cast<long long>(back.elapsed()),
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+        }
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, WindowOpen,
+                         ::testing::Values(Arrival::SilenceOtherSeries, Arrival::SilenceOtherFirmware,
+                                           Arrival::CutReplyOtherSeries),
+                         [](const ::testing::TestParamInfo<Arrival>& info) {
+                             switch (info.param) {
+                             case Arrival::SilenceOtherSeries: return "SilenceThenAnotherSeries";
+                             case Arrival::SilenceOtherFirmware: return "SilenceThenAnotherFirmware";
+                             case Arrival::CutReplyOtherSeries: return "CutReplyThenAnotherSeries";
                              }
                              return "";
                          });

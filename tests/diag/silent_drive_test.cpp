@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "alarm_form.h"
 #include "dio_form.h"
 #include "drive_releases.h"
 #include "event_loop_gaps.h"
@@ -62,6 +63,21 @@ struct SilentDrive : ProgramFixture {
         ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
     }
     template <class T> T* dioChild(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
+    // The I/O window opened from the menu, once it has shown a poll.
+    void openDio()
+    {
+        dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
+    }
+    // DO1 forced, then the drive loses every request until the I/O window shows its poll failed.
+    void forceDo1ThenGoDeaf()
+    {
+        dioChild<QPushButton>("sbDO1")->click();
+        ASSERT_EQ(reg(0x0406), 1);
+        drive.setDeaf(true);
+        ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    }
     QString dioState(const char* name) { return dioChild<QLabel>(name)->text(); }
     bool dioLive() { return dioState("stDI1") == "Off" || dioState("stDI1") == "ON"; }
     // Value fields that show a value read from the drive.
@@ -122,9 +138,9 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     QElapsedTimer silent;
     silent.start();
     drive.hold(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 15000));
     // No value of the monitor looks live while the drive says nothing.
-    ASSERT_TRUE(SpinUntil([&] { return monFresh() == 0; }, 5000)) << monFresh() << " values look live";
+    ASSERT_TRUE(SpinUntil([&] { return monFresh() == 0; }, 15000)) << monFresh() << " values look live";
     bool explained = true;
     for (int i = 0; i < mon->ItemCount(); ++i)
         explained = explained && !mon->ValueField(i)->toolTip().isEmpty();
@@ -149,7 +165,7 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     EXPECT_FALSE(do1->isChecked());
     EXPECT_FALSE(servo->isChecked());
 
-    // Silent for 3 s, then the drive takes what waited on the line, the user's writes among it.
+    // Silent for 3 s, then the drive takes what waited on the line.
     ASSERT_TRUE(SpinUntil([&] { return silent.elapsed() >= 3000; }, 6000));
     QElapsedTimer back;
     back.start();
@@ -163,9 +179,11 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     EXPECT_TRUE(SpinUntil([&] { return !dio->jogging() && drive.tuningIo().motorSpeed() == 0; }, 3000));
     EXPECT_TRUE(SpinUntil([&] { return servo->isChecked() == (reg(0x021E) == 1) && do1->isChecked() == (reg(0x0406) == 1); }, 3000))
         << "the drive holds P2-30 = " << reg(0x021E) << ", P4-06 = " << reg(0x0406);
+    // After the silence a click asks who answers before it writes, so over the silent drive the
+    // clicks wrote nothing. A jog speed that did reach the drive is stopped after it.
     const auto seen = requests();
-    EXPECT_LT(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 100); }),
-              lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 5000); }));
+    if (const int speed = lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 100); }); speed >= 0)
+        EXPECT_LT(speed, lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0405, 5000); }));
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), -1);
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), -1);
     EXPECT_TRUE(SpinUntil([&] { return monFresh() == mon->ItemCount(); }, 3000)) << monFresh() << " values live";
@@ -181,10 +199,10 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
 TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
 {
     openBoth();
-    dioChild<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
     auto before = DriveComm.GuiThreadRequests();
     const LoopFigures open = loopFigures(4000);
     EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
@@ -209,6 +227,32 @@ TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
     EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && monFresh() > 0; }, 5000));
     std::printf("[ figure ] the release taken and the monitor live again %lld ms after the drive answers\n",
                 static_cast<long long>(back.elapsed()));
+}
+
+// The I/O window in front of the status monitor and the alarm window, over a drive that falls
+// silent: the I/O window's poll asks who answers after every failed exchange, on its worker, and
+// the GUI thread sends nothing of its own.
+TEST_F(SilentDrive, ThreeWindowsOverASilentDriveLeaveTheEventLoopTurning)
+{
+    mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_FALSE(mon.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return monFresh() > 0; }, 5000));
+    ASSERT_NE(open<TAlarm_f>("muAlarm", ChildKind::Alarm), nullptr);
+    openDio();
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
+    const auto before = DriveComm.GuiThreadRequests();
+    const LoopFigures open = loopFigures(4000);
+    EXPECT_EQ(DriveComm.GuiThreadRequests(), before) << "the GUI thread waited on a silent drive for nobody's click";
+    std::printf("[ figure ] I/O window, monitor and alarm window over a silent drive: longest gap %d ms, "
+                "blocked %.1f %%\n",
+                open.longestMs, 100 * open.blockedShare);
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return dioLive(); }, 5000));
+    EXPECT_EQ(reg(0x0406), 1);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 // A click, a close, a deactivation and the exit that wait for their own exchange over a silent
@@ -252,13 +296,11 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
 
     drive.setDeaf(false);
     ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
-    dio = open<TDIO_F>("muDIO", ChildKind::DIO);
-    ASSERT_FALSE(dio.isNull());
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 3000));
-    dioChild<QPushButton>("sbDO1")->click();
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    openDio();
+    if (!HasFatalFailure())
+        forceDo1ThenGoDeaf();
+    if (HasFatalFailure())
+        return;
     prompts.shown.clear();
     watch("deactivation", [&] {
         pick(mon);

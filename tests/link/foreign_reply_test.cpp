@@ -218,3 +218,43 @@ TEST_F(LinkFixture, RtuEchoIsNeverTakenForTheReply)
     EXPECT_FALSE(comm.WriteRegs(kStation, 0x0402, kValues, 2));
     EXPECT_FALSE(comm.ReadDeviceId(kStation, id));
 }
+
+// Any exchange that does not end in a whole reply may have met another drive (the cable moved in the
+// middle of it), so the link counts it as a time it may have lost sight of which drive answers: a
+// silence, a reply cut off or spoilt, another station's or function's reply. A whole reply, a
+// refusal included, is no such time.
+TEST_F(LinkFixture, EveryExchangeWithoutAWholeReplyIsABreak)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool isBreak;
+        std::uint16_t address = 0x0300;
+    };
+    const Case cases[] = {
+        {"whole reply", [] {}, false},
+        {"refusal", [] {}, false, 0x0301},
+        {"silence", [&] { drive.injectFault(DriveFault::Silence); }, true},
+        {"reply cut off", [&] { drive.injectFault(DriveFault::Truncate); }, true},
+        {"spoilt check", [&] { drive.injectFault(DriveFault::BadCheck); }, true},
+        {"another station's reply", [&] { drive.injectFault(DriveFault::OtherStation, 9); }, true},
+        {"another function's reply", [&] { drive.injectFault(DriveFault::OtherFunction, 0x04); }, true},
+    };
+    drive.refuse(0x0301, 0x02);
+    for (int protocol : {kAscii7N2, kRtu8N2}) {
+        comm.ClosePort();
+        connect(kBaud9600, protocol, kStation);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (protocol == kRtu8N2 ? " (RTU)" : " (ASCII)"));
+            c.fault();
+            const std::uint64_t before = comm.Breaks();
+            comm.ReadRegs(kStation, c.address, words, 1);
+            EXPECT_EQ(comm.Breaks() > before, c.isBreak);
+            drive.clearFaults();
+            // The next whole reply is none.
+            const std::uint64_t after = comm.Breaks();
+            EXPECT_TRUE(comm.ReadRegs(kStation, 0x0300, words, 1)) << sErrMsg.get().toStdString();
+            EXPECT_EQ(comm.Breaks(), after);
+        }
+    }
+}

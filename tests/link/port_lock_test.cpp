@@ -42,6 +42,7 @@ struct LockFixture : ::testing::Test {
         for (int i = nComLockCount; i > 0; --i)
             release_mutex();
         DriveComm.ClosePort();
+        SetComLockWaitMs(kComLockWaitMs);  // a test that shortened the wait leaves the next one the program's
     }
     static std::string err() { return sErrMsg.get().toStdString(); }
 };

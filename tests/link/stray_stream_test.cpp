@@ -37,10 +37,10 @@ struct StrayStream : LinkFixture {
         drive.clearReceived();
     }
     // How many times the drive was sent the scope's stop (register 3 := 0 in RTU framing, the
-    // scope's own write without a reply).
-    int stopsSent()
+    // scope's own write without a reply), addressed to this station.
+    int stopsSent(std::uint8_t station = 1)
     {
-        Bytes stop = {0x01, 0x06, 0x00, 0x03, 0x00, 0x00};
+        Bytes stop = {station, 0x06, 0x00, 0x03, 0x00, 0x00};
         const std::uint16_t crc = Crc16Modbus(stop.data(), stop.size());
         stop.push_back(std::uint8_t(crc));
         stop.push_back(std::uint8_t(crc >> 8));
@@ -183,6 +183,75 @@ TEST_F(StrayStream, ADriveThatLosesTheStopGetsItAFewTimesAndThenAgainLater)
     EXPECT_EQ(stopsSent(), 1);
 }
 
+// Two drives on one line at the stream's own settings (115200 baud, RTU), the simulated one at
+// station 1 and another at station 2. The frames of a stream name no station: the stop goes only to
+// the station this link's scope started streaming at this port and whose stop was not confirmed,
+// whichever station the request that finds the stream is for. A stream this link did not start
+// there gets no write at all, and the request says why.
+TEST_F(StrayStream, TheStopGoesOnlyToTheStationAndPortThatStreamed)
+{
+    const std::string notOurs =
+        "#CErr212 .0023\nA drive on the line is streaming scope data that this program did not start: nothing is "
+        "sent until it stops.";
+    drive.image().write(0x0031, 0x5A5A);
+    std::uint16_t w = 0;
+
+    // The scope ran on station 1 and its stop was lost in a silence; the user then picked station 2.
+    startStream(kBaud115200, kRtu8N2);
+    drive.setDeaf(true);
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    drive.setDeaf(false);
+    drive.clearReceived();
+    comm.ReadRegs(2, 0x0031, &w, 1);  // nobody answers at station 2 here
+    EXPECT_FALSE(drive.scope().streaming()) << "station 1 goes on streaming";
+    EXPECT_EQ(stopsSent(1), 1);
+    EXPECT_EQ(stopsSent(2), 0) << "station 2 was sent the scope's stop";
+    EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+
+    // The stop was confirmed: a stream that comes later is none of this link's.
+    drive.scope().start(kSelect);
+    clock.sleepMs(50);
+    drive.clearReceived();
+    for (std::uint8_t station : {1, 2}) {
+        EXPECT_FALSE(comm.ReadRegs(station, 0x0031, &w, 1));
+        EXPECT_EQ(err(), notOurs);
+    }
+    // The scope's close ends only a stream of its own.
+    clock.sleepMs(100);
+    drive.waitIdle(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(comm.EndStrayStream());
+    EXPECT_TRUE(drive.scope().streaming());
+    drive.waitIdle(1000);
+    EXPECT_TRUE(drive.received().empty()) << drive.received().size() << " bytes sent into the stream";
+    drive.scope().stop();
+    clock.sleepMs(50);
+    EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+
+    // A stream this link started at another port: the same line reached as Com2 gets nothing either.
+    startStream(kBaud115200, kRtu8N2);
+    drive.setDeaf(true);
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    drive.setDeaf(false);
+    comm.ClosePort();
+    SetComDevice(2, QString::fromStdString(drive.devicePath()));
+    ASSERT_TRUE(comm.OpenPort(1, kBaud115200, kRtu8N2)) << err();
+    clock.sleepMs(50);
+    drive.waitIdle(1000);
+    drive.clearReceived();
+    EXPECT_FALSE(comm.ReadRegs(1, 0x0031, &w, 1));
+    EXPECT_EQ(err(), notOurs);
+    EXPECT_TRUE(drive.scope().streaming());
+    drive.waitIdle(1000);
+    EXPECT_TRUE(drive.received().empty()) << drive.received().size() << " bytes sent into the stream";
+    // Back at the port it streamed from, the stop goes out again.
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud115200, kRtu8N2)) << err();
+    clock.sleepMs(50);
+    EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+    EXPECT_FALSE(drive.scope().streaming());
+}
+
 // The scope's own stop: once when the drive takes it, a few times at most when the drive goes on
 // streaming, and the link then says so.
 TEST_F(StrayStream, TheScopesStopIsSentAgainWhileFramesStillCome)
@@ -208,12 +277,12 @@ TEST_F(StrayStream, TheScopesStopIsSentAgainWhileFramesStillCome)
     // The pseudo-terminal hands the frames over a moment after they were written.
     drive.waitIdle(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(comm.EndStrayStream(1));
+    EXPECT_TRUE(comm.EndStrayStream());
     EXPECT_FALSE(drive.scope().streaming());
     EXPECT_EQ(stopsSent(), 1);
     // Nothing unasked on the line: nothing is sent.
     drive.clearReceived();
-    EXPECT_TRUE(comm.EndStrayStream(1));
+    EXPECT_TRUE(comm.EndStrayStream());
     EXPECT_EQ(drive.received().size(), 0u);
 }
 

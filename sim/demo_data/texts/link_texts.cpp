@@ -86,6 +86,10 @@ const UiText kTexts[] = {
      {"The drive goes on streaming scope data: it did not take the stop.",
       "伺服驅動器持續傳送示波器資料：未接受停止指令。",
       "伺服驱动器持续发送示波器数据：未接受停止命令。"}},
+    {TextFile::Message, "CTorvel_COMM", "36",
+     {"A drive on the line is streaming scope data that this program did not start: nothing is sent until it stops.",
+      "線路上有伺服驅動器正在傳送示波器資料，但並非本程式啟動：在它停止之前不會送出任何資料。",
+      "线路上有伺服驱动器正在发送示波器数据，但并非本程序启动：在它停止之前不会发送任何数据。"}},
 };
 
 } // namespace

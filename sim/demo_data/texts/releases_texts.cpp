@@ -113,6 +113,21 @@ const UiText kTexts[] = {
      {"The drive refused these, so what they give back stays changed in the drive:",
       "驅動器拒絕了下列寫入，因此這些變更仍留在驅動器中：",
       "驱动器拒绝了下列写入，因此这些更改仍留在驱动器中："}},
+    // The I/O window while another drive answers in the place of its own.
+    {TextFile::Message, "DriveReleases", "40",
+     {"The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does not show its "
+      "states as those of the drive it works with, %3.",
+      "目前在 %1 回應的是另一台驅動器（%2）：I/O 視窗不會寫入它，也不會把它的狀態當成視窗所用驅動器 %3 的狀態顯示。",
+      "目前在 %1 响应的是另一台驱动器（%2）：I/O 窗口不会写入它，也不会把它的状态当成窗口所用驱动器 %3 的状态显示。"}},
+    {TextFile::Message, "DriveReleases", "41",
+     {"That drive still holds what the window changed in it:",
+      "該驅動器仍維持視窗對它所做的變更：",
+      "该驱动器仍保持窗口对它所做的更改："}},
+    {TextFile::Message, "DriveReleases", "42",
+     {"The window goes on with that drive when it answers again; what leaving or closing the window gives back stays "
+      "owed to it until then, and nothing of it is written to another drive.",
+      "該驅動器再次回應時，視窗會繼續與它連線；在此之前，離開或關閉視窗時要解除的項目仍保留給它，一律不會寫入其他驅動器。",
+      "该驱动器再次响应时，窗口会继续与它通信；在此之前，离开或关闭窗口时要解除的项目仍保留给它，一律不会写入其他驱动器。"}},
 };
 
 } // namespace
