@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include "link_globals.h"
 #include "para_grid_model.h"
 #include "para_list_form.h"
+#include "prompter.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
 
@@ -196,4 +199,80 @@ TEST_F(LanguageSwitch, ReachesEveryOpenWindowAtOnce)
         EXPECT_EQ(changed(english.at(kind), captionsOf(form)), "") << form->objectName().toStdString();
     EXPECT_EQ(changed(mainEnglish, captionsOf(main.get())), "");
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+namespace {
+
+// Shows each box as the program does and notes the captions of its buttons before it is answered
+// with its default button; file dialogs are cancelled.
+class BoxButtonReader final : public Prompter {
+public:
+    explicit BoxButtonReader(Prompter& after) : after_(after) { setPrompter(this); }
+    ~BoxButtonReader() override { setPrompter(&after_); }
+
+    std::vector<QStringList> buttons;
+
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int shown,
+                int defaultButton) override
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QStringList captions;
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text().remove(QLatin1Char('&'));
+            buttons.push_back(captions);
+            box->defaultButton() ? box->defaultButton()->click() : box->done(0);
+        });
+        poll->start(20);
+        return real_.message(parent, title, text, icon, shown, defaultButton);
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    Prompter& after_;
+    DialogPrompter real_;
+};
+
+} // namespace
+
+// The boxes' own buttons are in the language just chosen, from the Language menu or from the
+// settings dialog's language page, before its OK.
+TEST_F(LanguageSwitch, TheBoxesOwnButtonsFollowTheSwitchAtOnce)
+{
+    const QString traditionalOk = QString::fromUtf8("確定");
+    const QString simplifiedOk = QString::fromUtf8("确定");
+    BoxButtonReader reader(prompts);
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    setLanguage("muLagBig5", 1);
+    struct Pick {
+        int language;  // -1: as the Language menu left it
+        QString ok;
+    };
+    const Pick picks[] = {{-1, traditionalOk}, {2, simplifiedOk}, {0, QStringLiteral("OK")}, {1, traditionalOk}};
+    bool ran = false;
+    QTimer::singleShot(100, &settings, [&] {
+        settings.rbOnLine->click();
+        for (const Pick& p : picks) {
+            SCOPED_TRACE(p.language);
+            if (p.language >= 0)
+                settings.rbLang[p.language]->click();
+            const std::size_t before = reader.buttons.size();
+            settings.bbAutoDetc->click();
+            ASSERT_TRUE(SpinUntil([&] { return reader.buttons.size() > before && settings.bbOK->isEnabled(); }, 60000));
+            EXPECT_EQ(reader.buttons.back().join(QLatin1Char(' ')).toStdString(), p.ok.toStdString());
+        }
+        ran = true;
+        settings.bbOK->click();
+    });
+    main->actions.at(QStringLiteral("muSettingF"))->trigger();
+    Setting_F = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(nLangSW, 1);
 }
