@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QApplication>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -22,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "drop_down_combo.h"
 #include "language_walk.h"
 #include "link_globals.h"
 #include "para_grid_model.h"
+#include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "prompter.h"
+#include "scope_steps.h"
+#include "scope_view.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
 
@@ -275,4 +282,59 @@ TEST_F(LanguageSwitch, TheBoxesOwnButtonsFollowTheSwitchAtOnce)
     Setting_F = nullptr;
     EXPECT_TRUE(ran);
     EXPECT_EQ(nLangSW, 1);
+}
+
+namespace {
+
+struct Switch {
+    const char* command;
+    int language;
+};
+// From traditional Chinese, in which the windows opened, to each other language and back.
+constexpr Switch kRoundTrip[] = {{"muLagEng", 0}, {"MuLagGB", 2}, {"muLagBig5", 1}, {"muLagEng", 0}};
+
+} // namespace
+
+// The scope in use when the language changes: the heading Run put before its note follows, what
+// the user wrote after it stays; the name of its value axis is drawn anew, with nothing left of the
+// name in the language before.
+TEST_F(LanguageSwitch, TheScopesNoteAndAxisNameFollowASwitch)
+{
+    const char* const heading[] = {"Note : ", "備註： ", "备注： "};
+    setLanguage("muLagBig5", 1);
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    RunStopAndZoom(scope, shownTexts());
+    ASSERT_EQ(scope->edTitle->text().toStdString(), heading[1]);
+    scope->edTitle->setText(scope->edTitle->text() + QStringLiteral("axis 2"));
+    const QRect nameStrip(0, 0, scope->plot()->canvas().width(), kPlotTop);
+    std::map<int, QImage> nameIn{{1, scope->plot()->canvas().copy(nameStrip)}};
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(scope->edTitle->text().toStdString(), std::string(heading[s.language]) + "axis 2");
+        const QImage now = scope->plot()->canvas().copy(nameStrip);
+        if (const auto was = nameIn.find(s.language); was != nameIn.end())
+            EXPECT_TRUE(now == was->second) << "the value axis's name is not drawn as it was in this language";
+        else
+            nameIn.emplace(s.language, now);
+    }
+    EXPECT_TRUE(nameIn.at(0) != nameIn.at(1));
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The configuration tool in use when the language changes: its table boxes that still ask for a
+// table ask in the new language.
+TEST_F(LanguageSwitch, TheConfigurationToolsTableBoxesFollowASwitch)
+{
+    const char* const prompt[] = {"Select Table", "選擇資料表", "选择数据表"};
+    setLanguage("muLagBig5", 1);
+    TParaConfgTool_F* tool = openConfigTool();
+    ASSERT_NE(tool, nullptr) << shownTexts();
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        for (QComboBox* box : {tool->cbTBM, tool->cbTB2, tool->cbTB3, tool->cbTB4})
+            EXPECT_EQ(box->currentText().toStdString(), prompt[s.language]) << box->objectName().toStdString();
+    }
 }
