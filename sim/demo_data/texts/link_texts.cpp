@@ -25,7 +25,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "CTorvel_COMM", "8",
      {"Read STX Error !", "讀取起始字元 (STX) 錯誤！", "读取起始字符 (STX) 错误！"}},
     {TextFile::Message, "CTorvel_COMM", "9",
-     {"Cmd Parameter Err ! Not Supported !", "命令參數錯誤！不支援此命令！", "命令参数错误！不支持该命令！"}},
+     {"Cmd Parameter Err ! Not Supported !", "命令參數錯誤！不支援此命令！", "指令参数错误！不支持该指令！"}},
     {TextFile::Message, "CTorvel_COMM", "10", {"Read Data no. Error !", "讀取資料筆數錯誤！", "读取数据个数错误！"}},
     {TextFile::Message, "CTorvel_COMM", "11",
      {"Read LRC Check Error !", "讀取 LRC 檢查碼錯誤！", "读取 LRC 校验错误！"}},
@@ -84,8 +84,8 @@ const UiText kTexts[] = {
       "伺服驱动器仍在发送未经请求的示波器数据：程序已将其停止。"}},
     {TextFile::Message, "CTorvel_COMM", "35",
      {"The drive goes on streaming scope data: it did not take the stop.",
-      "伺服驅動器持續傳送示波器資料：未接受停止指令。",
-      "伺服驱动器持续发送示波器数据：未接受停止命令。"}},
+      "伺服驅動器持續傳送示波器資料：未接受停止命令。",
+      "伺服驱动器持续发送示波器数据：未接受停止指令。"}},
 };
 
 } // namespace
