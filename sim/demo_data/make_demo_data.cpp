@@ -215,7 +215,7 @@ constexpr FunctionName kDoFunctions[] = {
     {45, {"Position Reached (TOPS)", "到達目標位置 (TOPS)", "到达目标位置 (TOPS)"}},
     {46, {"Torque Limiting (TQL)", "扭矩限制中 (TQL)", "转矩限制中 (TQL)"}},
     {47, {"Alarm (ALRM)", "異警 (ALRM)", "报警 (ALRM)"}},
-    {48, {"Brake Release (BRKR)", "煞車釋放 (BRKR)", "制动器释放 (BRKR)"}},
+    {48, {"Brake Release (BRKR)", "煞車釋放 (BRKR)", "抱闸释放 (BRKR)"}},
 };
 
 // SysMessage.ini: the motor data of the system information window, the digital I/O function names
