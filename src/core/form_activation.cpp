@@ -23,8 +23,11 @@ FormActivation* FormActivation::of(const QWidget* form)
 
 void FormActivation::rerun()
 {
+    // A window that does nothing on activation still builds its own texts again.
     if (activate_)
         activate_();
+    else
+        relabel();
 }
 
 void FormActivation::relabel()

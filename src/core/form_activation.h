@@ -27,7 +27,8 @@ public:
 
     // Whether the window is the frame's current child, as far as its own steps know.
     bool isActive() const { return active_; }
-    // Runs the activation step again at once (a language switch rebuilds the texts it sets).
+    // Runs the activation step again at once (a language switch rebuilds the texts it sets); a
+    // window without one runs its language step instead.
     void rerun();
     // The texts the window builds itself (grid headings, lists, hints, texts made of looked-up
     // parts), built again in the current language without a word to the drive. A language switch

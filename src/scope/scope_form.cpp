@@ -487,6 +487,13 @@ void TScope_F::Relabel()
     };
     for (const auto& [button, text] : hints)
         button->setToolTip(msg(text.first, text.second));
+    // The heading Run put before the note follows the language; what the user wrote after it stays.
+    if (!runNote_.isEmpty()) {
+        const QString note = msg(320, "Note :") + QLatin1Char(' ');
+        if (edTitle->text().startsWith(runNote_))
+            edTitle->setText(note + edTitle->text().mid(runNote_.size()));
+        runNote_ = note;
+    }
     if (nLangFilled != nLangSW) {
         fillStandardLists();
         nLangFilled = nLangSW;

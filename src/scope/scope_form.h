@@ -218,6 +218,8 @@ private:
     QString sScpCaption;
     bool captionShowsFile_ = false;
     bool legendShown_ = false;  // the picture shows the legend (a clear removes it)
+    // The heading Run put before the note, as shown; empty once a file's note replaced it.
+    QString runNote_;
     QTimer* startDelay_;
     class QHBoxLayout* plotRow_ = nullptr;
     // Mouse state.

@@ -140,6 +140,7 @@ bool TScope_F::ApplyScopeFile(const QString& path)
         return false;
     }
     edTitle->setText(file.pTitle);
+    runNote_.clear();  // the file's note is the file's, in whatever language it was written
     for (int ch = 0; ch < 2; ++ch)
         takeFileChannel(ch, file.pChItem[std::size_t(ch)], file.ppData[std::size_t(ch)], file.fCode == kScpFileCode);
     return true;

@@ -135,7 +135,8 @@ void TScope_F::beginAcquisition()
     gView.start = 0;
     gView.end = blocks * kSamplesPerBlock - 1;
     calculateScales();
-    edTitle->setText(msg(320, "Note :") + QLatin1Char(' '));
+    runNote_ = msg(320, "Note :") + QLatin1Char(' ');
+    edTitle->setText(runNote_);
     drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
     drawValueAxis(float(gView.min), float(gView.max));
     ScopeRunSetup setup;

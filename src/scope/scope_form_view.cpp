@@ -132,6 +132,9 @@ void TScope_F::drawValueAxis(float lo, float hi)
     QImage& canvas = imgScope->canvas();
     QPainter p(&canvas);
     p.fillRect(QRect(0, 0, kPlotLeft, kPlotBottom + 5), kOutside);
+    // The axis name reaches past the plot's left edge above it: the old name goes, whatever its
+    // language, before the new one is drawn.
+    p.fillRect(QRect(0, 0, canvas.width(), kPlotTop), kOutside);
     QFont f = p.font();
     f.setPointSize(8);
     p.setFont(f);

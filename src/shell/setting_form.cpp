@@ -308,6 +308,8 @@ void TSetting_F::rbOffLineClick()
 void TSetting_F::rdgpLangClick()
 {
     nLangSW = selectedLanguage();
+    // The next box (the auto-detection's) shows the toolkit's own buttons in the language chosen.
+    ApplyToolkitLanguage();
     LoadCaptions(this);
 }
 

@@ -6,7 +6,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QApplication>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,10 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "drop_down_combo.h"
 #include "language_walk.h"
 #include "link_globals.h"
 #include "para_grid_model.h"
+#include "para_confg_tool_form.h"
 #include "para_list_form.h"
+#include "prompter.h"
+#include "scope_steps.h"
+#include "scope_view.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
 
@@ -196,4 +206,135 @@ TEST_F(LanguageSwitch, ReachesEveryOpenWindowAtOnce)
         EXPECT_EQ(changed(english.at(kind), captionsOf(form)), "") << form->objectName().toStdString();
     EXPECT_EQ(changed(mainEnglish, captionsOf(main.get())), "");
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+namespace {
+
+// Shows each box as the program does and notes the captions of its buttons before it is answered
+// with its default button; file dialogs are cancelled.
+class BoxButtonReader final : public Prompter {
+public:
+    explicit BoxButtonReader(Prompter& after) : after_(after) { setPrompter(this); }
+    ~BoxButtonReader() override { setPrompter(&after_); }
+
+    std::vector<QStringList> buttons;
+
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int shown,
+                int defaultButton) override
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QStringList captions;
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text().remove(QLatin1Char('&'));
+            buttons.push_back(captions);
+            box->defaultButton() ? box->defaultButton()->click() : box->done(0);
+        });
+        poll->start(20);
+        return real_.message(parent, title, text, icon, shown, defaultButton);
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    Prompter& after_;
+    DialogPrompter real_;
+};
+
+} // namespace
+
+// The boxes' own buttons are in the language just chosen, from the Language menu or from the
+// settings dialog's language page, before its OK.
+TEST_F(LanguageSwitch, TheBoxesOwnButtonsFollowTheSwitchAtOnce)
+{
+    const QString traditionalOk = QString::fromUtf8("確定");
+    const QString simplifiedOk = QString::fromUtf8("确定");
+    BoxButtonReader reader(prompts);
+    TSetting_F settings(DriveComm, main.get());
+    Setting_F = &settings;
+    setLanguage("muLagBig5", 1);
+    struct Pick {
+        int language;  // -1: as the Language menu left it
+        QString ok;
+    };
+    const Pick picks[] = {{-1, traditionalOk}, {2, simplifiedOk}, {0, QStringLiteral("OK")}, {1, traditionalOk}};
+    bool ran = false;
+    QTimer::singleShot(100, &settings, [&] {
+        settings.rbOnLine->click();
+        for (const Pick& p : picks) {
+            SCOPED_TRACE(p.language);
+            if (p.language >= 0)
+                settings.rbLang[p.language]->click();
+            const std::size_t before = reader.buttons.size();
+            settings.bbAutoDetc->click();
+            ASSERT_TRUE(SpinUntil([&] { return reader.buttons.size() > before && settings.bbOK->isEnabled(); }, 60000));
+            EXPECT_EQ(reader.buttons.back().join(QLatin1Char(' ')).toStdString(), p.ok.toStdString());
+        }
+        ran = true;
+        settings.bbOK->click();
+    });
+    main->actions.at(QStringLiteral("muSettingF"))->trigger();
+    Setting_F = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(nLangSW, 1);
+}
+
+namespace {
+
+struct Switch {
+    const char* command;
+    int language;
+};
+// From traditional Chinese, in which the windows opened, to each other language and back.
+constexpr Switch kRoundTrip[] = {{"muLagEng", 0}, {"MuLagGB", 2}, {"muLagBig5", 1}, {"muLagEng", 0}};
+
+} // namespace
+
+// The scope in use when the language changes: the heading Run put before its note follows, what
+// the user wrote after it stays; the name of its value axis is drawn anew, with nothing left of the
+// name in the language before.
+TEST_F(LanguageSwitch, TheScopesNoteAndAxisNameFollowASwitch)
+{
+    const char* const heading[] = {"Note : ", "備註： ", "备注： "};
+    setLanguage("muLagBig5", 1);
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    RunStopAndZoom(scope, shownTexts());
+    ASSERT_EQ(scope->edTitle->text().toStdString(), heading[1]);
+    scope->edTitle->setText(scope->edTitle->text() + QStringLiteral("axis 2"));
+    const QRect nameStrip(0, 0, scope->plot()->canvas().width(), kPlotTop);
+    std::map<int, QImage> nameIn{{1, scope->plot()->canvas().copy(nameStrip)}};
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(scope->edTitle->text().toStdString(), std::string(heading[s.language]) + "axis 2");
+        const QImage now = scope->plot()->canvas().copy(nameStrip);
+        if (const auto was = nameIn.find(s.language); was != nameIn.end())
+            EXPECT_TRUE(now == was->second) << "the value axis's name is not drawn as it was in this language";
+        else
+            nameIn.emplace(s.language, now);
+    }
+    EXPECT_TRUE(nameIn.at(0) != nameIn.at(1));
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The configuration tool in use when the language changes: its table boxes that still ask for a
+// table ask in the new language.
+TEST_F(LanguageSwitch, TheConfigurationToolsTableBoxesFollowASwitch)
+{
+    const char* const prompt[] = {"Select Table", "選擇資料表", "选择数据表"};
+    setLanguage("muLagBig5", 1);
+    TParaConfgTool_F* tool = openConfigTool();
+    ASSERT_NE(tool, nullptr) << shownTexts();
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        for (QComboBox* box : {tool->cbTBM, tool->cbTB2, tool->cbTB3, tool->cbTB4})
+            EXPECT_EQ(box->currentText().toStdString(), prompt[s.language]) << box->objectName().toStdString();
+    }
 }

@@ -1,8 +1,9 @@
 // Every window the user reaches from the main window's menus and tool bar, opened as the user
 // opens it in each language and taken along its main path with the boxes it shows there. A caption
 // or a looked-up text that has no text in the chosen language, or an English text a window shows
-// without looking it up, fails naming the window and the control; back in English, no Chinese text
-// is left over from the languages chosen before. The English a lookup finds in the files is the
+// without looking it up, fails naming the window and the control, as does a Chinese text that is not
+// in its language's one vocabulary; back in English, no Chinese text is left over from the
+// languages chosen before. The English a lookup finds in the files is the
 // program's own built-in text.
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "main_god_form.h"
+#include "market_vocabulary.h"
 #include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "para_thread.h"
@@ -236,6 +238,12 @@ void LanguageWalk::check(const QObject* o, const QString& what, const QString& t
 {
     if (lang_ != 0 ? NeedsTranslation(text) : hasIdeograph(text) && !keepsChinese(o))
         miss(describe(o) + QLatin1Char(' ') + what + QStringLiteral(": \"") + text + QLatin1Char('"'));
+    if (keepsChinese(o))
+        return;
+    const QStringList wrong = vocabulary::faults(lang_, text);
+    if (!wrong.isEmpty())
+        miss(describe(o) + QLatin1Char(' ') + what + QStringLiteral(": \"") + text + QStringLiteral("\" says ") +
+             wrong.join(QStringLiteral(", ")));
 }
 
 // The settings dialog names the two Chinese languages in their own words whatever the language.
@@ -282,6 +290,9 @@ void LanguageWalk::look(QWidget* form)
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             for (int i = 0; i < c->count(); ++i)
                 check(c, QStringLiteral("item"), c->itemText(i));
+            // An editable box that names no item shows a prompt of the window's own.
+            if (c->isEditable() && c->findText(c->currentText()) < 0)
+                check(c, QStringLiteral("text"), c->currentText());
         } else if (auto* v = qobject_cast<QTableView*>(w); v && v->model()) {
             for (int i = 0; i < v->model()->columnCount(); ++i)
                 if (v->horizontalHeader()->isVisible() && !v->isColumnHidden(i))

@@ -393,7 +393,7 @@ TEST_F(TextServicesTest, TheProjectsOwnFilesReadAlikeInUtf8AndInTheOlderCodePage
     nLangSW = 1;
     LoadCaptions(&wizard);
     EXPECT_EQ(brake->text(), "須有一個DO設為BRKR");
-    EXPECT_EQ(GetParaCaption(4, 0, {}), "警報記錄1(最近)");
+    EXPECT_EQ(GetParaCaption(4, 0, {}), "異警記錄1(最近)");
 }
 
 // A caption or message in an older file longer than the text limit is cut between two of its

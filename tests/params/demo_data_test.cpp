@@ -12,10 +12,12 @@
 #include "db_alias.h"
 #include "demo_drive.h"
 #include "drive_image.h"
+#include "market_vocabulary.h"
 #include "ini_file.h"
 #include "par_bytes.h"
 #include "para_info.h"
 #include "sim_drive.h"
+#include "text_codec.h"
 #include "test_app.h"
 
 // The generator's outputs in the program folder must tell the same story: the description table,
@@ -262,7 +264,7 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
     const std::pair<const char*, const char*> samples[] = {
         {"P1-55.0", "Speed limit"},       {"P1-55.1", "速度限制"},         {"P1-55.2", "速度限制"},
         {"P3-01.1", "鮑率代碼"},          {"P3-01.2", "波特率代码"},       {"P0-00.1", "韌體版本"},
-        {"P0-00.2", "固件版本"},          {"P4-12.1", "面板寸動速度"},     {"P4-05.2", "点动命令"},
+        {"P0-00.2", "固件版本"},          {"P4-12.1", "面板寸動速度"},     {"P4-05.2", "点动指令"},
         {"P4-00.0", "Alarm history 1 (latest)"},
     };
     for (const auto& [key, name] : samples)
@@ -354,6 +356,43 @@ TEST(DemoData, SystemMessagesNameEveryDigitalFunctionInEveryLanguage)
                 EXPECT_FALSE(ini.readString(section, name, QString()).trimmed().isEmpty())
                     << section.toStdString() << " " << name.toStdString();
             }
+}
+
+
+// Every Chinese text the files beside the program hold speaks its language's one vocabulary: no
+// word of the other market, no second word for a thing, no character of the other written form.
+TEST(DemoData, EachChineseLanguageSpeaksOneVocabulary)
+{
+    int texts[3] = {};
+    std::string faults;
+    for (const char* name : {"Caption.ini", "Message.ini", "SysMessage.ini", "AlarmInf.ini"}) {
+        QFile f(kBin + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        QString section;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                section = line;
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            const QString key = line.left(eq);
+            const int lang = torvel::codepageLanguageOfKey(key);
+            if (lang != 1 && lang != 2)
+                continue;
+            ++texts[lang];
+            const QStringList found = vocabulary::faults(lang, line.mid(eq + 1));
+            if (!found.isEmpty())
+                faults += std::string(name) + " " + section.toStdString() + " " + key.toStdString() + " \"" +
+                          line.mid(eq + 1).toStdString() + "\": " + found.join(QStringLiteral(", ")).toStdString() +
+                          "\n";
+        }
+    }
+    EXPECT_EQ(faults, "");
+    EXPECT_GT(texts[1], 1000);
+    EXPECT_EQ(texts[1], texts[2]);
 }
 
 } // namespace

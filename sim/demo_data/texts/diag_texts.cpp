@@ -119,7 +119,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "AnalogZero_F", "300", {"Controller", "控制器", "控制器"}},
     {TextFile::Caption, "AnalogZero_F", "Cap", {"Analog Zero", "類比輸入歸零", "模拟量输入调零"}},
     {TextFile::Caption, "AnalogZero_F", "bbSpeed.Cap", {"Speed", "速度", "速度"}},
-    {TextFile::Caption, "AnalogZero_F", "bbTorque.Cap", {"Torque", "轉矩", "转矩"}},
+    {TextFile::Caption, "AnalogZero_F", "bbTorque.Cap", {"Torque", "扭矩", "转矩"}},
     {TextFile::Caption, "AnalogZero_F", "stNote.Cap",
      {"Note：Before using this software function, please ensure to short the internal circuit first or connect to the 0V output terminal of the controller in advance (shown as the figure below).",
       "注意：使用本功能前，請先將內部電路短路，或預先接到控制器的 0V 輸出端子（如下圖所示）。",
@@ -127,7 +127,7 @@ const UiText kTexts[] = {
     {TextFile::Caption, "AnalogZero_F", "stInter.Cap", {"Internal", "內部短路", "内部短接"}},
     {TextFile::Caption, "AnalogZero_F", "stExter.Cap", {"External", "外部接線", "外部接线"}},
     {TextFile::Caption, "AnalogZero_F", "stSCtl.Cap", {"Speed control", "速度控制", "速度控制"}},
-    {TextFile::Caption, "AnalogZero_F", "stTCtl.Cap", {"Torque control", "轉矩控制", "转矩控制"}},
+    {TextFile::Caption, "AnalogZero_F", "stTCtl.Cap", {"Torque control", "扭矩控制", "转矩控制"}},
     {TextFile::Caption, "AnalogZero_F", "BitBtn1.Cap", {"Help", "說明", "帮助"}},
 
     // The tuning window and its warning dialog.
@@ -195,7 +195,7 @@ const UiText kTexts[] = {
     // The code's English ends in a blank, which a message file cannot hold: it stays in the code.
     {TextFile::Message, "SysInf_F", "1", {nullptr, "通訊埠：", "串口："}},
     {TextFile::Message, "SysInf_F", "2", {"Stataion :", "站號：", "站号："}},
-    {TextFile::Message, "SysInf_F", "3", {"Protocol :", "通訊協定：", "通信协议："}},
+    {TextFile::Message, "SysInf_F", "3", {"Protocol :", "通訊協定：", "通讯协议："}},
     {TextFile::Message, "SysInf_F", "4", {"Baud Rate :", "鮑率：", "波特率："}},
     {TextFile::Message, "SysInf_F", "5", {"Device", "裝置", "设备"}},
     {TextFile::Message, "SysInf_F", "7", {"Model Information", "機種資訊", "型号信息"}},
@@ -206,7 +206,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "SysInf_F", "300", {"Unknown Device", "未知裝置", "未知设备"}},
     {TextFile::Message, "SysInf_F", "301", {"DriveCodes.ini missing", "缺少 DriveCodes.ini", "缺少 DriveCodes.ini"}},
     {TextFile::Message, "SysInf_F", "302", {"Motor Series", "馬達系列", "电机系列"}},
-    {TextFile::Message, "SysInf_F", "303", {"Keypad", "數位操作器", "操作面板"}},
+    {TextFile::Message, "SysInf_F", "303", {"Keypad", "操作面板", "操作面板"}},
     {TextFile::Caption, "SysInf_F", "Cap", {"System Information", "系統資訊", "系统信息"}},
     {TextFile::Caption, "SysInf_F", "BitBtn1.Cap", {"Help", "說明", "帮助"}},
 
@@ -224,7 +224,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "AnalogZero_F", "40",
      {"No answer to the zeroing: whether the drive zeroed the input is not known.",
       "歸零命令沒有回應：無法得知驅動器是否已完成該輸入的歸零。",
-      "调零命令没有响应：无法确定驱动器是否已完成该输入的调零。"}},
+      "调零指令没有响应：无法确定驱动器是否已完成该输入的调零。"}},
     {TextFile::Message, "AnalogZero_F", "41",
      {"The new offset could not be read yet; it shows once the drive answers.",
       "尚未能讀取新的偏移量；驅動器恢復回應後即會顯示。",

@@ -64,7 +64,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "DriveReleases", "14",
      {"Jog command",
       "寸動命令",
-      "点动命令"}},
+      "点动指令"}},
     {TextFile::Message, "DriveReleases", "15",
      {"These releases did not reach the drive, so it still holds what they give back:",
       "下列釋放未送達驅動器，因此驅動器仍維持它們要解除的狀態：",

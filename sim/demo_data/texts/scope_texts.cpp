@@ -6,7 +6,7 @@ namespace {
 const UiText kTexts[] = {
     // The spectrum window.
     {TextFile::Message, "ScopeFFT_F", "120", {"Out of boundaries!", "超出範圍！", "超出范围！"}},
-    {TextFile::Message, "ScopeFFT_F", "0", {"File Existed,Overwrite it ?", "檔案已存在，要覆蓋嗎？", "文件已存在，是否覆盖？"}},
+    {TextFile::Message, "ScopeFFT_F", "0", {"File Existed,Overwrite it ?", "檔案已存在，要覆寫嗎？", "文件已存在，是否覆盖？"}},
     {TextFile::Message, "ScopeFFT_F", "1", {"Write BMP file", "寫入 BMP 檔案", "写入 BMP 文件"}},
     {TextFile::Message, "ScopeFFT_F", "103", {"Show All Screen", "顯示全部", "显示全部"}},
     {TextFile::Message, "ScopeFFT_F", "104", {"Zoom in", "放大", "放大"}},
@@ -48,7 +48,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "Scope_F", "7", {"Scope Data File Save OK !", "示波器資料檔已儲存！", "示波器数据文件已保存！"}},
     // Both overwrite questions (a file or a text export, and a picture) share the number with an
     // English text of their own each, kept in the code.
-    {TextFile::Message, "Scope_F", "0", {nullptr, "檔案已存在，要覆蓋嗎？", "文件已存在，是否覆盖？"}},
+    {TextFile::Message, "Scope_F", "0", {nullptr, "檔案已存在，要覆寫嗎？", "文件已存在，是否覆盖？"}},
     {TextFile::Message, "Scope_F", "1", {"Save Scope Data File II Error  !", "示波器資料檔儲存錯誤！", "示波器数据文件保存错误！"}},
     {TextFile::Message, "Scope_F", "62", {"Printer Error!", "印表機錯誤！", "打印机错误！"}},
     {TextFile::Message, "Scope_F", "63",
@@ -106,8 +106,8 @@ const UiText kTexts[] = {
     {TextFile::Message, "Scope_F", "18", {"Analog speed command [rpm]", "類比速度命令 [rpm]", "模拟量速度指令 [rpm]"}},
     {TextFile::Message, "Scope_F", "19", {"Speed command [rpm]", "速度命令 [rpm]", "速度指令 [rpm]"}},
     {TextFile::Message, "Scope_F", "20", {"Motor current [A rms]", "馬達電流 [A rms]", "电机电流 [A rms]"}},
-    {TextFile::Message, "Scope_F", "21", {"Analog torque command [Arms]", "類比轉矩命令 [Arms]", "模拟量转矩指令 [Arms]"}},
-    {TextFile::Message, "Scope_F", "22", {"Torque command [Arms]", "轉矩命令 [Arms]", "转矩指令 [Arms]"}},
+    {TextFile::Message, "Scope_F", "21", {"Analog torque command [Arms]", "類比扭矩命令 [Arms]", "模拟量转矩指令 [Arms]"}},
+    {TextFile::Message, "Scope_F", "22", {"Torque command [Arms]", "扭矩命令 [Arms]", "转矩指令 [Arms]"}},
     {TextFile::Message, "Scope_F", "23", {"Power bus voltage [V]", "直流母線電壓 [V]", "直流母线电压 [V]"}},
     {TextFile::Message, "Scope_F", "24", {"Load inertia ratio [times]", "負載慣量比 [倍]", "负载惯量比 [倍]"}},
     {TextFile::Message, "Scope_F", "25", {"#_C_debug_DI_Status", "DI 狀態", "DI 状态"}},
