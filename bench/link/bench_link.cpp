@@ -135,6 +135,7 @@ void strayStream(int baudCode, int protocol, const char* name)
         for (int i = 0, runs = gQuick ? 2 : 8; i < runs; ++i) {
             std::uint16_t w[1];
             if (!s.comm.WriteReg(1, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) {
+                std::fprintf(stderr, "the stream's start failed: %s\n", sErrMsg.get().toUtf8().constData());
                 ++gFailures;
                 return;
             }
@@ -150,8 +151,10 @@ void strayStream(int baudCode, int protocol, const char* name)
                 // Answered amid the frames at the stream's own settings: the next request stops it.
                 ++left;
                 s.comm.ReadRegs(1, 0x0300, w, 1);
-                if (s.drive.scope().streaming())
+                if (s.drive.scope().streaming()) {
+                    std::fprintf(stderr, "the stream goes on after a second request\n");
                     ++gFailures;
+                }
             }
         }
         std::sort(t.begin(), t.end());

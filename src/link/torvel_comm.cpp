@@ -308,9 +308,10 @@ void CTorvel_COMM::checkRtu(const FrameResult& result, std::uint8_t station, uns
 void CTorvel_COMM::wholeReplyFrom(std::uint8_t station)
 {
     bLineUnsettled = false;
-    // A drive that answers a request whole is not streaming: that is what confirms its stop. A line
-    // without frames after the stop is not, since a drive that fell silent sends none either.
-    if (ownStream_.port == portIndex_ && ownStream_.station == station)
+    // A drive that answers a request whole after its stop went out is not streaming: that is what
+    // confirms the stop. A line without frames after the stop is not, since a drive that fell silent
+    // sends none either; nor is a reply before any stop, which a drive may give amid its frames.
+    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station)
         ownStream_.owed = false;
 }
 
@@ -752,6 +753,8 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
 bool CTorvel_COMM::stopStream(std::uint8_t station)
 {
     const std::vector<std::uint8_t> stop = frames::RtuWriteReg(station, kScopeSelectRegister, 0);
+    if (ownStream_.port == portIndex_ && ownStream_.station == station)
+        ownStream_.stopSent = true;
     for (int i = 0; i < kStopTries; ++i) {
         noteRequest();
         const ssize_t w = port_.write(stop.data(), stop.size());
@@ -769,9 +772,12 @@ bool CTorvel_COMM::stopStream(std::uint8_t station)
 
 void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
 {
-    if (count > 0 && address <= kScopeSelectRegister && int(address) + count > int(kScopeSelectRegister) &&
-        values[kScopeSelectRegister - address] != 0)
-        ownStream_ = {true, portIndex_, station};
+    if (count <= 0 || address > kScopeSelectRegister || int(address) + count <= int(kScopeSelectRegister))
+        return;
+    if (values[kScopeSelectRegister - address] != 0)
+        ownStream_ = {true, portIndex_, station, false};
+    else if (ownStream_.port == portIndex_ && ownStream_.station == station)
+        ownStream_.stopSent = true;
 }
 
 bool CTorvel_COMM::framesOnLine(int count, int ms)

@@ -205,11 +205,12 @@ private:
     const int nRetryLimit = 1;
     std::int16_t nExceptCode = 0;
     // The stream this link started by a select word and whose stop was not confirmed (by a whole
-    // reply of that station since): its port (the index OpenPort took) and station.
+    // reply of that station after a stop went out): its port (the index OpenPort took) and station.
     struct OwnStream {
         bool owed = false;
         int port = -1;
         std::uint8_t station = 0;
+        bool stopSent = false;
     } ownStream_;
     int portIndex_ = -1;
     WriteObserver writeObserver_;

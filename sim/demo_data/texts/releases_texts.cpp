@@ -127,7 +127,7 @@ const UiText kTexts[] = {
      {"The window goes on with that drive when it answers again; what leaving or closing the window gives back stays "
       "owed to it until then, and nothing of it is written to another drive.",
       "該驅動器再次回應時，視窗會繼續與它連線；在此之前，離開或關閉視窗時要解除的項目仍保留給它，一律不會寫入其他驅動器。",
-      "该驱动器再次响应时，窗口会继续与它通信；在此之前，离开或关闭窗口时要解除的项目仍保留给它，一律不会写入其他驱动器。"}},
+      "该驱动器再次响应时，窗口会继续与它通讯；在此之前，离开或关闭窗口时要解除的项目仍保留给它，一律不会写入其他驱动器。"}},
 };
 
 } // namespace
