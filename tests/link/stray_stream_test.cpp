@@ -252,6 +252,29 @@ TEST_F(StrayStream, TheStopGoesOnlyToTheStationAndPortThatStreamed)
     EXPECT_FALSE(drive.scope().streaming());
 }
 
+// A drive at the stream's own line settings may answer a request between its frames, the stream
+// going on: that answer is no sign that the stream stopped, so the next request still stops it.
+TEST_F(StrayStream, AnAnswerAmidItsOwnStreamLeavesTheStreamTheLinksToStop)
+{
+    drive.setPacing(true);
+    std::uint16_t w = 0;
+    int amid = 0;
+    for (int i = 0; i < 8 && amid < 2; ++i) {
+        startStream(kBaud115200, kRtu8N2);
+        EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+        if (!drive.scope().streaming())
+            continue;  // stopped before the request: not the case looked for
+        ++amid;
+        drive.waitIdle(1000);
+        drive.clearReceived();
+        EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+        EXPECT_FALSE(drive.scope().streaming());
+        EXPECT_GE(stopsSent(1), 1);
+    }
+    EXPECT_GT(amid, 0) << "the drive never answered amid its stream";
+    drive.setPacing(false);
+}
+
 // The scope's own stop: once when the drive takes it, a few times at most when the drive goes on
 // streaming, and the link then says so.
 TEST_F(StrayStream, TheScopesStopIsSentAgainWhileFramesStillCome)
