@@ -872,12 +872,15 @@ void TMain_F::settleReleases()
         return;
     const QString why = !releases.owedToHere()
         ? GetMsg(QStringLiteral("DriveReleases"), 6,
-                 QStringLiteral("These releases did not reach the drive they were meant for before the program ended:"))
+                 QStringLiteral("These changes were not given back to the drive they were made in before the program "
+                                "ended and stay in it:"))
         : bOnLine && DriveComm.IsOpen()
         ? GetMsg(QStringLiteral("DriveReleases"), 1,
-                 QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:"))
+                 QStringLiteral("The drive did not answer before the program ended: these changes were not given back "
+                                "and stay in the drive:"))
         : GetMsg(QStringLiteral("DriveReleases"), 2,
-                 QStringLiteral("The program is off-line: these releases did not reach the drive before the program ended:"));
+                 QStringLiteral("The program is off-line: these changes were not given back before the program ended "
+                                "and stay in the drive:"));
     const QString text = why + "\n" + releases.pendingText();
     Add2Inf(text);
     releases.clear();

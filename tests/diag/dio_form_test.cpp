@@ -338,7 +338,8 @@ TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
     EXPECT_EQ(runUntilClosed(), 0);
     // One box says it all: the window's close does not show its own failure first.
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
-    EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer: these releases did not reach it before the program ended:\n"
+    EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer before the program ended: these changes were not "
+                                        "given back and stay in the drive:\n"
                                         "Input states set by software (P4-07 := 0)\n"
                                         "Inputs under software control (P3-06 := 0)")))
         << shownTexts();
@@ -356,7 +357,7 @@ TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
     EXPECT_EQ(runUntilClosed(), 0);
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_EQ(prompts.shown[0].text.toStdString(),
-              "程序目前离线：程序结束前，下列释放未送达驱动器：\n软件设定的输入状态（P4-07 := 0）\n"
+              "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中：\n软件设定的输入状态（P4-07 := 0）\n"
               "由软件控制的输入（P3-06 := 0）");
 }
 

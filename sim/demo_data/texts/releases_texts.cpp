@@ -6,13 +6,13 @@ namespace {
 // What the program says of what it owes a drive: what the windows give back to it.
 const UiText kTexts[] = {
     {TextFile::Message, "DriveReleases", "1",
-     {"The drive did not answer: these releases did not reach it before the program ended:",
-      "驅動器沒有回應：程式結束前，下列釋放未送達驅動器：",
-      "驱动器没有响应：程序结束前，下列释放未送达驱动器："}},
+     {"The drive did not answer before the program ended: these changes were not given back and stay in the drive:",
+      "程式結束前驅動器沒有回應：下列變更未還原，仍留在驅動器中：",
+      "程序结束前驱动器没有响应：下列更改未还原，仍留在驱动器中："}},
     {TextFile::Message, "DriveReleases", "2",
-     {"The program is off-line: these releases did not reach the drive before the program ended:",
-      "程式目前離線：程式結束前，下列釋放未送達驅動器：",
-      "程序目前离线：程序结束前，下列释放未送达驱动器："}},
+     {"The program is off-line: these changes were not given back before the program ended and stay in the drive:",
+      "程式目前離線：程式結束前下列變更未還原，仍留在驅動器中：",
+      "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中："}},
     {TextFile::Message, "DriveReleases", "3",
      {"The drive now answering at %1 is another one (%2): nothing the I/O window owes is written to it. These "
       "releases stay owed to the drive they were meant for, which still holds what they give back; it gets them when "
@@ -30,9 +30,9 @@ const UiText kTexts[] = {
       "Comm%1，站號 %2",
       "Comm%1，站号 %2"}},
     {TextFile::Message, "DriveReleases", "6",
-     {"These releases did not reach the drive they were meant for before the program ended:",
-      "程式結束前，下列釋放未送達原驅動器：",
-      "程序结束前，下列释放未送达原驱动器："}},
+     {"These changes were not given back to the drive they were made in before the program ended and stay in it:",
+      "程式結束前，下列變更未還原至原驅動器，仍留在該驅動器中：",
+      "程序结束前，下列更改未还原到原驱动器，仍留在该驱动器中："}},
     {TextFile::Message, "DriveReleases", "7",
      {"device id 0x%1, firmware %2",
       "裝置 ID 0x%1，韌體版本 %2",
