@@ -12,11 +12,11 @@
 
 #include "diag_hooks.h"
 #include "drive_jobs.h"
+#include "drive_releases.h"
 #include "drive_regs.h"
 #include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
-#include "drive_releases.h"
 #include "p208_unlock.h"
 #include "port_lock.h"
 #include "prompter.h"

@@ -6,9 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "drive_releases.h"
-
 #include "drive_regs.h"
+#include "drive_releases.h"
 #include "link_globals.h"
 #include "number_text.h"
 #include "port_lock.h"

@@ -60,7 +60,7 @@ namespace DriveWorkers {
 std::vector<torvel::WorkerThread*> running();
 void joined();
 
-} // namespace DriveJobs
+} // namespace DriveWorkers
 
 // Reads again what a window shows of the drive once a fault has left it unknown: every retryMs, off
 // the GUI thread, until the drive answers; quietly, since the fault was told once already. A child

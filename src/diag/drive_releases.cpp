@@ -394,10 +394,7 @@ void DriveReleases::deliver(Untaken* untaken, bool probe, int owner)
         const Release r = o.release;
         bool taken = true;
         try {
-            struct Delivering {
-                Delivering() { delivering = true; }
-                ~Delivering() { delivering = false; }
-            } writing;
+            const Changing writing;
             give(r);
         } catch (const DriveError& e) {
             if (e.kind() != DriveError::Kind::Refused)

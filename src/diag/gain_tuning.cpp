@@ -1,8 +1,6 @@
 // The tuning window's on-line page: the drive's own auto-tuning run, started, polled and stopped.
 #include "gain_form.h"
 
-#include "drive_releases.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>

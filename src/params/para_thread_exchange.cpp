@@ -53,7 +53,8 @@ QString outOfRange(const exchange::Row& row, const CParaInfo& r)
     return QStringLiteral("P%1-%2 = %3  (Min: %4, Max: %5)")
         .arg(row.key.group)
         .arg(row.key.number, 2, 10, QChar(u'0'))
-        .arg(torvel::quoteFileText(row.value), limitText(r, r.Get_MinV(), r.Get_MinStr()), limitText(r, r.Get_MaxV(), r.Get_MaxStr()));
+        .arg(torvel::quoteFileText(row.value), limitText(r, r.Get_MinV(), r.Get_MinStr()),
+             limitText(r, r.Get_MaxV(), r.Get_MaxStr()));
 }
 
 // Every value of the file that converts but lies outside its parameter's limits. Checked before

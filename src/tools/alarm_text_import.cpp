@@ -218,11 +218,15 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
         auto section = [&](std::size_t k) { return "ALE" + docs[k][t].code; };
         for (std::size_t k : taking) {
             ini.writeString(section(k), "Name" + sources[k].lang, docs[k][t].name);
-            log(QStringLiteral("1=>%1:%2=%3").arg(t + 1).arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].name)));
+            log(QStringLiteral("1=>%1:%2=%3")
+                    .arg(t + 1)
+                    .arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].name)));
         }
         for (std::size_t k : taking) {
             ini.writeString(section(k), "Content" + sources[k].lang, docs[k][t].content);
-            log(QStringLiteral("2=>%1:%2=%3").arg(t + 1).arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].content)));
+            log(QStringLiteral("2=>%1:%2=%3")
+                    .arg(t + 1)
+                    .arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].content)));
         }
         std::size_t causes = 0;
         for (std::size_t k : taking)

@@ -99,7 +99,8 @@ void TParaConfgTool_F::Button10Click()
     // Each alarm table is confirmed on its own, after its statements are listed.
     for (const auto& a : *alarms) {
         AddLog(QStringLiteral("=================ALE TABLE%1=============").arg(table++));
-        AddLog(torvel::quoteFileText(a.code) + ", " + torvel::quoteFileText(a.name) + ", " + torvel::quoteFileText(a.content));
+        AddLog(torvel::quoteFileText(a.code) + ", " + torvel::quoteFileText(a.name) + ", " +
+               torvel::quoteFileText(a.content));
         AddLog(torvel::alarmUpdateStatement(a, lang));
         AddLog(torvel::alarmInsertStatement(a, lang));
         AddLog(QString());

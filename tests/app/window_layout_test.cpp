@@ -443,8 +443,9 @@ TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximis
         auto check = [&](QWidget* w, const char* how) {
             SpinFor(50);  // laid out at the size it has now
             EXPECT_EQ(unreachable(area, w), "") << how;
-            if (scrolls(w))
+            if (scrolls(w)) {
                 EXPECT_EQ(squeezedControls(w), "") << how;  // a page that scrolls keeps its controls whole
+            }
         };
         for (const auto& [command, kind] : windows) {
             SCOPED_TRACE(command);
@@ -474,8 +475,9 @@ TEST_F(BesideTheMessagePanel, EveryWindowOpensInsideTheAreaAndStaysInsideMaximis
             EXPECT_TRUE(area->viewport()->rect().contains(subOf(w)->geometry()))
                 << subOf(w)->width() << "x" << subOf(w)->height();
             EXPECT_EQ(cutControls(w), "") << "maximised";
-            if (scrolls(w))
+            if (scrolls(w)) {
                 EXPECT_EQ(squeezedControls(w), "") << "maximised";
+            }
             subOf(w)->showNormal();
         }
         main->actions["muCascade"]->trigger();
