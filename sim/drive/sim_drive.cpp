@@ -86,6 +86,15 @@ void SimDrive::injectFault(DriveFault fault, int param, int times)
     faults_[fault] = {param, times};
 }
 
+void SimDrive::injectFaultAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when, DriveFault fault,
+                             int param)
+{
+    std::lock_guard lock(mutex_);
+    faultAt_ = std::move(when);
+    faultAtFault_ = fault;
+    faultAtParam_ = param;
+}
+
 void SimDrive::goDeafAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when)
 {
     std::lock_guard lock(mutex_);
@@ -97,12 +106,19 @@ void SimDrive::clearFaults()
     std::lock_guard lock(mutex_);
     faults_.clear();
     refusals_.clear();
+    faultAt_ = nullptr;
 }
 
 void SimDrive::loseWrites(std::uint16_t address, std::uint16_t value, int times)
 {
     std::lock_guard lock(mutex_);
     lostWrite_ = {address, value, times};
+}
+
+void SimDrive::onRequest(std::function<void(std::uint8_t function, std::uint16_t address)> hook)
+{
+    std::lock_guard lock(mutex_);
+    onRequest_ = std::move(hook);
 }
 
 bool SimDrive::lost(const Bytes& request)
@@ -137,6 +153,12 @@ void SimDrive::onInput(const std::uint8_t* data, std::size_t n)
             continue;
         {
             std::lock_guard lock(mutex_);
+            if (onRequest_ && request.size() >= 4)
+                onRequest_(request[1], word(request, 2));
+            if (faultAt_ && request.size() >= 4 && faultAt_(request[1], word(request, 2))) {
+                faultAt_ = nullptr;
+                faults_[faultAtFault_] = {faultAtParam_, 1};
+            }
             if (deafAt_ && request.size() >= 4 && deafAt_(request[1], word(request, 2))) {
                 deafAt_ = nullptr;
                 deaf_ = true;

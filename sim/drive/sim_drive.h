@@ -65,6 +65,10 @@ public:
     void refuse(std::uint16_t address, std::uint8_t code);
     // The next `times` replies (every one while times < 0) carry the fault.
     void injectFault(DriveFault fault, int param = 0, int times = 1);
+    // The reply to the first request that `when` picks (its function and first register) carries
+    // the fault: a write taken whose answer is lost, whatever the program asks before it.
+    void injectFaultAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when, DriveFault fault,
+                       int param = 0);
     void clearFaults();
     // Time between the end of a request and the start of its reply.
     void setTurnaround(int ms) { turnaroundMs_ = ms; }
@@ -82,6 +86,10 @@ public:
     // and first register), which is dropped with every one after it: a drive that stops answering in
     // the middle of a sequence. Asked on the peer's thread; cleared once it has picked one.
     void goDeafAt(std::function<bool(std::uint8_t function, std::uint16_t address)> when);
+    // Runs on the peer's thread at each request addressed to the drive (its function and first
+    // register), before anything else is done with it: a test moves the cable at a given request by
+    // playing another drive there. Cleared with nullptr.
+    void onRequest(std::function<void(std::uint8_t function, std::uint16_t address)> hook);
     // Requests addressed to this drive so far, answered or not.
     std::uint64_t requestsSeen() const { return requestsSeen_; }
 
@@ -99,6 +107,8 @@ public:
         tuningIo_.setUnlockCode(codes.firstUnlock);
     }
     bool unlocked() const { return guard_.unlocked(); }
+    // What P2-08 holds: the last code written to it.
+    std::uint16_t p208Value() const { return guard_.value(); }
     // Servo state register 0x0009, bit 1: a parameter reset is refused with exception 0x29.
     void setServoOn(bool on);
     // Parameter resets done so far.
@@ -171,6 +181,10 @@ private:
     } lostWrite_;
     bool lost(const Bytes& request);
     std::function<bool(std::uint8_t, std::uint16_t)> deafAt_;
+    std::function<void(std::uint8_t, std::uint16_t)> onRequest_;
+    std::function<bool(std::uint8_t, std::uint16_t)> faultAt_;
+    DriveFault faultAtFault_ = DriveFault::Silence;
+    int faultAtParam_ = 0;
 
     // Parameter side (mutex_ guards the table facts; the registers are in image_).
     bool tableLoaded_ = false;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "diag_log.h"
 #include "user_wait.h"
 
 namespace {
@@ -71,12 +72,82 @@ void keepTitleWhole(QMessageBox& box)
 
 } // namespace
 
+namespace {
+
+std::atomic<std::uint64_t> pauses{0};
+std::atomic<bool> unattended{false};
+
+// What the windows reach through prompter(): the installed Prompter, each answer counted as a
+// pause of the user's.
+class CountingPrompter final : public Prompter {
+public:
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
+                int defaultButton) override
+    {
+        if (unattended) {
+            Add2Inf(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+            return defaultButton;
+        }
+        const Pause pause;
+        return target().message(parent, title, text, icon, buttons, defaultButton);
+    }
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override
+    {
+        if (unattended)
+            return {};
+        const Pause pause;
+        return target().openFileName(parent, title, folder, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override
+    {
+        if (unattended)
+            return {};
+        const Pause pause;
+        return target().saveFileName(parent, title, folder, filter);
+    }
+    QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                                  QString* chosenFilter) override
+    {
+        if (unattended) {
+            if (chosenFilter)
+                chosenFilter->clear();
+            return {};
+        }
+        const Pause pause;
+        return target().saveFileNameAndFilter(parent, title, folder, filter, chosenFilter);
+    }
+    int showModal(QDialog& dialog) override
+    {
+        if (unattended)
+            return QDialog::Rejected;
+        const Pause pause;
+        return target().showModal(dialog);
+    }
+
+private:
+    struct Pause {
+        ~Pause() { ++pauses; }
+    };
+    static Prompter& target()
+    {
+        static DialogPrompter dialogs;
+        Prompter* p = installed.load();
+        return p ? *p : dialogs;
+    }
+};
+
+} // namespace
+
 Prompter& prompter()
 {
-    static DialogPrompter dialogs;
-    Prompter* p = installed.load();
-    return p ? *p : dialogs;
+    static CountingPrompter counting;
+    return counting;
 }
+
+std::uint64_t UserPauses() { return pauses.load(); }
+
+void SetUnattended(bool on) { unattended = on; }
+bool Unattended() { return unattended; }
 
 void setPrompter(Prompter* p) { installed = p; }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class QDialog;
 class QWidget;
@@ -39,6 +40,14 @@ public:
 
 // The Prompter the windows use; the real-dialog one unless a test installed another.
 Prompter& prompter();
+// Boxes and file dialogs answered so far, each counted once it is over: each is a pause of the
+// user's in which nothing goes over the line, so a cable moved meanwhile breaks no exchange. The
+// link asks again who answers before its next write after one.
+std::uint64_t UserPauses();
+// Nobody is there to answer (the program ends by a signal or without its display): every box's
+// text goes to the log and the box answers with its default button, a file dialog with nothing.
+void SetUnattended(bool on);
+bool Unattended();
 // Installs p (not owned); nullptr restores the real-dialog one.
 void setPrompter(Prompter* p);
 

@@ -198,6 +198,11 @@ QString GetParaCaption(int group, int number, const QString& def)
     return lookup(CaptionIni, kCaptionFile, QStringLiteral("Parameters"), key, def);
 }
 
+QString GetWindowCaption(const QString& windowName, const QString& def)
+{
+    return lookup(CaptionIni, kCaptionFile, windowName, langKey(QStringLiteral("Cap"), nLangSW.load()), def);
+}
+
 void LoadCaptions(QWidget* window)
 {
     if (!window)

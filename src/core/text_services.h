@@ -29,6 +29,10 @@ QString GetGlobalMsg(int number, const QString& def);
 // Caption.ini, section "Parameters", key "P<group>-<number, two digits>.<language>".
 QString GetParaCaption(int group, int number, const QString& def);
 
+// Caption.ini, a window's title ("Cap.<language>" in the section named after its objectName), for
+// a text that names the window when the window itself may be gone.
+QString GetWindowCaption(const QString& windowName, const QString& def);
+
 // Applies Caption.ini to a window: its title from "Cap.<language>" in the section named after
 // the window's objectName, then, for every object it holds whose class is exactly one of QLabel,
 // QPushButton, QGroupBox, QCheckBox, QRadioButton, QToolButton, QAction, QMenu or a QTabWidget

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "diag_hooks.h"
+#include "drive_gate.h"
 #include "drive_jobs.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
@@ -157,7 +158,7 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     activation->setLanguageStep([this] { Relabel(); });
     const QString foreign = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
     alarmReread_ = new DriveReread(
-        this, kLockOwner,
+        this, kLockOwner, drive_,
         [foreign]() -> std::vector<std::uint16_t> {
             CheckTorvBDrive(foreign);
             return {ReadDriveReg(kAlarmRegister)};
@@ -338,7 +339,10 @@ bool TAlarm_f::ReadCurrentAlarm()
     bool ok = false, foreign = false;
     {
         PortLockHold lock(kLockOwner);
+        WindowExchanges exchanges(drive_);
         ok = lock.held() ? readAlarmCode(error, foreign) : (error = sErrMsg.get(), false);
+        if (ok)
+            exchanges.keep();
     }
     if (!ok) {
         alarmReadFailed(error, foreign);
@@ -390,6 +394,7 @@ void TAlarm_f::showPicture()
 void TAlarm_f::ReadAlarmHistory()
 {
     PortLockHold lock(kLockOwner);
+    const WindowExchanges exchanges(drive_);
     if (!lock.held()) {
         const QString error = sErrMsg.get();
         lock.release();
@@ -418,20 +423,18 @@ bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
     std::uint16_t function = 0, inputs = 0, mask = 0;
     DriveReleases& owed = DriveReleases::instance();
     using Kind = DriveReleases::Kind;
-    try {
-        owed.identify();  // the drive the changes are owed to
-    } catch (const TextError& e) {
-        error = e.text();
-        return false;
-    }
+    const DriveIdentity& drive = drive_.drive;  // the drive the changes are owed to
     // An earlier reset's giving back goes first: DI6 as it reads now may still be the one that reset
     // left, and its saved function must not be replaced by that.
     if (DriveReleases::Untaken earlier = owed.deliverNow(kLockOwner);
-        owed.owes(Kind::Di6Function) || owed.owes(Kind::Di6Software) || owed.owes(Kind::Di6Inputs)) {
+        owed.owes(drive, Kind::Di6Function) || owed.owes(drive, Kind::Di6Software) || owed.owes(drive, Kind::Di6Inputs)) {
         error = earlier.failure;
-        owedText = owed.untakenText(earlier, DriveReleases::Words::Changes).trimmed();
+        owedText = owed.untakenText(earlier, drive, DriveReleases::Words::Changes).trimmed();
         return false;
     }
+    // The question box before this hold may hide a moved cable: the values read here are what
+    // the pulse gives back, so they are read only from the window's drive.
+    const WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
     if (!DriveComm.ReadRegs(station, kDi6Function, &function, 1) ||
         !DriveComm.ReadRegs(station, kSoftwareInputs, &inputs, 1) ||
         !DriveComm.ReadRegs(station, kSoftwareMask, &mask, 1)) {
@@ -446,8 +449,13 @@ bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
     {
         const DriveReleases::Changing changing;
         auto change = [&](Kind kind, std::uint16_t address, std::uint16_t saved, std::uint16_t value) {
-            owed.owe(address, saved, kind, true, true);
-            return DriveComm.WriteReg(station, address, value);
+            owed.owe(drive, {address, saved, kind}, {.held = true, .ahead = true});
+            if (DriveComm.WriteReg(station, address, value))
+                return true;
+            // A write the link kept back reached no drive: nothing of it is owed.
+            if (!DriveComm.LastOperationSent())
+                owed.settled(drive, kind);
+            return false;
         };
         ok = change(Kind::Di6Function, kDi6Function, function, kAlarmResetFunction) &&
              change(Kind::Di6Software, kSoftwareMask, mask, std::uint16_t(mask | kDi6Bit)) &&
@@ -457,14 +465,14 @@ bool TAlarm_f::pulseDi6(QString& error, QString& owedText)
     if (!ok)
         error = sErrMsg.get();
     for (Kind kind : {Kind::Di6Inputs, Kind::Di6Software, Kind::Di6Function})
-        owed.due(kind);
+        owed.due(drive, kind);
     DriveReleases::Untaken untaken = owed.deliverNow(kLockOwner);
     if (untaken.empty())
         return ok;
     if (ok)
         error = untaken.failure;
     untaken.failure = error;
-    owedText = owed.untakenText(untaken, DriveReleases::Words::Changes);
+    owedText = owed.untakenText(untaken, drive, DriveReleases::Words::Changes);
     return false;
 }
 
@@ -476,7 +484,10 @@ void TAlarm_f::btAlarmResetClick()
     std::uint16_t di[6] = {};
     {
         PortLockHold lock(kLockOwner);
+        WindowExchanges exchanges(drive_);
         ok = lock.held() ? readAlarmCode(error, foreign) : (error = sErrMsg.get(), false);
+        if (ok)
+            exchanges.keep();
         refusal = ok ? ResetRefusal(nCurAlarm) : 0;
         if (ok && !refusal && !DriveComm.ReadRegs(std::uint8_t(nSta.load()), kDiFunctions, di, 6)) {
             error = sErrMsg.get();

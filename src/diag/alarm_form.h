@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "clock.h"
+#include "window_drive.h"
 
 class DriveReread;
 class QLabel;
@@ -85,4 +86,5 @@ private:
     std::int16_t nCurAlarm = 0;
     QString shownCode_;  // the code whose texts the alarm page shows; null when none
     DriveReread* alarmReread_ = nullptr;
+    WindowDrive drive_{{}, "Alarm_f"};  // from the first good read of the present alarm
 };

@@ -139,7 +139,7 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
     offsetsReread_ = new DriveReread(
-        this, kLockOwner,
+        this, kLockOwner, drive_,
         []() -> std::vector<std::uint16_t> { return {ReadDriveReg(kSpeedOffset), ReadDriveReg(kTorqueOffset)}; },
         [this](const std::vector<std::uint16_t>& words) { offsetsArrived(words); });
     move(10, 10);
@@ -228,6 +228,7 @@ int TAnalogZero_F::readOffsets(QString& error)
     int read = 0;
     {
         PortLockHold lock(kLockOwner);
+        WindowExchanges exchanges(drive_);
         const std::pair<QLabel*, std::uint16_t> fields[] = {{StaticText1, kSpeedOffset}, {StaticText2, kTorqueOffset}};
         for (const auto& [field, address] : fields) {
             std::uint16_t v = 0;
@@ -238,6 +239,8 @@ int TAnalogZero_F::readOffsets(QString& error)
             field->setText(QString::number(std::int16_t(v)));
             ++read;
         }
+        if (read == 2)
+            exchanges.keep();
     }
     if (read == 2) {
         offsetsReread_->cancel();
@@ -267,6 +270,9 @@ TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QS
     };
     if (!lock.held())
         return failed(ZeroSent::NotSent);
+    // The command, the unlock and the lock go only to the window's drive; a window that has none
+    // yet takes the drive that answers now.
+    WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
     const auto station = std::uint8_t(nSta.load());
     std::uint32_t id = 0;
     if (!DriveComm.ReadDeviceId(station, id))
@@ -275,33 +281,27 @@ TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QS
         sErrMsg = GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !"));
         return failed(ZeroSent::NotSent);
     }
+    exchanges.keep();
     lockOwedText_.clear();
-    DriveReleases& owed = DriveReleases::instance();
-    try {
-        owed.identify();  // the drive the lock is owed to
-    } catch (const TextError& e) {
-        error = e.text();
-        return ZeroSent::NotSent;
-    }
     constexpr auto closing = P208Unlock::Closing::ClosingCode;
+    // From the first opening write on, the lock is owed to the drive (the unlock tells the owner of
+    // debts): a lost answer may hide an unlock it took. Given back at once when the closing below
+    // is not answered, and again whenever the drive answers, until it has taken it.
     P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, closing, codes_);
     if (!unlock.hasCodes()) {
         sErrMsg = DriveCodesMissingText();
         return failed(ZeroSent::NotSent);
     }
-    // From the first opening write on, the lock is owed to the drive: a lost answer may hide an
-    // unlock it took. Given back at once when the closing below is not answered, and again
-    // whenever the drive answers, until it has taken it.
-    owed.owe({P208Unlock::kRegister, std::uint16_t(closing), DriveReleases::Kind::P208Lock}, true);
     ZeroSent how = ZeroSent::Done;
     bool closed = false;
     {
-        const DriveReleases::Changing changing;
         if (!unlock.open()) {
             how = failed(ZeroSent::NotSent);
         } else if (!DriveComm.WriteReg(station, kZeroCommand, command)) {
-            // A refusal was an answer: nothing was zeroed. Without an answer the drive may have.
-            how = DriveComm.Get_ExceptCode() != 0 ? ZeroSent::NotSent : ZeroSent::Unanswered;
+            // A refusal was an answer: nothing was zeroed; nor was anything when the link kept the
+            // command back. Without an answer the drive may have.
+            const bool unanswered = DriveComm.Get_ExceptCode() == 0 && DriveComm.LastOperationSent();
+            how = unanswered ? ZeroSent::Unanswered : ZeroSent::NotSent;
             error = sErrMsg.get();
         }
         const QString failure = sErrMsg.get();
@@ -309,18 +309,20 @@ TAnalogZero_F::ZeroSent TAnalogZero_F::sendZeroCommand(std::uint16_t command, QS
         if (how != ZeroSent::Done)
             sErrMsg = failure;  // the step that failed is the one told
     }
-    if (closed) {
-        owed.settled(DriveReleases::Kind::P208Lock);
+    if (closed)
         return how;
-    }
     if (how == ZeroSent::Done)
         how = failed(ZeroSent::DoneNotClosed);
-    owed.due(DriveReleases::Kind::P208Lock);
+    DriveReleases& owed = DriveReleases::instance();
     DriveReleases::Untaken untaken = owed.deliverNow(kLockOwner);
     if (untaken.empty())
         return how == ZeroSent::DoneNotClosed ? ZeroSent::Done : how;
-    untaken.failure = error;
-    lockOwedText_ = owed.untakenText(untaken, DriveReleases::Words::Changes);
+    // The zeroing's own failure first; another drive answering now, when that is why the lock waits.
+    if (untaken.another && untaken.failure != error)
+        untaken.failure = error.isEmpty() ? untaken.failure : error + QStringLiteral("\n\n") + untaken.failure;
+    else
+        untaken.failure = error;
+    lockOwedText_ = owed.untakenText(untaken, drive_.drive, DriveReleases::Words::Changes);
     return how;
 }
 

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "drive_codes.h"
 #include "user_wait.h"
+#include "window_drive.h"
 
 class DriveReread;
 class QLabel;
@@ -76,4 +77,5 @@ private:
     QString lockOwedText_;
     torvel::Clock& clock_;
     DriveReread* offsetsReread_ = nullptr;
+    WindowDrive drive_{{}, "AnalogZero_F"};  // from the first good read of the offsets
 };

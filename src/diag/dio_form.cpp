@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "diag_log.h"
+#include "drive_gate.h"
 #include "drive_releases.h"
 #include "form_activation.h"
 #include "link_globals.h"
@@ -44,6 +45,7 @@ bool bJogInvert = false;
 namespace {
 
 constexpr int kDioOwner = DriveReleases::kLockOwner;
+constexpr const char* kWindow = "DIO_F";
 constexpr int kHelpId = 0x203;
 constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
@@ -229,26 +231,35 @@ void TDIO_F::FormActivate()
     std::uint16_t servo = 0;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        // The drive the window works on from here: what it forces is owed to that drive.
-        const DriveReleases::Drive drive = DriveReleases::instance().identify(true);
-        if (drive.id != kTorvelBDriveId)
-            throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
-        drive_ = drive;
-        anotherTold_ = false;
+        // The drive the window works on from its first good activation to its close: what it
+        // forces is owed to that drive, and no later activation takes another one for it.
+        if (!drive_.known()) {
+            const DriveReleases::Drive drive = DriveReleases::instance().identify(true);
+            if (drive.id != kTorvelBDriveId)
+                throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
+            drive_ = drive;
+            anotherTold_ = false;
+        }
+        const ExchangesFor bound(drive_, kWindow);
         ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
         ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
         servo = ReadDriveReg(kP2_30);
+    } catch (const DriveError& e) {
+        if (!e.another() || !activated_) {
+            activationFailed(e.text());
+            return;
+        }
+        // Another drive answers in the place of the window's own: the window stays with its drive,
+        // shows that and waits for it; its poll notices the drive's return.
+        startPolling();
+        anotherAnswers(DriveReleases::instance().anotherAnswersText(drive_));
+        return;
     } catch (const TextError& e) {
-        // The close that follows gives back what the user took after an earlier good activation;
-        // a window that never read the drive's functions writes nothing.
-        bDIOOpen = false;
-        prompter().error(this, e.text());
-        closeWindow();
+        activationFailed(e.text());
         return;
     }
     activated_ = true;
-    polling_ = true;
-    DriveReleases::instance().setWindowDelivers(true);
+    startPolling();
     fillFunctions();
     {
         // Forced servo-on as the drive holds it, set from here or elsewhere (the parameter editor,
@@ -257,6 +268,21 @@ void TDIO_F::FormActivate()
         ckForceSvOn->setChecked(servo != 0);
         unsure_.erase(kP2_30);
     }
+}
+
+void TDIO_F::activationFailed(const QString& text)
+{
+    // The close that follows gives back what the user took after an earlier good activation;
+    // a window that never read the drive's functions writes nothing.
+    bDIOOpen = false;
+    prompter().error(this, text);
+    closeWindow();
+}
+
+void TDIO_F::startPolling()
+{
+    polling_ = true;
+    DriveReleases::instance().setWindowDelivers(true);
     tmr1->setInterval(kPollMs);
     tmr1->start();
 }
@@ -324,7 +350,7 @@ void TDIO_F::anotherAnswers(const QString& text)
     // Told once the poll's handling is over; the poll goes on meanwhile and notices the drive's return.
     QMetaObject::invokeMethod(this, [this] {
         if (!closing_ && !bProgramEnding)
-            DriveReleases::instance().tellAnotherAnswers(this, drive_, heldReleases(false));
+            DriveReleases::instance().tellAnotherAnswers(this, drive_, heldReleases());
     }, Qt::QueuedConnection);
 }
 
@@ -361,15 +387,7 @@ void TDIO_F::settleOwed()
 {
     DriveReleases& releases = DriveReleases::instance();
     releases.takeDelivered();
-    requireOwnDrive();
     releases.deliver();
-}
-
-void TDIO_F::requireOwnDrive()
-{
-    DriveReleases& releases = DriveReleases::instance();
-    if (!releases.stillAnswers(drive_))
-        throw TextError(releases.anotherAnswersText(drive_));
 }
 
 void TDIO_F::showFailureLater(const QString& text)
@@ -393,8 +411,9 @@ void TDIO_F::pollFailed(const QString& text, bool silent)
 
 void TDIO_F::writeUnsure(const TextError& e, std::uint16_t address)
 {
-    // A refusal was an answer: the write was not carried out. A refused lock sent nothing.
-    if (const auto* d = dynamic_cast<const DriveError*>(&e); d && d->kind() != DriveError::Kind::Refused)
+    // A refusal was an answer: the write was not carried out. A refused lock sent nothing, nor did
+    // a write the link kept back (another drive answering, or nobody saying who answers).
+    if (const auto* d = dynamic_cast<const DriveError*>(&e); d && d->kind() != DriveError::Kind::Refused && d->sent())
         unsure_.insert(address);
 }
 
@@ -428,7 +447,7 @@ void TDIO_F::released(std::uint16_t address)
     }
 }
 
-std::vector<DriveReleases::Release> TDIO_F::heldReleases(bool allInputs) const
+std::vector<DriveReleases::Release> TDIO_F::heldReleases() const
 {
     std::vector<DriveReleases::Release> held;
     if (jogging_)
@@ -437,9 +456,11 @@ std::vector<DriveReleases::Release> TDIO_F::heldReleases(bool allInputs) const
         held.push_back({kP4_06, 0});
     if (ckForceSvOn->isChecked() || unsure_.count(kP2_30))
         held.push_back({kP2_30, 0});
-    if (allInputs || nDIState != 0 || unsure_.count(kP4_07))
+    // The states set by software count only for inputs under software control.
+    const bool softwareInputs = nDISwMask != 0 || unsure_.count(kP3_06);
+    if (softwareInputs && (nDIState != 0 || unsure_.count(kP4_07)))
         held.push_back({kP4_07, 0});
-    if (allInputs || nDISwMask != 0 || unsure_.count(kP3_06))
+    if (softwareInputs)
         held.push_back({kP3_06, 0});
     return held;
 }
@@ -448,14 +469,29 @@ void TDIO_F::oweReleases(bool inputs)
 {
     // Owed to the window's own drive, whoever answers now. The jog's stop is owed by its own path.
     DriveReleases& releases = DriveReleases::instance();
-    for (const DriveReleases::Release& r : heldReleases(inputs))
-        if (r.address != kP4_05 && (inputs || (r.address != kP4_07 && r.address != kP3_06)))
-            releases.owe(r.address, r.value, drive_);
+    auto isInput = [](std::uint16_t a) { return a == kP4_07 || a == kP3_06; };
+    std::set<std::uint16_t> owed;
+    for (const DriveReleases::Release& r : heldReleases())
+        if (r.address != kP4_05 && (inputs || !isInput(r.address))) {
+            releases.owe(drive_, r, {.window = kWindow});
+            owed.insert(r.address);
+        }
+    // Closing gives every input back to its terminal, also where the window knows of none under
+    // software control: written all the same, never told as held.
+    if (inputs)
+        for (std::uint16_t a : {kP4_07, kP3_06})
+            if (!owed.count(a))
+                releases.owe(drive_, {a, 0}, {.mayHold = false, .window = kWindow});
 }
 
 void TDIO_F::deliverReleases(bool warning)
 {
-    if (const DriveReleases::Untaken untaken = DriveReleases::instance().deliverNow(); !untaken.empty())
+    const DriveReleases::Untaken untaken = DriveReleases::instance().deliverNow();
+    // Releases that wait for their drive while another one answers: the user is told of that once,
+    // by the window or by the owner of what is owed, not at every leave.
+    if (untaken.another && untaken.refused.empty())
+        return;
+    if (!untaken.empty())
         showUntaken(untaken, warning);
 }
 
@@ -488,7 +524,7 @@ void TDIO_F::showUntaken(const DriveReleases::Untaken& untaken, bool warning)
         actionUntaken_.add(untaken);
         return;
     }
-    showFailure(DriveReleases::instance().untakenText(untaken), warning);
+    showFailure(DriveReleases::instance().untakenText(untaken, drive_), warning);
 }
 
 template <class F> void TDIO_F::asOneAction(F steps)
@@ -499,7 +535,7 @@ template <class F> void TDIO_F::asOneAction(F steps)
     inAction_ = false;
     // Told once everything the action gives back was tried: what the drive still holds then.
     if (!actionUntaken_.empty())
-        showFailure(DriveReleases::instance().untakenText(std::exchange(actionUntaken_, {})));
+        showFailure(DriveReleases::instance().untakenText(std::exchange(actionUntaken_, {}), drive_));
 }
 
 void TDIO_F::showPoll()
@@ -536,6 +572,7 @@ void TDIO_F::ckDIClick(int row)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();
+        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         // The words are what the drive holds after the releases, with this click's change.
         maskBefore = nDISwMask;
         stateBefore = nDIState;
@@ -576,6 +613,7 @@ void TDIO_F::bbDIClick(int row)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();
+        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         before = nDIState;
         nDIState = std::uint16_t(nDIState ^ (1u << row));
         WriteDriveReg(kP4_07, nDIState);
@@ -600,6 +638,7 @@ void TDIO_F::sbDOClick(int row)
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();
+        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         before = nDOForce;
         nDOForce = down ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
         WriteDriveReg(kP4_06, nDOForce);
@@ -642,15 +681,21 @@ void TDIO_F::jogDown(bool positive)
     const bool stopOwedBefore = jogging_;
     jogHeld_ = true;
     jogBoxShown_ = false;
+    bool firstWent = false;
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();
+        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         // From the first write on the drive may take the jog, even when its answer does not come:
         // every way out sends the stop.
         jogging_ = true;
         WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
+        firstWent = true;
         WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
     } catch (const DriveError& e) {
+        // A first write the link kept back reached no drive: there is nothing to stop.
+        if (!firstWent && !e.sent())
+            jogging_ = stopOwedBefore;
         jogBoxShown_ = true;
         showFailure(e.text());
     } catch (const TextError& e) {
@@ -663,7 +708,7 @@ void TDIO_F::jogDown(bool positive)
 bool TDIO_F::stopJog()
 {
     DriveReleases& releases = DriveReleases::instance();
-    releases.owe(kP4_05, kJogStop, drive_);
+    releases.owe(drive_, {kP4_05, kJogStop}, {.window = kWindow});
     // One retry at once: a lost reply must not leave the motor turning. A drive that said nothing
     // already before the stop gets its retries later, so that the click is answered soon.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -674,9 +719,9 @@ bool TDIO_F::stopJog()
             silentBefore = DriveComm.DriveSilent();
             releases.takeDelivered();
             releases.deliver(&stopUntaken_);
-            if (stopUntaken_.empty() && releases.owes(drive_, kP4_05)) {
+            if (stopUntaken_.another) {
                 // Another drive answers: the stop waits for the window's own drive.
-                stopUntaken_.add({releases.anotherAnswersText(drive_), {}});
+                stopUntaken_ = {releases.anotherAnswersText(drive_), {}, true};
                 break;
             }
             if (stopUntaken_.empty())
@@ -740,9 +785,9 @@ void TDIO_F::ckForceSvOnClick(bool checked)
     if (!checked) {
         DriveReleases& releases = DriveReleases::instance();
         releases.takeDelivered();
-        releases.owe(kP2_30, 0, drive_);
+        releases.owe(drive_, {kP2_30, 0}, {.window = kWindow});
         const DriveReleases::Untaken untaken = releases.deliverNow();
-        if (untaken.empty() && releases.owes(drive_, kP2_30)) {
+        if (untaken.another && releases.owes(drive_, kP2_30)) {
             // Another drive answers: the release waits for the window's own drive, which holds
             // servo-on until it takes it.
             {
@@ -764,12 +809,13 @@ void TDIO_F::ckForceSvOnClick(bool checked)
             const QSignalBlocker quiet(ckForceSvOn);
             ckForceSvOn->setChecked(true);
         }
-        showFailureLater(releases.untakenText(untaken));
+        showFailureLater(releases.untakenText(untaken, drive_));
         return;
     }
     try {
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         settleOwed();
+        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         WriteDriveReg(kP2_30, checked ? 1 : 0);
     } catch (const TextError& e) {
         // The box shows what the drive held before; once the drive answers it shows what it holds.

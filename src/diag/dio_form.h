@@ -74,12 +74,12 @@ private:
     // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
     // drive does not take stays owed to it. The controls show what the drive may still hold.
     void oweReleases(bool inputs);
-    // What the window holds in its drive that leaving it gives back, and on close the inputs too
-    // (when `allInputs`; otherwise only inputs it changed).
-    std::vector<DriveReleases::Release> heldReleases(bool allInputs) const;
-    // Under the window's port lock: throws when another drive answers in the place of the window's
-    // own, so that nothing is written to it.
-    void requireOwnDrive();
+    // What the window's changes may have left in its drive: what leaving or closing it gives back
+    // and tells as held.
+    std::vector<DriveReleases::Release> heldReleases() const;
+    // The activation could not read the drive: the window tells why and closes.
+    void activationFailed(const QString& text);
+    void startPolling();
     // The poll found another drive in the place of the window's own.
     void anotherAnswers(const QString& text);
     void deliverReleases(bool warning);
@@ -91,7 +91,7 @@ private:
     // the drive held of it. A read that began before the user's last write is out of date.
     void pollArrived(quint64 words, qint64 extra);
     // Under the window's port lock, before a click computes its word: the releases the worker
-    // delivered are taken into the shadows, and what is still owed goes first.
+    // delivered are taken into the shadows, and what is still owed goes first, each to its drive.
     void settleOwed();
     // A box of a check box's click, shown once the click's handling is over, so that the box
     // shows what the poll reads meanwhile.
@@ -141,6 +141,6 @@ private:
     DriveReleases::Untaken stopUntaken_;
     bool closing_ = false;
     int pollsShown_ = 0;
-    DriveReleases::Drive drive_;  // the drive the window works with, identified at its activation
+    DriveReleases::Drive drive_;  // the drive the window works with, from its first good activation
     bool anotherTold_ = false;    // the user knows that another drive answers in its place
 };

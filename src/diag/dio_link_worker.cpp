@@ -1,5 +1,6 @@
 #include "dio_link_worker.h"
 
+#include "drive_gate.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
@@ -59,15 +60,10 @@ void DioLinkWorker::poll()
         return;
     }
     try {
-        // Who answers, when the link may have lost sight of the drive: another drive in the place
-        // of the window's own is not read as if it were that one. What is owed to the drive
-        // answering goes before anything is read.
-        const bool own = releases.stillAnswers(own_);
+        // What is owed goes before anything is read, each debt to its own drive; the poll's reads
+        // go only to the window's drive, never to another one in its place.
         releases.deliver();
-        if (!own) {
-            post(WM_DIO_POLL_FAILED, DriveReleases::kAnotherAnswers, 0, releases.anotherAnswersText(own_));
-            return;
-        }
+        const ExchangesFor bound(own_, "DIO_F");
         const std::uint64_t writes = releases.polledWrites();
         std::uint16_t w[2] = {};
         ReadDriveRegs(kP4_06, w, 2);
@@ -79,7 +75,10 @@ void DioLinkWorker::poll()
         const auto extra = (qint64(writes) << 17) | (readServo ? 1 << 16 : 0) | servo;
         post(WM_DIO_POLL, qintptr(words), qintptr(extra));
     } catch (const DriveError& e) {
-        post(WM_DIO_POLL_FAILED, e.silent() ? 1 : 0, 0, e.text());
+        if (e.another())
+            post(WM_DIO_POLL_FAILED, DriveReleases::kAnotherAnswers, 0, releases.anotherAnswersText(own_));
+        else
+            post(WM_DIO_POLL_FAILED, e.silent() ? 1 : 0, 0, e.text());
     } catch (const TextError& e) {
         post(WM_DIO_POLL_FAILED, 0, 0, e.text());
     }

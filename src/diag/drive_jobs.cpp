@@ -22,8 +22,8 @@ class JobWorker final : public torvel::WorkerThread {
 public:
     ~JobWorker() override { shutdown(10000); }
 
-    quint32 begin(QObject* target, int message, int owner, int lockWaitMs, DriveJobs::Job job,
-                  std::shared_ptr<std::atomic<bool>> live)
+    quint32 begin(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive,
+                  DriveJobs::Job job, std::shared_ptr<std::atomic<bool>> live)
     {
         if (isBusy())
             return 0;
@@ -32,7 +32,7 @@ public:
             number = ++last_;
         {
             std::lock_guard lock(mutex_);
-            next_ = {number, message, owner, lockWaitMs, std::move(job), std::move(live)};
+            next_ = {number, message, owner, lockWaitMs, drive, std::move(job), std::move(live)};
         }
         setTarget(target);
         setCommand(1);
@@ -69,10 +69,14 @@ protected:
                 // Its window closed while the job waited for the lock: the job is not done.
                 out.status = DriveJobs::Status::Failed;
             } else {
+                WindowExchanges exchanges(job.drive);
                 try {
                     out.words = job.run();
+                    out.drive = exchanges.drive();
                 } catch (const DriveError& e) {
-                    out.status = e.silent() ? DriveJobs::Status::Silent : DriveJobs::Status::Failed;
+                    out.status = e.silent()    ? DriveJobs::Status::Silent
+                                 : e.another() ? DriveJobs::Status::Another
+                                               : DriveJobs::Status::Failed;
                     out.text = e.text();
                 } catch (const TextError& e) {
                     out.status = DriveJobs::Status::Failed;
@@ -96,6 +100,7 @@ private:
         int message = 0;
         int owner = 0;
         int lockWaitMs = 0;
+        WindowDrive drive;
         DriveJobs::Job run;
         std::shared_ptr<std::atomic<bool>> live;
     };
@@ -143,9 +148,9 @@ std::shared_ptr<std::atomic<bool>> lifeOf(QObject* target)
 
 namespace DriveJobs {
 
-quint32 start(QObject* target, int message, int owner, int lockWaitMs, Job job)
+quint32 start(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job)
 {
-    return worker().begin(target, message, owner, lockWaitMs, std::move(job), lifeOf(target));
+    return worker().begin(target, message, owner, lockWaitMs, drive, std::move(job), lifeOf(target));
 }
 
 Outcome outcomeOf(const torvel::WorkerEvent& e) { return worker().take(quint32(e.wParam)); }
@@ -185,8 +190,8 @@ void joined()
 
 } // namespace DriveWorkers
 
-DriveReread::DriveReread(QObject* window, int owner, DriveJobs::Job read, Arrived arrived)
-    : QObject(window), owner_(owner), read_(std::move(read)), arrived_(std::move(arrived))
+DriveReread::DriveReread(QObject* window, int owner, WindowDrive& drive, DriveJobs::Job read, Arrived arrived)
+    : QObject(window), owner_(owner), drive_(drive), read_(std::move(read)), arrived_(std::move(arrived))
 {
 }
 
@@ -228,7 +233,7 @@ void DriveReread::tryRound()
     // A round still on its way is waited for; a busy worker is asked again at the next tick.
     if (!owed_ || out_)
         return;
-    out_ = DriveJobs::start(this, WM_DRIVE_REREAD, owner_, kLockWaitMs, [live = live_, read = read_] {
+    out_ = DriveJobs::start(this, WM_DRIVE_REREAD, owner_, kLockWaitMs, drive_, [live = live_, read = read_] {
         if (!*live)
             throw TextError(QString());  // cancelled while it waited for the lock
         return read();
@@ -247,6 +252,9 @@ bool DriveReread::event(QEvent* e)
     if (o.status != DriveJobs::Status::Done)
         return true;  // the timer tries again
     cancel();
+    // A window that had no drive yet works with the one this round read.
+    if (!drive_.bound() && o.drive.known())
+        drive_.drive = o.drive;
     arrived_(o.words);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "window_drive.h"
+
 namespace torvel { class WorkerEvent; class WorkerThread; }
 
 // What a field shows of the drive while a fault has left its value unknown.
@@ -30,6 +32,7 @@ enum class Status {
     Failed,       // the drive answered, with a refusal or a spoilt answer, or the job refused
     Silent,       // the drive said nothing at all
     LockRefused,  // the port lock was not granted (scope running, off-line, busy beyond the wait)
+    Another,      // another drive answers in the place of the window's: nothing was sent to it
 };
 
 struct Outcome {
@@ -37,12 +40,14 @@ struct Outcome {
     Status status = Status::Failed;
     std::vector<std::uint16_t> words;
     QString text;  // the failure's
+    DriveIdentity drive;  // the drive the job's exchanges went to, not known() when none went out
 };
 
 // Starts a job; its outcome comes back to target as a WorkerEvent of the given message (wParam the
 // job's number), and is read with outcomeOf. 0 when another job is still running. An outcome for a
-// target that is gone is dropped.
-quint32 start(QObject* target, int message, int owner, int lockWaitMs, Job job);
+// target that is gone is dropped. The job's exchanges go only to the window's drive as it is when
+// the job starts (or, while the window has none, to the drive that answers first).
+quint32 start(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job);
 // The outcome a job's event carries; taken once.
 Outcome outcomeOf(const torvel::WorkerEvent& e);
 // True while a job runs (for tests that wait for the worker).
@@ -68,9 +73,10 @@ void joined();
 class DriveReread final : public QObject {
 public:
     using Arrived = std::function<void(const std::vector<std::uint16_t>& words)>;
-    // owner: the window's port lock owner id; read: the job (runs on the worker); arrived: on the
-    // GUI thread with the job's words once it ran through.
-    DriveReread(QObject* window, int owner, DriveJobs::Job read, Arrived arrived);
+    // owner: the window's port lock owner id; drive: the window's drive, which the rounds read (a
+    // window without one yet takes the drive a round went to); read: the job (runs on the
+    // worker); arrived: on the GUI thread with the job's words once it ran through.
+    DriveReread(QObject* window, int owner, WindowDrive& drive, DriveJobs::Job read, Arrived arrived);
     ~DriveReread() override;
 
     // The window's values are unknown from now on: a round is tried at once, then every retryMs.
@@ -93,6 +99,7 @@ private:
     void tryRound();
 
     int owner_;
+    WindowDrive& drive_;
     DriveJobs::Job read_;
     Arrived arrived_;
     bool owed_ = false;

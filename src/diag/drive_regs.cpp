@@ -11,11 +11,13 @@ namespace {
 [[noreturn]] void linkFailure(bool write = false)
 {
     auto kind = DriveError::Kind::Spoilt;
-    if (DriveComm.DriveSilent())
+    if (DriveComm.AnotherAnswered())
+        kind = DriveError::Kind::Another;
+    else if (DriveComm.DriveSilent())
         kind = DriveError::Kind::Silent;
     else if (write ? DriveComm.Get_ExceptCode() != 0 : sCommErrCode.own() == QLatin1String(kFaultRefused.code))
         kind = DriveError::Kind::Refused;
-    throw DriveError(sErrMsg.own(), kind);
+    throw DriveError(sErrMsg.own(), kind, DriveComm.LastOperationSent());
 }
 
 std::uint8_t station() { return std::uint8_t(nSta.load()); }

@@ -7,6 +7,7 @@
 
 #include "diag_log.h"
 #include "dio_link_worker.h"
+#include "drive_gate.h"
 #include "drive_regs.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -23,22 +24,11 @@ namespace {
 // user's.
 thread_local bool delivering = false;
 
-constexpr std::uint16_t kP0_00 = 0x0000, kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405,
-                        kP4_06 = 0x0406, kP4_07 = 0x0407;
+constexpr std::uint16_t kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
+                        kP4_07 = 0x0407;
 
 using Kind = DriveReleases::Kind;
-
-// The debts one window makes together; one owed ahead goes before the others of its window.
-int windowOf(Kind kind)
-{
-    switch (kind) {
-    case Kind::Di6Inputs: case Kind::Di6Software: case Kind::Di6Function: return 1;
-    case Kind::P208Lock: return 2;
-    case Kind::TuningCallOff: return 3;
-    case Kind::Write: break;
-    }
-    return 0;
-}
+using Drive = DriveReleases::Drive;
 
 QString msg(int number, const char* def) { return GetMsg(QStringLiteral("DriveReleases"), number, QString::fromUtf8(def)); }
 
@@ -81,23 +71,29 @@ QString releaseLines(const std::vector<DriveReleases::Release>& releases)
     return lines.join('\n');
 }
 
-// "device id 0x00030002, firmware 1.012"
-QString identityText(const DriveReleases::Drive& d)
+// The title of the window that made a change, in the language shown, whether or not it is open.
+QString windowTitle(const QString& window)
 {
-    const QString id = QStringLiteral("%1").arg(d.id, 8, 16, QLatin1Char('0')).toUpper();
-    if (d.firmware == DriveReleases::kUnknown)
-        return msg(8, "device id 0x%1").arg(id);
-    return msg(7, "device id 0x%1, firmware %2").arg(id, QString::number(d.firmware / 1000.0, 'f', 3));
-}
-
-// "Comm1, station 1 (device id 0x00030002, firmware 1.012)"
-QString driveTitle(const DriveReleases::Drive& d)
-{
-    return msg(9, "%1 (%2)").arg(DriveReleases::driveName(d), identityText(d));
+    static const std::pair<const char*, const char*> titles[] = {
+        {"DIO_F", "DI/O Diagnostic / Jog"},
+        {"Alarm_f", "Drive Alarm Information"},
+        {"AnalogZero_F", "Analog Zero"},
+        {"Gain_F", "Auto Controller Computation  for Torv-B"},
+        {"SysInf_F", "System Information"},
+        {"Scope_F", "Data Scope"},
+        {"ParaList_F", "Torvel-B Parameters List"},
+        {"ParaWizard_F", "Parameter Setup Wizard"},
+        {"Setting_F", "Setting"},
+        {"MonState_F", "Status Monitor"},
+    };
+    for (const auto& [name, title] : titles)
+        if (window == QLatin1String(name))
+            return GetWindowCaption(window, QString::fromLatin1(title)).trimmed();
+    return window;
 }
 
 // The drive owed is not the one answering, as far as the program can tell.
-bool another(const DriveReleases::Drive& owed, const DriveReleases::Drive& answering)
+bool another(const Drive& owed, const Drive& answering)
 {
     if (!owed.sameAddress(answering) || owed.id != answering.id)
         return true;
@@ -115,6 +111,9 @@ bool polledRegister(std::uint16_t address, int count)
     return false;
 }
 
+// The drive at the link's port and station, as the windows address it.
+Drive linkAddress() { return {nPort.load(), nSta.load(), 0, DriveReleases::kUnknown}; }
+
 } // namespace
 
 DriveReleases& DriveReleases::instance()
@@ -128,74 +127,53 @@ DriveReleases::DriveReleases()
     DriveComm.SetWriteObserver([this](std::uint8_t station, std::uint16_t address, int count, bool confirmed) {
         superseded(station, address, count, confirmed);
     });
+    // Whatever opens P2-08, its lock is owed to the drive the opening reached.
+    P208Unlock::SetLockDebts({
+        [this](const Drive& drive, P208Unlock::Closing closing) {
+            owe(drive, {P208Unlock::kRegister, std::uint16_t(closing), Kind::P208Lock}, Owing{true});
+        },
+        [this](const Drive& drive) { due(drive, Kind::P208Lock); },
+        [this](const Drive& drive) { settled(drive, Kind::P208Lock); },
+    });
 }
 
 DriveReleases::~DriveReleases()
 {
+    P208Unlock::SetLockDebts({});
     DriveComm.SetWriteObserver({});
     worker_.reset();
 }
 
-QString DriveReleases::driveName(const Drive& drive)
+Drive DriveReleases::answering() const
 {
-    return msg(5, "Comm%1, station %2").arg(drive.port + 1).arg(drive.station);
+    const Drive link = linkAddress();
+    if (DriveComm.Sighted(std::uint8_t(link.station)))
+        if (const Drive known = DriveComm.LastIdentified(std::uint8_t(link.station)); known.sameAddress(link))
+            return known;
+    return {link.port, link.station, nDeviceId.load(), kUnknown};
 }
 
-DriveReleases::Drive DriveReleases::lastIdentified() const
+Drive DriveReleases::identify(bool again)
 {
-    const Drive link{nPort.load(), nSta.load(), nDeviceId.load(), kUnknown};
-    return knownValid_ && known_.sameAddress(link) ? known_ : link;
-}
-
-DriveReleases::Drive DriveReleases::answering() const
-{
+    const auto station = std::uint8_t(nSta.load());
+    if (!again && DriveComm.Sighted(station))
+        if (const Drive known = DriveComm.LastIdentified(station); known.sameAddress(linkAddress()))
+            return known;
+    Drive here;
+    if (!DriveComm.Identify(station, here))
+        ThrowDriveFailure(false);
     std::lock_guard lock(mutex_);
-    const Drive link{nPort.load(), nSta.load(), nDeviceId.load(), kUnknown};
-    return knownValid_ && known_.sameAddress(link) && knownAt_ == DriveComm.Breaks() ? known_ : link;
-}
-
-DriveReleases::Drive DriveReleases::identify(bool again)
-{
-    Drive here{nPort.load(), nSta.load(), 0, kUnknown};
-    {
-        std::lock_guard lock(mutex_);
-        if (!again && knownValid_ && known_.sameAddress(here) && knownAt_ == DriveComm.Breaks())
-            return known_;
-    }
-    // The count before the reads: a break during them leaves the identity to be read again.
-    const std::uint64_t breaks = DriveComm.Breaks();
-    here.id = ReadDriveId();
-    try {
-        here.firmware = ReadDriveReg(kP0_00);
-    } catch (const DriveError& e) {
-        // A device that refuses P0-00 answered: it is no drive the program identified.
-        if (e.kind() != DriveError::Kind::Refused)
-            throw;
-    }
-    std::lock_guard lock(mutex_);
-    known_ = here;
-    knownAt_ = breaks;
-    knownValid_ = true;
     if (heldToldValid_ && here.identifiedAs(heldTold_))
         heldToldValid_ = false;
     return here;
 }
 
-bool DriveReleases::stillAnswers(const Drive& own)
-{
-    return identify(!answering().identifiedAs(own)).identifiedAs(own);
-}
-
 QString DriveReleases::anotherAnswersText(const Drive& own) const
 {
-    Drive here;
-    {
-        std::lock_guard lock(mutex_);
-        here = lastIdentified();
-    }
+    const Drive here = answering();
     return msg(40, "The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does "
                    "not show its states as those of the drive it works with, %3.")
-        .arg(driveName(here), identityText(here), driveTitle(own));
+        .arg(driveName(here), DriveIdentityText(here), DriveTitle(own));
 }
 
 void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& own, const std::vector<Release>& held)
@@ -226,23 +204,14 @@ DioLinkWorker& DriveReleases::worker()
     return *worker_;
 }
 
-void DriveReleases::owe(std::uint16_t address, std::uint16_t value, Kind kind, bool held, bool ahead)
-{
-    Drive here;
-    {
-        std::lock_guard lock(mutex_);
-        here = lastIdentified();
-    }
-    oweTo(here, {address, value, kind}, held, ahead);
-}
+void DriveReleases::owe(const Drive& to, const Release& r) { owe(to, r, Owing{}); }
 
-void DriveReleases::owe(std::uint16_t address, std::uint16_t value, const Drive& to)
+void DriveReleases::owe(const Drive& to, const Release& r, Owing how)
 {
-    oweTo(to, {address, value, Kind::Write}, false, false);
-}
-
-void DriveReleases::oweTo(const Drive& to, const Release& r, bool held, bool ahead)
-{
+    if (!to.known())
+        return;
+    const char* window = how.window ? how.window : ExchangesFor::currentWindow();
+    const QString maker = window ? QString::fromLatin1(window) : QString();
     {
         std::lock_guard lock(mutex_);
         const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
@@ -250,29 +219,32 @@ void DriveReleases::oweTo(const Drive& to, const Release& r, bool held, bool ahe
         });
         if (it != owed_.end()) {
             it->release.value = r.value;
-            it->held = it->held && held;
+            it->held = it->held && how.held;
+            it->mayHold = it->mayHold || how.mayHold;
+            if (!maker.isEmpty())
+                it->window = maker;
         } else {
             auto at = owed_.end();
-            if (ahead)
-                at = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) {
-                    return o.drive == to && windowOf(o.release.kind) == windowOf(r.kind);
-                });
+            if (how.ahead)
+                at = std::find_if(owed_.begin(), owed_.end(),
+                                  [&](const Owed& o) { return o.drive == to && o.window == maker; });
             Owed o{to, r};
             o.told = heldToldValid_ && heldTold_ == to;
-            o.held = held;
+            o.held = how.held;
+            o.mayHold = how.mayHold;
+            o.window = maker;
             owed_.insert(at, o);
         }
     }
     keepRetrying();
 }
 
-void DriveReleases::due(Kind kind)
+void DriveReleases::due(const Drive& to, Kind kind)
 {
     {
         std::lock_guard lock(mutex_);
-        const Drive here = lastIdentified();
         for (Owed& o : owed_)
-            if (o.drive == here && o.release.kind == kind)
+            if (o.drive == to && o.release.kind == kind)
                 o.held = false;
     }
     keepRetrying();
@@ -285,18 +257,16 @@ void DriveReleases::dueAll()
         o.held = false;
 }
 
-void DriveReleases::settled(Kind kind)
+void DriveReleases::settled(const Drive& to, Kind kind)
 {
     std::lock_guard lock(mutex_);
-    const Drive here = lastIdentified();
-    std::erase_if(owed_, [&](const Owed& o) { return o.drive == here && o.release.kind == kind; });
+    std::erase_if(owed_, [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
-bool DriveReleases::owes(Kind kind) const
+bool DriveReleases::owes(const Drive& to, Kind kind) const
 {
     std::lock_guard lock(mutex_);
-    const Drive here = lastIdentified();
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == here && o.release.kind == kind; });
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
 bool DriveReleases::owes(const Drive& to, std::uint16_t address) const
@@ -318,22 +288,22 @@ bool DriveReleases::empty() const
 bool DriveReleases::owedHere() const
 {
     std::lock_guard lock(mutex_);
-    const Drive link{nPort.load(), nSta.load()};
+    const Drive link = linkAddress();
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !o.held && o.drive.sameAddress(link); });
 }
 
 bool DriveReleases::owedToHere() const
 {
+    const Drive here = answering();
     std::lock_guard lock(mutex_);
-    const Drive here = lastIdentified();
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !o.held && o.drive == here; });
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !o.held && !another(o.drive, here); });
 }
 
 bool DriveReleases::owedElsewhereHere(const Drive& here, bool untoldOnly) const
 {
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
-        return !o.held && o.drive.sameAddress(here) && !o.drive.identifiedAs(here) && !(untoldOnly && o.told);
+        return !o.held && o.drive.sameAddress(here) && another(o.drive, here) && !(untoldOnly && o.told);
     });
 }
 
@@ -348,14 +318,19 @@ void DriveReleases::superseded(std::uint8_t station, std::uint16_t address, int 
     // Only a value the drive took stands in place of the release; a lost one leaves it owed.
     if (!confirmed)
         return;
+    // The drive written: the one the writer's exchanges are bound to, which the link let through.
+    const ExchangesFor* scope = ExchangesFor::current();
+    const Drive target = scope && scope->bound() ? scope->drive() : DriveComm.LastIdentified(station);
+    if (!target.known())
+        return;
     QStringList dropped;
     {
         std::lock_guard lock(mutex_);
-        Drive target = lastIdentified();
-        target.station = station;
         const int end = int(address) + std::max(count, 1);
         std::erase_if(owed_, [&](const Owed& o) {
-            const bool later = o.drive == target && o.release.address >= address && o.release.address < end;
+            // A write of P2-08 is a code, not the lock: only a closing that the drive took settles it.
+            const bool later = o.drive == target && o.release.kind != Kind::P208Lock && o.release.address >= address &&
+                               o.release.address < end;
             if (later)
                 dropped << releaseText(o.release);
             return later;
@@ -369,34 +344,63 @@ void DriveReleases::Untaken::add(const Untaken& later)
 {
     if (failure.isEmpty())
         failure = later.failure;
+    another = another || later.another;
     refused.insert(refused.end(), later.refused.begin(), later.refused.end());
 }
 
-void DriveReleases::deliver(Untaken* untaken, bool probe, int owner)
+void DriveReleases::deliver(Untaken* untaken, int owner)
 {
     // Inside another window's sequence (a timer under its modal box) nothing is written in between.
     const int holder = PortLockOwnerOfCaller();
     if (holder != owner && holder != kWorkerOwner)
         throw TextError(GetGlobalMsg(104, QStringLiteral("Can't get com port control!")));
-    if (!owedHere())
-        return;
-    const Drive here = identify(probe && owedElsewhereHere(answering(), false));
+    // Each drive owed at this port and station gets its own, in the order they were owed; the
+    // others wait for the link to address them again.
+    std::vector<Drive> drives;
+    {
+        std::lock_guard lock(mutex_);
+        const Drive link = linkAddress();
+        for (const Owed& o : owed_)
+            if (!o.held && o.drive.sameAddress(link) && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
+                drives.push_back(o.drive);
+    }
+    bool elsewhere = false;
+    for (const Drive& d : drives)
+        elsewhere = !deliverTo(d, untaken) || elsewhere;
+    if (elsewhere) {
+        const Drive here = DriveComm.LastIdentified(std::uint8_t(nSta.load()));
+        if (here.known() && owedElsewhereHere(here, true))
+            tellLater(here);
+    }
+}
+
+bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
+{
+    const ExchangesFor bound(drive);
     for (;;) {
         Owed o{};
         {
             std::lock_guard lock(mutex_);
-            const auto it = std::find_if(owed_.begin(), owed_.end(),
-                                         [&](const Owed& x) { return !x.held && x.drive.identifiedAs(here); });
+            const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& x) { return !x.held && x.drive == drive; });
             if (it == owed_.end())
-                break;
+                return true;
             o = *it;
         }
         const Release r = o.release;
         bool taken = true;
         try {
             const Changing writing;
-            give(r);
+            give(o);
         } catch (const DriveError& e) {
+            if (e.another()) {
+                // Its drive is not the one answering: it waits for it.
+                if (untaken) {
+                    if (untaken->failure.isEmpty())
+                        untaken->failure = e.text();
+                    untaken->another = true;
+                }
+                return false;
+            }
             if (e.kind() != DriveError::Kind::Refused)
                 throw;
             // The drive answered: it holds what it held, and asking again would not change that.
@@ -426,17 +430,16 @@ void DriveReleases::deliver(Untaken* untaken, bool probe, int owner)
         else if (taken && timer_)
             QMetaObject::invokeMethod(timer_.data(), [this] { takeDelivered(); }, Qt::QueuedConnection);
     }
-    if (owedElsewhereHere(here, true))
-        tellLater(here);
 }
 
-void DriveReleases::give(const Release& r)
+void DriveReleases::give(const Owed& o)
 {
+    const Release& r = o.release;
+    const auto station = std::uint8_t(o.drive.station);
     switch (r.kind) {
     case Kind::P208Lock: {
         // The scoped unlock writes the closing that its opening was owed, from the codes file.
-        P208Unlock unlock(DriveComm, std::uint8_t(nSta.load()), P208Unlock::Opening::BothCodes,
-                          P208Unlock::Closing(r.value));
+        P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing(r.value));
         if (!unlock.hasCodes())
             throw TextError(DriveCodesMissingText());
         if (!unlock.close())
@@ -478,15 +481,17 @@ void DriveReleases::tellOwedElsewhere(QWidget* parent, const Drive& answering)
             if (std::find(drives.begin(), drives.end(), o.drive) == drives.end())
                 drives.push_back(o.drive);
         }
-        if (drives.empty())
-            return;
-        QStringList parts{msg(3, "The drive now answering at %1 is another one (%2): nothing the I/O window owes is "
-                                 "written to it. These releases stay owed to the drive they were meant for, which "
-                                 "still holds what they give back; it gets them when it answers again:")
-                              .arg(driveName(answering), identityText(answering))};
+        QStringList lists;
         for (const Drive& d : drives)
-            parts << msg(18, "%1:").arg(driveTitle(d)) + '\n' + linesOf(owed_, d);
-        text = parts.join('\n');
+            if (const QString lines = linesOf(owed_, d, true); !lines.isEmpty())
+                lists << lines;
+        if (lists.isEmpty())
+            return;
+        text = msg(3, "The drive now answering at %1 is another one (%2): nothing the program owes another drive is "
+                      "written to it. These changes stay owed to the drive they were made in, which still holds them; "
+                      "it gets them back when it answers again:")
+                   .arg(driveName(answering), DriveIdentityText(answering))
+               + '\n' + lists.join('\n');
     }
     Add2Inf(text);
     prompter().warn(parent, text);
@@ -509,25 +514,30 @@ void DriveReleases::takeDelivered()
 
 void DriveReleases::logNotTaken(const QString& why)
 {
-    QString owed;
+    QStringList owed;
     {
         std::lock_guard lock(mutex_);
         if (why == lastFailure_)
             return;
         lastFailure_ = why;
-        owed = linesOf(owed_, lastIdentified()).replace('\n', QStringLiteral(", "));
+        std::vector<Drive> drives;
+        for (const Owed& o : owed_)
+            if (!o.held && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
+                drives.push_back(o.drive);
+        for (const Drive& d : drives)
+            owed << linesOf(owed_, d, true);
     }
-    Add2Inf(msg(4, "Releases not taken yet") + " (" + owed + "): " + why);
+    Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.join('\n').replace('\n', QStringLiteral(", ")) + "): " + why);
 }
 
-QString DriveReleases::untakenText(const Untaken& untaken, Words words) const
+QString DriveReleases::untakenText(const Untaken& untaken, const Drive& drive, Words words) const
 {
     const bool releases = words == Words::Releases;
     QStringList parts{untaken.failure};
     QString held;
     {
         std::lock_guard lock(mutex_);
-        held = linesOf(owed_, lastIdentified());
+        held = linesOf(owed_, drive, true);
     }
     if (!held.isEmpty())
         parts << "\n" +
@@ -549,7 +559,7 @@ DriveReleases::Untaken DriveReleases::deliverNow(int owner)
     Untaken untaken;
     try {
         PortLockHold hold(owner, PortLockHold::Refusal::Throw);
-        deliver(&untaken, false, owner);
+        deliver(&untaken, owner);
     } catch (const TextError& e) {
         logNotTaken(e.text());
         untaken.add({e.text(), {}});
@@ -560,46 +570,47 @@ DriveReleases::Untaken DriveReleases::deliverNow(int owner)
 void DriveReleases::deliverLogged()
 {
     try {
-        deliver(nullptr, true);
+        deliver(nullptr);
     } catch (const TextError& e) {
         logNotTaken(e.text());
     }
 }
 
-QString DriveReleases::linesOf(const std::vector<Owed>& owed, const Drive& drive)
+QString DriveReleases::linesOf(const std::vector<Owed>& owed, const Drive& drive, bool titled)
 {
-    std::vector<Release> releases;
+    QStringList lines;
     for (const Owed& o : owed)
-        if (!o.held && o.drive == drive)
-            releases.push_back(o.release);
-    return releaseLines(releases);
+        if (!o.held && o.mayHold && o.drive == drive)
+            lines << (o.window.isEmpty() ? releaseText(o.release)
+                                         : msg(19, "%1: %2").arg(windowTitle(o.window), releaseText(o.release)));
+    if (lines.isEmpty())
+        return {};
+    if (titled)
+        lines.prepend(msg(18, "%1:").arg(DriveTitle(drive)));
+    return lines.join('\n');
 }
 
 QString DriveReleases::pendingText() const
 {
     std::lock_guard lock(mutex_);
-    const Drive here = lastIdentified();
-    QStringList parts;
-    if (const QString mine = linesOf(owed_, here); !mine.isEmpty())
-        parts << mine;
-    std::vector<Drive> others;
+    std::vector<Drive> drives;
     for (const Owed& o : owed_)
-        if (!o.held && !(o.drive == here) && std::find(others.begin(), others.end(), o.drive) == others.end())
-            others.push_back(o.drive);
-    for (const Drive& d : others)
-        parts << msg(18, "%1:").arg(driveTitle(d)) + '\n' + linesOf(owed_, d);
+        if (!o.held && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
+            drives.push_back(o.drive);
+    QStringList parts;
+    for (const Drive& d : drives)
+        if (const QString lines = linesOf(owed_, d, true); !lines.isEmpty())
+            parts << lines;
     return parts.join('\n');
 }
 
 void DriveReleases::moveStation(int station)
 {
+    const Drive from = answering();
     std::lock_guard lock(mutex_);
-    const Drive from = lastIdentified();
     for (Owed& o : owed_)
         if (o.drive == from)
             o.drive.station = station;
-    if (knownValid_ && known_ == from)
-        known_.station = station;
 }
 
 void DriveReleases::clear()
@@ -609,7 +620,6 @@ void DriveReleases::clear()
     owed_.clear();
     deliveredUnseen_.clear();
     lastFailure_.clear();
-    knownValid_ = false;
     heldToldValid_ = false;
     if (timer_)
         timer_->stop();

@@ -131,7 +131,7 @@ TGain_F::TGain_F(GainChoices choices, QWidget* parent) : QWidget(parent), choice
         });
         connect(tmrWaitTuneOK, &QTimer::timeout, this, &TGain_F::tmrWaitTuneOKTimer);
         connect(pgctlMethod, &QTabWidget::currentChanged, this, &TGain_F::pgctlMethodChange);
-        gainsReread_ = new DriveReread(this, kGainOwner, gainsJob(),
+        gainsReread_ = new DriveReread(this, kGainOwner, drive_, gainsJob(),
                                        [this](const std::vector<std::uint16_t>& words) { gainsArrived(words); });
 
         cbxRigid->setCurrentIndex(6);
@@ -402,8 +402,10 @@ void TGain_F::bbUploadClick()
     std::uint16_t p2_31 = 0;
     try {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        WindowExchanges exchanges(drive_);
         // Gains of another family's drive sit in unrelated registers.
         CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
+        exchanges.keep();
         readDriveGains();
         p2_31 = ReadDriveReg(kP2_31);
     } catch (const TextError& e) {
@@ -492,8 +494,12 @@ void TGain_F::bbDownloadClick()
 void TGain_F::download()
 {
     PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+    // The boxes below are pauses of the user's: the writes after them go out only once the drive
+    // answering has said again that it is the window's.
+    WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
     // Only a drive of this series is asked, and written, its gains.
     CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
+    exchanges.keep();
     if (!prompter().askYesNo(this, msg(14, "Download to Drive?")))
         return;
     // Every edit is checked before the drive's tuning mode is touched, so that a refused entry
@@ -530,7 +536,8 @@ void TGain_F::download()
         } catch (const DriveError& e) {
             // The list stops at its first failure; the user learns which gains the drive holds now,
             // and "In Drive" shows them once the drive answers.
-            if (e.kind() == DriveError::Kind::Refused) {
+            // Refused, or kept back by the link (another drive answering): not carried out.
+            if (e.kind() == DriveError::Kind::Refused || !e.sent()) {
                 list.notTaken << step.names;
             } else {
                 list.unanswered << step.names;

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "drive_codes.h"
 #include "drive_jobs.h"
+#include "window_drive.h"
 
 class QComboBox;
 class QFrame;
@@ -100,13 +101,13 @@ private:
     void startTuning();
     void stopTuning();
     // Writes P2-47 between the unlock and the closing of P2-08 (throws when the unlock or the write
-    // fails); false when the closing was not answered.
-    bool writeUnlockThenP247(std::uint16_t value);
+    // fails); false when the closing was not answered. sent: whether the write of P2-47 went out.
+    bool writeUnlockThenP247(std::uint16_t value, bool* sent = nullptr);
     std::uint16_t p232WithChosenMode(std::uint16_t p232);
     // How a run ended: the drive finished it; it was called off at the time-out (stopped false when
     // the drive refused the stop); the port lock was refused; or the drive said nothing, so what
     // became of the run is not known.
-    enum class Outcome { Complete, TimeOut, LockLost, NoAnswer };
+    enum class Outcome { Complete, TimeOut, LockLost, NoAnswer, AnotherDrive };
     // text: why the port lock was refused, or why the stop failed; gains: what the worker read of
     // "In Drive" with the end (empty when it could not).
     void endRun(Outcome outcome, bool stopped, const QString& text, const std::vector<std::uint16_t>& gains);
@@ -184,4 +185,7 @@ private:
     // A run the drive did not answer for: called off (if it is still going) and "In Drive" read,
     // once the drive answers.
     DriveReread* runCallOff_ = nullptr;
+    // The drive the window works with, from its first good exchange: what it reads, what it
+    // writes, the runs it starts and calls off.
+    WindowDrive drive_{{}, "Gain_F"};
 };

@@ -21,6 +21,7 @@
 #include "link_globals.h"
 #include "number_text.h"
 #include "p208_unlock.h"
+#include "drive_gate.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "port_lock.h"
@@ -164,11 +165,12 @@ void TGain_F::buildOnLinePage(QWidget* page)
     // The call-off itself is owed to the drive and given back by the owner of what is owed, which
     // does it after the window has closed too; the gains are read once it is done.
     runCallOff_ = new DriveReread(
-        this, kGainOwner,
+        this, kGainOwner, drive_,
         [gains] {
             DriveReleases& owed = DriveReleases::instance();
-            owed.deliver(nullptr, false, kGainOwner);
-            if (owed.owes(DriveReleases::Kind::TuningCallOff))
+            owed.deliver(nullptr, kGainOwner);
+            const ExchangesFor* scope = ExchangesFor::current();
+            if (scope && scope->bound() && owed.owes(scope->drive(), DriveReleases::Kind::TuningCallOff))
                 throw TextError(QString());  // not this drive's turn yet: tried again later
             return gains();
         },
@@ -217,7 +219,9 @@ void TGain_F::readOnLineSettings()
     std::uint16_t p231 = 0, p232 = 0, p247 = 0, p244[3] = {};
     {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        WindowExchanges exchanges(drive_);
         CheckTorvBDrive(msg(12, "Not Torv-B Drv, Can't Read !"));
+        exchanges.keep();
         p231 = ReadDriveReg(kP2_31);
         p232 = ReadDriveReg(kP2_32);
         p247 = ReadDriveReg(kP2_47);
@@ -248,6 +252,7 @@ void TGain_F::ckAssignBWChanged(bool assigned)
     std::uint16_t p231 = 0, p232 = 0;
     try {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        const WindowExchanges exchanges(drive_);
         p231 = ReadDriveReg(kP2_31);
         cbxP2_31->setCurrentIndex(p231 < 16 ? int(p231) : -1);
         p232 = ReadDriveReg(kP2_32);
@@ -272,7 +277,7 @@ std::uint16_t TGain_F::p232WithChosenMode(std::uint16_t p232)
     throw TextError(msg(15, "must select P232"));
 }
 
-bool TGain_F::writeUnlockThenP247(std::uint16_t value)
+bool TGain_F::writeUnlockThenP247(std::uint16_t value, bool* sent)
 {
     // The drive takes P2-47 after the first unlock code alone; the closing code follows the write,
     // and a failed write too.
@@ -280,7 +285,15 @@ bool TGain_F::writeUnlockThenP247(std::uint16_t value)
                       P208Unlock::Closing::ClosingCode, choices_.codes);
     if (!unlock.open())
         throw TextError(sErrMsg.get());
-    WriteDriveReg(kP2_47, value);
+    try {
+        WriteDriveReg(kP2_47, value);
+    } catch (const DriveError& e) {
+        if (sent)
+            *sent = e.sent();
+        throw;
+    }
+    if (sent)
+        *sent = true;
     return unlock.close();
 }
 
@@ -297,7 +310,8 @@ void TGain_F::startTuning()
     TuneSettings s;
     bool closed = true;
     DriveReleases& owed = DriveReleases::instance();
-    bool owing = false;
+    DriveIdentity tuned;  // the drive the run is owed its call-off in
+    bool startSent = false;
     try {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
         if (prompter().message(this, QStringLiteral("Torv-B S/W"), msg(13, "Motor will Run,Are you Ready ?"),
@@ -308,12 +322,16 @@ void TGain_F::startTuning()
         const bool assigned = ckAssignBW->isChecked();
         if (assigned && cbxP2_31->currentIndex() < 0)
             throw TextError(msg(21, "Select the band-width of P2-31 !"));
+        // Every exchange of the start goes to the window's drive, asked who it is after the box.
+        WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
         // A run already in the drive is found before any of its settings are touched.
         if (UnitsDigit(ReadDriveReg(kP2_47)) != 0)
             throw TextError(msg(17, "Error : Previous Tuning not Finished !"));
-        // No earlier run is left to call off; this run is not to be stopped by that call-off.
+        exchanges.keep();
+        // No earlier run is left to call off in this drive; this run is not to be stopped by that
+        // call-off.
         runCallOff_->cancel();
-        owed.settled(DriveReleases::Kind::TuningCallOff);
+        owed.settled(drive_.drive, DriveReleases::Kind::TuningCallOff);
         nTuneCtrl = 1;
         if (assigned) {
             WriteDriveReg(kP2_32, p232WithChosenMode(ReadDriveReg(kP2_32)));
@@ -324,16 +342,19 @@ void TGain_F::startTuning()
         WriteDriveRegs(kP2_44, words, 3);
         // The run is owed its call-off from the start's write on, to this drive: held while the
         // window polls it, due when its end is not known, and at the program's end.
-        owed.identify();
-        owed.owe(kCallOff, true);
-        owing = true;
+        tuned = drive_.drive;
+        owed.owe(tuned, kCallOff, {.held = true});
         const DriveReleases::Changing changing;
-        closed = writeUnlockThenP247(nTuneCtrl);
+        closed = writeUnlockThenP247(nTuneCtrl, &startSent);
     } catch (const TextError& e) {
         // A start whose answer was lost may have begun a run that nobody polls: it is called off
-        // once the drive answers.
-        if (owing)
-            owed.due(DriveReleases::Kind::TuningCallOff);
+        // once the drive answers. One that never went out began nothing.
+        if (tuned.known()) {
+            if (startSent)
+                owed.due(tuned, DriveReleases::Kind::TuningCallOff);
+            else
+                owed.settled(tuned, DriveReleases::Kind::TuningCallOff);
+        }
         fail(e.text());
         return;
     }
@@ -359,6 +380,7 @@ bool TGain_F::sendStop(std::uint16_t p247)
 {
     try {
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        const WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
         WriteDriveReg(kP2_47, p247);
         return true;
     } catch (const TextError& e) {
@@ -411,7 +433,7 @@ bool TGain_F::startTuneJob(bool timeOut)
     const DriveJobs::Job gains = gainsJob();
     DriveJobs::Job job = timeOut ? DriveJobs::Job([gains] { return endRunAtTimeOut(gains); })
                                  : DriveJobs::Job([gains] { return pollRun(gains); });
-    tuneJob_ = DriveJobs::start(this, WM_TUNE_POLL, kGainOwner, ComLockWaitMs(), std::move(job));
+    tuneJob_ = DriveJobs::start(this, WM_TUNE_POLL, kGainOwner, ComLockWaitMs(), drive_, std::move(job));
     tuneJobEnds_ = timeOut;
     return tuneJob_ != 0;
 }
@@ -456,6 +478,9 @@ void TGain_F::tuneJobArrived(const DriveJobs::Outcome& o)
     case DriveJobs::Status::Silent:
         endRun(Outcome::NoAnswer, false, o.text, {});
         break;
+    case DriveJobs::Status::Another:
+        endRun(Outcome::AnotherDrive, false, o.text, {});
+        break;
     default:
         endRun(Outcome::TimeOut, false, o.text, {});
         break;
@@ -470,7 +495,7 @@ void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, cons
     switch (outcome) {
     case Outcome::Complete:
         // The drive ended the run itself: nothing is left to call off.
-        DriveReleases::instance().settled(DriveReleases::Kind::TuningCallOff);
+        DriveReleases::instance().settled(drive_.drive, DriveReleases::Kind::TuningCallOff);
         ProgressBarTune->setValue(ProgressBarTune->maximum());
         text = msg(9, "Auto Tuning Complete !");
         break;
@@ -496,6 +521,14 @@ void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, cons
                + QStringLiteral("\n\n") + failure;
         stopped = true;
         break;
+    case Outcome::AnotherDrive:
+        // The run's own drive is not the one answering: nothing of the other is taken for the run's.
+        text = msg(42, "Another drive answers in the place of the one this window tunes, so whether its tuning "
+                       "finished is not known. The run is called off and the In Drive column is read again once "
+                       "that drive answers.")
+               + QStringLiteral("\n\n") + failure;
+        stopped = true;
+        break;
     }
     // Without a confirmed stop the run may still be in the drive: the flag stays set and the
     // button offers Stop.
@@ -503,9 +536,9 @@ void TGain_F::endRun(Outcome outcome, bool stopped, const QString& failure, cons
     UpdateComputeButton();
     pendingOutcome_ = PendingOutcome{text, outcome == Outcome::Complete};
     showOutcomeWhenAlone();
-    if (outcome == Outcome::NoAnswer) {
+    if (outcome == Outcome::NoAnswer || outcome == Outcome::AnotherDrive) {
         driveColumnUnknown();
-        DriveReleases::instance().due(DriveReleases::Kind::TuningCallOff);
+        DriveReleases::instance().due(drive_.drive, DriveReleases::Kind::TuningCallOff);
         runCallOff_->start();
     } else if (!gains.empty()) {
         gainsArrived(gains);
@@ -545,7 +578,9 @@ void TGain_F::bbWriteNowClick()
         if (cbxP2_31->currentIndex() < 0)
             throw TextError(msg(21, "Select the band-width of P2-31 !"));
         PortLockHold hold(kGainOwner, PortLockHold::Refusal::Throw);
+        WindowExchanges exchanges(drive_, WindowExchanges::Use::Writes);
         std::uint16_t v = ReadDriveReg(kP2_47);
+        exchanges.keep();
         const std::uint16_t m = ReadDriveReg(kP2_32);
         if (ckAssignBW->isChecked()) {
             v = std::uint16_t(v % 10 + 10);

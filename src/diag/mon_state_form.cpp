@@ -120,6 +120,7 @@ TMonState_F::~TMonState_F()
 void TMonState_F::InitMonitor()
 {
     try {
+        WindowExchanges exchanges(drive_);
         std::uint32_t id = 0;
         if (!worker_.GetDriveId(id))
             throw std::runtime_error(sErrMsg.get().toStdString());
@@ -135,6 +136,7 @@ void TMonState_F::InitMonitor()
                                          .arg(qint64(p004.Get_MaxV()) + 1)
                                          .arg(kMonMaxItems)
                                          .toStdString());
+        exchanges.keep();
         FreeItemControls();
         CreateItemControls();
     } catch (const std::exception& e) {
@@ -201,6 +203,7 @@ void TMonState_F::startWorker()
 {
     if (bMonItemsBuilt && worker_.IsIdle() && !stopped_) {
         lastFailure_.clear();
+        worker_.SetDrive(drive_.drive);
         worker_.Start(nMonFieldCount);
     }
 }

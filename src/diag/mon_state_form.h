@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <vector>
+#include "window_drive.h"
 
 class QGroupBox;
 class QLabel;
@@ -64,4 +65,5 @@ private:
     bool stopped_ = false;
     QString lastFailure_;
     QSize openSize_{393, 553};
+    WindowDrive drive_{{}, "MonState_F"};  // the drive whose items the window shows
 };

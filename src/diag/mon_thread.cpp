@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 
+#include "drive_gate.h"
 #include "link_globals.h"
 #include "mon_value_text.h"
 #include "para_info.h"
@@ -82,6 +84,11 @@ void TMonThread::PollItem()
         // The lock's own wait runs in real time, whatever clock the worker paces itself by.
         const auto asked = std::chrono::steady_clock::now();
         PortLockHold lock(kMonLockOwner);
+        // The item's select only chooses what is read next: the drive is asked who it is after a
+        // break, not at every round.
+        std::optional<ExchangesFor> bound;
+        if (drive_.known())
+            bound.emplace(drive_, "MonState_F", ExchangesFor::Use::Polls);
         const bool waitedOut = !lock.held() && std::chrono::steady_clock::now() - asked >= std::chrono::seconds(1);
         ok = lock.held() && comm_.WriteReg(station, kMonitorRegister, std::uint16_t(item));
         if (ok) {
@@ -91,7 +98,8 @@ void TMonThread::PollItem()
         // This thread's own text: other users of the link write theirs as soon as the lock is free.
         if (!ok) {
             failure = sErrMsg.own();
-            noneFresh = waitedOut || (lock.held() && comm_.DriveSilent());
+            // Another drive in the place of the window's has no fresh value of it either.
+            noneFresh = waitedOut || (lock.held() && (comm_.DriveSilent() || comm_.AnotherAnswered()));
         }
     }
     // Nothing is posted once a stop was seen: the window may be on its way out.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clock.h"
+#include "drive_identity.h"
 #include "worker_thread.h"
 
 class CParaInfo;
@@ -37,6 +38,9 @@ public:
     void SetCmd(int command);
     bool IsIdle() const { return !isBusy(); }
 
+    // The drive the items are read from (its window's), set while the worker is idle: another drive
+    // in its place is never read as that one.
+    void SetDrive(const DriveIdentity& drive) { drive_ = drive; }
     // Polls ItemNo items in turn from the idle state.
     void Start(int itemCount);
     // Asks the worker to stop and waits at most timeoutMs for it; false when it is still busy.
@@ -65,4 +69,5 @@ private:
     CTorvel_COMM& comm_;
     torvel::Clock& clock_;
     std::atomic<int> itemNo_{0};
+    DriveIdentity drive_;  // set before a run starts, read by the run only
 };

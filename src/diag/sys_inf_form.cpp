@@ -175,7 +175,10 @@ void TSysInf_F::FormActivate()
     const bool read = readDrive(facts);
     // Without its codes file the drive cannot be asked for its model: say so rather than call a
     // drive that answered "Un-connected".
-    device_ = read ? Device::Answered : facts.codesMissing ? Device::CodesMissing : Device::Silent;
+    device_ = read                ? Device::Answered
+              : facts.codesMissing ? Device::CodesMissing
+              : facts.another      ? Device::Another
+                                   : Device::Silent;
     deviceId_ = facts.id;
     Relabel();
     if (read)
@@ -203,15 +206,22 @@ void TSysInf_F::Relabel()
         setCell(sgPort, 1, 5, GetFormMsg(this, 301, QStringLiteral("DriveCodes.ini missing")));
         break;
     case Device::Silent: setCell(sgPort, 1, 5, GetFormMsg(this, 6, QStringLiteral("Un-connected"))); break;
+    case Device::Another:
+        setCell(sgPort, 1, 5, GetFormMsg(this, 304, QStringLiteral("Another drive answers")));
+        break;
     }
 }
 
 bool TSysInf_F::readDrive(DriveFacts& facts)
 {
     PortLockHold lock(kLockOwner);
-    if (!lock.held() || !DriveComm.ReadDeviceId(std::uint8_t(nSta.load()), facts.id))
-        return false;
-    return facts.id != kTorvelBDriveId || readModel(facts);
+    WindowExchanges exchanges(drive_);
+    bool read = lock.held() && DriveComm.ReadDeviceId(std::uint8_t(nSta.load()), facts.id);
+    read = read && (facts.id != kTorvelBDriveId || readModel(facts));
+    if (read && facts.id == kTorvelBDriveId)
+        exchanges.keep();
+    facts.another = !read && lock.held() && DriveComm.AnotherAnswered();
+    return read;
 }
 
 // The rating registers answer only while P2-08 is unlocked; the closing code follows them, and

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "drive_codes.h"
+#include "window_drive.h"
 
 class QComboBox;
 class QGroupBox;
@@ -57,6 +58,7 @@ private:
         std::int16_t watt = 0;
         std::int16_t motor = 0;
         bool codesMissing = false;  // a drive of the series, but no DriveCodes.ini to read it
+        bool another = false;       // another drive answers in the place of the window's
     };
     bool readDrive(DriveFacts& facts);
     bool readModel(DriveFacts& facts);
@@ -68,7 +70,8 @@ private:
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
     // What the last activation found on the line.
-    enum class Device { NotAsked, Answered, CodesMissing, Silent };
+    enum class Device { NotAsked, Answered, CodesMissing, Silent, Another };
     Device device_ = Device::NotAsked;
     std::uint32_t deviceId_ = 0;
+    WindowDrive drive_{{}, "SysInf_F"};  // from the first good read of a drive of the series
 };

@@ -39,6 +39,8 @@ const std::map<int, const char*>& defaults()
         {35, "The drive goes on streaming scope data: it did not take the stop."},
         {36, "A drive on the line is streaming scope data that this program did not start: nothing is sent "
              "until it stops."},
+        {37, "The drive now answering at %1 is another one (%2), not the drive this was meant for, %3: nothing "
+             "was sent to it."},
     };
     return texts;
 }

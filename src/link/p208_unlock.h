@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "drive_codes.h"
+#include "drive_identity.h"
 
 class CTorvel_COMM;
 
@@ -12,6 +14,10 @@ class CTorvel_COMM;
 // every way out of it: early returns, failed writes and exceptions included. The codes come from
 // DriveCodes.ini; without them nothing is written, since a zero in their place would be a code the
 // drive never asked for.
+//
+// Whoever opens it, the lock is owed to the drive the opening went to from its first write on (a
+// lost answer may hide an unlock the drive took): the owner of what the program owes a drive is
+// told, and gets it to that drive when a closing was not answered.
 class P208Unlock {
 public:
     // Which codes open the guard: the full unlock (first, then second code) for the hidden and
@@ -41,11 +47,23 @@ public:
     // Calling it again writes the closing again. Once called, the end of the scope writes nothing.
     bool close();
     // Leaves the guard as the opening set it (the engineering flag of the parameter worker): close()
-    // and the end of the scope then write nothing.
+    // and the end of the scope then write nothing, and nothing is owed.
     void keepOpen() { keepOpen_ = true; }
+
+    // What the owner of debts is told: the lock owed to a drive from an opening's first write on
+    // (the closing it takes; still in use), due when a closing was not answered, settled when one
+    // was. The drive is the one the calling thread's exchanges are meant for (drive_gate.h), or the
+    // one identified last at the station.
+    struct LockDebts {
+        std::function<void(const DriveIdentity& drive, Closing closing)> opened;
+        std::function<void(const DriveIdentity& drive)> leftOpen;
+        std::function<void(const DriveIdentity& drive)> shut;
+    };
+    static void SetLockDebts(LockDebts debts);
 
 private:
     bool write(std::uint16_t value);
+    void owedFromNow();
 
     CTorvel_COMM& comm_;
     std::uint8_t station_;
@@ -55,6 +73,7 @@ private:
     bool opened_ = false;  // an opening write was sent
     bool closed_ = false;
     bool keepOpen_ = false;
+    std::optional<DriveIdentity> owedTo_;  // the drive the lock is owed to since this opening
 };
 
 // The refusal when DriveCodes.ini is missing or incomplete.

@@ -23,6 +23,8 @@ std::atomic<std::uint32_t> nComWaitResult{0};
 
 namespace {
 
+std::atomic<std::uint64_t> holdSerial{0};
+
 std::atomic<int> waitMs{kComLockWaitMs};
 
 // Holds counted per owner thread, like the named mutex it stands for.
@@ -51,6 +53,7 @@ public:
         depth_ = 1;
         holder_ = ownerId;
         claimed_ = claim;
+        ++holdSerial;
         return true;
     }
 
@@ -198,6 +201,8 @@ bool get_mutex(int ownerId) { return getMutex(ownerId, waitMs, true); }
 bool try_get_mutex(int ownerId, int timeoutMs) { return getMutex(ownerId, timeoutMs, false); }
 
 int PortLockOwnerOfCaller() { return portLock().holderOfCaller(); }
+
+std::uint64_t PortLockHoldSerial() { return holdSerial.load(); }
 
 PortLockHold::PortLockHold(int owner, Refusal refusal) : held_(get_mutex(owner))
 {

@@ -32,6 +32,10 @@ void release_mutex();
 // The owner whose hold the calling thread is inside (the first of its nested holds), 0 when it
 // holds none: a sequence of one owner is never interleaved with another's writes on that thread.
 int PortLockOwnerOfCaller();
+// Counts the holds taken so far: it changes whenever a thread takes the lock afresh, not when it
+// takes it again inside its own hold. Two exchanges that see the same count ran in one hold, with
+// no other user's turn between them.
+std::uint64_t PortLockHoldSerial();
 // For a user that closes or reopens the port itself (the settings window): no refusal while
 // off-line or while the scope streams and no repair, only a wait of at most timeoutMs for the
 // thread that holds the lock to finish its operation. False when it does not let go in time.

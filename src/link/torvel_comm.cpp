@@ -9,11 +9,14 @@
 
 #include "comm_messages.h"
 #include "diag_log.h"
+#include "drive_gate.h"
 #include "frames_ascii.h"
 #include "frames_rtu.h"
 #include "line_codes.h"
 #include "link_globals.h"
+#include "port_lock.h"
 #include "port_map.h"
+#include "prompter.h"
 #include "scope_stream_frames.h"
 #include "user_wait.h"
 #include "worker_thread.h"
@@ -236,11 +239,151 @@ bool CTorvel_COMM::retried(const std::function<bool()>& attempt)
     return bLastResult;
 }
 
+// --- which drive an exchange is for ------------------------------------------------------------------
+
+namespace {
+thread_local ExchangesFor* innermostScope = nullptr;
+}
+
+ExchangesFor::ExchangesFor(const DriveIdentity& drive, const char* window, Use use)
+    : drive_(drive), bound_(true), window_(window), use_(use), outer_(innermostScope)
+{
+    innermostScope = this;
+}
+
+ExchangesFor::ExchangesFor(FirstToAnswerTag, const char* window, Use use)
+    : bound_(false), window_(window), use_(use), outer_(innermostScope)
+{
+    innermostScope = this;
+}
+
+ExchangesFor::~ExchangesFor() { innermostScope = outer_; }
+
+ExchangesFor* ExchangesFor::current() { return innermostScope; }
+
+const char* ExchangesFor::currentWindow()
+{
+    for (const ExchangesFor* s = innermostScope; s; s = s->outer_)
+        if (s->window_)
+            return s->window_;
+    return nullptr;
+}
+
+bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
+{
+    std::lock_guard lock(mutex_);
+    const bool outer = std::exchange(bIdentifying, true);
+    // The count before the reads: a break during them leaves the identity to be read again.
+    const std::uint64_t breaks = breaks_;
+    DriveIdentity here{portIndex_, station, 0, DriveIdentity::kUnknown};
+    bool ok = ReadDeviceId(station, here.id);
+    // A keypad's id is all it says of itself; a device that refuses P0-00 says no version.
+    if (ok && !IsKeypadId(here.id)) {
+        std::uint16_t version = 0;
+        if (ReadRegs(station, 0x0000, &version, 1))
+            here.firmware = version;
+        else if (sCommErrCode.get() != QLatin1String(kFaultRefused.code))
+            ok = false;
+    }
+    bIdentifying = outer;
+    if (!ok)
+        return false;
+    known_ = here;
+    knownBreaks_ = breaks;
+    knownHold_ = PortLockHoldSerial();
+    knownPauses_ = UserPauses();
+    drive = here;
+    return true;
+}
+
+DriveIdentity CTorvel_COMM::LastIdentified(std::uint8_t station) const
+{
+    std::lock_guard lock(mutex_);
+    return known_.known() && known_.port == portIndex_ && known_.station == station ? known_ : DriveIdentity{};
+}
+
+bool CTorvel_COMM::Sighted(std::uint8_t station) const
+{
+    std::lock_guard lock(mutex_);
+    return LastIdentified(station).known() && knownBreaks_ == breaks_;
+}
+
+bool CTorvel_COMM::AnotherAnswered() const
+{
+    std::lock_guard lock(mutex_);
+    return bAnother;
+}
+
+bool CTorvel_COMM::LastOperationSent() const
+{
+    std::lock_guard lock(mutex_);
+    return !gateRefused_;
+}
+
+bool CTorvel_COMM::admit(int operation, std::uint8_t station, bool write)
+{
+    if (bIdentifying)
+        return true;
+    bAnother = false;
+    ExchangesFor* scope = ExchangesFor::current();
+    if (!scope)
+        return true;
+    const std::uint64_t hold = PortLockHoldSerial();
+    // In a scope that writes, what it reads first counts as its first write; a poll's selects do not.
+    write = scope->use() == ExchangesFor::Use::Writes || (write && scope->use() == ExchangesFor::Use::Reads);
+    const bool sighted = Sighted(station);
+    // Read in this very hold, with no box of the user's since: nothing can have moved the cable.
+    const bool fresh = sighted && knownHold_ == hold && knownPauses_ == UserPauses();
+    DriveIdentity answering = known_;
+    if (!scope->bound()) {
+        // A list goes on with the drive that answers at its start, asked unless it was asked in
+        // this very hold with no pause of the user's since.
+        if (!fresh && !Identify(station, answering))
+            return false;
+        scope->bind(answering);
+        return true;
+    }
+    // Asked again once the link may have lost sight of the drive, before a write unless asked in
+    // this hold, and once a hold while another drive answered last, so that the meant one's return
+    // is seen.
+    const bool same = sighted && known_ == scope->drive();
+    if ((!sighted || (write && !fresh) || (!same && knownHold_ != hold)) && !Identify(station, answering))
+        return false;
+    if (answering == scope->drive())
+        return true;
+    failAnother(operation, scope->drive());
+    return false;
+}
+
+void CTorvel_COMM::failAnother(int operation, const DriveIdentity& meant)
+{
+    bAnother = true;
+    bDriveSilent = false;
+    nExceptCode = 0;
+    nWritten = nRead = 0;
+    sCommErrCode = QStringLiteral(".0024");
+    sErrMsg = failureText(operation, CommMsg(37).arg(DriveAddressText(known_), DriveIdentityText(known_), DriveTitle(meant)));
+}
+
+bool CTorvel_COMM::gated(int operation, std::uint8_t station, bool write, const std::function<bool()>& attempt)
+{
+    gateRefused_ = !admit(operation, station, write);
+    if (gateRefused_)
+        return false;
+    const GateOp outer = std::exchange(gateOp_, GateOp{!bIdentifying, operation, station, write});
+    const bool ok = retried(attempt);
+    gateOp_ = outer;
+    return ok;
+}
+
 bool CTorvel_COMM::guarded(int operation, const Body& body, bool purgeOnFailure)
 {
     for (bool first = true;; first = false) {
         bLineUnsettled = false;
         try {
+            // A request sent again after a break goes only to the drive it is meant for.
+            if (!first && gateOp_.on && !admit(gateOp_.operation, gateOp_.station, gateOp_.write))
+                return false;
             body();
             return true;
         }
@@ -501,7 +644,7 @@ std::string_view CTorvel_COMM::rxText() const
 bool CTorvel_COMM::ReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
 {
     std::lock_guard lock(mutex_);
-    return retried([&] {
+    return gated(kOpReadRegs[bRTU], station, false, [&] {
         return bRTU ? rtuReadRegs(station, address, words, count) : asciiReadRegs(station, address, words, count);
     });
 }
@@ -509,13 +652,14 @@ bool CTorvel_COMM::ReadRegs(std::uint8_t station, std::uint16_t address, std::ui
 bool CTorvel_COMM::ReadDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     std::lock_guard lock(mutex_);
-    return retried([&] { return bRTU ? rtuDeviceId(station, id) : asciiDeviceId(station, id); });
+    return gated(kOpDeviceId[bRTU], station, false,
+                 [&] { return bRTU ? rtuDeviceId(station, id) : asciiDeviceId(station, id); });
 }
 
 bool CTorvel_COMM::ReadCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count)
 {
     std::lock_guard lock(mutex_);
-    return retried([&] {
+    return gated(kOpCfgBlock[bRTU], station, false, [&] {
         return bRTU ? rtuCfgBlock(station, address, words, count) : asciiCfgBlock(station, address, words, count);
     });
 }
@@ -523,9 +667,12 @@ bool CTorvel_COMM::ReadCfgBlock(std::uint8_t station, std::uint16_t address, std
 bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value)
 {
     std::lock_guard lock(mutex_);
-    const bool ok = retried([&] {
+    nExceptCode = 0;
+    const bool ok = gated(kOpWriteReg[bRTU], station, true, [&] {
         return bRTU ? rtuWriteReg(station, address, value, true) : asciiWriteReg(station, address, value);
     });
+    if (gateRefused_)
+        return false;
     noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, ok);
     return ok;
@@ -534,9 +681,11 @@ bool CTorvel_COMM::WriteReg(std::uint8_t station, std::uint16_t address, std::ui
 bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
 {
     std::lock_guard lock(mutex_);
-    const bool ok = retried([&] {
+    const bool ok = gated(kOpWriteRegs[bRTU], station, true, [&] {
         return bRTU ? rtuWriteRegs(station, address, values, count) : asciiWriteRegs(station, address, values, count);
     });
+    if (gateRefused_)
+        return false;
     noteSelectWrite(station, address, values, count);
     noteWrite(station, address, count, ok);
     return ok;

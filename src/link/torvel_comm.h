@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "drive_identity.h"
 #include "frame_fault.h"
 #include "serial_port.h"
 
@@ -41,12 +42,15 @@ public:
     // station 255 for register 0x0300. Leaves the port closed, except when stopped.
     bool AutoDetect(int port, int& station, int& baudCode, int& protocolCode);
 
+    // The register operations. Inside an ExchangesFor scope of the calling thread each goes only to
+    // that scope's drive (drive_gate.h): otherwise it fails with nothing sent, AnotherAnswered().
     bool ReadRegs(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
     bool ReadDeviceId(std::uint8_t station, std::uint32_t& id);
     bool ReadCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
     bool WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     bool WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
-    // An RTU one-register write whatever the framing, without waiting for a reply.
+    // An RTU one-register write whatever the framing, without waiting for a reply: the scope's own
+    // writes at the stream's settings, where the drive hears nothing else, so no drive is asked.
     bool WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     // Reads up to n + 130 raw bytes of the scope stream into buffer; true when at least one byte
     // came, and ReadLength() tells how many.
@@ -62,6 +66,22 @@ public:
     // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
     // ended, as an exchange does before its request. False only while a stream goes on.
     bool EndStrayStream();
+
+    // Who answers at the station now: its device id (function 0x67), then its firmware version
+    // (P0-00; kUnknown for a device that refuses it). False when nobody answers, with the failure
+    // as any operation's. Never held back by an ExchangesFor scope: it is how the gate asks.
+    bool Identify(std::uint8_t station, DriveIdentity& drive);
+    // The identity read last at the link's port and this station, whether or not the link kept
+    // sight of the drive since; not known() when none was read there.
+    DriveIdentity LastIdentified(std::uint8_t station) const;
+    // That identity still stands: no break since it was read.
+    bool Sighted(std::uint8_t station) const;
+    // The last register operation sent nothing because another drive answers in the place of the
+    // one the calling thread's exchanges are meant for.
+    bool AnotherAnswered() const;
+    // The last register operation's request went out (the gate did not keep it back, by another
+    // drive answering or by nobody answering who it is).
+    bool LastOperationSent() const;
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
     bool DriveSilent() const;
@@ -100,6 +120,13 @@ private:
     using Body = std::function<void()>;
 
     bool retried(const std::function<bool()>& attempt);
+    // The gate of drive_gate.h: whether the operation may go out to the calling thread's drive,
+    // asking who answers first when the link may have lost sight of it.
+    bool admit(int operation, std::uint8_t station, bool write);
+    void failAnother(int operation, const DriveIdentity& meant);
+    // One register operation through the gate; gateRefused_ tells afterwards whether the gate kept
+    // it from going out at all.
+    bool gated(int operation, std::uint8_t station, bool write, const std::function<bool()>& attempt);
     void noteRequest();
     void noteWrite(std::uint8_t station, std::uint16_t address, int count, bool confirmed);
     // Runs one operation under the failure convention of the link.
@@ -214,6 +241,22 @@ private:
     } ownStream_;
     int portIndex_ = -1;
     WriteObserver writeObserver_;
+    // Who answered last at portIndex_ and known_.station, and the link's breaks and the port lock's
+    // hold when that was read.
+    DriveIdentity known_;
+    std::uint64_t knownBreaks_ = 0;
+    std::uint64_t knownHold_ = 0;
+    std::uint64_t knownPauses_ = 0;
+    bool bIdentifying = false;  // the gate's own reads go out whatever the scope
+    bool bAnother = false;
+    bool gateRefused_ = false;
+    // The gated operation under way, for a request sent again inside it.
+    struct GateOp {
+        bool on = false;
+        int operation = 0;
+        std::uint8_t station = 0;
+        bool write = false;
+    } gateOp_;
     std::atomic<std::uint64_t> guiRequests_{0};
     std::atomic<std::uint64_t> breaks_{0};
 };

@@ -46,7 +46,7 @@ void CParaThread::Write_One_Para()
     const int g = Grp, p = Idx;
     guardedRun(
         [this, g, p] {
-            LockHold lock(*this);
+            LockHold lock(*this, ExchangesFor::Use::Writes);
             requireDrive(ParaText::get(16, "Not Torv-B Driver ! Can't W !"));
             const CParaInfo& r = record(g, p);
             const std::uint16_t address = paraAddress(r);
@@ -89,7 +89,7 @@ void CParaThread::Write_Para_to_Drv()
 {
     guardedRun(
         [this] {
-            LockHold lock(*this);
+            LockHold lock(*this, ExchangesFor::Use::Writes);
             for (int g = 0; g < nGroupNo; ++g) {
                 if (nWriteMode == 1)
                     showGroupPage(g);
@@ -107,8 +107,10 @@ void CParaThread::Write_Para_to_Drv()
                     }
                     if (isLinkSetting(address)) {
                         // The drive takes the new setting after its reply; later writes follow it.
-                        if (address == kStationRegister)
+                        if (address == kStationRegister) {
                             nSta = value;
+                            lock.moveStation(value);
+                        }
                         else if (address == kStationRegister + 1)
                             nBaud = value;
                         else
@@ -138,7 +140,7 @@ void CParaThread::Write_Para_to_KeyPad()
 {
     guardedRun(
         [this] {
-            LockHold lock(*this);
+            LockHold lock(*this, ExchangesFor::Use::Writes);
             // A block is a keypad's: a drive would take these words as parameter writes.
             const std::uint32_t id = deviceId();
             if (id != kKeypadNamedId && id != kKeypadId)

@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "scope_view.h"
+#include "window_drive.h"
 
 class CTorvel_COMM;
 struct SSCP_CHITEM;
@@ -210,6 +211,7 @@ private:
     CTorvel_COMM& comm_;
     torvel::Clock& clock_;
     std::unique_ptr<TScpThread> thread_;
+    WindowDrive drive_{{}, "Scope_F"};  // from its first run that reached a drive of the series
     RunState state_ = RunState::Idle;
     ViewScales scales_;
     int nLangFilled = -1;

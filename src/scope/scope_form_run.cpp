@@ -140,6 +140,7 @@ void TScope_F::beginAcquisition()
     drawTimeAxis(float(TimeOfPosition(gView.end, blocks)), float(TimeOfPosition(gView.start, blocks)));
     drawValueAxis(float(gView.min), float(gView.max));
     ScopeRunSetup setup;
+    setup.drive = drive_;
     setup.selectWord = nSelectWord;
     for (std::size_t ch = 0; ch < 2; ++ch) {
         setup.assignAddr[ch] = ScopeCh[ch].recordsAssignedAddress() && ScopeCh[ch].bAssignAddr;
@@ -211,6 +212,9 @@ void TScope_F::endOfRun()
     ScopeRunning = 0;
     release_mutex();
     setState(RunState::Idle);
+    // The window works with the drive of its first run from here on.
+    if (!drive_.bound() && thread_)
+        drive_.drive = thread_->RanWith();
     // The live picture only follows the stream (whole pixels per report, the reports' own sample
     // count): the run ends on a picture of what the buffers hold, so the stopped picture, the
     // marks and the readouts agree with the data and with every later redraw.

@@ -47,8 +47,17 @@ void TScpThread::runCommand(int command)
     post(WM_SCOPE_DATA, kIdle, 0);
 }
 
+DriveIdentity TScpThread::RanWith() const
+{
+    std::lock_guard lock(ranWithMutex_);
+    return ranWith_;
+}
+
 bool TScpThread::prepare(QString& cause, bool& selectSent)
 {
+    // Everything the run writes before the stream goes to the window's drive, asked who it is
+    // first; a window that has none yet takes the drive that answers now.
+    WindowExchanges exchanges(setup_.drive, WindowExchanges::Use::Writes);
     std::uint32_t id = 0;
     if (!comm_.ReadDeviceId(station(), id)) {
         cause = sErrMsg.get();
@@ -58,6 +67,10 @@ bool TScpThread::prepare(QString& cause, bool& selectSent)
         sScpErrCode = QStringLiteral(".0101");
         cause = scpMsg(4, "Not Torv-B Drv, Scope Error !");
         return false;
+    }
+    {
+        std::lock_guard lock(ranWithMutex_);
+        ranWith_ = exchanges.drive();
     }
     if ((setup_.assignAddr[0] || setup_.assignAddr[1]) && !unlockAndAssign(cause))
         return false;

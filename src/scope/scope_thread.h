@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "guarded_text.h"
 #include "scope_frames.h"
 #include "worker_thread.h"
+#include "window_drive.h"
 
 class CQueue_Short;
 class CTorvel_COMM;
@@ -26,6 +28,7 @@ extern GuardedText sScpErrCode;
 // What the window decides before a run: the select word and, per channel, an assigned address and
 // whether its samples are bit patterns.
 struct ScopeRunSetup {
+    WindowDrive drive;  // the window's drive: the run's exchanges go only to it
     std::uint16_t selectWord = 0;
     std::array<bool, 2> assignAddr{false, false};
     std::array<std::uint16_t, 2> assignValue{0, 0};
@@ -57,6 +60,9 @@ public:
     int GetCmd() const { return command(); }
     // Frames stored since the last run began (benchmarks and tests).
     std::int64_t FramesStored() const { return framesStored_; }
+    // The drive the last run's exchanges went to once it was found to be a drive of the series
+    // (read by the window once the run has ended); not known() when none.
+    DriveIdentity RanWith() const;
 
 protected:
     void runCommand(int command) override;
@@ -79,6 +85,8 @@ private:
     std::optional<DriveCodes> codes_;
     torvel::Clock& clock_;
     ScopeRunSetup setup_;
+    mutable std::mutex ranWithMutex_;
+    DriveIdentity ranWith_;
     std::array<std::uint8_t, 2 * kScopeFrameSize> ScpRxBuf{};
     std::atomic<std::int64_t> framesStored_{0};
 };

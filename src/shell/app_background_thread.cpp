@@ -1,5 +1,6 @@
 #include "app_background_thread.h"
 
+#include "drive_gate.h"
 #include "link_globals.h"
 #include "p208_unlock.h"
 #include "torvel_comm.h"
@@ -7,7 +8,6 @@
 namespace {
 
 constexpr std::uint32_t kTorvelBDriveId = 0x00030002;
-constexpr std::uint16_t kVersionRegister = 0x0000;   // P0-00
 constexpr std::uint16_t kMotorRegister = 0x0004;     // P0-04, shows the motor type after code 13
 constexpr std::uint16_t kMotorTypeSelect = 13;
 constexpr std::uint16_t kRatingRegister = 0x0500;    // two drive rating words
@@ -64,10 +64,14 @@ void TAppBackgroundThread::RunDetectJob()
         post(message_, DetectStation, station);
         post(message_, DetectBaud, baud);
         post(message_, DetectProtocol, protocol);
-        std::uint32_t id = 0;
-        if (comm_.OpenPort(port, baud, protocol) && comm_.ReadDeviceId(std::uint8_t(station), id) &&
-            id == kTorvelBDriveId)
-            readDriveKind(station);
+        // Who answers (its device id, then P0-00): what the job reads of it, the unlock of its
+        // ratings included, goes to that drive only.
+        DriveIdentity drive;
+        if (comm_.OpenPort(port, baud, protocol) && comm_.Identify(std::uint8_t(station), drive) &&
+            drive.id == kTorvelBDriveId) {
+            const ExchangesFor bound(drive, "Setting_F");
+            readDriveKind(station, drive.firmware);
+        }
     }
     // The port is given back before the final report: once the window has it, the user may
     // connect at once, and the job must not close that new connection.
@@ -77,11 +81,10 @@ void TAppBackgroundThread::RunDetectJob()
     post(message_, found ? DetectFound : DetectNothing, 0);
 }
 
-void TAppBackgroundThread::readDriveKind(int station)
+void TAppBackgroundThread::readDriveKind(int station, int version)
 {
     const auto sta = std::uint8_t(station);
-    std::uint16_t version = 0;
-    if (comm_.ReadRegs(sta, kVersionRegister, &version, 1))
+    if (version != DriveIdentity::kUnknown)
         post(message_, DetectVersion, std::int16_t(version));
     else
         post(message_, DetectNoVersion, 0);

@@ -48,7 +48,7 @@ protected:
 private:
     void RunDetectJob();
     // Reads the firmware version, the drive rating and the motor type of a drive of this series.
-    void readDriveKind(int station);
+    void readDriveKind(int station, int version);
     void readRatings(std::uint8_t station);
 
     CTorvel_COMM& comm_;

@@ -43,6 +43,7 @@
 #include "link_globals.h"
 #include "main_god_form.h"
 #include "main_window_services.h"
+#include "program_end.h"
 #include "prompter.h"
 #include "setting_form.h"
 #include "start_up.h"
@@ -221,6 +222,8 @@ void TMain_F::construct()
                                   MemoMSG->setPalette(p);
                               }});
 
+    // A signal that asks the program to end, or the display going away, ends it as a close would.
+    new ProgramEnd([this](const QString& why) { endUnattended(why); }, this);
     hide();
     if (!Init_INI_File()) {
         prompter().error(nullptr, QStringLiteral("Open INI File Fail!"));
@@ -487,6 +490,9 @@ void TMain_F::buildStatusBar()
 
 void TMain_F::createWorkers()
 {
+    // The owner of what the program owes the drives hears of every write and every P2-08 unlock
+    // from the start.
+    DriveReleases::instance();
     bgThread = std::make_unique<TAppBackgroundThread>(DriveComm);
     BgThd = bgThread.get();
     if (const auto& make = windowSeams().createWorker) {
@@ -826,6 +832,10 @@ void TMain_F::HeaderControlPrjSectionClick(int section)
 
 void TMain_F::closeEvent(QCloseEvent* e)
 {
+    if (ended_) {
+        e->accept();
+        return;
+    }
     if (ScopeRunning == 1) {
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         e->ignore();
@@ -839,6 +849,15 @@ void TMain_F::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    ended_ = true;
+    endEverything();
+    bProgramEnding = false;
+    e->accept();
+    QApplication::quit();
+}
+
+void TMain_F::endEverything()
+{
     try {
         if (monThread && monThread->isBusy()) {
             monThread->requestStop();
@@ -852,16 +871,30 @@ void TMain_F::closeEvent(QCloseEvent* e)
     } catch (const std::exception& ex) {
         prompter().error(this, "Main form close error!" + QString::fromLocal8Bit(ex.what()));
     }
+}
+
+void TMain_F::endUnattended(const QString& why)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    Add2Inf(why);
+    SetUnattended(true);
+    bProgramEnding = true;
+    // A run of the scope ends with its window; nothing waits for a user.
+    endEverything();
+    // The settings go back now: a lost display ends the process without the usual way out.
+    if (initialized_)
+        WriteCommSetting(nPort, nSta, nBaud, nProtocol);
     bProgramEnding = false;
-    e->accept();
     QApplication::quit();
 }
 
 void TMain_F::settleReleases()
 {
     // What the windows owe the drives and the drives did not take yet gets one last try, a change
-    // a window still used (a tuning run going on) as well; the user learns once which releases a
-    // drive may still not hold, and why.
+    // a window still used (a tuning run going on) as well; the user learns once which drive may
+    // still hold which change, and why.
     DriveReleases& releases = DriveReleases::instance();
     releases.dueAll();
     if (releases.empty())
@@ -870,6 +903,7 @@ void TMain_F::settleReleases()
         releases.deliverNow();
     if (releases.empty())
         return;
+    const QString pending = releases.pendingText();
     const QString why = !releases.owedToHere()
         ? GetMsg(QStringLiteral("DriveReleases"), 6,
                  QStringLiteral("These changes were not given back to the drive they were made in before the program "
@@ -881,9 +915,15 @@ void TMain_F::settleReleases()
         : GetMsg(QStringLiteral("DriveReleases"), 2,
                  QStringLiteral("The program is off-line: these changes were not given back before the program ended "
                                 "and stay in the drive:"));
-    const QString text = why + "\n" + releases.pendingText();
-    Add2Inf(text);
     releases.clear();
+    // Only what a drive may still hold is told; what was given back only to be sure is not.
+    if (pending.isEmpty())
+        return;
+    const QString text = why + "\n" + pending;
+    if (Unattended()) {
+        Add2Inf(text);
+        return;
+    }
     prompter().warn(this, text);
 }
 

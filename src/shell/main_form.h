@@ -120,6 +120,12 @@ public:
 
     static constexpr int kWorkerStopMs = 3000;
 
+    // The program ends with nobody to answer (a signal asked it to, or its display went away): the
+    // windows close as they do at the user's close and give back what they changed in the drives,
+    // a box's text goes to the log, the workers are joined, the settings are written, and the event
+    // loop is left.
+    void endUnattended(const QString& why);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -149,7 +155,13 @@ private:
     void stopEverything();
     void FormDestroy();
 
+    // What the user's close and an unattended end share once every window may close: the
+    // workers stopped, the windows closed through their own handlers, the last delivery of what is
+    // owed.
+    void endEverything();
+
     bool initialized_ = false;
+    bool ended_ = false;
     std::map<ChildKind, QPointer<QMdiSubWindow>> children_;
     ComPortMutex comPortMutex_;
 };

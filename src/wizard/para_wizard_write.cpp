@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "drive_gate.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
 #include "para_wizard_form.h"
@@ -17,6 +18,7 @@
 #include "save_name.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 #include "wizard_drive_write.h"
 #include "wizard_work_area.h"
 
@@ -95,6 +97,11 @@ void TParaWizard_F::bbWriteClick()
         box(GetGlobalMsg(43, QStringLiteral("No Parameters Opened !")));
         return;
     }
+    // The check, the question and the writes are about one drive: the one answering at the check,
+    // asked again who it is after the question, and after any break in the list. They are one wait
+    // of the user's, though the port is let go around the question.
+    const ExchangesFor flow(ExchangesFor::kFirstToAnswer, "ParaWizard_F", ExchangesFor::Use::Writes);
+    const torvel::UserWait wait;
     const auto drive = CheckDriveForWizard(DriveComm, std::uint8_t(nSta.load()));
     switch (drive.state) {
     case WizardDriveCheck::Failed: box(drive.error); return;

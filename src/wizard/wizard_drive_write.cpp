@@ -77,7 +77,13 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
             if (out.firstFailure.isEmpty())
                 out.firstFailure = sErrMsg.get();
             // Asked while the lock is held, so the answer is this write's own.
-            if (comm.DriveSilent()) {
+            if (comm.AnotherAnswered()) {
+                // Another drive answers in the place of the one the list began with: nothing was
+                // sent to it, and the list stops there.
+                result = WizardRowResult::Refused;
+                out.list.notTaken << e.Code;
+                out.list.stoppedAt = e.Code;
+            } else if (comm.DriveSilent()) {
                 result = WizardRowResult::Unanswered;
                 out.list.unanswered << e.Code;
                 out.list.stoppedAt = e.Code;

@@ -355,7 +355,7 @@ TEST_F(DriveFaultTuning, AutoTuningOverASilentDriveEndsInOneBoxBackIdleAndReadsT
     EXPECT_EQ(prompts.lastText(),
               "The drive did not answer until the end of the auto-tuning time, so whether its tuning finished is not "
               "known. The run is called off and the In Drive column is read again once the drive answers.\n\n"
-              "#CErr211 .0007\nComm port no response !");
+              "#CErr214 .0007\nComm port no response !");
     EXPECT_FALSE(AutoTuning);
     EXPECT_EQ(compute->text(), "Start Tuning");
     EXPECT_TRUE(child<QTabWidget>(gain, "pgctlMethod")->isEnabled());

@@ -104,10 +104,12 @@ TEST_F(WindowActivation, TheWindowLeftGivesBackItsForcingBeforeTheNextOneAsksThe
     ASSERT_TRUE(SpinUntil([&] { return reg(0x0406) == 0 && reg(0x021E) == 0; }, 3000));
     const auto seen = requests();
     const auto at = [&](auto match) { return std::find_if(seen.begin(), seen.end(), match) - seen.begin(); };
-    const auto firstId = at([](const SeenRequest& r) { return r.function == 0x67; });
-    ASSERT_LT(firstId, std::ptrdiff_t(seen.size())) << "the new window never asked the drive";
-    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), firstId);
-    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), firstId);
+    // The giving back asks who answers before it writes; the new window's own question comes last.
+    const auto lastId = std::find_if(seen.rbegin(), seen.rend(), [](const SeenRequest& r) { return r.function == 0x67; });
+    ASSERT_NE(lastId, seen.rend()) << "the new window never asked the drive";
+    const auto newWindowAsks = seen.rend() - lastId - 1;
+    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), newWindowAsks);
+    EXPECT_LT(at([](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), newWindowAsks);
 }
 
 TEST_F(WindowActivation, MonitorStartsFromTheMenu)

@@ -53,6 +53,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/diag/sys_inf_form.cpp", "SysInf_F"},
         {"src/diag/tune_settings.cpp", "Gain_F"},
         {"src/link/comm_messages.cpp", "CTorvel_COMM"},
+        {"src/link/drive_identity.cpp", "DriveReleases"},
         {"src/link/write_report.cpp", "DriveWrites"},
         {"src/params/exchange_content.cpp", "ParaList_F"},
         {"src/params/exchange_excel_file.cpp", "ParaList_F"},

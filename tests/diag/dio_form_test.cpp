@@ -186,8 +186,10 @@ TEST_F(DioFx, AClickWithoutAnAnswerShowsWhatTheDriveHoldsOnceItAnswers)
             prompts.shown.clear();
             auto* control = child<QAbstractButton>(c.control);
             ASSERT_FALSE(control->isChecked());
+            // The write's own answer is lost; the drive is asked who it is before it, and answers.
             if (taken)
-                drive.injectFault(DriveFault::Silence, 0, 1);
+                drive.injectFaultAt([](std::uint8_t function, std::uint16_t) { return function == 0x06; },
+                                    DriveFault::Silence);
             else
                 drive.setDeaf(true);
             control->click();
@@ -338,10 +340,11 @@ TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
     EXPECT_EQ(runUntilClosed(), 0);
     // One box says it all: the window's close does not show its own failure first.
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    // DI2 is under software control, its state set by nothing: only the control is held.
     EXPECT_TRUE(boxShown(QStringLiteral("The drive did not answer before the program ended: these changes were not "
                                         "given back and stay in the drive:\n"
-                                        "Input states set by software (P4-07 := 0)\n"
-                                        "Inputs under software control (P3-06 := 0)")))
+                                        "Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                                        "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)")))
         << shownTexts();
     EXPECT_TRUE(DriveReleases::instance().empty());
 }
@@ -357,8 +360,9 @@ TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
     EXPECT_EQ(runUntilClosed(), 0);
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_EQ(prompts.shown[0].text.toStdString(),
-              "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中：\n软件设定的输入状态（P4-07 := 0）\n"
-              "由软件控制的输入（P3-06 := 0）");
+              "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中：\n"
+              "Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\n"
+              "DI/O 诊断 / 点动：由软件控制的输入（P3-06 := 0）");
 }
 
 TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
@@ -533,7 +537,8 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
 {
     // The link's own text first: the write's, or the identity read's that goes before it.
     const QString noAnswer = QStringLiteral("\nComm port no response !\n\n"
-                                            "These releases did not reach the drive, so it still holds what they give back:\n");
+                                            "These releases did not reach the drive, so it still holds what they give back:\n"
+                                            "Comm1, station 1 (device id 0x00030002, firmware 1.012):\n");
     const QString later = QStringLiteral("\nThe program releases it as soon as the drive answers again.");
     enum class Leave { Deactivate, Close, UntickServo };
     const struct {
@@ -541,11 +546,13 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         Leave leave;
         QString held;
     } cases[] = {
-        {"another window picked", Leave::Deactivate, "Forced outputs (P4-06 := 0)\nForced servo-on (P2-30 := 0)"},
+        {"another window picked", Leave::Deactivate,
+         "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\nDI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
+        // No input was under software control: closing gives the inputs back all the same, and tells
+        // nothing of them.
         {"window closed", Leave::Close,
-         "Forced outputs (P4-06 := 0)\nForced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
-         "Inputs under software control (P3-06 := 0)"},
-        {"Forced Srv ON unticked", Leave::UntickServo, "Forced servo-on (P2-30 := 0)"},
+         "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\nDI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
+        {"Forced Srv ON unticked", Leave::UntickServo, "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

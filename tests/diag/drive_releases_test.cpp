@@ -131,9 +131,11 @@ TEST_F(Releases, AnotherDriveGetsNothingAndTheUserIsToldWhatTheFirstStillHolds)
     // The port named as the settings window names it.
     EXPECT_TRUE(told.startsWith("The drive now answering at Comm1, station 2 is another one (device id 0x00030002)"))
         << told.toStdString();
-    EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nForced outputs (P4-06 := 0)\n"
-                              "Forced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
-                              "Inputs under software control (P3-06 := 0)"))
+    EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                              "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
+                              "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
+                              "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
+                              "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
         << told.toStdString();
     SpinFor(2 * DriveReleases::kRetryMs + 300);
     for (const auto& r : requests())
@@ -219,7 +221,9 @@ TEST_F(Releases, TheServoBoxShowsWhatThePollReadsWhileItsFailureIsUp)
         checkedWhileUp = SpinUntil([&] { return servo->isChecked() && servo->checkState() == Qt::Checked; }, 4000);
         EXPECT_TRUE(clickOver) << "the box is up inside the click's handling";
     };
-    drive.injectFault(torvel::sim::DriveFault::Silence, 0, 1);
+    // The write's own answer is lost; who answers is asked before it, and answers.
+    drive.injectFaultAt([](std::uint8_t function, std::uint16_t) { return function == 0x06; },
+                        torvel::sim::DriveFault::Silence);
     servo->click();
     clickOver = true;
     ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
@@ -329,14 +333,16 @@ TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
     if (chinese) {
         EXPECT_TRUE(told.startsWith("目前在 Comm1，站号 1 响应的是另一台驱动器（设备 ID 0x00030002，固件版本 1.013）"))
             << told.toStdString();
-        EXPECT_TRUE(told.contains("Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\n强制输出（P4-06 := 0）\n"))
+        EXPECT_TRUE(told.contains("Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\nDI/O 诊断 / 点动：强制输出（P4-06 := 0）\n"))
             << told.toStdString();
     } else {
         EXPECT_TRUE(told.startsWith(QStringLiteral("The drive now answering at Comm1, station 1 is another one (") + answering + ")"))
             << told.toStdString();
-        EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nForced outputs (P4-06 := 0)\n"
-                                  "Forced servo-on (P2-30 := 0)\nInput states set by software (P4-07 := 0)\n"
-                                  "Inputs under software control (P3-06 := 0)"))
+        EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                                  "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
+                                  "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
+                                  "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
+                                  "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
             << told.toStdString();
     }
 

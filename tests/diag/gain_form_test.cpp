@@ -595,7 +595,11 @@ TEST_F(GainFx, UploadAndDownloadRefuseADriveOfAnotherFamily)
     sent();
     form->bbDownloadClick();
     ASSERT_EQ(prompts.shown.size(), 1u);  // no question: the refusal only
-    EXPECT_EQ(prompts.lastText(), "Download Abort !\n\nNot Torv-B Drv, Can't Read !");
+    // The window works with the drive of its first upload: the other family's drive is refused as
+    // another drive, before anything is asked of it.
+    EXPECT_TRUE(prompts.lastText().startsWith("Download Abort !\n\n#CErr214 .0024\nThe drive now answering at Comm1, "
+                                              "station 1 is another one (device id 0x00030001"))
+        << prompts.lastText().toStdString();
     EXPECT_EQ(sent().find(":0106"), std::string::npos);  // nothing written
     EXPECT_EQ(reg(0x0204), 700);
     EXPECT_EQ(nComLockCount, 0);

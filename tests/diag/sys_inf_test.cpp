@@ -120,8 +120,9 @@ TEST_F(SysInfTest, TheOldRatingSchemeAndAMotorWithoutSeries)
     EXPECT_EQ(cell(w->sgModelInf, 1, 2), "watt 2 - inertia 1");
     EXPECT_EQ(cell(w->sgModelInf, 1, 3), "  ");
 
+    // A drive of another firmware is another drive: the window opened again reads it.
     drive.image().write(0x0000, 1012);
-    w->FormActivate();
+    w = open();
     EXPECT_EQ(w->cbMoSeries->currentIndex(), 0);
     EXPECT_EQ(cell(w->sgMotor, 1, 0), "none");
     // Typed text chooses no entry: no key of the file matches.

@@ -144,23 +144,7 @@ bool DriveFixture::boxShown(const QString& text) const
     return false;
 }
 
-std::vector<SeenRequest> DriveFixture::requests() const
-{
-    std::vector<SeenRequest> seen;
-    const std::vector<std::uint8_t> line = drive.received();
-    const QByteArray text(reinterpret_cast<const char*>(line.data()), qsizetype(line.size()));
-    for (const QByteArray& frame : text.split(':')) {
-        const QByteArray body = frame.left(frame.indexOf('\r'));
-        const QByteArray bytes = QByteArray::fromHex(body);
-        if (bytes.size() < 3)
-            continue;
-        auto word = [&](int at) {
-            return at + 1 < bytes.size() ? std::uint16_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1])) : 0;
-        };
-        seen.push_back({std::uint8_t(bytes[1]), word(2), word(4)});
-    }
-    return seen;
-}
+std::vector<SeenRequest> DriveFixture::requests() const { return ParseAsciiRequests(drive.received()); }
 
 std::string DriveFixture::shownTexts() const
 {

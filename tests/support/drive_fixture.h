@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +26,25 @@ struct SeenRequest {
     bool isWrite(std::uint16_t reg, std::uint16_t v) const { return function == 0x06 && address == reg && value == v; }
     bool isRead(std::uint16_t reg) const { return function == 0x03 && address == reg; }
 };
+
+// The Modbus ASCII requests in what a drive read off the line, in the order they came.
+inline std::vector<SeenRequest> ParseAsciiRequests(const std::vector<std::uint8_t>& line)
+{
+    std::vector<SeenRequest> seen;
+    const QByteArray text(reinterpret_cast<const char*>(line.data()), qsizetype(line.size()));
+    for (const QByteArray& frame : text.split(':')) {
+        const QByteArray body = frame.left(frame.indexOf('\r'));
+        const QByteArray bytes = QByteArray::fromHex(body);
+        if (bytes.size() < 3)
+            continue;
+        auto word = [&](int at) {
+            return at + 1 < bytes.size() ? std::uint16_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1])) : 0;
+        };
+        seen.push_back({std::uint8_t(bytes[1]), word(2), word(4)});
+    }
+    return seen;
+}
+
 
 // The simulated drive as the program meets it: a program folder of its own with the delivered data
 // files (tables, texts, pictures, drive codes), the drive on a pseudo-terminal holding the demo

@@ -207,6 +207,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "SysInf_F", "301", {"DriveCodes.ini missing", "缺少 DriveCodes.ini", "缺少 DriveCodes.ini"}},
     {TextFile::Message, "SysInf_F", "302", {"Motor Series", "馬達系列", "电机系列"}},
     {TextFile::Message, "SysInf_F", "303", {"Keypad", "操作面板", "操作面板"}},
+    {TextFile::Message, "SysInf_F", "304", {"Another drive answers", "另一台驅動器回應中", "另一台驱动器响应中"}},
     {TextFile::Caption, "SysInf_F", "Cap", {"System Information", "系統資訊", "系统信息"}},
     {TextFile::Caption, "SysInf_F", "BitBtn1.Cap", {"Help", "說明", "帮助"}},
 
@@ -216,6 +217,11 @@ const UiText kTexts[] = {
       "The run is called off and the In Drive column is read again once the drive answers.",
       "直到自動調整時間結束，驅動器都沒有回應，因此無法得知調整是否已完成。驅動器恢復回應後，將取消此次調整並重新讀取「驅動器內」的數值。",
       "直到自动整定时间结束，驱动器都没有响应，因此无法确定整定是否已完成。驱动器恢复响应后，将取消本次整定并重新读取“驱动器内”的数值。"}},
+    {TextFile::Message, "Gain_F", "42",
+     {"Another drive answers in the place of the one this window tunes, so whether its tuning finished is not known. "
+      "The run is called off and the In Drive column is read again once that drive answers.",
+      "目前回應的是另一台驅動器，而不是此視窗正在調整的驅動器，因此無法得知調整是否已完成。該驅動器恢復回應後，將取消此次調整並重新讀取「驅動器內」的數值。",
+      "目前响应的是另一台驱动器，而不是本窗口正在整定的驱动器，因此无法确定整定是否已完成。该驱动器恢复响应后，将取消本次整定并重新读取“驱动器内”的数值。"}},
     {TextFile::Message, "Gain_F", "41",
      {"The values were written to the drive, but reading them back failed. The In Drive column shows them once the "
       "drive answers.",

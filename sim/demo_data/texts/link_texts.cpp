@@ -90,6 +90,12 @@ const UiText kTexts[] = {
      {"A drive on the line is streaming scope data that this program did not start: nothing is sent until it stops.",
       "線路上有伺服驅動器正在傳送示波器資料，但並非本程式啟動：在它停止之前不會送出任何資料。",
       "线路上有伺服驱动器正在发送示波器数据，但并非本程序启动：在它停止之前不会发送任何数据。"}},
+    // The gate that keeps every exchange to the drive it is meant for.
+    {TextFile::Message, "CTorvel_COMM", "37",
+     {"The drive now answering at %1 is another one (%2), not the drive this was meant for, %3: nothing was sent to "
+      "it.",
+      "目前在 %1 回應的是另一台驅動器（%2），不是此操作所針對的驅動器 %3：未傳送任何資料給它。",
+      "目前在 %1 响应的是另一台驱动器（%2），不是此操作所针对的驱动器 %3：未向它发送任何数据。"}},
 };
 
 } // namespace

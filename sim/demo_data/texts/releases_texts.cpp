@@ -14,13 +14,13 @@ const UiText kTexts[] = {
       "程式目前離線：程式結束前下列變更未還原，仍留在驅動器中：",
       "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中："}},
     {TextFile::Message, "DriveReleases", "3",
-     {"The drive now answering at %1 is another one (%2): nothing the I/O window owes is written to it. These "
-      "releases stay owed to the drive they were meant for, which still holds what they give back; it gets them when "
-      "it answers again:",
-      "目前在 %1 回應的是另一台驅動器（%2），I/O 視窗待送出的釋放一律不會寫入它。下列釋放仍保留給原本的驅動器，"
-      "該驅動器仍維持這些釋放要解除的狀態；待它再次回應時才會送出：",
-      "目前在 %1 响应的是另一台驱动器（%2），I/O 窗口待发送的释放一律不会写入它。下列释放仍保留给原来的驱动器，"
-      "该驱动器仍保持这些释放要解除的状态；待它再次响应时才会发送："}},
+     {"The drive now answering at %1 is another one (%2): nothing the program owes another drive is written to it. "
+      "These changes stay owed to the drive they were made in, which still holds them; it gets them back when it "
+      "answers again:",
+      "目前在 %1 回應的是另一台驅動器（%2）：應還原給其他驅動器的項目一律不會寫入它。下列變更仍保留給原本做出變更的"
+      "驅動器，該驅動器仍維持這些變更；待它再次回應時才會還原：",
+      "目前在 %1 响应的是另一台驱动器（%2）：应还原给其他驱动器的项目一律不会写入它。下列更改仍保留给原来做出更改的"
+      "驱动器，该驱动器仍保持这些更改；待它再次响应时才会还原："}},
     {TextFile::Message, "DriveReleases", "4",
      {"Releases not taken yet",
       "釋放尚未被驅動器接受",
@@ -81,6 +81,10 @@ const UiText kTexts[] = {
      {"%1:",
       "%1：",
       "%1："}},
+    {TextFile::Message, "DriveReleases", "19",
+     {"%1: %2",
+      "%1：%2",
+      "%1：%2"}},
     {TextFile::Message, "DriveReleases", "20",
      {"DI6's input state is set by software",
       "DI6 的輸入狀態由軟體設定",

@@ -1,0 +1,503 @@
+// Each window works with one drive from its first good exchange to its close, and what it changes
+// in that drive is owed to that drive alone: the routes by which the cable comes to reach another
+// drive (a silence, a lost answer, a question box held open, a language switch, a re-activation,
+// Settings > OK) never let a write reach the other drive nor a word read from it pass for the
+// window's drive's; the first drive gets what it is owed when it answers again. Every way out of the
+// program gives back what is owed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "alarm_form.h"
+#include "analog_zero_form.h"
+#include "dio_form.h"
+#include "drive_jobs.h"
+#include "drive_releases.h"
+#include "gain_form.h"
+#include "link_globals.h"
+#include "mon_state_form.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "program_fixture.h"
+#include "prompter.h"
+#include "setting_form.h"
+#include "sys_inf_form.h"
+#include "torvel_comm.h"
+#include "user_steps.h"
+
+namespace {
+
+constexpr std::uint16_t kP0_00 = 0x0000, kP2_08 = 0x0208, kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306,
+                        kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_10 = 0x040A;
+constexpr std::uint16_t kFirstFirmware = 1012, kOtherFirmware = 1022;  // the other drive: P0-00 + 10
+constexpr std::uint8_t kWrite = 0x06;
+
+struct OneDrive : ProgramFixture {
+    // The drive the windows begin with, as the program names it.
+    const DriveIdentity first{0, 1, 0x00030002, kFirstFirmware};
+
+    void TearDown() override
+    {
+        SpinUntil([] { return !DriveJobs::busy(); }, 5000);
+        SetUnattended(false);
+        ProgramFixture::TearDown();
+    }
+    std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
+    template <class T> static T* child(QWidget* form, const char* name)
+    {
+        auto* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // The simulated drive plays another drive of the series at the same port and station (its
+    // firmware version told apart), or the first one again.
+    void playOther() { drive.image().write(kP0_00, kOtherFirmware); }
+    void playFirst() { drive.image().write(kP0_00, kFirstFirmware); }
+    // The drive silent for two seconds, the cable moved to the other drive meanwhile.
+    void silenceThenOther()
+    {
+        drive.setDeaf(true);
+        SpinFor(1000);
+        playOther();
+        SpinFor(1000);
+        drive.setDeaf(false);
+    }
+    void quietLine()
+    {
+        drive.waitIdle(1000);
+        drive.clearReceived();
+    }
+    // Writes the drive read off the line since its requests were last cleared, but the monitor's
+    // choice of its next item (register 4).
+    QStringList writes()
+    {
+        QStringList w;
+        for (const SeenRequest& r : requests())
+            if ((r.function == kWrite && r.address != 0x0004) || r.function == 0x10)
+                w << QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
+        return w;
+    }
+    bool anyBoxContains(const QString& part) const
+    {
+        for (const auto& s : prompts.shown)
+            if (s.text.contains(part))
+                return true;
+        return false;
+    }
+    // Settings > On-Line > OK at the same settings, as the user does.
+    bool settingsOk()
+    {
+        TSetting_F settings(DriveComm, main.get());
+        Setting_F = &settings;
+        bool accepted = false;
+        QObject::connect(&settings, &QDialog::accepted, [&] { accepted = true; });
+        QTimer::singleShot(50, &settings, [&] {
+            settings.rbOnLine->click();
+            settings.bbOK->click();
+            if (settings.isVisible())
+                settings.bbCancel->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        Setting_F = nullptr;
+        return accepted;
+    }
+};
+
+// ---- The I/O window stays with its drive ---------------------------------------------------
+
+enum class Again { LanguageSwitch, Reactivation, SettingsOk };
+
+struct IoWindowBound : OneDrive, ::testing::WithParamInterface<Again> {};
+
+TEST_P(IoWindowBound, NothingOfItReachesAnotherDriveThroughASwitchAReactivationOrSettingsOk)
+{
+    QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_FALSE(mon.isNull());
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    child<QPushButton>(dio, "sbDO1")->click();
+    child<QCheckBox>(dio, "ckForceSvOn")->click();
+    child<QCheckBox>(dio, "ckDI1")->click();
+    ASSERT_EQ(reg(kP4_06), 1);
+    ASSERT_EQ(reg(kP2_30), 1);
+    ASSERT_EQ(reg(kP3_06), 1);
+    silenceThenOther();
+    quietLine();
+    switch (GetParam()) {
+    case Again::LanguageSwitch: main->actions["MuLagGB"]->trigger(); break;
+    case Again::Reactivation:
+        pick(mon);
+        pick(dio);
+        break;
+    case Again::SettingsOk:
+        ASSERT_TRUE(settingsOk()) << shownTexts();
+        pick(dio);
+        break;
+    }
+    SpinFor(1500);  // several of the window's polls
+    ASSERT_FALSE(dio.isNull()) << "the window closed itself";
+    child<QPushButton>(dio, "sbDO2")->click();
+    closeWindow(dio);
+    ASSERT_TRUE(dio.isNull());
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
+    EXPECT_EQ(reg(kP4_06), 1) << "the other drive was written";
+    EXPECT_EQ(reg(kP2_30), 1);
+    EXPECT_EQ(reg(kP3_06), 1);
+
+    // The first drive back: it gets what closing the window gave back.
+    QElapsedTimer back;
+    back.start();
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0 && reg(kP3_06) == 0 && reg(kP4_07) == 0; },
+                          10000))
+        << "P4-06 " << reg(kP4_06) << ", P2-30 " << reg(kP2_30) << ", P3-06 " << reg(kP3_06);
+    std::printf("[ figure ] the I/O window's releases reach the first drive %lld ms after it answers again (%s)\n",
+                static_cast<long long>(back.elapsed()), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneDrive, IoWindowBound,
+                         ::testing::Values(Again::LanguageSwitch, Again::Reactivation, Again::SettingsOk),
+                         [](const ::testing::TestParamInfo<Again>& info) {
+                             switch (info.param) {
+                             case Again::LanguageSwitch: return "LanguageSwitch";
+                             case Again::Reactivation: return "Reactivation";
+                             case Again::SettingsOk: return "SettingsOk";
+                             }
+                             return "";
+                         });
+
+// ---- Analog zero, alarm reset, read-backs --------------------------------------------------
+
+TEST_F(OneDrive, AZeroingWhoseAnswerIsLostNeverReachesTheDriveAnsweringAfterIt)
+{
+    drive.image().write(0x0416, 37);
+    auto* zero = open<TAnalogZero_F>("muAnalog", ChildKind::Analog);
+    ASSERT_NE(zero, nullptr);
+    prompts.shown.clear();
+    // The command is lost on its way, and from it on another drive answers.
+    drive.loseWrites(kP4_10, 7, 1);
+    drive.onRequest([this](std::uint8_t function, std::uint16_t address) {
+        if (function == kWrite && address == kP4_10)
+            drive.image().write(kP0_00, kOtherFirmware);
+    });
+    quietLine();
+    zero->bbSpeed->click();
+    drive.onRequest(nullptr);
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    const QStringList w = writes();
+    const auto command = w.indexOf("P4-10 := 7");
+    ASSERT_GE(command, 0) << w.join(", ").toStdString();
+    EXPECT_EQ(w.mid(command + 1), QStringList()) << "after the lost command the other drive got " << w.join(", ").toStdString();
+    ASSERT_GE(prompts.shown.size(), 1u);
+    const QString box = prompts.shown[0].text;
+    EXPECT_TRUE(box.contains("another one (device id 0x00030002, firmware 1.022)")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nAnalog Zero: P2-08 is unlocked (P2-08)"))
+        << box.toStdString();
+    EXPECT_TRUE(drive.unlocked());
+
+    // The first drive back: the lock owed to it reaches it.
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return !drive.unlocked(); }, 10000)) << "P2-08 stays unlocked in the first drive";
+}
+
+TEST_F(OneDrive, AnAlarmResetAnsweredAfterTheCableMovedWritesNothing)
+{
+    drive.image().write(0x020F, 22);  // DI6: CWL, so the reset asks first
+    drive.diag().raiseAlarm(6);
+    auto* alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+    ASSERT_NE(alarm, nullptr);
+    ASSERT_EQ(alarm->StaticText4->text(), "6") << shownTexts();
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::Yes};
+    // While the question is up there is no traffic: the cable moves to another drive, with an alarm
+    // of its own.
+    prompts.whileShown = [this](const ScriptedPrompter::Shown& shown) {
+        if (shown.text.contains("Reset anyway?")) {
+            playOther();
+            drive.diag().raiseAlarm(9);
+        }
+    };
+    quietLine();
+    alarm->btAlarmReset->click();
+    prompts.whileShown = nullptr;
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
+    EXPECT_EQ(reg(0x020F), 22);
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_TRUE(prompts.shown[1].text.contains("another one (device id 0x00030002, firmware 1.022)")) << shownTexts();
+    EXPECT_EQ(alarm->StaticText4->text(), "6") << "the other drive's alarm is shown as the window's drive's";
+    EXPECT_TRUE(DriveReleases::instance().empty());
+
+    // The first drive back: the window reads its alarm again by itself.
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "9"; }, 10000));
+}
+
+TEST_F(OneDrive, ReadBacksAfterAFailureComeOnlyFromTheWindowsDrive)
+{
+    drive.image().write(0x0416, 37);
+    drive.image().write(0x0417, 12);
+    drive.diag().raiseAlarm(6);
+    auto* alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+    ASSERT_NE(alarm, nullptr);
+    auto* zero = open<TAnalogZero_F>("muAnalog", ChildKind::Analog);
+    ASSERT_NE(zero, nullptr);
+    ASSERT_EQ(zero->StaticText1->text(), "37");
+    prompts.shown.clear();
+    // Each window fails to read and reads again by itself once a drive answers.
+    drive.setDeaf(true);
+    alarm->bbShow->click();
+    pick(zero);
+    ASSERT_TRUE(alarm->alarmOwed());
+    playOther();
+    drive.diag().raiseAlarm(9);
+    drive.image().write(0x0416, 55);
+    drive.setDeaf(false);
+    SpinFor(3 * DriveReleases::kRetryMs);
+    EXPECT_EQ(alarm->StaticText4->text(), "6") << "the other drive's alarm is shown as the window's drive's";
+    EXPECT_NE(zero->StaticText1->text(), "55") << "the other drive's offset is shown as the window's drive's";
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return alarm->StaticText4->text() == "9"; }, 10000));
+}
+
+// ---- Auto-tuning -----------------------------------------------------------------------------
+
+TEST_F(OneDrive, AnAutoTuningRunIsNeverTakenForAnotherDrivesAndItsCallOffWaitsForItsDrive)
+{
+    AutoTuning = false;
+    auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_NE(gain, nullptr);
+    child<QPushButton>(gain, "bbUpload")->click();
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("4");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    prompts.shown.clear();
+    silenceThenOther();
+    quietLine();
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 20000)) << "the run never ended";
+    for (const SeenRequest& r : requests())
+        EXPECT_FALSE(r.isRead(kP2_47) || (r.function == kWrite && r.address == kP2_47))
+            << "the run's register was asked of the other drive";
+    EXPECT_FALSE(anyBoxContains("Auto Tuning Complete !")) << shownTexts();
+    EXPECT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::TuningCallOff));
+    EXPECT_TRUE(drive.tuningIo().running());
+
+    // The tuning drive back: its run is called off.
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
+}
+
+TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
+{
+    AutoTuning = false;
+    auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_NE(gain, nullptr);
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("1");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return !AutoTuning; }, 15000)) << shownTexts();
+    ASSERT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::TuningCallOff));
+    // Another drive, not running anything, comes to answer; the user closes the window and starts a
+    // run on that drive in a new one.
+    QPointer<TGain_F> gone = gain;
+    closeWindow(gain);
+    ASSERT_TRUE(gone.isNull());
+    drive.tuningIo().finishRun();
+    playOther();
+    drive.setDeaf(false);
+    gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_NE(gain, nullptr);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("10");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    EXPECT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::TuningCallOff))
+        << "the first drive's call-off was dropped by a run on another drive";
+    EXPECT_TRUE(DriveReleases::instance().pendingText().contains(
+        "Comm1, station 1 (device id 0x00030002, firmware 1.012):\nAuto Controller Computation  for Torv-B: "
+        "An auto-tuning run still to be called off (P2-47 := 0)"))
+        << DriveReleases::instance().pendingText().toStdString();
+    child<QPushButton>(gain, "bbCompute")->click();  // Stop
+}
+
+// ---- P2-08 unlocked by any window ----------------------------------------------------------
+
+enum class Unlocker { TuningWriteNow, TuningStart, SystemInformation, EditorRead };
+
+struct P208Owed : OneDrive, ::testing::WithParamInterface<Unlocker> {};
+
+// Whatever opened P2-08, a closing the drive did not take is owed to the drive the unlock reached:
+// it is written again until that drive takes it.
+TEST_P(P208Owed, AClosingNotTakenIsOwedToTheUnlocksDrive)
+{
+    AutoTuning = false;
+    // The closing code is 0; the parameter editor's closing writes 0, then the second code.
+    drive.loseWrites(kP2_08, 0, 1);
+    switch (GetParam()) {
+    case Unlocker::TuningWriteNow:
+    case Unlocker::TuningStart: {
+        auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
+        ASSERT_NE(gain, nullptr);
+        child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+        child<QLineEdit>(gain, "edTime")->setText("10");
+        if (GetParam() == Unlocker::TuningWriteNow) {
+            child<QComboBox>(gain, "cbxP2_31")->setCurrentIndex(3);
+            child<QPushButton>(gain, "bbWriteNow")->click();
+        } else {
+            child<QPushButton>(gain, "bbCompute")->click();
+        }
+        break;
+    }
+    case Unlocker::SystemInformation: ASSERT_NE(open<TSysInf_F>("muModelInf", ChildKind::SysInf), nullptr); break;
+    case Unlocker::EditorRead: {
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(SpinUntil([] { return bParaEditable && ParaThd && !ParaThd->isBusy(); }, 20000));
+        clickTool(editor, "tbReadPara");
+        break;
+    }
+    }
+    // Open: unlocked by both codes, or holding the first one (the auto-tuning's own opening).
+    const auto open = [this] { return drive.unlocked() || drive.p208Value() == 0x5A01; };
+    ASSERT_TRUE(SpinUntil(open, 10000)) << "the unlock's closing was taken";
+    EXPECT_TRUE(SpinUntil([&] { return !open(); }, 10000)) << "P2-08 stays unlocked, nothing owed";
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+    if (drive.tuningIo().running())
+        drive.tuningIo().finishRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneDrive, P208Owed,
+                         ::testing::Values(Unlocker::TuningWriteNow, Unlocker::TuningStart, Unlocker::SystemInformation,
+                                           Unlocker::EditorRead),
+                         [](const ::testing::TestParamInfo<Unlocker>& info) {
+                             switch (info.param) {
+                             case Unlocker::TuningWriteNow: return "TuningWriteNow";
+                             case Unlocker::TuningStart: return "TuningStart";
+                             case Unlocker::SystemInformation: return "SystemInformation";
+                             case Unlocker::EditorRead: return "EditorRead";
+                             }
+                             return "";
+                         });
+
+// ---- What the texts say ----------------------------------------------------------------------
+
+// A click the link kept back sent nothing: leaving the window lists nothing the drive may hold.
+// Closing over a silent drive lists what may be held, named by the window and the drive, and no
+// input state where no input was under software control.
+TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
+{
+    QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDO1")->text() == "-=====-"; }, 10000));
+    child<QPushButton>(dio, "sbDO2")->click();
+    pick(mon);
+    EXPECT_FALSE(anyBoxContains("Forced outputs")) << shownTexts();
+
+    drive.setDeaf(false);
+    pick(dio);
+    ASSERT_FALSE(dio.isNull()) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDO1")->text() != "-=====-"; }, 10000));
+    child<QPushButton>(dio, "sbDO1")->click();
+    ASSERT_EQ(reg(kP4_06), 1);
+    drive.setDeaf(true);
+    prompts.shown.clear();
+    closeWindow(dio);
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    const QString box = prompts.shown[0].text;
+    EXPECT_TRUE(box.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                             "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)"))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("P4-07")) << box.toStdString();
+    EXPECT_FALSE(box.contains("P3-06")) << box.toStdString();
+}
+
+// ---- Every way out -------------------------------------------------------------------------
+
+struct Ending {
+    int signal;
+    bool answering;
+};
+
+struct EndedBy : OneDrive, ::testing::WithParamInterface<Ending> {
+    // Runs the program's event loop until it ends by itself after the signal; the milliseconds it
+    // took, -1 when it did not end.
+    int endBySignal(int signal)
+    {
+        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QElapsedTimer since;
+        QTimer::singleShot(0, [&] {
+            since.start();
+            ::kill(::getpid(), signal);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+        watchdog.start(30000);
+        const int result = QApplication::exec();
+        QApplication::setQuitOnLastWindowClosed(quitOnLast);
+        return result == 0 ? int(since.elapsed()) : -1;
+    }
+};
+
+// A logout or a shutdown (SIGTERM), a hang-up (SIGHUP) or a Ctrl+C (SIGINT) ends the program as its
+// close does: the drive holds again what it held before the windows changed it, nothing waits for a
+// user, every worker is joined, and over a silent drive the program still ends soon.
+TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
+{
+    const Ending e = GetParam();
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    child<QPushButton>(dio, "sbDO1")->click();
+    child<QCheckBox>(dio, "ckForceSvOn")->click();
+    ASSERT_EQ(reg(kP4_06), 1);
+    ASSERT_EQ(reg(kP2_30), 1);
+    prompts.shown.clear();
+    if (!e.answering)
+        drive.setDeaf(true);
+    const int ms = endBySignal(e.signal);
+    ASSERT_GE(ms, 0) << "the program did not end";
+    std::printf("[ figure ] signal %d to the program's end with releases owed, the drive %s: %d ms\n", e.signal,
+                e.answering ? "answering" : "silent", ms);
+    EXPECT_TRUE(prompts.shown.empty()) << "a box waited for a user: " << shownTexts();
+    EXPECT_FALSE(DriveJobs::busy());
+    EXPECT_EQ(reg(kP4_06), e.answering ? 0 : 1);
+    EXPECT_EQ(reg(kP2_30), e.answering ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneDrive, EndedBy,
+                         ::testing::Values(Ending{SIGTERM, true}, Ending{SIGTERM, false}, Ending{SIGHUP, true},
+                                           Ending{SIGINT, true}),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             const int s = info.param.signal;
+                             return std::string(s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGINT") +
+                                    (info.param.answering ? "" : "OverASilentDrive");
+                         });
+
+} // namespace
