@@ -228,8 +228,9 @@ void IniFile::load(FileBytes file)
 
 namespace {
 
-// The file at a path as one look finds it: its bytes (or why there are none) and what the system
-// says of it just before and just after they were read.
+// The file at a path as one look finds it: its bytes (or why there are none: EBUSY while another
+// program has it open for writing) and what the system says of it just before and just after they
+// were read.
 struct Look {
     FileBytes file;
     struct ::stat before {};
@@ -240,10 +241,12 @@ struct Look {
     {
         const QByteArray name = QFile::encodeName(path);
         statted = ::stat(name.constData(), &before) == 0;
-        file = readRegularFile(path, kMaxIniFileSize);
+        file = readRegularFileAtRest(path, kMaxIniFileSize);
         statted = statted && ::stat(name.constData(), &after) == 0;
     }
     bool exists() const { return file.error != ENOENT; }
+    // Found as it is, or found missing; not while another program writes it, nor unreadable.
+    bool found() const { return file.error == 0 || file.error == ENOENT; }
     // Nothing touched the file while it was read.
     bool steady() const { return statted && sameFile(before, after); }
     static bool sameFile(const struct ::stat& a, const struct ::stat& b)
@@ -252,15 +255,19 @@ struct Look {
                a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
                a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
     }
-    // Two looks found the file as it is: the same bytes, read while nothing touched it, and nothing
-    // touched it between the two. A program that writes the file in place cuts it, then writes it:
-    // a look between the two finds it empty or half written, and the next finds it changed again.
+    // Two looks found the file as it is: the same bytes, read while no program had it open for
+    // writing and nothing touched it, and nothing touched it between the two. A program that writes
+    // the file in place cuts it, then writes it: a look between the two finds it empty or half
+    // written, and the next finds it changed again. Where the system cannot tell that a program
+    // holds it open for writing, only time tells: one that stops between the two for longer than
+    // the looks are apart goes unseen.
     bool agrees(const Look& earlier) const
     {
+        if (!found() || !earlier.found())
+            return false;
         if (!exists() || !earlier.exists())
             return !exists() && !earlier.exists();
-        return file.error == 0 && earlier.file.error == 0 && steady() && earlier.steady() &&
-               sameFile(earlier.after, before) && file.bytes == earlier.file.bytes;
+        return steady() && earlier.steady() && sameFile(earlier.after, before) && file.bytes == earlier.file.bytes;
     }
 };
 
@@ -276,14 +283,15 @@ bool IniFile::catchUp(QString* error)
     std::optional<Look> now;
     for (int looks = 1;; ++looks) {
         Look again(path_);
-        if (again.file.error != 0 && again.file.error != ENOENT) {
+        if (!again.found() && again.file.error != EBUSY) {
             // Written from memory, it would lose whatever it holds now.
             *error = QStringLiteral("it cannot be read now (%1), so it is not written over").arg(again.file.reason());
             return false;
         }
         {
             std::lock_guard lock(mutex_);
-            if (again.exists() == diskExists_ && (!again.exists() || digestOf(again.file.bytes) == diskDigest_))
+            if (again.found() && again.exists() == diskExists_ &&
+                (!again.exists() || digestOf(again.file.bytes) == diskDigest_))
                 return true;  // as it was read or last written here
         }
         if (now && again.agrees(*now)) {
@@ -291,7 +299,7 @@ bool IniFile::catchUp(QString* error)
             break;
         }
         if (looks == kMaxLooks) {
-            *error = QStringLiteral("another program keeps changing it (it did not stay as it was for %1 ms within "
+            *error = QStringLiteral("another program is writing it (it did not stay as it was for %1 ms within "
                                     "%2 ms), so it is not written over now; the values stay for the next write")
                          .arg(qint64(kSettleTime.count()))
                          .arg(qint64((kMaxLooks - 1) * kSettleTime.count()));

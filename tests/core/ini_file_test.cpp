@@ -1030,7 +1030,8 @@ TEST_F(IniFileTest, AFileThatCannotBeReadNowIsNotWrittenOver)
 // Another program rewrites the file in place (cuts it to nothing, then writes it piece by piece)
 // again and again while this one writes its own key: the file is taken only whole, never half
 // written, so no line it held is lost from memory or disk; each write is made or refused in words,
-// and once the other program is done the key is written.
+// also while the other program stops between cutting the file and writing it, and once the other
+// program is done the key is written.
 TEST_F(IniFileTest, AFileRewrittenInPlaceBesideAWriteIsNeverTakenHalfWritten)
 {
     QByteArray theirs = "; the settings of both programs\r\n[Global]\r\nLangSW=1\r\n\r\n"
@@ -1090,9 +1091,21 @@ TEST_F(IniFileTest, AFileRewrittenInPlaceBesideAWriteIsNeverTakenHalfWritten)
     EXPECT_EQ(firstLost, QByteArray());
     EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
 
+    // A program that stops between cutting the file and writing it stops for as long as it stops:
+    // the file is not taken while a program holds it open for writing, however long it waits.
+    const QByteArray name = QFile::encodeName(p);
+    const int cut = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(cut, 0);
+    ini.writeInteger("Mine", "N", 500);
+    QString error;
+    EXPECT_FALSE(ini.flush(&error));
+    EXPECT_TRUE(error.startsWith("another program is writing it")) << error.toStdString();
+    EXPECT_EQ(lost(ini.serialize()), QByteArray());
+    EXPECT_EQ(::write(cut, theirs.constData(), std::size_t(theirs.size())), theirs.size());
+    ::close(cut);
+
     // The other program done, the next write takes the file whole and puts the key in.
     ini.writeInteger("Mine", "N", 1000);
-    QString error;
     ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
     EXPECT_EQ(lost(onDisk(p)), QByteArray());
     EXPECT_TRUE(onDisk(p).contains("[Mine]\r\nN=1000\r\n"));
