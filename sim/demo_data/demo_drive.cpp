@@ -97,7 +97,7 @@ const Param kParams[] = {
     {1, 34, "Acceleration time (TACC)", "加速時間(TACC)", "加速时间(TACC)", "TACC", "ms", 20000, 1, 200, NORMAL, 0, 150, 1009},
     {1, 35, "Deceleration time (TDEC)", "減速時間(TDEC)", "减速时间(TDEC)", "TDEC", "ms", 20000, 1, 200, NORMAL, 0, 200, 1009},
     {1, 36, "S-curve time (TSL)", "S型平滑時間(TSL)", "S型平滑时间(TSL)", "TSL", "ms", 10000, 0, 0, NORMAL, 0, 50, 1009},
-    {1, 37, "Load inertia ratio", "負載慣量比", "负载惯量比", "JL", "x0.1", 2000, 0, 10, NORMAL, 0, 40, 1009},
+    {1, 37, "Load inertia ratio", "負載慣量比", "负载惯量比", "JL", "x0.1", 3000, 0, 10, NORMAL, 0, 40, 1009},
     {1, 38, "Zero speed output level", "零速度輸出準位", "零速输出阈值", "ZSPDO", "rpm", 200, 0, 10, NORMAL, 0, 10, 1009},
     {1, 39, "Speed reached", "目標速度到達", "目标速度到达", "TSPD", "rpm", 5000, 0, 3000, NORMAL, 0, 3000, 1009},
     {1, 40, "Analog speed command scale", "類比速度命令比例", "模拟速度指令比例", "VCM", "rpm", 10000, 0, 3000, NORMAL, 0, 3000, 1009},
@@ -116,15 +116,17 @@ const Param kParams[] = {
     {1, 53, "Regenerative resistor power", "回生電阻容量", "再生电阻容量", "RGPWR", "W", 3000, 0, 60, NORMAL, 0, 60, 1009},
     {1, 54, "In-position range", "定位完成範圍", "定位完成范围", "INPOS", "pulse", 10000, 0, 100, NORMAL, 0, 100, 1009},
     {1, 55, "Speed limit", "速度限制", "速度限制", "SPDLM", "rpm", 5000, 0, 3000, NORMAL, 0, 2500, 1009},
-    // P2 gains, I/O functions and the unlock register
-    {2, 0, "Position loop gain", "位置迴路增益", "位置环增益", "KPP", "1/s", 5000, 1, 350, NORMAL | D1, 0, 400, kAll},
-    {2, 1, "Speed loop gain", "速度迴路增益", "速度环增益", "KVP", "Hz", 5000, 1, 80, NORMAL, 0, 80, kAll},
-    {2, 2, "Speed integral time", "速度積分時間", "速度积分时间", "KVI", "ms", 10000, 1, 200, NORMAL | D1, 0, 180, kAll},
+    // P2 gains, I/O functions and the unlock register. The tuning window computes P2-00, P2-02,
+    // P2-04 and P2-06 and writes them as whole numbers (and reads P2-00..P2-06 at once); its defaults
+    // (a bandwidth of 100 Hz, an inertia ratio of 4, rigidity 1) give the values here.
+    {2, 0, "Position loop gain", "位置迴路增益", "位置环增益", "KPP", "1/s", 2047, 1, 157, NORMAL, 0, 157, kAll},
+    {2, 1, "Position gain switching rate", "位置增益切換比率", "位置增益切换比率", "PPR", "%", 500, 10, 100, NORMAL, 0, 100, kAll},
+    {2, 2, "Position feed-forward gain", "位置前饋增益", "位置前馈增益", "PFG", "%", 100, 0, 50, NORMAL, 0, 50, kAll},
     {2, 3, "Torque filter", "扭矩濾波", "转矩滤波", "TQFLT", "ms", 2500, 0, 80, NORMAL | D2, 0, 80, kAll},
-    {2, 4, "Inertia ratio", "慣量比", "惯量比", "JRAT", "times", 1000, 0, 10, NORMAL | D1, 0, 25, kAll},
-    {2, 5, "DI1 function", "DI1功能", "DI1功能", "DI1", "", 0x01FF, 0, 0x0101, NOFLY, 0, 0x0101, kAll},
-    {2, 6, "DI2 function", "DI2功能", "DI2功能", "DI2", "", 0x01FF, 0, 0x0104, NOFLY, HEX, 0x0104, kAll},
-    {2, 7, "DO1 function", "DO1功能", "DO1功能", "DO1", "", 0x01FF, 0, 0x0101, NOFLY, HEX, 0x0102, kAll},
+    {2, 4, "Speed loop gain", "速度迴路增益", "速度环增益", "KVP", "1/s", 8191, 1, 628, NORMAL, 0, 628, kAll},
+    {2, 5, "Speed loop options", "速度迴路選項", "速度环选项", "SLOPT", "", 0x01FF, 0, 0x0101, NOFLY, 0, 0x0101, kAll},
+    {2, 6, "Speed integral compensation", "速度積分補償", "速度积分补偿", "KVI", "1/s", 1023, 0, 100, NORMAL, 0, 100, kAll},
+    {2, 7, "Speed feed-forward gain", "速度前饋增益", "速度前馈增益", "KVF", "%", 100, 0, 0, NORMAL, 0, 0, kAll},
     {2, 8, "Parameter unlock and reset", "參數解鎖與重置", "参数解锁与复位", "PMODE", "", 0xFFFF, 0, 0, RAMONLY | NWA, HEX, 0, kAll},
     {2, 9, "Factory tuning word", "出廠調校字", "出厂调校字", "FTUNE", "", 0xFFFF, 0, 0, NORMAL | HID, HEX, 0x5A5A, kAll},
     // Contact and function of each terminal in decimal digits: 100 for contact a plus the
@@ -142,15 +144,16 @@ const Param kParams[] = {
     {2, 20, "DO3 contact and function", "DO3接點及功能", "DO3触点及功能", "DOF3", "", 108, 0, 107, NOFLY, 0, 7, 1012},
     {2, 21, "DO4 contact and function", "DO4接點及功能", "DO4触点及功能", "DOF4", "", 108, 0, 105, NOFLY, 0, 105, 1012},
     {2, 22, "DO5 contact and function", "DO5接點及功能", "DO5触点及功能", "DOF5", "", 108, 0, 0, NOFLY, 0, 0, 1012},
-    {2, 23, "Notch filter frequency", "陷波濾波器頻率", "陷波滤波器频率", "NOTCH", "Hz", 1000, 50, 1000, NORMAL, 0, 1000, 1012},
+    {2, 23, "Notch filter frequency", "陷波濾波器頻率", "陷波滤波器频率", "NOTCH", "Hz", 1000, 0, 1000, NORMAL, 0, 1000, 1012},
     {2, 24, "Notch filter depth", "陷波濾波器深度", "陷波滤波器深度", "NDPTH", "dB", 32, 0, 0, NORMAL, 0, 0, 1012},
-    {2, 25, "Resonance low-pass filter", "共振抑制低通濾波", "共振抑制低通滤波", "NLP", "0.1ms", 1000, 0, 2, NORMAL, 0, 16, 1012},
+    {2, 25, "Resonance low-pass filter", "共振抑制低通濾波", "共振抑制低通滤波", "NLP", "0.1ms", 2000, 0, 2, NORMAL, 0, 16, 1012},
     {2, 26, "Disturbance rejection gain", "抗干擾增益", "抗干扰增益", "DST", "", 1023, 0, 0, NORMAL, 0, 100, 1012},
     {2, 27, "Gain switching condition", "增益切換條件", "增益切换条件", "GCC", "", 4, 0, 0, NORMAL, 0, 0, 1012},
     {2, 28, "Gain switching time", "增益切換時間", "增益切换时间", "GUT", "10ms", 1000, 0, 10, NORMAL, 0, 10, 1012},
     {2, 29, "Gain switching level", "增益切換準位", "增益切换阈值", "GPE", "pulse", 30000, 0, 1000, NORMAL, 0, 1000, 1012},
     {2, 30, "Auxiliary function", "輔助功能", "辅助功能", "INH", "", 8, 0, 0, RAMONLY, 0, 0, 1012},
-    {2, 31, "Response bandwidth level", "響應頻寬等級", "响应带宽等级", "AUT1", "", 100, 1, 10, NORMAL, 0, 10, 1012},
+    // The bandwidth of an auto-tuning run by its index: 0 is 10 Hz, 10 is 100 Hz, 15 is 250 Hz.
+    {2, 31, "Auto-tuning bandwidth level", "自動調諧頻寬等級", "自动调谐带宽等级", "AUT1", "", 15, 0, 10, NORMAL, 0, 10, 1012},
     {2, 32, "Tuning mode", "調諧模式", "调谐模式", "AUT2", "", 2, 0, 0, NORMAL, 0, 0, 1012},
     {2, 33, "Semi-auto inertia setting", "半自動慣量設定", "半自动惯量设定", "INF", "", 1, 0, 0, NORMAL, 0, 0, 1012},
     {2, 34, "Speed error warning level", "速度誤差過大警示準位", "速度误差过大警示阈值", "SDEV", "rpm", 6000, 1, 5000, NORMAL, 0, 5000, 1012},
@@ -218,7 +221,7 @@ struct Change {
 const Change kChanges[] = {
     {1, 34, 1012, 2, 100},             // acceleration time: default changed
     {1, 55, 1012, 0, 4500},            // speed limit: range narrowed
-    {2, 5, 1012, 4, HEX},              // DI1 function: now hexadecimal
+    {2, 5, 1012, 4, HEX},              // speed loop options: now hexadecimal
     {4, 12, 1022, 3, NORMAL | SG},     // keypad jog speed: now signed
     {4, 12, 1022, 1, static_cast<std::uint16_t>(-5000)},
 };
@@ -310,7 +313,7 @@ std::vector<Alarm> alarms()
            {"Repair the wiring and keep the metal parts of the cable apart", "修復配線並隔離導線金屬部分", "修复配线并隔离导线金属部分"}},
           {{"Gain set too high", "增益設定過高", "增益设定过高"},
            {"Check whether the motor oscillates at standstill", "檢查馬達靜止時是否振盪", "检查电机静止时是否振荡"},
-           {"Lower the speed loop gain (P2-01)", "降低速度迴路增益(P2-01)", "降低速度环增益(P2-01)"}}},
+           {"Lower the speed loop gain (P2-04)", "降低速度迴路增益(P2-04)", "降低速度环增益(P2-04)"}}},
          true},
         {2, {"Overvoltage", "過電壓", "过电压"},
          {"The main circuit DC bus voltage is above its limit.", "主迴路直流電壓高於上限。", "主回路直流电压高于上限。"},

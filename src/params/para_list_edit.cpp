@@ -43,8 +43,15 @@ void TParaList_F::GridSelectCell(int group, int column, int row)
     nSelRow = row;
     if (!bParaEditable)
         return;
-    if (ValueEdit)
+    if (ValueEdit) {
+        // The selection moved while the editor holds the focus (a key the editor leaves to its grid):
+        // leaving it stores the entry in the row it was typed in, before the editor moves. Hidden with
+        // the focus, it would hand the focus on with a tab the grid takes to move on a column.
+        if (ValueEdit->hasFocus())
+            if (QTableView* view = pageView(nSelGroup))
+                view->setFocus();
         ValueEdit->hide();
+    }
     if (group < 0 || group >= kMaxParaGroups || row < 1 || row > nGroupCap[group])
         return;
     nSelGroup = group;
@@ -96,6 +103,13 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e)
             EditExit();
         else if (e->type() == QEvent::KeyRelease)
             EditKeyUp(static_cast<QKeyEvent*>(e)->key());
+        else if (e->type() == QEvent::KeyPress) {
+            // Up and Down are the editor's, as Left and Right are: the line edit would leave them to
+            // the grid, which would move under the entry before the key's release stores it.
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down)
+                return true;
+        }
         return false;
     }
     if (e->type() == QEvent::MouseMove && dynamic_cast<QTableView*>(watched->parent()))

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,19 +226,89 @@ void IniFile::load(FileBytes file)
     parse();
 }
 
+namespace {
+
+// The file at a path as one look finds it: its bytes (or why there are none: EBUSY while another
+// program has it open for writing) and what the system says of it just before and just after they
+// were read.
+struct Look {
+    FileBytes file;
+    struct ::stat before {};
+    struct ::stat after {};
+    bool statted = false;
+
+    explicit Look(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        statted = ::stat(name.constData(), &before) == 0;
+        file = readRegularFileAtRest(path, kMaxIniFileSize);
+        statted = statted && ::stat(name.constData(), &after) == 0;
+    }
+    bool exists() const { return file.error != ENOENT; }
+    // Found as it is, or found missing; not while another program writes it, nor unreadable.
+    bool found() const { return file.error == 0 || file.error == ENOENT; }
+    // Nothing touched the file while it was read.
+    bool steady() const { return statted && sameFile(before, after); }
+    static bool sameFile(const struct ::stat& a, const struct ::stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+    // Two looks found the file as it is: the same bytes, read while no program had it open for
+    // writing and nothing touched it, and nothing touched it between the two. A program that writes
+    // the file in place cuts it, then writes it: a look between the two finds it empty or half
+    // written, and the next finds it changed again. Where the system cannot tell that a program
+    // holds it open for writing, only time tells: one that stops between the two for longer than
+    // the looks are apart goes unseen.
+    bool agrees(const Look& earlier) const
+    {
+        if (!found() || !earlier.found())
+            return false;
+        if (!exists() || !earlier.exists())
+            return !exists() && !earlier.exists();
+        return steady() && earlier.steady() && sameFile(earlier.after, before) && file.bytes == earlier.file.bytes;
+    }
+};
+
+// How long the file must stay as it is between two looks, and how many looks are taken before a
+// file that keeps changing is left alone: a program writes a settings file in a few milliseconds.
+constexpr auto kSettleTime = std::chrono::milliseconds(50);
+constexpr int kMaxLooks = 4;
+
+} // namespace
+
 bool IniFile::catchUp(QString* error)
 {
-    FileBytes now = readRegularFile(path_, kMaxIniFileSize);
-    if (now.error != 0 && now.error != ENOENT) {
-        // Written from memory, it would lose what the other program put there.
-        *error = QStringLiteral("it changed since it was read and cannot be read now (%1), so it is not written over")
-                     .arg(now.reason());
-        return false;
+    std::optional<Look> now;
+    for (int looks = 1;; ++looks) {
+        Look again(path_);
+        if (!again.found() && again.file.error != EBUSY) {
+            // Written from memory, it would lose whatever it holds now.
+            *error = QStringLiteral("it cannot be read now (%1), so it is not written over").arg(again.file.reason());
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (again.found() && again.exists() == diskExists_ &&
+                (!again.exists() || digestOf(again.file.bytes) == diskDigest_))
+                return true;  // as it was read or last written here
+        }
+        if (now && again.agrees(*now)) {
+            now = std::move(again);
+            break;
+        }
+        if (looks == kMaxLooks) {
+            *error = QStringLiteral("another program is writing it (it did not stay as it was for %1 ms within "
+                                    "%2 ms), so it is not written over now; the values stay for the next write")
+                         .arg(qint64(kSettleTime.count()))
+                         .arg(qint64((kMaxLooks - 1) * kSettleTime.count()));
+            return false;
+        }
+        now = std::move(again);
+        std::this_thread::sleep_for(kSettleTime);
     }
-    const bool exists = now.error != ENOENT;
     std::lock_guard lock(mutex_);
-    if (exists == diskExists_ && (!exists || digestOf(now.bytes) == diskDigest_))
-        return true;
     // Another program wrote the file: its text as it is now, and the keys written here that are
     // not on disk yet, in the order they were first written, so new keys keep their order.
     struct Pending {
@@ -246,7 +319,7 @@ bool IniFile::catchUp(QString* error)
     for (const Written& w : written_)
         if (w.unflushed)
             pending.push_back({bytes(sections_[w.section].name), bytes(w.key), QString::fromUtf8(bytes(w.value))});
-    load(std::move(now));
+    load(std::move(now->file));
     for (const Pending& p : pending)
         writeLocked(p.section, p.key, p.value);
     return true;

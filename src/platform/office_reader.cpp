@@ -414,7 +414,9 @@ std::optional<EntrySizes> entrySizes(const QByteArray& b, qsizetype compressedAt
 // Why the local header at `header` does not describe the part its directory entry `entry` does:
 // zip tools differ in which of the two they believe, so a package whose copies disagree on the
 // name, the method or the sizes reads as one thing here and another elsewhere. A header that
-// leaves its sizes to a data descriptor after the data (flag bit 3, sizes 0) agrees on them.
+// leaves its sizes to a data descriptor after the data (flag bit 3, sizes 0) agrees on them, also
+// where it states them as 0xFFFFFFFF with a 64-bit field of 0, as streaming packers that may pass
+// 4 GB do.
 std::optional<std::string> localHeaderMismatch(const QByteArray& b, qsizetype entry, qsizetype header)
 {
     const std::uint64_t size = std::uint64_t(b.size());
@@ -429,12 +431,12 @@ std::optional<std::string> localHeaderMismatch(const QByteArray& b, qsizetype en
     if (littleEndian(b, entry + 10, 2) != littleEndian(b, header + 8, 2))
         return damaged + "names another compression method than its directory entry";
     const bool described = littleEndian(b, header + 6, 2) & 0x0008;
-    if (described && littleEndian(b, header + 18, 4) == 0 && littleEndian(b, header + 22, 4) == 0)
+    const std::optional<EntrySizes> local =
+        entrySizes(b, header + 18, header + 22, std::uint64_t(header) + kLocalSize + localName, localExtra);
+    if (described && local && *local == EntrySizes{})
         return std::nullopt;
     const std::optional<EntrySizes> stated =
         entrySizes(b, entry + 20, entry + 24, std::uint64_t(entry) + kDirEntrySize + name, littleEndian(b, entry + 30, 2));
-    const std::optional<EntrySizes> local =
-        entrySizes(b, header + 18, header + 22, std::uint64_t(header) + kLocalSize + localName, localExtra);
     if (!stated || !local || *stated != *local)
         return damaged + "states other sizes than its directory entry";
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +59,8 @@ QString FileBytes::reason() const
         return QStringLiteral("the file is not a regular file");
     case EFBIG:
         return QStringLiteral("the file is too large");
+    case EBUSY:
+        return QStringLiteral("another program is writing the file");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -102,6 +105,37 @@ FileBytes readRegularFile(const QString& path, qint64 maxSize)
     result.error = readAll(fd.get(), maxSize, result.bytes);
     if (result.error)
         result.bytes.clear();
+    return result;
+}
+
+FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize)
+{
+    FileBytes result;
+    Fd fd;
+    qint64 size = 0;
+    result.error = openRegular(path, fd, size);
+    if (result.error == 0 && size > maxSize)
+        result.error = EFBIG;
+    if (result.error)
+        return result;
+    // The system grants a read lease only while no descriptor has the file open for writing, and
+    // makes an open for writing wait while the lease is held. A writer's open breaks a lease with a
+    // signal to its holder: SIGURG, which is ignored unless handled, not SIGIO, which ends a program.
+    bool leased = false;
+    if (::fcntl(fd.get(), F_SETSIG, SIGURG) == 0) {
+        if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0)
+            leased = true;
+        else if (errno == EAGAIN)
+            result.error = EBUSY;
+    }
+    if (result.error == 0) {
+        result.bytes.reserve(static_cast<qsizetype>(size));
+        result.error = readAll(fd.get(), maxSize, result.bytes);
+        if (result.error)
+            result.bytes.clear();
+    }
+    if (leased)
+        ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
     return result;
 }
 

@@ -20,6 +20,13 @@ struct FileBytes {
 // size, cannot make the read endless.
 FileBytes readRegularFile(const QString& path, qint64 maxSize);
 
+// Reads a regular file as readRegularFile does while no program has it open for writing: a file
+// that one has open for writing (it may be cutting the file or writing it in place) is refused with
+// EBUSY, and no program can open it for writing while it is read, so the bytes read are the file
+// as it was when it was opened. Where the system cannot tell (the file belongs to another user, its
+// file system keeps no leases), it is read as readRegularFile reads it.
+FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize);
+
 // The first `count` bytes of a regular file (fewer when it is shorter), with the same refusals.
 FileBytes readRegularFileStart(const QString& path, qint64 count);
 

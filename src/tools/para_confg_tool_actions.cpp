@@ -111,6 +111,17 @@ void TParaConfgTool_F::showError(const QString& text)
     prompter().error(this, text);
 }
 
+bool TParaConfgTool_F::tableChosen(std::initializer_list<const DropDownCombo*> combos)
+{
+    // A list that still asks for its table holds its prompt, which is no table's name.
+    for (const DropDownCombo* c : combos)
+        if (c->currentText().trimmed().isEmpty() || c->currentText() == shownSelect_) {
+            showError(msg(80, "No table is chosen"));
+            return false;
+        }
+    return true;
+}
+
 std::optional<int> TParaConfgTool_F::number(QLineEdit* edit, const QString& name)
 {
     bool ok = false;
@@ -376,6 +387,8 @@ void TParaConfgTool_F::Button6Click()
         prompter().inform(this, msg(15, "Unknown item! "));
         return;
     }
+    if (!tableChosen({cbTBM}))
+        return;
     const auto version = number(Edit6, msg(5, "Version"));
     if (!version)
         return;
@@ -425,6 +438,8 @@ void TParaConfgTool_F::sizeSg2Columns()
 
 void TParaConfgTool_F::Button8Click()
 {
+    if (!tableChosen({cbTB2}))
+        return;
     const auto stats = db_->groupStats(cbDB2->currentText(), cbTB2->currentText());
     if (!stats) {
         showError(db_->lastError());
@@ -463,12 +478,14 @@ void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString
 
 void TParaConfgTool_F::Button3Click()
 {
-    copyVersion(Edit4, Edit5, cbDBM->currentText(), cbTBM->currentText());
+    if (tableChosen({cbTBM}))
+        copyVersion(Edit4, Edit5, cbDBM->currentText(), cbTBM->currentText());
 }
 
 void TParaConfgTool_F::Button14Click()
 {
-    copyVersion(Edit8, Edit9, cbDB2->currentText(), cbTB2->currentText());
+    if (tableChosen({cbTBM, cbTB2}))
+        copyVersion(Edit8, Edit9, cbDB2->currentText(), cbTB2->currentText());
 }
 
 void TParaConfgTool_F::Button5Click()
@@ -477,6 +494,8 @@ void TParaConfgTool_F::Button5Click()
         prompter().error(this, msg(20, "Please open part II "));
         return;
     }
+    if (!tableChosen({cbTB3, cbTB4}))
+        return;
     if (cbTB3->currentText() != cbTB4->currentText()) {
         prompter().error(this, msg(21, "The two compared tabled are not the same! "));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -184,6 +185,8 @@ private:
                    bool editable);
     QString msg(int number, const char* def) const;
     void showError(const QString& text);
+    // Whether each list names a table; when one does not, says so and gives false.
+    bool tableChosen(std::initializer_list<const DropDownCombo*> combos);
     // The width "Col. Width:" asks for, when it holds a whole number.
     std::optional<int> sg2Width() const;
     // Columns of the attribute grid at the width asked for, wider where a text needs it.

@@ -10,6 +10,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <functional>
+#include <cstring>
+#include <cstdio>
+#include <chrono>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include "core_fixture.h"
 #include "heap_in_use.h"
@@ -968,16 +975,139 @@ TEST_F(IniFileTest, AWriteKeepsWhatAnotherProgramWroteSinceTheRead)
     EXPECT_EQ(onDisk(p), QByteArray("[Ports]\r\nCom2=/dev/ttyACM0\r\n\r\n[Global]\r\nLangSW=1\r\n\r\n"));
 }
 
-// A file that changed and cannot be read now is not written over with what memory holds.
-TEST_F(IniFileTest, AFileThatChangedAndCannotBeReadNowIsNotWrittenOver)
+namespace {
+
+// Runs f on a thread of its own that reads and writes files as a user without the right to pass
+// over file modes does: the tests run as root, whose capabilities read a file of mode 000 all the
+// same. Capabilities belong to a thread, so only that thread's are dropped.
+void withoutFileModeOverride(const std::function<void()>& f)
 {
-    const QString p = file("[Global]\r\nLangSW=0\r\n");
-    IniFile ini(p);
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        f();
+    }).join();
+}
+
+} // namespace
+
+// A file that cannot be read now is not written over with what memory holds, and the refusal says
+// what is known: that it cannot be read now, whether or not it changed.
+TEST_F(IniFileTest, AFileThatCannotBeReadNowIsNotWrittenOver)
+{
+    const QByteArray held = "[Global]\r\nLangSW=0\r\n";
     const QByteArray large = QByteArray("[Global]\r\nLangSW=0\r\n; ") + QByteArray(kMaxIniFileSize, 'x') + "\r\n";
-    file(large);
-    ini.writeInteger("Global", "LangSW", 1);
+    struct Case {
+        const char* name;
+        const char* reason;
+        QByteArray after;  // what the file holds when the write comes; empty: as read, its mode 000
+    };
+    for (const Case& c : {Case{"grown too large", "the file is too large", large},
+                          Case{"unchanged, of mode 000", std::strerror(EACCES), {}}}) {
+        SCOPED_TRACE(c.name);
+        const QString p = file(held);
+        IniFile ini(p);
+        if (c.after.isEmpty())
+            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0), 0);
+        else
+            file(c.after);
+        ini.writeInteger("Global", "LangSW", 1);
+        QString error;
+        bool written = true;
+        withoutFileModeOverride([&] { written = ini.flush(&error); });
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.startsWith("it cannot be read now (" + QString::fromLocal8Bit(c.reason) + ")"))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains("changed")) << error.toStdString();
+        EXPECT_EQ(onDisk(p), c.after.isEmpty() ? held : c.after);
+        QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// Another program rewrites the file in place (cuts it to nothing, then writes it piece by piece)
+// again and again while this one writes its own key: the file is taken only whole, never half
+// written, so no line it held is lost from memory or disk; each write is made or refused in words,
+// also while the other program stops between cutting the file and writing it, and once the other
+// program is done the key is written.
+TEST_F(IniFileTest, AFileRewrittenInPlaceBesideAWriteIsNeverTakenHalfWritten)
+{
+    QByteArray theirs = "; the settings of both programs\r\n[Global]\r\nLangSW=1\r\n\r\n"
+                        "[Comm]\r\nPort=2\r\nSta=1\r\nBaud=3\r\nProtocol=0\r\n\r\n[Own]\r\n";
+    for (int k = 0; k < 50; ++k)
+        theirs += "K" + QByteArray::number(k) + "=" + QByteArray::number(k + 50) + "\r\n";
+    const QList<QByteArray> lines = theirs.split('\n');
+    // The first line of theirs that the text lacks; empty when it holds them all.
+    auto lost = [&](const QByteArray& text) {
+        for (const QByteArray& line : lines)
+            if (!text.contains(line.trimmed()))
+                return line.trimmed();
+        return QByteArray();
+    };
+    const QString p = file(theirs);
+    IniFile ini(p);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rewrites{0};
+    std::thread other([&] {
+        const QByteArray name = QFile::encodeName(p);
+        const qsizetype half = theirs.size() / 2;
+        auto put = [](int fd, const char* bytes, qsizetype n) { return ::write(fd, bytes, std::size_t(n)) == n; };
+        while (!stop) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd >= 0) {
+                // A program that writes its file piece by piece.
+                bool whole = put(fd, theirs.constData(), half);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                whole = put(fd, theirs.constData() + half, theirs.size() - half) && whole;
+                ::close(fd);
+                if (whole)
+                    ++rewrites;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int written = 0, refused = 0;
+    QByteArray firstLost;
+    QString refusal;
+    // As many writes as it takes for both programs to have written many times beside each other.
+    for (int n = 0; firstLost.isEmpty() && (n < 40 || rewrites < 40); ++n) {
+        ini.writeInteger("Mine", "N", n);
+        QString error;
+        if (ini.flush(&error)) {
+            ++written;
+        } else {
+            ++refused;
+            if (!error.contains("so it is not written over"))
+                refusal = error;
+        }
+        firstLost = lost(ini.serialize());
+    }
+    stop = true;
+    other.join();
+    std::printf("beside %d rewrites in place: %d writes made, %d refused\n", rewrites.load(), written, refused);
+    EXPECT_EQ(firstLost, QByteArray());
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+
+    // A program that stops between cutting the file and writing it stops for as long as it stops:
+    // the file is not taken while a program holds it open for writing, however long it waits.
+    const QByteArray name = QFile::encodeName(p);
+    const int cut = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(cut, 0);
+    ini.writeInteger("Mine", "N", 500);
     QString error;
     EXPECT_FALSE(ini.flush(&error));
-    EXPECT_TRUE(error.contains("changed since it was read")) << error.toStdString();
-    EXPECT_EQ(QFileInfo(p).size(), large.size());
+    EXPECT_TRUE(error.startsWith("another program is writing it")) << error.toStdString();
+    EXPECT_EQ(lost(ini.serialize()), QByteArray());
+    EXPECT_EQ(::write(cut, theirs.constData(), std::size_t(theirs.size())), theirs.size());
+    ::close(cut);
+
+    // The other program done, the next write takes the file whole and puts the key in.
+    ini.writeInteger("Mine", "N", 1000);
+    ASSERT_TRUE(ini.flush(&error)) << error.toStdString();
+    EXPECT_EQ(lost(onDisk(p)), QByteArray());
+    EXPECT_TRUE(onDisk(p).contains("[Mine]\r\nN=1000\r\n"));
+    EXPECT_EQ(ini.readInteger("Own", "K49", -1), 99);
 }

@@ -2,6 +2,7 @@
 // hanging or taking memory without bound.
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -678,6 +679,62 @@ TEST_F(HostileOfficeTest, CellsCountAgainstTheReadsBudgetLikeText)
     EXPECT_TRUE(more.error.contains("more cells than an exchange file can")) << more.error.toStdString();
 }
 
+// What the README tells of a read's budget is what the reader does: a workbook of as many cells
+// without text as the budget holds at the cost the README gives a cell reads, one cell more does not.
+// The cells are written without a value or a type, so that none has a text; the few characters of
+// the workbook's own (its sheet's name) take a few cells' worth.
+TEST_F(HostileOfficeTest, TheReadmeTellsWhatACellCostsOfTheBudget)
+{
+    QFile readme(QStringLiteral(TORVEL_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("(\\d+) M characters of text \\(each sheet cell counting as (\\d+) "
+                                          "characters beside its text\\)"))
+            .match(text);
+    ASSERT_TRUE(told.hasMatch());
+    const int cells = int((told.captured(1).toLongLong() << 20) / told.captured(2).toLongLong());
+    auto emptyCells = [](int count) {
+        QByteArray rows;
+        for (int left = count; left > 0; left -= 16384)
+            rows += "<row>" + QByteArray("<c/>").repeated(std::min(left, 16384)) + "</row>";
+        return office_shapes::workbook(rows);
+    };
+    ASSERT_TRUE(zip_peek::write(path("cells.xlsx"), emptyCells(cells - 16), zip_peek::Packing::Deflate));
+    const auto book = office::readXlsx(path("cells.xlsx"));
+    EXPECT_TRUE(book) << cells << " cells: " << book.error.toStdString();
+    ASSERT_TRUE(zip_peek::write(path("cells.xlsx"), emptyCells(cells + 1), zip_peek::Packing::Deflate));
+    const auto more = office::readXlsx(path("cells.xlsx"));
+    EXPECT_TRUE(more.error.contains("more cells than an exchange file can")) << more.error.toStdString();
+}
+
+// A streaming packer that cannot know a part's size in advance leaves the sizes to a data descriptor
+// after the data and, to stay free to pass 4 GB, states them in the local header as 0xFFFFFFFF with a
+// 64-bit field holding 0: a valid package, which reads.
+TEST_F(HostileOfficeTest, AWorkbookStreamedWithSixtyFourBitSizesReads)
+{
+    std::vector<zip_peek::LocalPart> parts;
+    std::vector<zip_peek::DirectoryEntry> entries;
+    for (const auto& [name, content] : office_shapes::workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                                               "<c r=\"B1\"><v>1012</v></c></row>",
+                                                               "<si><t>Version</t></si>")) {
+        zip_peek::LocalPart p{QByteArray::fromStdString(name), content};
+        p.descriptor = true;
+        p.wideDescriptor = true;
+        entries.push_back({parts.size()});
+        parts.push_back(p);
+    }
+    QFile f(path("streamed.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray package = zip_peek::craft(parts, entries);
+    ASSERT_EQ(f.write(package), package.size());
+    f.close();
+    const auto book = office::readXlsx(path("streamed.xlsx"));
+    ASSERT_TRUE(book) << book.error.toStdString();
+    EXPECT_EQ(book.content->sheets.at(0).cell(1, 1), "Version");
+    EXPECT_EQ(book.content->sheets.at(0).cell(1, 2), "1012");
+}
+
 // A shared-string index is a decimal number and nothing else; what strtoul would take as the first
 // string is refused.
 TEST_F(HostileOfficeTest, SharedStringIndexesAreDecimalNumbersOnly)
@@ -713,6 +770,18 @@ TEST_F(HostileOfficeTest, PackagesWhoseCopiesOfAnEntryDisagreeAreDamaged)
     };
     zip_peek::LocalPart described{"word/document.xml", document};
     described.descriptor = true;
+    zip_peek::LocalPart wide = described;
+    wide.wideDescriptor = true;
+    // A local header that defers its sizes to a 64-bit field holding other sizes than its entry's.
+    auto wideSizes = [&](std::uint64_t plain, std::uint64_t compressed) {
+        zip_peek::LocalPart p = described;
+        p.descriptor = false;
+        p.extra = zip_peek::littleEndian(0x0001, 2) + zip_peek::littleEndian(16, 2) + zip_peek::littleEndian(plain, 8) +
+                  zip_peek::littleEndian(compressed, 8);
+        QByteArray b = zip_peek::craft({p}, {{0}});
+        b.replace(18, 8, QByteArray(8, '\xFF'));
+        return b;
+    };
     const PackageCase cases[] = {
         {"two entries of one name", zip_peek::craft({{"word/document.xml", document}, {"word/document.xml", other}}, {{0}, {1}}),
          exchange::Read_Word_File, "the package is damaged: it holds two parts named word/document.xml"},
@@ -726,6 +795,13 @@ TEST_F(HostileOfficeTest, PackagesWhoseCopiesOfAnEntryDisagreeAreDamaged)
         {"a local header of another size once inflated", patched([](QByteArray& b) { b[22] = char(b[22] + 1); }),
          exchange::Read_Word_File, "states other sizes than its directory entry"},
         {"sizes in a data descriptor", zip_peek::craft({described}, {{0}}), exchange::Read_Word_File, nullptr},
+        {"sizes in a 64-bit data descriptor", zip_peek::craft({wide}, {{0}}), exchange::Read_Word_File, nullptr},
+        {"sizes in a 64-bit field", wideSizes(std::uint64_t(document.size()), std::uint64_t(document.size())),
+         exchange::Read_Word_File, nullptr},
+        {"other sizes in a 64-bit field", wideSizes(std::uint64_t(document.size()) + 1, std::uint64_t(document.size()) + 1),
+         exchange::Read_Word_File, "states other sizes than its directory entry"},
+        {"sizes of 0 in a 64-bit field without a data descriptor", wideSizes(0, 0), exchange::Read_Word_File,
+         "states other sizes than its directory entry"},
     };
     for (const PackageCase& c : cases) {
         SCOPED_TRACE(c.name);

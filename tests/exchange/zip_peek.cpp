@@ -200,14 +200,18 @@ QByteArray craft(const std::vector<LocalPart>& parts, const std::vector<Director
         offsets.push_back(std::uint64_t(out.size()));
         const QByteArray& stored = p.stored.isEmpty() ? p.content : p.stored;
         const std::uint64_t later = p.descriptor ? 0 : 1;  // check sum and sizes here, or 0 and after the data
-        out += littleEndian(0x04034b50, 4) + littleEndian(20, 2) + littleEndian(p.descriptor ? 8 : 0, 2) +
-               littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(later * crc32(p.content), 4) +
-               littleEndian(later * std::uint64_t(stored.size()), 4) +
-               littleEndian(later * std::uint64_t(p.content.size()), 4) + littleEndian(std::uint64_t(p.name.size()), 2) +
-               littleEndian(std::uint64_t(p.extra.size()), 2) + p.name + p.extra + stored;
+        const bool wide = p.descriptor && p.wideDescriptor;
+        const QByteArray extra = wide ? littleEndian(0x0001, 2) + littleEndian(16, 2) + QByteArray(16, '\0') + p.extra : p.extra;
+        const QByteArray size = wide ? littleEndian(0xFFFFFFFF, 4) : littleEndian(later * std::uint64_t(stored.size()), 4);
+        const QByteArray plainSize = wide ? size : littleEndian(later * std::uint64_t(p.content.size()), 4);
+        out += littleEndian(0x04034b50, 4) + littleEndian(wide ? 45 : 20, 2) + littleEndian(p.descriptor ? 8 : 0, 2) +
+               littleEndian(p.method, 2) + littleEndian(0, 4) + littleEndian(later * crc32(p.content), 4) + size +
+               plainSize + littleEndian(std::uint64_t(p.name.size()), 2) + littleEndian(std::uint64_t(extra.size()), 2) +
+               p.name + extra + stored;
         if (p.descriptor)
             out += littleEndian(0x08074b50, 4) + littleEndian(crc32(p.content), 4) +
-                   littleEndian(std::uint64_t(stored.size()), 4) + littleEndian(std::uint64_t(p.content.size()), 4);
+                   littleEndian(std::uint64_t(stored.size()), wide ? 8 : 4) +
+                   littleEndian(std::uint64_t(p.content.size()), wide ? 8 : 4);
     }
     const std::uint64_t directory = std::uint64_t(out.size());
     for (const DirectoryEntry& e : entries) {

@@ -50,6 +50,10 @@ struct LocalPart {
     // The local header leaves the check sum and sizes to a data descriptor after the data (flag
     // bit 3, as streaming packers write), the directory entry stating them.
     bool descriptor = false;
+    // With the descriptor: the local header's sizes 0xFFFFFFFF, deferring to a 64-bit field that
+    // holds 0 for both, and the descriptor's sizes of 64 bits, as a streaming packer writes a part
+    // whose size it cannot know to stay below 4 GB.
+    bool wideDescriptor = false;
 };
 struct DirectoryEntry {
     std::size_t part = 0;         // the local part it points at

@@ -315,6 +315,68 @@ TEST(DemoData, GroupFourDescribesTheDriveDiagnosticRegisters)
     }
 }
 
+// Groups 0, 1, 2 and 5 describe the registers that the tuning, digital I/O, alarm, status and system
+// windows write or read with a meaning of their own the way those windows use them, in every
+// version that has them: the range holds every value the window writes or expects, the number is
+// shown as the window shows it (no decimal places; hexadecimal only for a bit word), and what the
+// drive sets is read only. So the editor shows what the windows show, and a download's check that
+// passes has written what the editor then shows.
+TEST(DemoData, TheTableDescribesWhatTheWindowsWriteThere)
+{
+    enum class Form { Decimal, Hex };
+    struct Fixed {
+        int group, number;
+        std::int32_t low, high;  // the values the window writes or expects
+        Form form;
+        bool readOnly;
+        const char* use;
+    };
+    const Fixed fixed[] = {
+        {0, 1, 0, 19, Form::Decimal, true, "present alarm code"},
+        {0, 4, 0, 18, Form::Decimal, false, "status monitor item"},
+        {1, 37, 0, 3000, Form::Decimal, false, "tuning: inertia ratio x 10 (0 to 300)"},
+        {2, 0, 1, 1570, Form::Decimal, false, "tuning: bandwidth x 1.57"},
+        {2, 2, 50, 50, Form::Decimal, false, "tuning: always 50"},
+        {2, 4, 6, 6280, Form::Decimal, false, "tuning: bandwidth x 6.28"},
+        {2, 6, 0, 511, Form::Decimal, false, "tuning: bandwidth x rigidity, capped"},
+        {2, 10, 102, 102, Form::Decimal, false, "DI1 function: contact and function code in decimal digits"},
+        {2, 11, 101, 126, Form::Decimal, false, "DI2 function"},
+        {2, 12, 101, 126, Form::Decimal, false, "DI3 function"},
+        {2, 13, 101, 126, Form::Decimal, false, "DI4 function"},
+        {2, 14, 101, 126, Form::Decimal, false, "DI5 function"},
+        {2, 15, 0x66, 0x66, Form::Decimal, false, "DI6 function: the alarm window's reset function"},
+        {2, 18, 101, 108, Form::Decimal, false, "DO1 function"},
+        {2, 19, 101, 108, Form::Decimal, false, "DO2 function"},
+        {2, 20, 101, 108, Form::Decimal, false, "DO3 function"},
+        {2, 23, 0, 1000, Form::Decimal, false, "tuning: notch filter frequency, Hz ( 0 ~ 1000 )"},
+        {2, 24, 0, 32, Form::Decimal, false, "tuning: notch filter, dB ( 0 ~ 32 )"},
+        {2, 25, 1, 1666, Form::Decimal, false, "tuning: 10000 / (6 x bandwidth)"},
+        {2, 26, 0, 511, Form::Decimal, false, "tuning: capped at 511"},
+        {2, 30, 0, 1, Form::Decimal, false, "I/O: forced servo on"},
+        {2, 31, 0, 15, Form::Decimal, false, "auto-tuning bandwidth index"},
+        {2, 32, 0, 2, Form::Decimal, false, "tuning mode, units digit"},
+        {5, 0, 0, 2, Form::Decimal, true, "system information: inertia class"},
+        {5, 1, 0, 6, Form::Decimal, true, "system information: watt code"},
+    };
+    const auto image = loadImage();
+    for (const auto& v : image.versions) {
+        SCOPED_TRACE(v.version);
+        for (const Fixed& f : fixed) {
+            const auto& group = v.groups.at(std::size_t(f.group));
+            if (std::size_t(f.number) >= group.size())
+                continue;  // a version before the parameter was added
+            SCOPED_TRACE(testing::Message() << "P" << f.group << "-" << f.number << ", " << f.use);
+            const CParaInfo r = recordOf(group[std::size_t(f.number)].conf);
+            EXPECT_LE(r.Get_MinV(), f.low);
+            EXPECT_GE(r.Get_MaxV(), f.high);
+            EXPECT_EQ(r.Get_Decimal(), 0);
+            EXPECT_EQ(r.Is_Hex(), f.form == Form::Hex);
+            EXPECT_TRUE(r.Is_Unsigned());
+            EXPECT_EQ(r.Is_ReadOnly(), f.readOnly);
+        }
+    }
+}
+
 // The simulated drive's own diagnostic registers keep their values when the demo table is loaded,
 // and an alarm moves the history only: no parameter beyond it changes.
 TEST(DemoData, SimulatedDiagnosticsAgreeWithTheTable)

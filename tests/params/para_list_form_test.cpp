@@ -424,9 +424,9 @@ TEST_F(EditorFx, ValueEntriesAreCheckedAgainstTheLimitsWithTheExactTexts)
         {1, 55, "4500", "", 4500},
         {1, 5, "-5000", "", -5000},
         {1, 18, "15", "", 15},  // raw entry even with a decimal position
-        {2, 6, "1F", "", 0x1F},
-        {2, 6, "0x1F", "", 0x1F},
-        {2, 6, "0x1G", "'0x1G' is not a valid integer value", 0x1F},
+        {2, 5, "1F", "", 0x1F},  // hexadecimal
+        {2, 5, "0x1F", "", 0x1F},
+        {2, 5, "0x1G", "'0x1G' is not a valid integer value", 0x1F},
     };
     for (const Case& c : cases) {
         prompts.shown.clear();
@@ -506,8 +506,9 @@ TEST_F(EditorFx, TheEditorStartsFromTheRawValueSoEnterOnAScaledValueKeepsIt)
     EXPECT_EQ(driveValue(2, 3), 80);
 
     // A hexadecimal parameter starts from the text its entry takes.
-    editor->GridSelectCell(2, kColValue, rowOf(2, 6) + 1);
-    EXPECT_EQ(Parse_Para_Entry(editor->valueEdit()->text(), true), pParaInfo[2][std::size_t(rowOf(2, 6))].Get_Val());
+    editor->GridSelectCell(2, kColValue, rowOf(2, 5) + 1);
+    ASSERT_TRUE(pParaInfo[2][std::size_t(rowOf(2, 5))].Is_Hex());
+    EXPECT_EQ(Parse_Para_Entry(editor->valueEdit()->text(), true), pParaInfo[2][std::size_t(rowOf(2, 5))].Get_Val());
 }
 
 // A refused entry, left by Enter or by an arrow key, is told once and leaves the value kept in the

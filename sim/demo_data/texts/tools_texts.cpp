@@ -291,6 +291,7 @@ const UiText kTexts[] = {
      {"OK drops the edit; Cancel keeps it.",
       "按「確定」放棄編輯；按「取消」保留編輯。",
       "按“确定”放弃编辑；按“取消”保留编辑。"}},
+    {TextFile::Message, "ParaConfgTool_F", "80", {"No table is chosen", "未選擇資料表", "未选择数据表"}},
 
     // The language file tool.
     {TextFile::Caption, "Torvel_Tools_F", "Cap", {"Language File Tool", "多國語言檔工具", "多语言文件工具"}},

@@ -1,0 +1,194 @@
+// What the user types and picks in windows opened from the main window's menu. The parameter
+// editor's value editor from the keyboard: the drive's values read into it, the value cell clicked,
+// keys pressed and released one after the other to whichever widget has the focus, as a keyboard
+// sends them. The configuration tool's find with no table chosen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "link_globals.h"
+#include "para_grid_model.h"
+#include "para_confg_tool_form.h"
+#include "para_list_form.h"
+#include "para_option_dialogs.h"
+#include "para_thread.h"
+#include "para_workspace.h"
+#include "program_fixture.h"
+#include "user_steps.h"
+
+namespace {
+
+struct UserEntries : ProgramFixture {
+    TParaList_F* editor = nullptr;
+
+    static bool idle()
+    {
+        if (!bParaEditable || !ParaThd || ParaThd->isBusy())
+            return false;
+        SpinFor(100);
+        return !ParaThd->isBusy() && bParaEditable;
+    }
+    static int rowOf(int g, int no)
+    {
+        for (int p = 0; p < nGroupCap[g]; ++p)
+            if (pParaInfo[g][std::size_t(p)].Para_No == no)
+                return p;
+        return -1;
+    }
+    QString cell(int g, int no, int column) const { return editor->groupModel(g)->text(rowOf(g, no), column); }
+
+    void readDrive()
+    {
+        editor = open<TParaList_F>("muPara", ChildKind::Para);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(SpinUntil(idle)) << shownTexts();
+        bLoadDone = bLoadFail = false;
+        clickTool(editor, "tbReadPara");
+        ASSERT_TRUE(SpinUntil([] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
+        ASSERT_TRUE(SpinUntil([] { return idle() && bParaLoaded; }, 20000)) << shownTexts();
+        ASSERT_FALSE(bLoadFail) << shownTexts();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    // A click on the value cell of a parameter, on its group's page.
+    void clickValue(int g, int no)
+    {
+        editor->pages()->setCurrentIndex(g);
+        QTableView* grid = editor->pageView(g);
+        const QModelIndex at = grid->model()->index(rowOf(g, no), kColValue);
+        grid->scrollTo(at);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        SpinFor(20);
+    }
+    // One key as a keyboard sends it: pressed to the widget that has the focus, released to the
+    // one that has it then.
+    static void key(Qt::Key k, const QString& text = {})
+    {
+        QWidget* pressed = QApplication::focusWidget();
+        ASSERT_NE(pressed, nullptr);
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(pressed, &press);
+        QWidget* released = QApplication::focusWidget();
+        ASSERT_NE(released, nullptr);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(released, &release);
+        SpinFor(10);
+    }
+    static void type(const QString& digits)
+    {
+        for (const QChar c : digits)
+            key(Qt::Key(Qt::Key_0 + (c.unicode() - '0')), QString(c));
+    }
+};
+
+// An entry left by an arrow key is stored in the row it was typed in, whichever way the arrow
+// moves, and Write Changed then writes that row and no other.
+TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
+{
+    ASSERT_NO_FATAL_FAILURE(readDrive());
+    ASSERT_EQ(cell(1, 6, kColValue), "20");
+    const QString before5 = cell(1, 5, kColValue), before7 = cell(1, 7, kColValue);
+    const std::uint16_t drive5 = drive.image().read(0x0105), drive7 = drive.image().read(0x0107);
+    struct Case {
+        Qt::Key leaveBy;
+        const char* entry;
+    };
+    for (const Case c : {Case{Qt::Key_Down, "35"}, Case{Qt::Key_Up, "36"}, Case{Qt::Key_Left, "37"},
+                         Case{Qt::Key_Right, "38"}}) {
+        SCOPED_TRACE(c.entry);
+        // The editor placed on another row first, so that the click on P1-06 places it anew.
+        clickValue(1, 8);
+        clickValue(1, 6);
+        QLineEdit* edit = editor->valueEdit();
+        ASSERT_TRUE(edit && edit->isVisible());
+        type(QString::fromLatin1(c.entry));
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->text(), c.entry);
+        key(c.leaveBy);
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        EXPECT_EQ(cell(1, 6, kColValue), c.entry);
+        EXPECT_EQ(cell(1, 6, kColMark), "*");
+        EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 6))].Get_Val(), QString::fromLatin1(c.entry).toInt());
+        for (const int no : {5, 7}) {
+            EXPECT_EQ(cell(1, no, kColMark), "") << "P1-0" << no;
+            EXPECT_FALSE(pParaInfo[1][std::size_t(rowOf(1, no))].Is_Modify()) << "P1-0" << no;
+        }
+        EXPECT_EQ(cell(1, 5, kColValue), before5);
+        EXPECT_EQ(cell(1, 7, kColValue), before7);
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    }
+
+    // Write Changed: the drive is sent P1-06 and nothing of its neighbours.
+    drive.clearReceived();
+    UserSteps user({[](QWidget* front) {
+        auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
+        if (!d)
+            return false;
+        QTimer::singleShot(0, d, [d] {
+            d->select(0);
+            d->accept();
+        });
+        return true;
+    }});
+    clickTool(editor, "tbWritePara");
+    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
+        << shownTexts();
+    ASSERT_TRUE(SpinUntil(idle));
+    drive.waitIdle(1000);
+    EXPECT_EQ(drive.image().read(0x0106), 38);
+    EXPECT_EQ(drive.image().read(0x0105), drive5);
+    EXPECT_EQ(drive.image().read(0x0107), drive7);
+    bool wrote6 = false;
+    for (const SeenRequest& r : requests()) {
+        EXPECT_FALSE(r.function == 0x06 && (r.address == 0x0105 || r.address == 0x0107)) << std::hex << r.address;
+        wrote6 = wrote6 || r.isWrite(0x0106, 38);
+    }
+    EXPECT_TRUE(wrote6);
+    EXPECT_EQ(cell(1, 6, kColMark), "");
+}
+
+// The configuration tool's find with no table chosen says so, in each language, rather than taking
+// the list's prompt for the name of a table.
+TEST_F(UserEntries, TheConfigurationToolsFindSaysWhenNoTableIsChosen)
+{
+    TParaConfgTool_F* tool = openConfigTool();
+    ASSERT_NE(tool, nullptr) << shownTexts();
+    const struct {
+        const char* command;
+        const char* told;
+    } languages[] = {{"muLagBig5", "未選擇資料表"}, {"MuLagGB", "未选择数据表"}, {"muLagEng", "No table is chosen"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.command);
+        main->actions.at(QString::fromLatin1(l.command))->trigger();
+        SpinFor(50);
+        tool->PageControl->setCurrentIndex(2);
+        // The tool's pages scroll within the frame: each control is brought into view to be clicked.
+        auto* pageScroll = tool->findChild<QScrollArea*>(QStringLiteral("sbConfgTool"));
+        ASSERT_NE(pageScroll, nullptr);
+        // A radio button takes a click on its mark or its text, a push button anywhere.
+        auto click = [&](QWidget* w, QPoint at) {
+            pageScroll->ensureWidgetVisible(w);
+            SpinFor(20);
+            ASSERT_TRUE(w->isVisible());
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        };
+        QAbstractButton* item = tool->RadioGroup1->button(0);
+        ASSERT_NO_FATAL_FAILURE(click(item, QPoint(6, item->height() / 2)));
+        ASSERT_TRUE(item->isChecked());
+        prompts.shown.clear();
+        ASSERT_NO_FATAL_FAILURE(click(tool->Button6, tool->Button6->rect().center()));
+        EXPECT_EQ(prompts.lastText().toStdString(), l.told);
+    }
+}
+
+} // namespace
