@@ -12,11 +12,47 @@
 #include <algorithm>
 #include <atomic>
 
+#include "shown_text.h"
 #include "user_wait.h"
 
 namespace {
 
 std::atomic<Prompter*> installed{nullptr};
+
+Prompter& installedOrDialogs()
+{
+    static DialogPrompter dialogs;
+    Prompter* p = installed.load();
+    return p ? *p : dialogs;
+}
+
+// The one way to the boxes: whatever a window puts in a box, a text that came from a file among
+// it, reaches the box bounded, whichever prompter shows it.
+class BoundedBoxes final : public Prompter {
+public:
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
+                int defaultButton) override
+    {
+        return installedOrDialogs().message(parent, torvel::shownLine(title), torvel::shownText(text), icon, buttons,
+                                            defaultButton);
+    }
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override
+    {
+        return installedOrDialogs().openFileName(parent, title, folder, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override
+    {
+        return installedOrDialogs().saveFileName(parent, title, folder, filter);
+    }
+    QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter, QString* chosenFilter) override
+    {
+        return installedOrDialogs().saveFileNameAndFilter(parent, title, folder, filter, chosenFilter);
+    }
+    int showModal(QDialog& dialog) override { return installedOrDialogs().showModal(dialog); }
+};
 
 // The window a box is raised from as the user sees it: a child window of the MDI area, otherwise
 // the top-level window.
@@ -73,9 +109,8 @@ void keepTitleWhole(QMessageBox& box)
 
 Prompter& prompter()
 {
-    static DialogPrompter dialogs;
-    Prompter* p = installed.load();
-    return p ? *p : dialogs;
+    static BoundedBoxes boxes;
+    return boxes;
 }
 
 void setPrompter(Prompter* p) { installed = p; }

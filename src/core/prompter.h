@@ -37,7 +37,8 @@ public:
     bool askOkCancel(QWidget* parent, const QString& text, const QString& title = {});
 };
 
-// The Prompter the windows use; the real-dialog one unless a test installed another.
+// The Prompter the windows use: it hands each box to the real-dialog one, or to the one a test
+// installed, with its text bounded (shown_text.h), so no box is asked to lay out a file's text whole.
 Prompter& prompter();
 // Installs p (not owned); nullptr restores the real-dialog one.
 void setPrompter(Prompter* p);

@@ -45,6 +45,7 @@
 #include "main_window_services.h"
 #include "prompter.h"
 #include "setting_form.h"
+#include "shown_text.h"
 #include "start_up.h"
 #include "text_services.h"
 #include "torvel_comm.h"
@@ -746,7 +747,7 @@ void TMain_F::FormResize()
 void TMain_F::AddMainMsg(const QString& text)
 {
     PageControlPrj->setCurrentWidget(PageControlPrj->TabSheetMsg);
-    MemoMSG->appendPlainText(text);
+    torvel::appendShownLines(MemoMSG, text);
 }
 
 void TMain_F::ClearMainMsg() { MemoMSG->clear(); }
@@ -762,7 +763,7 @@ void TMain_F::actDebugInfExecute()
         PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
         PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
         QPlainTextEdit* memo = PageControlPrj->Memo1;
-        SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
+        SetLogMemo(PageControlPrj, [memo](const QString& line) { torvel::appendShownLines(memo, line); });
     } else {
         PageControlPrj->hide();
         PageControlPrj->TabSheetMsg->layout()->removeWidget(MemoMSG);
