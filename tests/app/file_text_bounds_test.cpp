@@ -109,6 +109,7 @@ struct FileTextBounds : ProgramFixture {
     {
         std::printf("%s: longest text shown or logged %lld characters; longest event loop gap %d ms\n", route,
                     qint64(longest), gapMs);
+        std::fflush(stdout);
     }
 
     // The worker has ended its command and the editor has taken every report of it.
@@ -322,6 +323,9 @@ TEST_F(FileTextBounds, TheAlarmImportListsLongStatementsCut)
     EventLoopGaps gaps;
     clickTab(tool->PageControl, tabNamed(tool->PageControl, QStringLiteral("Memo2")));
     SpinFor(300);
+    // The page drawn as the screen draws it: the log's lines laid out at its width.
+    tool->Memo2->grab();
+    SpinFor(100);
     const int gap = gaps.longestMs();
     const QString log = tool->Memo2->toPlainText();
     const qsizetype longest = longestLine(tool->Memo2);
