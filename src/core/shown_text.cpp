@@ -13,6 +13,7 @@ namespace torvel {
 // A key and a value the language files may hold whole fit one shown line.
 static_assert(kMaxShownLine > kMaxTextBytes + 256);
 static_assert(kMaxShownText >= 2 * kMaxShownLine);
+static_assert(kMaxReasonText + 1000 < kMaxShownLine);
 
 QString cutMark(qsizetype total)
 {

@@ -34,9 +34,14 @@ QString cutShownText(const QString& text, qsizetype max);
 // The mark a cut text ends in, for a text of `total` characters.
 QString cutMark(qsizetype total);
 
+// A reason that carries another library's text (SQLite's, which quotes what the file holds): cut
+// so that the message built around it still fits one shown line whole, in a box and in a log.
+inline constexpr qsizetype kMaxReasonText = 2000;
+
 inline QString shownText(const QString& text) { return cutShownText(text, kMaxShownText); }
 inline QString shownLine(const QString& text) { return cutShownText(text, kMaxShownLine); }
 inline QString shownLine(QStringView text) { return cutShownText(text, kMaxShownLine); }
+inline QString shownReason(const QString& text) { return cutShownText(text, kMaxReasonText); }
 
 // The memo helper: appends text as lines to a memo, each line cut at kMaxShownLine.
 void appendShownLines(QPlainTextEdit* memo, QStringView text);

@@ -129,7 +129,7 @@ ParaCfgTable::~ParaCfgTable()
 // here so that the messages built around it stay readable.
 bool ParaCfgTable::fail(const QString& text, const QString& statement)
 {
-    lastError_ = torvel::shownLine(text);
+    lastError_ = torvel::shownReason(text);
     lastStatement_ = statement;
     return false;
 }

@@ -75,7 +75,7 @@ ParaListTable::~ParaListTable()
 // As the description table's: SQLite's text is cut so the messages built around it stay readable.
 bool ParaListTable::fail(const QString& text)
 {
-    lastError_ = torvel::shownLine(text);
+    lastError_ = torvel::shownReason(text);
     return false;
 }
 

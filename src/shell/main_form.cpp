@@ -763,7 +763,8 @@ void TMain_F::actDebugInfExecute()
         PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
         PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
         QPlainTextEdit* memo = PageControlPrj->Memo1;
-        SetLogMemo(PageControlPrj, [memo](const QString& line) { torvel::appendShownLines(memo, line); });
+        // The log writer has bounded each line already.
+        SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
     } else {
         PageControlPrj->hide();
         PageControlPrj->TabSheetMsg->layout()->removeWidget(MemoMSG);

@@ -174,8 +174,8 @@ QString sqlReason(const QSqlError& error)
     // SQLite's text quotes what the file holds (a damaged schema's entry by its whole name): cut,
     // so the message built around it stays readable.
     if (!database.isEmpty() && database.compare(QStringLiteral("not an error"), Qt::CaseInsensitive) != 0)
-        return torvel::shownLine(database);
-    return torvel::shownLine(driver.isEmpty() ? error.text() : driver);
+        return torvel::shownReason(database);
+    return torvel::shownReason(driver.isEmpty() ? error.text() : driver);
 }
 
 QString quoteIdentifier(const QString& name)

@@ -224,8 +224,12 @@ TEST_F(FileTextBounds, TheConfigurationToolOverADamagedDatabaseShowsAndLogsItBou
         const qsizetype box = longestOf(boxes.texts), logged = longestLine(tool->Memo2);
         EXPECT_LE(box, withMark(torvel::kMaxShownText));
         EXPECT_LE(logged, withMark(torvel::kMaxShownLine));
-        EXPECT_TRUE(boxes.texts.front().contains(QStringLiteral("malformed database schema (xxxx")))
+        // SQLite's words and the length of what it quoted, in the box and in the log alike.
+        const QString said = QStringLiteral("malformed database schema (xxxx");
+        const QString mark = torvel::cutMark(kDamagedName + 28);
+        EXPECT_TRUE(boxes.texts.front().contains(said) && boxes.texts.front().contains(mark))
             << boxes.texts.front().left(300).toStdString();
+        EXPECT_TRUE(tool->Memo2->toPlainText().contains(said) && tool->Memo2->toPlainText().contains(mark));
         report("configuration tool, tables of a damaged database", std::max(box, logged), gap);
     }
     closeWindow(tool);
