@@ -9,6 +9,7 @@
 
 #include "ini_file.h"
 #include "ini_settings.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -60,9 +61,12 @@ void writeToFile(const QString& text)
 
 } // namespace
 
-void Add2Inf(const QString& text)
+void Add2Inf(const QString& whole)
 {
     try {
+        // Cut before the lock: the mark's text is looked up, and a text of megabytes is not copied
+        // into the memo's queue or the file.
+        const QString text = torvel::shownText(whole);
         std::unique_lock lock(logMutex);
         if (memoOwner) {
             auto append = memoAppend;

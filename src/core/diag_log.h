@@ -13,7 +13,8 @@ class IniFile;
 // date (section) and the time (key; a second line in the same second gets "#2", "#3", ...). Line
 // breaks in the text are written as "\n" so a logged text never starts a line of its own. The line
 // is appended at the end of the file, which is never rewritten: a log too large to be read keeps
-// every byte and still takes its lines. Never throws; safe from any thread: one lock orders all
+// every byte and still takes its lines. A text longer than torvel::kMaxShownText is kept cut,
+// with the mark that says so (shown_text.h). Never throws; safe from any thread: one lock orders all
 // writers.
 void Add2Inf(const QString& text);
 

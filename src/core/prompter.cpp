@@ -13,11 +13,19 @@
 #include <atomic>
 
 #include "diag_log.h"
+#include "shown_text.h"
 #include "user_wait.h"
 
 namespace {
 
 std::atomic<Prompter*> installed{nullptr};
+
+Prompter& installedOrDialogs()
+{
+    static DialogPrompter dialogs;
+    Prompter* p = installed.load();
+    return p ? *p : dialogs;
+}
 
 // The window a box is raised from as the user sees it: a child window of the MDI area, otherwise
 // the top-level window.
@@ -77,9 +85,10 @@ namespace {
 std::atomic<std::uint64_t> pauses{0};
 std::atomic<bool> unattended{false};
 
-// What the windows reach through prompter(): the installed Prompter, each answer counted as a
-// pause of the user's.
-class CountingPrompter final : public Prompter {
+// The one way to the boxes: whatever a window puts in a box, a text that came from a file among
+// it, reaches the box bounded, whichever prompter shows it; each answer is counted as a pause of
+// the user's; and with nobody to answer the text goes to the log instead.
+class BoundedBoxes final : public Prompter {
 public:
     int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
                 int defaultButton) override
@@ -89,21 +98,22 @@ public:
             return defaultButton;
         }
         const Pause pause;
-        return target().message(parent, title, text, icon, buttons, defaultButton);
+        return installedOrDialogs().message(parent, torvel::shownLine(title), torvel::shownText(text), icon, buttons,
+                                            defaultButton);
     }
     QString openFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override
     {
         if (unattended)
             return {};
         const Pause pause;
-        return target().openFileName(parent, title, folder, filter);
+        return installedOrDialogs().openFileName(parent, title, folder, filter);
     }
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override
     {
         if (unattended)
             return {};
         const Pause pause;
-        return target().saveFileName(parent, title, folder, filter);
+        return installedOrDialogs().saveFileName(parent, title, folder, filter);
     }
     QString saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                                   QString* chosenFilter) override
@@ -114,34 +124,28 @@ public:
             return {};
         }
         const Pause pause;
-        return target().saveFileNameAndFilter(parent, title, folder, filter, chosenFilter);
+        return installedOrDialogs().saveFileNameAndFilter(parent, title, folder, filter, chosenFilter);
     }
     int showModal(QDialog& dialog) override
     {
         if (unattended)
             return QDialog::Rejected;
         const Pause pause;
-        return target().showModal(dialog);
+        return installedOrDialogs().showModal(dialog);
     }
 
 private:
     struct Pause {
         ~Pause() { ++pauses; }
     };
-    static Prompter& target()
-    {
-        static DialogPrompter dialogs;
-        Prompter* p = installed.load();
-        return p ? *p : dialogs;
-    }
 };
 
 } // namespace
 
 Prompter& prompter()
 {
-    static CountingPrompter counting;
-    return counting;
+    static BoundedBoxes boxes;
+    return boxes;
 }
 
 std::uint64_t UserPauses() { return pauses.load(); }

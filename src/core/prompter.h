@@ -38,7 +38,8 @@ public:
     bool askOkCancel(QWidget* parent, const QString& text, const QString& title = {});
 };
 
-// The Prompter the windows use; the real-dialog one unless a test installed another.
+// The Prompter the windows use: it hands each box to the real-dialog one, or to the one a test
+// installed, with its text bounded (shown_text.h), so no box is asked to lay out a file's text whole.
 Prompter& prompter();
 // Boxes and file dialogs answered so far, each counted once it is over: each is a pause of the
 // user's in which nothing goes over the line, so a cable moved meanwhile breaks no exchange. The

@@ -26,6 +26,7 @@
 #include "ini_file.h"
 #include "ini_settings.h"
 #include "link_globals.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ void SetStatusText(int panel, const QString& text)
         QMetaObject::invokeMethod(owner, [panel, text] { SetStatusText(panel, text); }, Qt::QueuedConnection);
         return;
     }
-    statusWrite(panel, text);
+    statusWrite(panel, torvel::shownLine(text));
 }
 
 void SetStatusTextHook(QObject* owner, std::function<void(int, const QString&)> write)

@@ -66,7 +66,8 @@ void SetTextLookupObserver(std::function<void(const TextLookup&)> observer);
 // English otherwise. GUI thread; run at start and at every language switch.
 void ApplyToolkitLanguage();
 
-// Writes a panel of the main window's status bar; nothing while no main window is set.
+// Writes a panel of the main window's status bar, the text cut at torvel::kMaxShownLine; nothing
+// while no main window is set.
 void SetStatusText(int panel, const QString& text);
 // The main window installs its status-bar writer here (cleared when owner is destroyed).
 void SetStatusTextHook(QObject* owner, std::function<void(int, const QString&)> write);

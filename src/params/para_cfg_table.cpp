@@ -12,6 +12,7 @@
 #include "db_alias.h"
 #include "para_workspace.h"
 #include "regular_file.h"
+#include "shown_text.h"
 
 namespace torvel {
 
@@ -124,9 +125,11 @@ ParaCfgTable::~ParaCfgTable()
     QSqlDatabase::removeDatabase(connection_);
 }
 
+// SQLite's text quotes what the file holds (a damaged schema's entry by its whole name): it is cut
+// here so that the messages built around it stay readable.
 bool ParaCfgTable::fail(const QString& text, const QString& statement)
 {
-    lastError_ = text;
+    lastError_ = torvel::shownReason(text);
     lastStatement_ = statement;
     return false;
 }

@@ -67,7 +67,7 @@ void ParaGridModel::truncate(int rows)
 }
 
 ParaGridDelegate::ParaGridDelegate(const std::array<QImage, 4>& icons, QObject* parent)
-    : QStyledItemDelegate(parent), icons_(icons)
+    : torvel::ShownTextDelegate(parent), icons_(icons)
 {
 }
 

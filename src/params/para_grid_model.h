@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "shown_text.h"
+
 // The 14 columns of a group page: key, four attribute icons, code, value, mark, unit, separator,
 // minimum, maximum, default and description.
 enum ParaGridColumn : int {
@@ -54,8 +56,8 @@ private:
 };
 
 // Paints the blue frame of the value column and, while editing is allowed, the attribute icons of
-// the records in use.
-class ParaGridDelegate final : public QStyledItemDelegate {
+// the records in use; cells show their text bounded as every list of file text does.
+class ParaGridDelegate final : public torvel::ShownTextDelegate {
 public:
     // Icons of columns 1 to 4 in their order.
     ParaGridDelegate(const std::array<QImage, 4>& icons, QObject* parent);

@@ -9,6 +9,7 @@
 #include "db_alias.h"
 #include "para_workspace.h"
 #include "regular_file.h"
+#include "shown_text.h"
 
 namespace torvel {
 
@@ -71,9 +72,10 @@ ParaListTable::~ParaListTable()
     QSqlDatabase::removeDatabase(connection_);
 }
 
+// As the description table's: SQLite's text is cut so the messages built around it stay readable.
 bool ParaListTable::fail(const QString& text)
 {
-    lastError_ = text;
+    lastError_ = torvel::shownReason(text);
     return false;
 }
 

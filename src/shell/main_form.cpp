@@ -46,6 +46,7 @@
 #include "program_end.h"
 #include "prompter.h"
 #include "setting_form.h"
+#include "shown_text.h"
 #include "start_up.h"
 #include "text_services.h"
 #include "torvel_comm.h"
@@ -752,7 +753,7 @@ void TMain_F::FormResize()
 void TMain_F::AddMainMsg(const QString& text)
 {
     PageControlPrj->setCurrentWidget(PageControlPrj->TabSheetMsg);
-    MemoMSG->appendPlainText(text);
+    torvel::appendShownLines(MemoMSG, text);
 }
 
 void TMain_F::ClearMainMsg() { MemoMSG->clear(); }
@@ -768,6 +769,7 @@ void TMain_F::actDebugInfExecute()
         PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
         PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
         QPlainTextEdit* memo = PageControlPrj->Memo1;
+        // The log writer has bounded each line already.
         SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
     } else {
         PageControlPrj->hide();

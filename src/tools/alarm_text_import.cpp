@@ -220,13 +220,13 @@ bool importAlarmTexts(const std::vector<AlarmSource>& sources, AlarmDocFormat fo
             ini.writeString(section(k), "Name" + sources[k].lang, docs[k][t].name);
             log(QStringLiteral("1=>%1:%2=%3")
                     .arg(t + 1)
-                    .arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].name)));
+                    .arg(docs[k][t].code, docs[k][t].name));
         }
         for (std::size_t k : taking) {
             ini.writeString(section(k), "Content" + sources[k].lang, docs[k][t].content);
             log(QStringLiteral("2=>%1:%2=%3")
                     .arg(t + 1)
-                    .arg(torvel::quoteFileText(docs[k][t].code), torvel::quoteFileText(docs[k][t].content)));
+                    .arg(docs[k][t].code, docs[k][t].content));
         }
         std::size_t causes = 0;
         for (std::size_t k : taking)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "db_alias.h"
+#include "shown_text.h"
 #include "text_services.h"
 
 namespace torvel {
@@ -170,9 +171,11 @@ QString sqlReason(const QSqlError& error)
     // text "not an error".
     if (driver.contains(QStringLiteral("multiple statements"), Qt::CaseInsensitive))
         return msg(40, "More than one statement: run one statement at a time");
+    // SQLite's text quotes what the file holds (a damaged schema's entry by its whole name): cut,
+    // so the message built around it stays readable.
     if (!database.isEmpty() && database.compare(QStringLiteral("not an error"), Qt::CaseInsensitive) != 0)
-        return database;
-    return driver.isEmpty() ? error.text() : driver;
+        return torvel::shownReason(database);
+    return torvel::shownReason(driver.isEmpty() ? error.text() : driver);
 }
 
 QString quoteIdentifier(const QString& name)

@@ -16,6 +16,7 @@
 #include "drop_down_combo.h"
 #include "para_confg_tool_form.h"
 #include "prompter.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -100,9 +101,11 @@ void TParaConfgTool_F::connectHandlers()
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
 }
 
+// The log lists statements and cells as the tables and documents hold them: each line is cut at
+// the bound of shown lines, with the mark that says so.
 void TParaConfgTool_F::AddLog(const QString& text)
 {
-    Memo2->appendPlainText(text);
+    torvel::appendShownLines(Memo2, text);
 }
 
 void TParaConfgTool_F::showError(const QString& text)
@@ -509,16 +512,16 @@ void TParaConfgTool_F::Button5Click()
         showError(db_->lastError());
         return;
     }
-    Memo1->appendPlainText(QString::number(result->countA));
-    Memo1->appendPlainText(QString::number(result->countB));
+    torvel::appendShownLines(Memo1, QString::number(result->countA));
+    torvel::appendShownLines(Memo1, QString::number(result->countB));
     for (const auto& key : result->onlyInA)
-        Memo1->appendPlainText(msg(22, "Only in part I: %1").arg(torvel::keyText(key)));
+        torvel::appendShownLines(Memo1, msg(22, "Only in part I: %1").arg(torvel::keyText(key)));
     for (const auto& key : result->onlyInB)
-        Memo1->appendPlainText(msg(23, "Only in part II: %1").arg(torvel::keyText(key)));
+        torvel::appendShownLines(Memo1, msg(23, "Only in part II: %1").arg(torvel::keyText(key)));
     for (const auto& row : result->unpairedA)
-        Memo1->appendPlainText(msg(24, "Unpaired in part I: %1 (%2)").arg(row.key, row.reason));
+        torvel::appendShownLines(Memo1, msg(24, "Unpaired in part I: %1 (%2)").arg(row.key, row.reason));
     for (const auto& row : result->unpairedB)
-        Memo1->appendPlainText(msg(25, "Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
+        torvel::appendShownLines(Memo1, msg(25, "Unpaired in part II: %1 (%2)").arg(row.key, row.reason));
     fillRows(sgc, result->differing);
     sizeColumns(sgc, kResultColumnWidth);
 }
@@ -552,6 +555,6 @@ void TParaConfgTool_F::Button13Click()
         showError(db_->lastError());
         return;
     }
-    for (const QString& line : *lines)
-        Memo3->appendPlainText(line);
+    if (!lines->isEmpty())
+        torvel::appendShownLines(Memo3, lines->join(u'\n'));
 }

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "file_quote.h"
 #include "alarm_text_import.h"
 #include "para_confg_tool_form.h"
 #include "prompter.h"
@@ -99,8 +98,7 @@ void TParaConfgTool_F::Button10Click()
     // Each alarm table is confirmed on its own, after its statements are listed.
     for (const auto& a : *alarms) {
         AddLog(QStringLiteral("=================ALE TABLE%1=============").arg(table++));
-        AddLog(torvel::quoteFileText(a.code) + ", " + torvel::quoteFileText(a.name) + ", " +
-               torvel::quoteFileText(a.content));
+        AddLog(a.code + ", " + a.name + ", " + a.content);
         AddLog(torvel::alarmUpdateStatement(a, lang));
         AddLog(torvel::alarmInsertStatement(a, lang));
         AddLog(QString());

@@ -27,6 +27,7 @@
 #include "form_activation.h"
 #include "main_window_services.h"
 #include "scrolled_page.h"
+#include "shown_text.h"
 #include "text_services.h"
 
 namespace {
@@ -115,6 +116,7 @@ QTableWidget* resultGrid(const char* name, QWidget* parent)
     g->verticalHeader()->setDefaultSectionSize(20);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    torvel::showItemsCut(g);
     return g;
 }
 
@@ -123,6 +125,7 @@ QTableView* tableGrid(const char* name, QWidget* parent)
     auto* v = new QTableView(parent);
     v->setObjectName(QString::fromLatin1(name));
     v->verticalHeader()->setDefaultSectionSize(20);
+    torvel::showItemsCut(v);
     return v;
 }
 

@@ -1,4 +1,3 @@
-#include "file_quote.h"
 #include "torvel_tools_form.h"
 
 #include <QCloseEvent>
@@ -26,6 +25,7 @@
 #include "main_window_services.h"
 #include "prompter.h"
 #include "regular_file.h"
+#include "shown_text.h"
 #include "text_services.h"
 
 namespace {
@@ -105,6 +105,7 @@ TTorvel_Tools_F::TTorvel_Tools_F(const QString& programFolder, QWidget* parent) 
     PageControl2->addTab(Memo1 = lineView(lines_, PageControl2), QStringLiteral("原始檔內容"));
     Memo1->setObjectName(QStringLiteral("Memo1"));
     PageControl2->addTab(ListBox3 = new QListWidget(PageControl2), QStringLiteral("暫時檢視區"));
+    torvel::showItemsCut(ListBox3);
     // The blank page holds its list in a named page, so that its caption comes in each language.
     auto* blank = new QWidget(PageControl2);
     blank->setObjectName(QStringLiteral("TabSheet6"));
@@ -236,9 +237,12 @@ void TTorvel_Tools_F::Button3Click()
         prompter().error(this, msg(4, "Select a section first"));
         return;
     }
-    Memo2->appendPlainText("[" + section + "]");
+    // The target shows, and so saves, each value as the list shows it: a value longer than a
+    // shown line goes in cut, with the mark that says so.
+    QStringList lines{"[" + section + "]"};
     for (int i = 0; i < ListBox3->count(); ++i)
-        Memo2->appendPlainText(ListBox3->item(i)->text());
+        lines << ListBox3->item(i)->text();
+    torvel::appendShownLines(Memo2, lines.join(u'\n'));
     PageControl2->setCurrentWidget(stagingPage_);
 }
 
@@ -284,7 +288,7 @@ void TTorvel_Tools_F::Timer1Timer()
     const qsizetype count = text->lineCount();
     // The lines go into the workbook in memory at once; the progress shows where that ended.
     if (count > 0)
-        Label3->setText(QString::number(count - 1) + ":" + torvel::quoteFileText(text->line(count - 1)));
+        Label3->setText(QString::number(count - 1) + ":" + torvel::shownLine(text->line(count - 1)));
     QString error;
     std::array<int, 3> rows{1, 1, 1};
     const QString path = Edit2->text();

@@ -49,6 +49,7 @@
 #include "para_wizard_form.h"
 #include "para_workspace.h"
 #include "program_fixture.h"
+#include "real_boxes.h"
 #include "untranslated_texts.h"
 #include "user_steps.h"
 #include "channel_catalogue.h"
@@ -663,44 +664,6 @@ TEST_F(MonitorLanguage, ItemNamesFollowASwitchAtOnce)
     }
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
-
-// Shows every box as the program does, in a real message box, and answers file dialogs from the
-// script: the box's own layout of its text is what took the window minutes.
-class RealBoxes final : public Prompter {
-public:
-    explicit RealBoxes(ScriptedPrompter& script) : script_(script)
-    {
-        setPrompter(this);
-        // Each box is read and closed once it is up, as the user does.
-        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                texts.push_back(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        poll_.start(20);
-    }
-    ~RealBoxes() override { setPrompter(&script_); }
-    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons,
-                int defaultButton) override
-    {
-        return real_.message(parent, title, text, icon, buttons, defaultButton);
-    }
-    QString openFileName(QWidget* p, const QString& t, const QString& f, const QString& x) override
-    {
-        return script_.openFileName(p, t, f, x);
-    }
-    QString saveFileName(QWidget* p, const QString& t, const QString& f, const QString& x) override
-    {
-        return script_.saveFileName(p, t, f, x);
-    }
-    std::vector<QString> texts;
-
-private:
-    ScriptedPrompter& script_;
-    DialogPrompter real_;
-    QTimer poll_;
-};
 
 // A workbook of 16 KB whose row number, sheet name or part target is 15 MiB of one letter, opened in
 // the editor: the box that says why it cannot be read quotes a few dozen characters of it, and the

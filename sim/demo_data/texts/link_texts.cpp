@@ -76,6 +76,9 @@ const UiText kTexts[] = {
      {"Can't get com port control!", "無法取得通訊埠控制權！", "无法获取串口控制权！"}},
     {TextFile::SysMessage, "Global value", "105",
      {"It's Off-Line now! Please Set it On-Line!", "目前為離線狀態！請設定為連線！", "当前为离线状态！请设置为在线！"}},
+    // The mark a text from a file ends in where a box, the log or a list shows it cut.
+    {TextFile::SysMessage, "Global value", "106",
+     {"… [cut: %1 characters in all]", "… [已截斷，全文共 %1 個字元]", "… [已截断，全文共 %1 个字符]"}},
 
     // The link stopping a scope stream nobody asked for.
     {TextFile::Message, "CTorvel_COMM", "34",
