@@ -357,7 +357,7 @@ TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
     EXPECT_EQ(runUntilClosed(), 0);
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
     EXPECT_EQ(prompts.shown[0].text.toStdString(),
-              "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中：\n软件设定的输入状态（P4-07 := 0）\n"
+              "程序目前离线：程序结束前下列更改未还原，仍留在驱动器中：\n软件设置的输入状态（P4-07 := 0）\n"
               "由软件控制的输入（P3-06 := 0）");
 }
 

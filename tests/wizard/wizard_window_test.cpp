@@ -634,7 +634,7 @@ TEST_F(WizardFx, ShippedCaptionsAreEnglishForLanguageZero)
     EXPECT_EQ(c<QGroupBox>("gbGR")->title(), builtInGear);
     nLangSW = 2;
     wizard->FormActivate();
-    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("电子齿轮选择"));
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("电子齿轮比"));
     EXPECT_EQ(tabText("TabSheet4"), QString::fromUtf8("转矩模式"));
 }
 
