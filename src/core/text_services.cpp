@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -16,7 +15,6 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTranslator>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -222,28 +220,6 @@ void SetTextLookupObserver(std::function<void(const TextLookup&)> see)
     const std::lock_guard<std::mutex> lock(observerMutex);
     observer = see ? std::make_shared<const Observer>(std::move(see)) : nullptr;
     observed.store(observer != nullptr, std::memory_order_release);
-}
-
-void ApplyToolkitLanguage()
-{
-    static QPointer<QTranslator> installed;
-    static int installedLang = 0;
-    const int lang = nLangSW.load();
-    if (installed && installedLang == lang)
-        return;
-    delete installed.data();  // removes it from the application
-    installedLang = 0;
-    const char* name = lang == 1 ? "qtbase_zh_TW" : lang == 2 ? "qtbase_zh_CN" : nullptr;
-    if (!name || !QCoreApplication::instance())
-        return;
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return;
-    }
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
-    installedLang = lang;
 }
 
 void SetStatusText(int panel, const QString& text)

@@ -57,11 +57,6 @@ struct TextLookup {
 // made, on the thread that makes it (workers look up their messages too); an empty function ends it.
 void SetTextLookupObserver(std::function<void(const TextLookup&)> observer);
 
-// The toolkit's own texts (the buttons of message boxes, the file dialogs, an edit field's menu) in
-// the language chosen: its traditional or simplified Chinese translation where the system has it,
-// English otherwise. GUI thread; run at start and at every language switch.
-void ApplyToolkitLanguage();
-
 // Writes a panel of the main window's status bar; nothing while no main window is set.
 void SetStatusText(int panel, const QString& text);
 // The main window installs its status-bar writer here (cleared when owner is destroyed).

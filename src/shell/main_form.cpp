@@ -47,6 +47,7 @@
 #include "setting_form.h"
 #include "start_up.h"
 #include "text_services.h"
+#include "toolkit_language.h"
 #include "torvel_comm.h"
 
 TMain_F* Main_F = nullptr;

@@ -90,6 +90,19 @@ const UiText kTexts[] = {
      {"A drive on the line is streaming scope data that this program did not start: nothing is sent until it stops.",
       "線路上有驅動器正在傳送示波器資料，但並非本程式啟動：在它停止之前不會送出任何資料。",
       "线路上有驱动器正在发送示波器数据，但并非本程序启动：在它停止之前不会发送任何数据。"}},
+    // The toolkit's own dialogs: what its Chinese translations leave in English (the English is the
+    // toolkit's own text), and the units of a file list's sizes.
+    {TextFile::Message, "Toolkit", "1", {"Folder", "資料夾", "文件夹"}},
+    {TextFile::Message, "Toolkit", "2", {"Drive", "磁碟機", "磁盘"}},
+    {TextFile::Message, "Toolkit", "3", {"Double Sided Printing", "雙面列印", "双面打印"}},
+    {TextFile::Message, "Toolkit", "4", {"Off", "無", "关闭"}},
+    {TextFile::Message, "Toolkit", "5", {"Long side binding", "長邊裝訂", "长边装订"}},
+    {TextFile::Message, "Toolkit", "6", {"Short side binding", "短邊裝訂", "短边装订"}},
+    {TextFile::Message, "Toolkit", "10", {"%1 bytes", "%1 位元組", "%1 字节"}},
+    {TextFile::Message, "Toolkit", "11", {"KiB", "KB", "KB"}},
+    {TextFile::Message, "Toolkit", "12", {"MiB", "MB", "MB"}},
+    {TextFile::Message, "Toolkit", "13", {"GiB", "GB", "GB"}},
+    {TextFile::Message, "Toolkit", "14", {"TiB", "TB", "TB"}},
 };
 
 } // namespace
