@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
@@ -472,5 +474,54 @@ TEST_F(LanguageSwitch, ThePrintDialogsDuplexChoicesSpeakTheLanguageChosen)
         });
         QTest::mouseClick(scope->findChild<QToolButton*>(QStringLiteral("tbPrinter")), Qt::LeftButton);
         EXPECT_EQ(shown.toStdString(), c.texts);
+    }
+}
+
+// The message panel, shown from the Window menu before any window wrote to it, names the page it
+// shows, and names it anew at a switch.
+TEST_F(LanguageSwitch, TheMessagePanelNamesItsPageFromTheStart)
+{
+    main->actions.at(QStringLiteral("muProject"))->trigger();
+    ASSERT_TRUE(main->PanelPrj->isVisible());
+    EXPECT_EQ(main->HeaderControlPrj->section0->text().toStdString(), "Message");
+    const char* const heading[] = {"Message", "訊息", "消息"};
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(main->HeaderControlPrj->section0->text().toStdString(), heading[s.language]);
+    }
+}
+
+// A stream fault of a run stays on the scope's status line, also once a file was opened after the
+// run; at each switch the line reads in the language chosen, whatever it was told in.
+TEST_F(LanguageSwitch, TheScopesStreamFaultFollowsASwitch)
+{
+    const char* const line[] = {"Error Type:1=>#CErr213 .0007 dwReadLength=0 Comm port no response !",
+                                "錯誤類型：1=>#CErr213 .0007 dwReadLength=0 通訊無回應！",
+                                "错误类型：1=>#CErr213 .0007 dwReadLength=0 通讯无响应！"};
+    setLanguage("muLagBig5", 1);
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    if (scope->state() == TScope_F::RunState::Waiting)
+        scope->FinishDeferredStart();
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; })) << shownTexts();
+    drive.scope().injectFault(torvel::sim::ScopeFault::Silence, 20);
+    ASSERT_TRUE(SpinUntil([&] { return scope->statusPanel1->text() == QString::fromUtf8(line[1]); }))
+        << scope->statusPanel1->text().toStdString();
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }, 20000)) << shownTexts();
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("fault.scp"));
+    prompts.fileNames.push_back(file);
+    prompts.chosenFilters.push_back(QString());
+    scope->tbSave->click();
+    ASSERT_TRUE(QFileInfo::exists(file)) << shownTexts();
+    prompts.fileNames.push_back(file);
+    scope->tbOpen->click();
+    ASSERT_TRUE(scope->windowTitle().endsWith(file)) << shownTexts();
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(scope->statusPanel1->text().toStdString(), line[s.language]);
     }
 }
