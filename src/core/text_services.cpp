@@ -204,7 +204,8 @@ QString RewordMessages(const QString& text, const QStringList& sections, int fro
                     pieces.push_back({wasPieces[i], nowPieces[i]});
         }
     // The longest piece first where several begin at one place; a piece put in is not read again.
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.was.size() > b.was.size(); });
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.was.size() > b.was.size(); });
     QString out;
     for (qsizetype at = 0; at < text.size();) {
         const auto hit = std::find_if(pieces.begin(), pieces.end(),

@@ -59,6 +59,7 @@ const QSet<QString> kKeptWords = {
     QStringLiteral("ASCII"), QStringLiteral("RTU"),   QStringLiteral("REF"),  QStringLiteral("GND"),
     QStringLiteral("CN"),   QStringLiteral("pulse"),  QStringLiteral("kpps"), QStringLiteral("kW"),
     QStringLiteral("kg"),   QStringLiteral("ms"),     QStringLiteral("ohm"),  QStringLiteral("mH"),
+    QStringLiteral("rev"),
 };
 
 // The English words of a text, once register names, file names and patterns, units in brackets

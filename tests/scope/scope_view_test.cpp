@@ -213,7 +213,8 @@ TEST(AxisLayout, EveryTextStaysWhole)
             const AxisLayout timeAxis = LayOutTimeAxis(TimeAxisTexts(a, b), QStringLiteral("(sec)"), canvas, 437);
             EXPECT_EQ(valueAxis.texts.size(), 45u);
             EXPECT_EQ(timeAxis.texts.size(), 22u);
-            EXPECT_EQ(LayoutFaults({&valueAxis, &timeAxis}, plot, canvas.size()).join(QStringLiteral("; ")).toStdString(), "");
+            EXPECT_EQ(LayoutFaults({&valueAxis, &timeAxis}, plot, canvas.size()).join(QStringLiteral("; ")).toStdString(),
+                      "");
             EXPECT_TRUE(std::all_of(timeAxis.texts.begin(), timeAxis.texts.end(),
                                     [](const PlacedText& t) { return t.rect.bottom() < 436; }));
         }

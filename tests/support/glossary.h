@@ -106,7 +106,10 @@ inline QString bare(QString text)
     return text;
 }
 
-inline bool isLatinLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+inline bool isLatinLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 // Where the variant stands in text as a fault: not inside a term the entry uses or a word it allows,
 // and, for a variant in Latin letters, not as part of a longer word.
@@ -122,7 +125,8 @@ inline bool holds(const Entry& e, const Phrase& v, const QString& text)
         bool inside = false;
         for (const QStringList* words : {&e.used, &e.fine})
             for (const QString& w : *words)
-                for (qsizetype from = text.indexOf(w); from >= 0 && from <= at && !inside; from = text.indexOf(w, from + 1))
+                for (qsizetype from = text.indexOf(w); from >= 0 && from <= at && !inside;
+                     from = text.indexOf(w, from + 1))
                     inside = from + w.size() >= end;
         if (!inside)
             return true;
