@@ -188,7 +188,7 @@ constexpr FunctionName kDiFunctions[] = {
     {2, {"Alarm Reset (ARST)", "異警重置 (ARST)", "报警复位 (ARST)"}},
     {3, {"Gain Switch (GAIN)", "增益切換 (GAIN)", "增益切换 (GAIN)"}},
     {4, {"Pulse Clear (CCLR)", "脈波清除 (CCLR)", "脉冲清除 (CCLR)"}},
-    {5, {"Zero Speed Clamp (ZCLAMP)", "零速箝位 (ZCLAMP)", "零速钳位 (ZCLAMP)"}},
+    {5, {"Zero Speed Clamp (ZCLAMP)", "零速度箝位 (ZCLAMP)", "零速钳位 (ZCLAMP)"}},
     {6, {"Command Invert (CMDINV)", "命令反向 (CMDINV)", "指令反向 (CMDINV)"}},
     {7, {"Pulse Inhibit (PINHIBIT)", "脈波禁止 (PINHIBIT)", "脉冲禁止 (PINHIBIT)"}},
     {9, {"Torque Limit (TRQLM)", "扭矩限制 (TRQLM)", "转矩限制 (TRQLM)"}},
@@ -209,13 +209,13 @@ constexpr FunctionName kDiFunctions[] = {
 };
 constexpr FunctionName kDoFunctions[] = {
     {41, {"Servo Ready (SRDY)", "伺服準備完成 (SRDY)", "伺服准备好 (SRDY)"}},
-    {42, {"Servo On (SON)", "伺服啟動中 (SON)", "伺服运行中 (SON)"}},
+    {42, {"Servo On (SON)", "伺服啟動中 (SON)", "伺服已使能 (SON)"}},
     {43, {"Zero Speed (ZSPD)", "零速度 (ZSPD)", "零速 (ZSPD)"}},
-    {44, {"Speed Reached (TSPD)", "到達目標速度 (TSPD)", "到达目标速度 (TSPD)"}},
-    {45, {"Position Reached (TOPS)", "到達目標位置 (TOPS)", "到达目标位置 (TOPS)"}},
+    {44, {"Speed Reached (TSPD)", "速度到達 (TSPD)", "速度到达 (TSPD)"}},
+    {45, {"Position Reached (TOPS)", "定位完成 (TOPS)", "定位完成 (TOPS)"}},
     {46, {"Torque Limiting (TQL)", "扭矩限制中 (TQL)", "转矩限制中 (TQL)"}},
     {47, {"Alarm (ALRM)", "異警 (ALRM)", "报警 (ALRM)"}},
-    {48, {"Brake Release (BRKR)", "煞車釋放 (BRKR)", "抱闸释放 (BRKR)"}},
+    {48, {"Brake Release (BRKR)", "煞車控制 (BRKR)", "抱闸输出 (BRKR)"}},
 };
 
 // SysMessage.ini: the motor data of the system information window, the digital I/O function names

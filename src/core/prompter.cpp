@@ -14,6 +14,7 @@
 
 #include "diag_log.h"
 #include "shown_text.h"
+#include "toolkit_language.h"
 #include "user_wait.h"
 
 namespace {
@@ -76,6 +77,19 @@ void keepTitleWhole(QMessageBox& box)
     if (width > 0)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
+}
+
+// The toolkit's own file dialog, in the program's language: a desktop's dialog would speak the
+// desktop's, and the toolkit's file list writes sizes and times in the system's locale, so the
+// list goes through a model that writes them in the language chosen.
+QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FileListInLanguage(&dialog));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (chosenFilter)
+        *chosenFilter = accepted ? dialog.selectedNameFilter() : QString();
+    return accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 } // namespace
@@ -213,7 +227,9 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
 QString DialogPrompter::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog, nullptr);
 }
 
 QString DialogPrompter::saveFileName(QWidget* parent, const QString& title, const QString& folder,
@@ -225,11 +241,10 @@ QString DialogPrompter::saveFileName(QWidget* parent, const QString& title, cons
 QString DialogPrompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
                                               const QString& filter, QString* chosenFilter)
 {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The windows ask their own overwrite question, as the original did.
-    QString chosen;
-    const QString path = QFileDialog::getSaveFileName(parent, title, folder, filter, &chosen,
-                                                      QFileDialog::DontConfirmOverwrite);
-    if (chosenFilter)
-        *chosenFilter = chosen;
-    return path;
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(dialog, chosenFilter);
 }

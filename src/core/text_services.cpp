@@ -5,22 +5,23 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTranslator>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "diag_log.h"
 #include "ini_file.h"
@@ -176,6 +177,50 @@ QString GetMsg(const QString& section, int number, const QString& def)
     return lookup(MessageIni, kMessageFile, section, langKey(QString::number(number), lang), def);
 }
 
+QString RewordMessages(const QString& text, const QStringList& sections, int from, int to)
+{
+    torvel::IniFile* ini = MessageIni.load();
+    if (!ini || from == to || text.isEmpty())
+        return text;
+    // Each message in both languages, cut at its %1.. parts: the pieces between them are what the
+    // text holds of the message whatever was put in its parts.
+    static const QRegularExpression part(QStringLiteral("%\\d"));
+    struct Piece {
+        QString was, now;
+    };
+    std::vector<Piece> pieces;
+    const QString fromEnd = QLatin1Char('.') + QString::number(from);
+    for (const QString& section : sections)
+        for (const QString& key : ini->keyNames(section)) {
+            if (!key.endsWith(fromEnd))
+                continue;
+            const QString number = key.chopped(fromEnd.size());
+            const QString was = ini->readString(section, key, QString(), kMaxTextBytes);
+            const QString now = ini->readString(section, langKey(number, to), was, kMaxTextBytes);
+            const QStringList wasPieces = was.split(part), nowPieces = now.split(part);
+            if (wasPieces.size() != nowPieces.size())
+                continue;
+            for (qsizetype i = 0; i < wasPieces.size(); ++i)
+                if (wasPieces[i].trimmed().size() >= 2 && wasPieces[i] != nowPieces[i])
+                    pieces.push_back({wasPieces[i], nowPieces[i]});
+        }
+    // The longest piece first where several begin at one place; a piece put in is not read again.
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.was.size() > b.was.size(); });
+    QString out;
+    for (qsizetype at = 0; at < text.size();) {
+        const auto hit = std::find_if(pieces.begin(), pieces.end(),
+                                      [&](const Piece& p) { return QStringView(text).sliced(at).startsWith(p.was); });
+        if (hit == pieces.end()) {
+            out += text[at++];
+            continue;
+        }
+        out += hit->now;
+        at += hit->was.size();
+    }
+    return out;
+}
+
 QString GetSysMsg(const QString& section, int number, const QString& def)
 {
     int lang = nLangSW.load();
@@ -228,28 +273,6 @@ void SetTextLookupObserver(std::function<void(const TextLookup&)> see)
     const std::lock_guard<std::mutex> lock(observerMutex);
     observer = see ? std::make_shared<const Observer>(std::move(see)) : nullptr;
     observed.store(observer != nullptr, std::memory_order_release);
-}
-
-void ApplyToolkitLanguage()
-{
-    static QPointer<QTranslator> installed;
-    static int installedLang = 0;
-    const int lang = nLangSW.load();
-    if (installed && installedLang == lang)
-        return;
-    delete installed.data();  // removes it from the application
-    installedLang = 0;
-    const char* name = lang == 1 ? "qtbase_zh_TW" : lang == 2 ? "qtbase_zh_CN" : nullptr;
-    if (!name || !QCoreApplication::instance())
-        return;
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return;
-    }
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
-    installedLang = lang;
 }
 
 void SetStatusText(int panel, const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -20,6 +21,11 @@ QString GetFormMsg(const QObject* component, int number, const QString& def);
 QString GetFormMsg(const QString& componentName, int number, const QString& def);
 // Message.ini, a named section ("CTorvel_COMM", "My_Str", "ParaThread", ...).
 QString GetMsg(const QString& section, int number, const QString& def);
+// A text made of messages of the named sections of Message.ini, their %1.. parts filled, and of
+// what reads the same in every language (numbers, codes, names, the system's error texts), as it
+// reads in language to when it was made in language from: each message it holds is put in to's
+// words. A text kept on screen follows a language switch so.
+QString RewordMessages(const QString& text, const QStringList& sections, int from, int to);
 // SysMessage.ini, a named section.
 QString GetSysMsg(const QString& section, int number, const QString& def);
 // SysMessage.ini, key without the language ("Motor Inf Value").
@@ -60,11 +66,6 @@ struct TextLookup {
 // Lets the check that every text the program shows has its translations see each lookup as it is
 // made, on the thread that makes it (workers look up their messages too); an empty function ends it.
 void SetTextLookupObserver(std::function<void(const TextLookup&)> observer);
-
-// The toolkit's own texts (the buttons of message boxes, the file dialogs, an edit field's menu) in
-// the language chosen: its traditional or simplified Chinese translation where the system has it,
-// English otherwise. GUI thread; run at start and at every language switch.
-void ApplyToolkitLanguage();
 
 // Writes a panel of the main window's status bar, the text cut at torvel::kMaxShownLine; nothing
 // while no main window is set.

@@ -277,49 +277,53 @@ void TScopeFFT_F::drawLegend()
 
 void TScopeFFT_F::drawFrequencyAxis(const SpectrumView& v)
 {
-    QPainter p(&imgFFT->canvas());
-    QFont f = p.font();
-    f.setPixelSize(10);
-    p.setFont(f);
     const double binWidth = kHzPerHalfSpectrum / double(std::max(nFFTBins, 1));
     const double range = double(v.last - v.first) * binWidth;
     const double f0 = double(v.first) * binWidth;
     const double step = SpectrumFrequencyStep(range);
     double t = std::trunc(f0 / step) * step;
+    QStringList texts;
+    std::vector<int> xs;
     for (int i = 0; i < 9; ++i) {
         t += step;
         if (t < f0)
             continue;
-        const int x = int((t - f0) / range * nFFTPlotW + kLeft);
-        p.setPen(Qt::white);
-        p.drawLine(x, nFFTPlotH + 1, x, nFFTPlotH + 9);
-        p.setPen(kAxisText);
-        p.drawText(x - 8, nFFTPlotH + 11 + p.fontMetrics().ascent(), general(t));
+        xs.push_back(int((t - f0) / range * nFFTPlotW + kLeft));
+        texts << general(t);
     }
+    frequencyAxis_ = LayOutFrequencyAxis(texts, xs, nFFTPlotH, imgFFT->canvas());
+    QPainter p(&imgFFT->canvas());
+    p.setPen(Qt::white);
+    for (const QLine& tick : frequencyAxis_.ticks)
+        p.drawLine(tick);
+    p.setPen(kAxisText);
+    DrawTexts(p, frequencyAxis_, 0, frequencyAxis_.texts.size());
 }
 
 void TScopeFFT_F::drawMagnitudeAxis(const SpectrumView& v, double yScale)
 {
-    QPainter p(&imgFFT->canvas());
-    QFont f = p.font();
-    f.setPixelSize(10);
-    p.setFont(f);
     const double range = (v.top - v.bottom) * dFFTScale;
     const double step = SpectrumMagnitudeStep(range);
     const double b0 = v.bottom * dFFTScale;
     double t = std::trunc(b0 / step) * step - step;
+    QStringList texts;
+    std::vector<int> ys;
     for (int i = 0; i < 10; ++i) {
         t += step;
         if (std::fabs(t) < 1e-10)
             t = 0;
         if (t < b0)
             continue;
-        const int y = int((v.top - t / dFFTScale) * yScale);
-        p.setPen(Qt::white);
-        p.drawLine(35, y, 40, y);
-        p.setPen(kAxisText);
-        p.drawText(1, y, general(t));
+        ys.push_back(int((v.top - t / dFFTScale) * yScale));
+        texts << general(t);
     }
+    magnitudeAxis_ = LayOutMagnitudeAxis(texts, ys, kLeft, nFFTPlotH, imgFFT->canvas());
+    QPainter p(&imgFFT->canvas());
+    p.setPen(Qt::white);
+    for (const QLine& tick : magnitudeAxis_.ticks)
+        p.drawLine(tick);
+    p.setPen(kAxisText);
+    DrawTexts(p, magnitudeAxis_, 0, magnitudeAxis_.texts.size());
 }
 
 void TScopeFFT_F::redraw(const SpectrumView& v)

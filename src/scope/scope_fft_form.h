@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "axis_layout.h"
 #include "spectrum_math.h"
 #include "view_history.h"
 
@@ -65,6 +66,9 @@ public:
     ScopePlot* plot() const { return imgFFT; }
     int plotWidth() const { return nFFTPlotW; }
     int plotHeight() const { return nFFTPlotH; }
+    // Where the axes' ticks and texts were drawn last.
+    const AxisLayout& magnitudeAxisLayout() const { return magnitudeAxis_; }
+    const AxisLayout& frequencyAxisLayout() const { return frequencyAxis_; }
 
     ScopePlot* imgFFT;
     QLabel* Label1;
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<FFTReal> fft_;
     SpectrumView view_;
     int nFFTPlotW = 0, nFFTPlotH = 0;
+    AxisLayout magnitudeAxis_, frequencyAxis_;
     CViewHistory FFTHistory;
     QPoint anchor_;
     bool dragging_ = false;

@@ -494,6 +494,7 @@ void TScope_F::Relabel()
             edTitle->setText(note + edTitle->text().mid(runNote_.size()));
         runNote_ = note;
     }
+    showStreamFault();
     if (nLangFilled != nLangSW) {
         fillStandardLists();
         nLangFilled = nLangSW;

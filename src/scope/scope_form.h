@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "axis_layout.h"
 #include "clock.h"
 #include "scope_view.h"
 #include "window_drive.h"
@@ -115,6 +116,9 @@ public:
     RunState state() const { return state_; }
     const ViewScales& scales() const { return scales_; }
     ScopePlot* plot() const { return imgScope; }
+    // Where the axes' ticks and texts were drawn last.
+    const AxisLayout& valueAxisLayout() const { return valueAxis_; }
+    const AxisLayout& timeAxisLayout() const { return timeAxis_; }
     QComboBox* channelList(int ch) const { return ch == 0 ? cbxCh1 : cbxCh2; }
     QString legendText(int ch) const;
     // Row of a channel id in the standard or extended (ext) list, -1 when none (file loading).
@@ -195,6 +199,7 @@ private:
     void drawTimeAxis(float left, float right);
     void drawValueAxis(float lo, float hi);
     void drawLegend();
+    void showStreamFault();
     void showViewBounds();
     // The plot's hint: the time and values under the pointer.
     void showPointerHint();
@@ -219,9 +224,17 @@ private:
     int nDbgRow = 0;
     QString sScpCaption;
     bool captionShowsFile_ = false;
+    AxisLayout valueAxis_, timeAxis_;
     bool legendShown_ = false;  // the picture shows the legend (a clear removes it)
     // The heading Run put before the note, as shown; empty once a file's note replaced it.
     QString runNote_;
+    // The last stream fault of a run, kept in the language it was told in.
+    struct StreamFault {
+        bool shown = false;
+        int code = 0;
+        QString text;
+        int language = 0;
+    } streamFault_;
     QTimer* startDelay_;
     class QHBoxLayout* plotRow_ = nullptr;
     // Mouse state.

@@ -71,8 +71,8 @@ const CMonItem& chosenItem(const ScopeChannel& c)
 
 void TScope_F::startRun()
 {
-    statusPanel1->clear();
-    statusPanel1->setToolTip(QString());
+    streamFault_ = {};
+    showStreamFault();
     if (cbxCh1->currentIndex() < 0 || cbxCh2->currentIndex() < 0 || ScopeCh[0].nChSel < 0 || ScopeCh[1].nChSel < 0) {
         prompter().warn(this, msg(64, "Channel 1/Channel 2 must select one item!"));
         return;
@@ -170,6 +170,26 @@ void TScope_F::showRunCaption()
     bbRun->setText(state_ == RunState::Idle ? msg(300, "Run") : msg(301, "Stop"));
 }
 
+void TScope_F::showStreamFault()
+{
+    if (!streamFault_.shown) {
+        statusPanel1->clear();
+        statusPanel1->setToolTip(QString());
+        return;
+    }
+    // The fault stays on show after the run, through a file opened too: in a language chosen
+    // since, it is read in that one's words.
+    if (streamFault_.language != nLangSW) {
+        streamFault_.text = RewordMessages(streamFault_.text, {QStringLiteral("CTorvel_COMM"), QStringLiteral("ScpThread")},
+                                           streamFault_.language, nLangSW);
+        streamFault_.language = nLangSW;
+    }
+    // The link's texts run over several lines; the panel has one.
+    const QString line = msg(302, "Error Type:%1=>%2").arg(streamFault_.code).arg(streamFault_.text.simplified());
+    statusPanel1->setText(line);
+    statusPanel1->setToolTip(line);
+}
+
 void TScope_F::onScopeData(int w, qintptr l, const QString& text)
 {
     switch (w) {
@@ -181,10 +201,8 @@ void TScope_F::onScopeData(int w, qintptr l, const QString& text)
         break;
     case TScpThread::kStreamError: {
         setStateLamp(Qt::red);
-        // The link's texts run over several lines; the panel has one.
-        const QString line = msg(302, "Error Type:%1=>%2").arg(l).arg(text.simplified());
-        statusPanel1->setText(line);
-        statusPanel1->setToolTip(line);
+        streamFault_ = {true, int(l), text, nLangSW.load()};
+        showStreamFault();
         break;
     }
     case TScpThread::kFailed:

@@ -5,6 +5,7 @@
 #include <QToolTip>
 #include <stdexcept>
 
+#include "axis_layout.h"
 #include "channel_catalogue.h"
 #include "diag_log.h"
 #include "link_globals.h"
@@ -21,10 +22,10 @@ const QColor kNavy(0, 0, 128);
 const QColor kOutside(128, 128, 128);  // the classic desktop's inactive caption colour
 const QColor kAxisText(144, 238, 144);
 const QColor kPen[2] = {QColor(255, 255, 0), QColor(255, 255, 255)};
-// The two rows of time-axis texts, and the top of the legend below them.
-constexpr int kTimeRow1 = 415;
-constexpr int kTimeRow2 = 425;
-constexpr int kLegendTop = 437;
+// The top of the legend, below the two rows of time-axis texts; the time axis's strip begins right
+// of the value axis's texts.
+constexpr int kLegendTop = 440;
+constexpr int kTimeStripLeft = 108;
 constexpr int kLegendLeft1 = 150;
 constexpr int kLegendLeft2 = 410;
 constexpr int kLegendGap = 24;
@@ -103,55 +104,46 @@ void TScope_F::showViewBounds()
 
 void TScope_F::drawTimeAxis(float left, float right)
 {
-    // The axis has the strip between the plot and the legend to itself: a redraw of the axis must
-    // not paint over the legend below it.
+    // The axis has the strip between the plot and the legend to itself, right of the value axis's
+    // texts: a redraw of the axis paints over neither.
     QImage& canvas = imgScope->canvas();
-    QPainter p(&canvas);
-    const QRect strip(0, kPlotBottom, canvas.width(), kLegendTop - kPlotBottom);
-    p.fillRect(strip, kOutside);
-    p.setClipRect(strip);
-    QFont f = p.font();
-    f.setPixelSize(10);  // two rows of digits fit the strip
-    p.setFont(f);
-    const int ascent = p.fontMetrics().ascent();
     sXAxisText = TimeAxisTexts(left, right);
-    for (int i = 0; i <= 20; ++i) {
-        const int x = kPlotLeft + 40 * i;
-        p.setPen(Qt::black);
-        p.drawLine(x, kPlotBottom, x, kPlotBottom + 5);
-        p.setPen(kAxisText);
-        p.drawText(x - 10, (i % 2 ? kTimeRow2 : kTimeRow1) + ascent, sXAxisText[i]);
-    }
-    // On the second row, past the last text of that row.
+    timeAxis_ = LayOutTimeAxis(sXAxisText, QStringLiteral("(sec)"), canvas, kLegendTop);
+    QPainter p(&canvas);
+    p.fillRect(QRect(kTimeStripLeft, kPlotBottom + 1, canvas.width() - kTimeStripLeft, kLegendTop - kPlotBottom - 1),
+               kOutside);
+    p.setPen(Qt::black);
+    for (const QLine& tick : timeAxis_.ticks)
+        p.drawLine(tick);
+    p.setPen(kAxisText);
+    DrawTexts(p, timeAxis_, 0, timeAxis_.texts.size() - 1);
     p.setPen(QColor(120, 170, 255));
-    p.drawText(kPlotRight + 18, kTimeRow2 + ascent, QStringLiteral("(sec)"));
+    DrawTexts(p, timeAxis_, timeAxis_.texts.size() - 1, timeAxis_.texts.size());
 }
 
 void TScope_F::drawValueAxis(float lo, float hi)
 {
     QImage& canvas = imgScope->canvas();
-    QPainter p(&canvas);
-    p.fillRect(QRect(0, 0, kPlotLeft, kPlotBottom + 5), kOutside);
-    // The axis name reaches past the plot's left edge above it: the old name goes, whatever its
-    // language, before the new one is drawn.
-    p.fillRect(QRect(0, 0, canvas.width(), kPlotTop), kOutside);
-    QFont f = p.font();
-    f.setPointSize(8);
-    p.setFont(f);
     sYAxisText1 = ValueAxisTexts(lo, hi, ScopeCh[0].dChScale, 1);
     sYAxisText2 = ValueAxisTexts(lo, hi, ScopeCh[1].dChScale, 2);
-    const int ascent = p.fontMetrics().ascent();
-    for (int i = 0; i <= 10; ++i) {
-        const int y = kPlotTop + 39 * i;
-        p.setPen(Qt::black);
-        p.drawLine(110, y, kPlotLeft, y);
-        p.setPen(kPen[0]);
-        p.drawText(15, y - 10 + ascent, sYAxisText1[i]);
-        p.setPen(kPen[1]);
-        p.drawText(15, y + 2 + ascent, sYAxisText2[i]);
-    }
+    valueAxis_ = LayOutValueAxis(sYAxisText1, sYAxisText2, msg(324, "(value)"), canvas);
+    QPainter p(&canvas);
+    // The texts' column down to the legend, the ticks beside the plot, and the strip above the plot
+    // where the name stands: what was there goes, whatever its language, before the new is drawn.
+    p.fillRect(QRect(0, 0, kTimeStripLeft, kLegendTop), kOutside);
+    p.fillRect(QRect(0, 0, kPlotLeft, kPlotBottom + 1), kOutside);
+    p.fillRect(QRect(0, 0, canvas.width(), kPlotTop), kOutside);
+    p.setPen(Qt::black);
+    for (const QLine& tick : valueAxis_.ticks)
+        p.drawLine(tick);
+    // Channel 1's mark and value for each tick, then channel 2's, then the name.
+    const std::size_t perChannel = std::size_t(sYAxisText1.size()) * 2;
+    p.setPen(kPen[0]);
+    DrawTexts(p, valueAxis_, 0, perChannel);
+    p.setPen(kPen[1]);
+    DrawTexts(p, valueAxis_, perChannel, valueAxis_.texts.size() - 1);
     p.setPen(QColor(120, 170, 255));
-    p.drawText(110, 5 + ascent, msg(324, "(value)"));
+    DrawTexts(p, valueAxis_, valueAxis_.texts.size() - 1, valueAxis_.texts.size());
 }
 
 QString TScope_F::legendText(int ch) const

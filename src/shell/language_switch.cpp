@@ -11,6 +11,7 @@
 #include "form_activation.h"
 #include "main_form.h"
 #include "text_services.h"
+#include "toolkit_language.h"
 
 namespace {
 

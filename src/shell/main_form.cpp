@@ -49,6 +49,7 @@
 #include "shown_text.h"
 #include "start_up.h"
 #include "text_services.h"
+#include "toolkit_language.h"
 #include "torvel_comm.h"
 
 TMain_F* Main_F = nullptr;
@@ -233,6 +234,10 @@ void TMain_F::construct()
     nLangSW = ReadLangSW();
     ApplyToolkitLanguage();
     LoadCaptions(this);
+    // The message panel shows the messages while the debug pages are hidden; its header names them
+    // from the start, not from the first message on.
+    PageControlPrj->setCurrentWidget(PageControlPrj->TabSheetMsg);
+    PageControlPrjChange();
     int port = 0, station = 0, baud = 0, protocol = 0;
     ReadCommSetting(port, station, baud, protocol);
     nPort = port;
@@ -573,9 +578,7 @@ void TMain_F::Relabel()
     if (isVisible())
         ApplyToolHints();
     ShowLinkState();
-    // The header names the page in front once a page was brought there.
-    if (!HeaderControlPrj->section0->text().isEmpty())
-        PageControlPrjChange();
+    PageControlPrjChange();
 }
 
 void TMain_F::ApplyLanguage()

@@ -28,6 +28,7 @@
 #include "prompter.h"
 #include "rating_texts.h"
 #include "text_services.h"
+#include "toolkit_language.h"
 #include "torvel_comm.h"
 #include "user_wait.h"
 

@@ -59,6 +59,7 @@ const QSet<QString> kKeptWords = {
     QStringLiteral("ASCII"), QStringLiteral("RTU"),   QStringLiteral("REF"),  QStringLiteral("GND"),
     QStringLiteral("CN"),   QStringLiteral("pulse"),  QStringLiteral("kpps"), QStringLiteral("kW"),
     QStringLiteral("kg"),   QStringLiteral("ms"),     QStringLiteral("ohm"),  QStringLiteral("mH"),
+    QStringLiteral("rev"),
 };
 
 // The English words of a text, once register names, file names and patterns, units in brackets
@@ -237,6 +238,46 @@ TEST_F(DiagLanguage, ScopeAndSpectrumShowTheChosenLanguage)
         EXPECT_NE(prompts.shown.back().title,
                   GetFormMsg(QStringLiteral("Scope_F"), 1, QStringLiteral("Save Scope Data File II Error  !")));
         EXPECT_EQ(englishBoxes(), "");
+        closeWindow(scope);
+    }
+    SetHiddenDialog(DialogKind::ScopeFFT, nullptr);
+}
+
+// The scope's axes after a run and zoomed, and the spectrum's of a stretch dragged on its plot, in
+// each language: every text the axes draw lies whole inside the picture, clear of the plot, the
+// ticks and every other text.
+TEST_F(DiagLanguage, ScopeAndSpectrumDrawTheirAxesWhole)
+{
+    TScopeFFT_F spectrum;
+    SetHiddenDialog(DialogKind::ScopeFFT, &spectrum);
+    const QRect plot(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight);
+    for (const auto& [command, language] : {std::pair{"muLagEng", 0}, std::pair{"muLagBig5", 1}, std::pair{"MuLagGB", 2}}) {
+        SCOPED_TRACE(command);
+        main->actions[command]->trigger();
+        TScope_F* scope = scopeAfterARun();
+        ASSERT_NE(scope, nullptr);
+        const QSize canvas = scope->plot()->canvas().size();
+        EXPECT_EQ(LayoutFaults({&scope->valueAxisLayout(), &scope->timeAxisLayout()}, plot, canvas)
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+        EXPECT_FALSE(scope->valueAxisLayout().texts.empty());
+
+        std::string spectrumFaults = "not shown";
+        onNextDialog([&](QDialog*) {
+            spectrumFaults = LayoutFaults({&spectrum.magnitudeAxisLayout(), &spectrum.frequencyAxisLayout()},
+                                          QRect(TScopeFFT_F::kLeft, 0, spectrum.plotWidth(), spectrum.plotHeight()),
+                                          spectrum.plot()->canvas().size())
+                                 .join(QStringLiteral("; "))
+                                 .toStdString();
+        });
+        scope->ckFFT->setChecked(true);
+        QTest::mousePress(scope->plot(), Qt::LeftButton, {}, QPoint(300, 100));
+        QTest::mouseMove(scope->plot(), QPoint(700, 300));
+        QTest::mouseRelease(scope->plot(), Qt::LeftButton, {}, QPoint(700, 300));
+        EXPECT_EQ(spectrumFaults, "");
+        EXPECT_FALSE(spectrum.magnitudeAxisLayout().texts.empty());
+        scope->ckFFT->setChecked(false);
         closeWindow(scope);
     }
     SetHiddenDialog(DialogKind::ScopeFFT, nullptr);

@@ -7,19 +7,30 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -336,5 +347,181 @@ TEST_F(LanguageSwitch, TheConfigurationToolsTableBoxesFollowASwitch)
         setLanguage(s.command, s.language);
         for (QComboBox* box : {tool->cbTBM, tool->cbTB2, tool->cbTB3, tool->cbTB4})
             EXPECT_EQ(box->currentText().toStdString(), prompt[s.language]) << box->objectName().toStdString();
+    }
+}
+
+namespace {
+
+// The toolkit's file dialog the program shows, as it shows it: its file list read row by row.
+struct FileRow {
+    QString size, type, time;
+};
+std::map<QString, FileRow> fileListOf(QFileDialog* dialog)
+{
+    std::map<QString, FileRow> rows;
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return rows;
+    const QAbstractItemModel* m = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r)
+        rows[m->index(r, 0, root).data().toString()] = {m->index(r, 1, root).data().toString(),
+                                                         m->index(r, 2, root).data().toString(),
+                                                         m->index(r, 3, root).data().toString()};
+    return rows;
+}
+
+} // namespace
+
+// Ctrl+O after a switch from the Language menu: the file dialog lists the sizes, the times of
+// change and the type of a folder as the language chosen writes them, not as the system's locale
+// does.
+TEST_F(LanguageSwitch, TheFileDialogListsFilesInTheLanguageChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath(QStringLiteral("B1.par")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(69345, 'x')), 69345);
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 1, 15), QTime(13, 4)), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    struct Case {
+        const char* command;
+        int language;
+        const char* size;
+        const char* time;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"muLagBig5", 1, "67.72 KB", "2026/1/15 下午1:04", "資料夾"},
+        {"MuLagGB", 2, "67.72 KB", "2026/1/15 13:04", "文件夹"},
+        {"muLagEng", 0, "67.72 KiB", "1/15/26 1:04 PM", "Folder"},
+    };
+    setPrompter(nullptr);  // the dialogs the program shows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        setLanguage(c.command, c.language);
+        std::map<QString, FileRow> rows;
+        bool seen = false;
+        QTimer::singleShot(50, main.get(), [&] {
+            QFileDialog* dialog = nullptr;
+            EXPECT_TRUE(SpinUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            }, 5000));
+            if (!dialog)
+                return;
+            seen = true;
+            dialog->setDirectory(dir.path());
+            EXPECT_TRUE(SpinUntil([&] {
+                rows = fileListOf(dialog);
+                return rows.count(QStringLiteral("B1.par")) && rows.count(QStringLiteral("sub")) &&
+                       !rows[QStringLiteral("sub")].type.isEmpty();
+            }, 10000));
+            dialog->reject();
+        });
+        main->actions.at(QStringLiteral("FileOpen1"))->trigger();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(rows[QStringLiteral("B1.par")].size.toStdString(), c.size);
+        EXPECT_EQ(rows[QStringLiteral("B1.par")].time.toStdString(), c.time);
+        EXPECT_EQ(rows[QStringLiteral("sub")].type.toStdString(), c.folder);
+    }
+    setPrompter(&prompts);
+}
+
+// The scope's Print after a switch from the Language menu: the print dialog's duplex choices, which
+// the toolkit's traditional Chinese leaves in English, speak the language chosen.
+TEST_F(LanguageSwitch, ThePrintDialogsDuplexChoicesSpeakTheLanguageChosen)
+{
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    RunStopAndZoom(scope, shownTexts());
+    struct Case {
+        const char* command;
+        int language;
+        const char* texts;  // the group's title, then its three choices
+    };
+    const Case cases[] = {
+        {"muLagBig5", 1, "雙面列印 / 無 / 長邊裝訂 / 短邊裝訂"},
+        {"MuLagGB", 2, "双面打印 / 关闭 / 长边装订 / 短边装订"},
+        {"muLagEng", 0, "Double Sided Printing / Off / Long side binding / Short side binding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        setLanguage(c.command, c.language);
+        QString shown;
+        QTimer::singleShot(50, scope, [&] {
+            QPrintDialog* dialog = nullptr;
+            EXPECT_TRUE(SpinUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            }, 5000));
+            if (!dialog)
+                return;
+            auto* duplex = dialog->findChild<QGroupBox*>(QStringLiteral("duplex"));
+            QStringList texts{duplex ? duplex->title() : QStringLiteral("no duplex group")};
+            for (const char* name : {"noDuplex", "duplexLong", "duplexShort"})
+                if (auto* b = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name)))
+                    texts << b->text();
+            shown = texts.join(QStringLiteral(" / "));
+            dialog->reject();
+        });
+        QTest::mouseClick(scope->findChild<QToolButton*>(QStringLiteral("tbPrinter")), Qt::LeftButton);
+        EXPECT_EQ(shown.toStdString(), c.texts);
+    }
+}
+
+// The message panel, shown from the Window menu before any window wrote to it, names the page it
+// shows, and names it anew at a switch.
+TEST_F(LanguageSwitch, TheMessagePanelNamesItsPageFromTheStart)
+{
+    main->actions.at(QStringLiteral("muProject"))->trigger();
+    ASSERT_TRUE(main->PanelPrj->isVisible());
+    EXPECT_EQ(main->HeaderControlPrj->section0->text().toStdString(), "Message");
+    const char* const heading[] = {"Message", "訊息", "消息"};
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(main->HeaderControlPrj->section0->text().toStdString(), heading[s.language]);
+    }
+}
+
+// A stream fault of a run stays on the scope's status line, also once a file was opened after the
+// run; at each switch the line reads in the language chosen, whatever it was told in.
+TEST_F(LanguageSwitch, TheScopesStreamFaultFollowsASwitch)
+{
+    const char* const line[] = {"Error Type:1=>#CErr213 .0007 dwReadLength=0 Comm port no response !",
+                                "錯誤類型：1=>#CErr213 .0007 dwReadLength=0 通訊無回應！",
+                                "错误类型：1=>#CErr213 .0007 dwReadLength=0 通讯无响应！"};
+    setLanguage("muLagBig5", 1);
+    auto* scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_NE(scope, nullptr);
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    if (scope->state() == TScope_F::RunState::Waiting)
+        scope->FinishDeferredStart();
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; })) << shownTexts();
+    drive.scope().injectFault(torvel::sim::ScopeFault::Silence, 20);
+    ASSERT_TRUE(SpinUntil([&] { return scope->statusPanel1->text() == QString::fromUtf8(line[1]); }))
+        << scope->statusPanel1->text().toStdString();
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }, 20000)) << shownTexts();
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("fault.scp"));
+    prompts.fileNames.push_back(file);
+    prompts.chosenFilters.push_back(QString());
+    scope->tbSave->click();
+    ASSERT_TRUE(QFileInfo::exists(file)) << shownTexts();
+    prompts.fileNames.push_back(file);
+    scope->tbOpen->click();
+    ASSERT_TRUE(scope->windowTitle().endsWith(file)) << shownTexts();
+    for (const Switch& s : kRoundTrip) {
+        SCOPED_TRACE(s.command);
+        setLanguage(s.command, s.language);
+        EXPECT_EQ(scope->statusPanel1->text().toStdString(), line[s.language]);
     }
 }

@@ -52,7 +52,7 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "main_god_form.h"
-#include "market_vocabulary.h"
+#include "glossary.h"
 #include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "para_thread.h"
@@ -240,7 +240,7 @@ void LanguageWalk::check(const QObject* o, const QString& what, const QString& t
         miss(describe(o) + QLatin1Char(' ') + what + QStringLiteral(": \"") + text + QLatin1Char('"'));
     if (keepsChinese(o))
         return;
-    const QStringList wrong = vocabulary::faults(lang_, text);
+    const QStringList wrong = glossary::faults(lang_, text);
     if (!wrong.isEmpty())
         miss(describe(o) + QLatin1Char(' ') + what + QStringLiteral(": \"") + text + QStringLiteral("\" says ") +
              wrong.join(QStringLiteral(", ")));

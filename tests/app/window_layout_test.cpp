@@ -569,7 +569,7 @@ TEST_F(WindowLayout, TuningWindowShowsItsCaptionsFromTheStart)
     main->actions["muGain"]->trigger();
     auto* gain = dynamic_cast<TGain_F*>(main->child(ChildKind::Gain));
     ASSERT_NE(gain, nullptr);
-    EXPECT_EQ(gain->windowTitle().toStdString(), "Torv-B 控制器增益自動計算");
+    EXPECT_EQ(gain->windowTitle().toStdString(), "Torv-B 伺服增益調整");
     EXPECT_EQ(gain->findChild<QPushButton*>(QStringLiteral("bbUpload"))->text().toStdString(), "上傳");
     nLangSW = 0;
 }

@@ -41,6 +41,7 @@ const std::map<QString, QString>& sourceSections()
     static const std::map<QString, QString> files = {
         {"src/core/main_window_services.cpp", "Main_F"},
         {"src/core/number_text.cpp", "My_Str"},
+        {"src/core/toolkit_language.cpp", "Toolkit"},
         {"src/diag/alarm_form.cpp", "Alarm_f"},
         {"src/diag/analog_zero_form.cpp", "AnalogZero_F"},
         {"src/diag/dio_form.cpp", "DIO_F"},
@@ -205,6 +206,18 @@ const std::vector<Asked>& computedCalls()
         // The flashers that would not start (flasher_launcher.cpp).
         {"Main_F", 2, "flasher launch", "Open DSP Flash APP Err!"},
         {"Main_F", 3, "flasher launch", "Open KeyPad Flash APP Err!"},
+        // What the toolkit's own dialogs lack in its translations, and the units of a file list's
+        // sizes (toolkit_language.cpp, kGaps and FileSizeText).
+        {"Toolkit", 1, "toolkit gaps", "Folder"},
+        {"Toolkit", 2, "toolkit gaps", "Drive"},
+        {"Toolkit", 3, "toolkit gaps", "Double Sided Printing"},
+        {"Toolkit", 4, "toolkit gaps", "Off"},
+        {"Toolkit", 5, "toolkit gaps", "Long side binding"},
+        {"Toolkit", 6, "toolkit gaps", "Short side binding"},
+        {"Toolkit", 11, "file size", "KiB"},
+        {"Toolkit", 12, "file size", "MiB"},
+        {"Toolkit", 13, "file size", "GiB"},
+        {"Toolkit", 14, "file size", "TiB"},
         // The parameter report's headings (para_report.cpp, builtInTexts).
         {"ParaList_F", 211, "report", "Torvel-B Parameters"},
         {"ParaList_F", 212, "report", "Parameter"},

@@ -25,6 +25,7 @@
 #include "legacy_text.h"
 #include "text_codec.h"
 #include "text_services.h"
+#include "toolkit_language.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "db_alias.h"
 #include "demo_drive.h"
 #include "drive_image.h"
-#include "market_vocabulary.h"
+#include "glossary.h"
 #include "ini_file.h"
 #include "par_bytes.h"
 #include "para_info.h"
@@ -264,7 +265,7 @@ TEST(DemoData, CaptionsNameEveryParameterInEveryLanguage)
     const std::pair<const char*, const char*> samples[] = {
         {"P1-55.0", "Speed limit"},       {"P1-55.1", "速度限制"},         {"P1-55.2", "速度限制"},
         {"P3-01.1", "鮑率代碼"},          {"P3-01.2", "波特率代码"},       {"P0-00.1", "韌體版本"},
-        {"P0-00.2", "固件版本"},          {"P4-12.1", "面板寸動速度"},     {"P4-05.2", "点动指令"},
+        {"P0-00.2", "固件版本"},          {"P4-12.1", "操作面板寸動速度"},     {"P4-05.2", "点动指令"},
         {"P4-00.0", "Alarm history 1 (latest)"},
     };
     for (const auto& [key, name] : samples)
@@ -421,11 +422,48 @@ TEST(DemoData, SystemMessagesNameEveryDigitalFunctionInEveryLanguage)
 }
 
 
-// Every Chinese text the files beside the program hold speaks its language's one vocabulary: no
-// word of the other market, no second word for a thing, no character of the other written form.
-TEST(DemoData, EachChineseLanguageSpeaksOneVocabulary)
+// The glossaries hold together: a term one entry uses is no variant of another, and each variant
+// is told apart as the glossary's head says (whole texts, Latin words, a variant inside the term).
+TEST(Glossary, ReadsAsItsHeadSays)
+{
+    for (int lang : {1, 2}) {
+        const glossary::Glossary& g = glossary::of(lang);
+        EXPECT_EQ(g.errors.join(QStringLiteral("\n")).toStdString(), "") << g.file.toStdString();
+        EXPECT_GT(g.entries.size(), 50u) << g.file.toStdString();
+        for (const glossary::Entry& e : g.entries)
+            for (const QString& used : e.used)
+                EXPECT_EQ(glossary::faults(lang, used).join(QStringLiteral(", ")).toStdString(), "")
+                    << g.file.toStdString() << " line " << e.line << ": " << used.toStdString();
+    }
+    const struct {
+        int lang;
+        const char* text;
+        const char* faults;
+    } cases[] = {
+        {1, "零速度 (ZSPD)", ""},                     // the variant 零速 inside the term 零速度
+        {1, "零速箝位 (ZCLAMP)", "零速 (say 零速度)"},
+        {1, "參數設定 ...", "參數設定 (say 參數列表)"},  // a whole text, its dots aside
+        {1, "參數設定錯誤！", ""},                     // the same words inside a longer text
+        {1, "有(命令頻率<200KPS)", "KPS (say kpps)"},   // a unit after digits
+        {1, "KPSX", ""},                              // a longer word
+        {1, "說明檔（简体中文）", ""},                 // a language's own name
+        {1, "简化", "简 (not traditional)"},
+        {2, "设定值", ""},                            // a fine word that holds a variant
+        {2, "半自动惯量设定", "设定 (say 设置)"},
+        {2, "繁体中文", "繁体中文 (say 繁體中文)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(glossary::faults(c.lang, QString::fromUtf8(c.text)).join(QStringLiteral(", ")).toStdString(),
+                  c.faults)
+            << c.text;
+}
+
+// Every Chinese text the files beside the program hold keeps to its language's glossary; a fault
+// names the file, the section, the key, the text and the variant with the term to say instead.
+TEST(DemoData, EveryChineseTextKeepsToItsGlossary)
 {
     int texts[3] = {};
+    int found[3] = {};
     std::string faults;
     for (const char* name : {"Caption.ini", "Message.ini", "SysMessage.ini", "AlarmInf.ini"}) {
         QFile f(kBin + "/" + name);
@@ -445,16 +483,18 @@ TEST(DemoData, EachChineseLanguageSpeaksOneVocabulary)
             if (lang != 1 && lang != 2)
                 continue;
             ++texts[lang];
-            const QStringList found = vocabulary::faults(lang, line.mid(eq + 1));
-            if (!found.isEmpty())
+            const QStringList wrong = glossary::faults(lang, line.mid(eq + 1));
+            found[lang] += int(wrong.size());
+            if (!wrong.isEmpty())
                 faults += std::string(name) + " " + section.toStdString() + " " + key.toStdString() + " \"" +
-                          line.mid(eq + 1).toStdString() + "\": " + found.join(QStringLiteral(", ")).toStdString() +
+                          line.mid(eq + 1).toStdString() + "\": " + wrong.join(QStringLiteral(", ")).toStdString() +
                           "\n";
         }
     }
-    EXPECT_EQ(faults, "");
+    EXPECT_EQ(faults, "") << found[1] << " in traditional, " << found[2] << " in simplified";
     EXPECT_GT(texts[1], 1000);
     EXPECT_EQ(texts[1], texts[2]);
+    std::printf("glossary: %d traditional and %d simplified texts checked\n", texts[1], texts[2]);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <algorithm>
 
+#include "axis_layout.h"
 #include "queue_short.h"
 #include "scope_view.h"
 
@@ -180,4 +183,60 @@ TEST(ScopeView, ReducedTraceKeepsEachColumnsExtremes)
     span(a, reduced);
     span(b, full);
     EXPECT_EQ(a, b);
+}
+
+// The axes' texts stay whole whatever they hold: wide values of a large channel scale, a value axis
+// named in Chinese, long times, the spectrum's magnitudes at the plot's very top and bottom and its
+// last frequency at the picture's right edge; the font gives way before a text leaves its place.
+TEST(AxisLayout, EveryTextStaysWhole)
+{
+    const QImage canvas(985, 470, QImage::Format_RGB32);
+    const QRect plot(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight);
+    struct ValueCase {
+        float lo, hi;
+        double scale;
+        const char* name;
+    };
+    const ValueCase values[] = {
+        {-32768, 32767, 1.0, "(value)"},
+        {-32768, 32767, 1000.0, "(數值)"},
+        {-32768, 32767, 0.0045105, "(数值)"},
+        {-3, 2, 0.2984155, "(value)"},
+    };
+    const std::pair<float, float> times[] = {{0, 20}, {0, 120}, {119.9995f, 120}};
+    for (const ValueCase& v : values)
+        for (const auto& [a, b] : times) {
+            SCOPED_TRACE(testing::Message() << v.scale << " " << v.name << " " << b);
+            const AxisLayout valueAxis = LayOutValueAxis(ValueAxisTexts(v.lo, v.hi, v.scale, 1),
+                                                         ValueAxisTexts(v.lo, v.hi, v.scale, 2),
+                                                         QString::fromUtf8(v.name), canvas);
+            const AxisLayout timeAxis = LayOutTimeAxis(TimeAxisTexts(a, b), QStringLiteral("(sec)"), canvas, 437);
+            EXPECT_EQ(valueAxis.texts.size(), 45u);
+            EXPECT_EQ(timeAxis.texts.size(), 22u);
+            EXPECT_EQ(LayoutFaults({&valueAxis, &timeAxis}, plot, canvas.size()).join(QStringLiteral("; ")).toStdString(),
+                      "");
+            EXPECT_TRUE(std::all_of(timeAxis.texts.begin(), timeAxis.texts.end(),
+                                    [](const PlacedText& t) { return t.rect.bottom() < 436; }));
+        }
+
+    // The spectrum's plot: 40 pixels left of it for the magnitudes, 50 below it.
+    const int plotBottom = canvas.height() - 50;
+    const QRect spectrumPlot(40, 0, canvas.width() - 40, plotBottom);
+    const QStringList magnitudes[] = {
+        {QStringLiteral("0"), QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("9000")},
+        {QStringLiteral("4712.125"), QStringLiteral("4712.25"), QStringLiteral("4712.375"), QStringLiteral("4712.5")},
+    };
+    const std::vector<int> ys{plotBottom, 280, 140, 0};
+    const QStringList frequencies{QStringLiteral("250"), QStringLiteral("500"), QStringLiteral("750"),
+                                  QStringLiteral("1000")};
+    const std::vector<int> xs{276, 512, 748, canvas.width() - 1};
+    for (const QStringList& m : magnitudes) {
+        SCOPED_TRACE(m.join(' ').toStdString());
+        const AxisLayout magnitudeAxis = LayOutMagnitudeAxis(m, ys, 40, plotBottom, canvas);
+        const AxisLayout frequencyAxis = LayOutFrequencyAxis(frequencies, xs, plotBottom, canvas);
+        EXPECT_EQ(LayoutFaults({&magnitudeAxis, &frequencyAxis}, spectrumPlot, canvas.size())
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+    }
 }

@@ -22,11 +22,12 @@
 
 namespace untranslated {
 
-// Units of the drive's parameters and words every language keeps.
+// Units of the drive's parameters and words every language keeps, English's own name among them.
 inline bool keptWord(const QString& word)
 {
     static const std::set<QString> kept = {"ms",  "mV",    "Hz",    "dB",    "ohm",  "pls",   "pulse", "rpm",  "times", "rev",
-                                           "kpps", "Sz",   "Tz",    "Excel", "Word", "docx",  "doc",  "xlsx",  "xls", "par", "txt"};
+                                           "kpps", "Sz",   "Tz",    "Excel", "Word", "docx",  "doc",  "xlsx",  "xls", "par", "txt",
+                                           "English"};
     return kept.count(word) || word.startsWith(QLatin1String("Torv"));
 }
 

@@ -628,13 +628,16 @@ TEST_F(WizardFx, ShippedCaptionsAreEnglishForLanguageZero)
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_FALSE(han(tabs->tabText(i))) << i;
 
+    // Traditional Chinese reads the built-in words where the glossary keeps them, and the
+    // glossary's where the built-in ones name a thing otherwise than everywhere else.
     nLangSW = 1;
     wizard->FormActivate();
     EXPECT_EQ(tabText("TabSheet1"), builtInPage);
-    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), builtInGear);
+    EXPECT_EQ(builtInGear, QString::fromUtf8("電子齒輪選擇"));
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("電子齒輪比"));
     nLangSW = 2;
     wizard->FormActivate();
-    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("电子齿轮选择"));
+    EXPECT_EQ(c<QGroupBox>("gbGR")->title(), QString::fromUtf8("电子齿轮比"));
     EXPECT_EQ(tabText("TabSheet4"), QString::fromUtf8("转矩模式"));
 }
 
@@ -700,8 +703,8 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
         EXPECT_FALSE(cjk(modes->itemText(i))) << modes->itemText(i).toStdString();
     EXPECT_EQ(modes->itemText(0), "P: Position");
 
-    // Traditional Chinese reads what the wizard has built in where that is Chinese, and names the
-    // AB pulse, built in English, in Chinese too.
+    // Traditional Chinese names each pulse type as the pulse dialog does (the wizard's built-in
+    // words are shorter), and the AB pulse, built in English, in Chinese too.
     nLangSW = 1;
     QStringList types;
     for (std::uint16_t code : {0, 1, 2, 100, 101, 102}) {
@@ -709,11 +712,10 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
         types << c<QLabel>("lbP100Xt")->text().trimmed();
     }
     ASSERT_EQ(types.size(), builtInTypes.size());
-    for (qsizetype k = 0; k < types.size(); ++k) {
-        EXPECT_TRUE(cjk(types[k])) << types[k].toStdString();
-        if (cjk(builtInTypes[k]))
-            EXPECT_EQ(types[k], builtInTypes[k]);
-    }
+    EXPECT_EQ(builtInTypes.join(QLatin1Char('|')),
+              QString::fromUtf8("AB Pulse|正逆轉|脈波列|AB Pulse|正逆轉|脈波列"));
+    EXPECT_EQ(types.join(QLatin1Char('|')),
+              QString::fromUtf8("AB相脈波|正逆轉脈波|脈波+方向|AB相脈波|正逆轉脈波|脈波+方向"));
 }
 
 TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)

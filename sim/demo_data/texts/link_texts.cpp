@@ -34,7 +34,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "CTorvel_COMM", "13",
      {"Comm port read Scope Data Error!", "通訊埠讀取示波器資料錯誤！", "串口读取示波器数据错误！"}},
     {TextFile::Message, "CTorvel_COMM", "14",
-     {"Read CFG Exceeds MAX no. !", "讀取組態 (CFG) 筆數超過上限！", "读取配置 (CFG) 个数超过上限！"}},
+     {"Read CFG Exceeds MAX no. !", "讀取參數配置 (CFG) 筆數超過上限！", "读取配置 (CFG) 个数超过上限！"}},
     {TextFile::Message, "CTorvel_COMM", "16",
      {"Password Err ! Parameter is write Protected !", "密碼錯誤！參數已防寫保護！", "密码错误！参数受写保护！"}},
     {TextFile::Message, "CTorvel_COMM", "17", {"Stop Auto Detect", "自動偵測已停止", "自动检测已停止"}},
@@ -83,22 +83,35 @@ const UiText kTexts[] = {
     // The link stopping a scope stream nobody asked for.
     {TextFile::Message, "CTorvel_COMM", "34",
      {"The drive was still streaming scope data nobody asked for: the stream was stopped.",
-      "伺服驅動器仍在傳送未經要求的示波器資料：程式已將其停止。",
-      "伺服驱动器仍在发送未经请求的示波器数据：程序已将其停止。"}},
+      "驅動器仍在傳送未經要求的示波器資料：程式已將其停止。",
+      "驱动器仍在发送未经请求的示波器数据：程序已将其停止。"}},
     {TextFile::Message, "CTorvel_COMM", "35",
      {"The drive goes on streaming scope data: it did not take the stop.",
-      "伺服驅動器持續傳送示波器資料：未接受停止命令。",
-      "伺服驱动器持续发送示波器数据：未接受停止指令。"}},
+      "驅動器持續傳送示波器資料：未接受停止命令。",
+      "驱动器持续发送示波器数据：未接受停止指令。"}},
     {TextFile::Message, "CTorvel_COMM", "36",
      {"A drive on the line is streaming scope data that this program did not start: nothing is sent until it stops.",
-      "線路上有伺服驅動器正在傳送示波器資料，但並非本程式啟動：在它停止之前不會送出任何資料。",
-      "线路上有伺服驱动器正在发送示波器数据，但并非本程序启动：在它停止之前不会发送任何数据。"}},
+      "線路上有驅動器正在傳送示波器資料，但並非本程式啟動：在它停止之前不會送出任何資料。",
+      "线路上有驱动器正在发送示波器数据，但并非本程序启动：在它停止之前不会发送任何数据。"}},
     // The gate that keeps every exchange to the drive it is meant for.
     {TextFile::Message, "CTorvel_COMM", "37",
      {"The drive now answering at %1 is another one (%2), not the drive this was meant for, %3: nothing was sent to "
       "it.",
       "目前在 %1 回應的是另一台驅動器（%2），不是此操作所針對的驅動器 %3：未傳送任何資料給它。",
       "目前在 %1 响应的是另一台驱动器（%2），不是此操作所针对的驱动器 %3：未向它发送任何数据。"}},
+    // The toolkit's own dialogs: what its Chinese translations leave in English (the English is the
+    // toolkit's own text), and the units of a file list's sizes.
+    {TextFile::Message, "Toolkit", "1", {"Folder", "資料夾", "文件夹"}},
+    {TextFile::Message, "Toolkit", "2", {"Drive", "磁碟機", "磁盘"}},
+    {TextFile::Message, "Toolkit", "3", {"Double Sided Printing", "雙面列印", "双面打印"}},
+    {TextFile::Message, "Toolkit", "4", {"Off", "無", "关闭"}},
+    {TextFile::Message, "Toolkit", "5", {"Long side binding", "長邊裝訂", "长边装订"}},
+    {TextFile::Message, "Toolkit", "6", {"Short side binding", "短邊裝訂", "短边装订"}},
+    {TextFile::Message, "Toolkit", "10", {"%1 bytes", "%1 位元組", "%1 字节"}},
+    {TextFile::Message, "Toolkit", "11", {"KiB", "KB", "KB"}},
+    {TextFile::Message, "Toolkit", "12", {"MiB", "MB", "MB"}},
+    {TextFile::Message, "Toolkit", "13", {"GiB", "GB", "GB"}},
+    {TextFile::Message, "Toolkit", "14", {"TiB", "TB", "TB"}},
 };
 
 } // namespace

@@ -7,7 +7,7 @@ const UiText kTexts[] = {
     // The spectrum window.
     {TextFile::Message, "ScopeFFT_F", "120", {"Out of boundaries!", "超出範圍！", "超出范围！"}},
     {TextFile::Message, "ScopeFFT_F", "0", {"File Existed,Overwrite it ?", "檔案已存在，要覆寫嗎？", "文件已存在，是否覆盖？"}},
-    {TextFile::Message, "ScopeFFT_F", "1", {"Write BMP file", "寫入 BMP 檔案", "写入 BMP 文件"}},
+    {TextFile::Message, "ScopeFFT_F", "1", {"Write BMP file", "寫入 BMP 檔", "写入 BMP 文件"}},
     {TextFile::Message, "ScopeFFT_F", "103", {"Show All Screen", "顯示全部", "显示全部"}},
     {TextFile::Message, "ScopeFFT_F", "104", {"Zoom in", "放大", "放大"}},
     {TextFile::Message, "ScopeFFT_F", "105", {"Zoom out", "縮小", "缩小"}},
@@ -30,7 +30,7 @@ const UiText kTexts[] = {
     {TextFile::Caption, "ScopeFFT_F", "tbFFTshiftDown.Cap", {"Down", "下移", "下移"}},
     {TextFile::Caption, "ScopeFFT_F", "bbClose.Cap", {"OK", "確定", "确定"}},
     {TextFile::Caption, "ScopeFFT_F", "muSaveFileBmp.Cap",
-     {"Save As BMP File (*.bmp)", "存成 BMP 檔案 (*.bmp)", "保存为 BMP 文件 (*.bmp)"}},
+     {"Save As BMP File (*.bmp)", "存成 BMP 檔 (*.bmp)", "另存为 BMP 文件 (*.bmp)"}},
 
     // The scope window's messages.
     {TextFile::Message, "Scope_F", "3", {"Please Stop The Scope before Exit !", "請先停止示波器再關閉視窗！", "请先停止示波器再关闭窗口！"}},
@@ -62,9 +62,9 @@ const UiText kTexts[] = {
     {TextFile::Message, "Scope_F", "305", {"Value", "數值", "数值"}},
     {TextFile::Message, "Scope_F", "306", {"'%1' is not a valid integer value", "「%1」不是有效的整數", "“%1”不是有效的整数"}},
     {TextFile::Message, "Scope_F", "307",
-     {"Save Scope Data as Excel File Failed!", "示波器資料存成 Excel 檔案失敗！", "示波器数据保存为 Excel 文件失败！"}},
+     {"Save Scope Data as Excel File Failed!", "示波器資料存成 Excel 檔案失敗！", "示波器数据另存为 Excel 文件失败！"}},
     {TextFile::Message, "Scope_F", "308", {"Can't Open for writing file !", "無法開啟檔案以寫入！", "无法打开文件进行写入！"}},
-    {TextFile::Message, "Scope_F", "309", {"Write BMP file", "寫入 BMP 檔案", "写入 BMP 文件"}},
+    {TextFile::Message, "Scope_F", "309", {"Write BMP file", "寫入 BMP 檔", "写入 BMP 文件"}},
     {TextFile::Message, "Scope_F", "310",
      {"[%1] Max=%2 Min=%3 start=%4 end=%5", "[%1] 最大=%2 最小=%3 起點=%4 終點=%5", "[%1] 最大=%2 最小=%3 起点=%4 终点=%5"}},
     {TextFile::Message, "Scope_F", "311", {"Max:%1", "最大：%1", "最大：%1"}},
@@ -89,9 +89,9 @@ const UiText kTexts[] = {
      {"Not Torv-B Drv, Scope Error !", "不是 Torv-B 驅動器，示波器錯誤！", "不是 Torv-B 驱动器，示波器错误！"}},
     {TextFile::Message, "ScpThread", "0", {"Com Port Open Failed !", "通訊埠開啟失敗！", "串口打开失败！"}},
     {TextFile::Message, "ScpThread", "3", {"Scope Error !", "示波器錯誤！", "示波器错误！"}},
-    {TextFile::Message, "ScpThread", "300", {"Scope frame error:", "示波器資料框錯誤：", "示波器数据帧错误："}},
+    {TextFile::Message, "ScpThread", "300", {"Scope frame error:", "示波器訊框錯誤：", "示波器数据帧错误："}},
     {TextFile::Message, "ScpThread", "301",
-     {"%1 frame(s) with a wrong checksum,", "%1 個資料框檢查碼錯誤，", "%1 帧校验和错误，"}},
+     {"%1 frame(s) with a wrong checksum,", "%1 個訊框檢查碼錯誤，", "%1 帧校验和错误，"}},
     {TextFile::Message, "ScpThread", "302", {"%1 byte(s) out of step skipped", "略過 %1 個錯位位元組", "跳过 %1 个错位字节"}},
 
     // The standard channels' names.
@@ -100,7 +100,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "Scope_F", "12", {"Command pulse [pulse]", "命令脈波 [pulse]", "指令脉冲 [pulse]"}},
     {TextFile::Message, "Scope_F", "13", {"Command revolution [rev]", "命令圈數 [rev]", "指令圈数 [rev]"}},
     {TextFile::Message, "Scope_F", "14", {"Pulse error counts [pulse]", "脈波誤差量 [pulse]", "位置偏差脉冲数 [pulse]"}},
-    {TextFile::Message, "Scope_F", "15", {"Pulse command Freqency [kHz]", "脈波命令頻率 [kHz]", "脉冲指令频率 [kHz]"}},
+    {TextFile::Message, "Scope_F", "15", {"Pulse command Freqency [kHz]", "脈波命令頻率 [kpps]", "脉冲指令频率 [kpps]"}},
     {TextFile::Message, "Scope_F", "16", {"Motor speed [rpm]", "馬達轉速 [rpm]", "电机转速 [rpm]"}},
     {TextFile::Message, "Scope_F", "17", {"Motor speed 15HZ[rpm]", "馬達轉速 15Hz [rpm]", "电机转速 15Hz [rpm]"}},
     {TextFile::Message, "Scope_F", "18", {"Analog speed command [rpm]", "類比速度命令 [rpm]", "模拟量速度指令 [rpm]"}},
@@ -117,7 +117,7 @@ const UiText kTexts[] = {
 
     // The tool bar's hints.
     {TextFile::Message, "Scope_F", "101", {"Open a SCP file", "開啟 SCP 檔案", "打开 SCP 文件"}},
-    {TextFile::Message, "Scope_F", "102", {"Save as a SCP file", "另存為 SCP 檔案", "另存为 SCP 文件"}},
+    {TextFile::Message, "Scope_F", "102", {"Save as a SCP file", "存成 SCP 檔案", "另存为 SCP 文件"}},
     {TextFile::Message, "Scope_F", "103", {"Show All Screen", "顯示全部", "显示全部"}},
     {TextFile::Message, "Scope_F", "104", {"Zoom in", "放大", "放大"}},
     {TextFile::Message, "Scope_F", "105", {"Zoom out", "縮小", "缩小"}},
@@ -155,11 +155,11 @@ const UiText kTexts[] = {
     {TextFile::Caption, "Scope_F", "GroupBox3.Cap", {"View", "檢視範圍", "视图范围"}},
     {TextFile::Caption, "Scope_F", "bbCloseView.Cap", {"Close", "關閉", "关闭"}},
     {TextFile::Caption, "Scope_F", "muToggleDataDisplay.Cap", {"Toggle Data Display", "切換資料顯示", "切换数据显示"}},
-    {TextFile::Caption, "Scope_F", "muServoTuning.Cap", {"Servo Tuning ...", "伺服調整 ...", "伺服调整 ..."}},
-    {TextFile::Caption, "Scope_F", "muParameterSetting.Cap", {"Parameter Setting ...", "參數設定 ...", "参数设置 ..."}},
+    {TextFile::Caption, "Scope_F", "muServoTuning.Cap", {"Servo Tuning ...", "伺服增益調整 ...", "伺服增益调整 ..."}},
+    {TextFile::Caption, "Scope_F", "muParameterSetting.Cap", {"Parameter Setting ...", "參數列表 ...", "参数列表 ..."}},
     {TextFile::Caption, "Scope_F", "muScpShaking.Cap", {"Scope Shaking", "切換圖形對齊", "切换图形对齐"}},
-    {TextFile::Caption, "Scope_F", "mpDataTxt.Cap", {"Save Data as Text ...", "資料存成文字檔 ...", "数据保存为文本文件 ..."}},
-    {TextFile::Caption, "Scope_F", "pmSaveBMP.Cap", {"Save Picture as BMP ...", "圖形存成 BMP 檔 ...", "图形保存为 BMP 文件 ..."}},
+    {TextFile::Caption, "Scope_F", "mpDataTxt.Cap", {"Save Data as Text ...", "資料存成文字檔 ...", "数据另存为文本文件 ..."}},
+    {TextFile::Caption, "Scope_F", "pmSaveBMP.Cap", {"Save Picture as BMP ...", "圖形存成 BMP 檔 ...", "图形另存为 BMP 文件 ..."}},
 
     // The stop-mode dialog start-up makes and never shows.
     {TextFile::Caption, "ScopeStop_F", "Cap", {"Scope Stop Mode", "示波器停止模式", "示波器停止模式"}},

@@ -1,0 +1,158 @@
+// The display goes away under the program (the X server ends, a remote session drops): the
+// toolkit ends the process at once, so the program gives back what it owes the drive first, with
+// no box, joins its workers and then lets it end. Run for real: an X server of its own (Xvfb), the
+// program in a process of its own on it with the I/O window forcing the drive, and the drive here,
+// on the other end of the line, to see what it holds once the program is gone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "app_seams.h"
+#include "com_port_mutex.h"
+#include "dio_form.h"
+#include "drive_fixture.h"
+#include "drive_releases.h"
+#include "link_globals.h"
+#include "main_form.h"
+#include "port_lock.h"
+#include "port_map.h"
+#include "torvel_comm.h"
+#include "window_seams.h"
+
+namespace {
+
+constexpr std::uint16_t kP2_30 = 0x021E, kP4_06 = 0x0406;
+constexpr char kChildFolder[] = "TORVEL_LOST_DISPLAY_FOLDER";
+constexpr char kChildLine[] = "TORVEL_LOST_DISPLAY_LINE";
+
+// The program's side, in the process the display is taken from: started by the test below with the
+// folder and the line in its environment; skipped when run on its own.
+TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    const QString line = qEnvironmentVariable(kChildLine);
+    if (folder.isEmpty() || line.isEmpty())
+        GTEST_SKIP() << "run by LostDisplay.TheProgramGivesBackWhatItOwesAndEnds";
+    SetComDevice(1, line);
+    SetProgramFolder(folder);
+    ComPortMutex::setFolder(folder);
+    nPort = 0;
+    nSta = 1;
+    nBaud = 1;
+    nProtocol = 0;
+    InstallTorvelBSeams();
+    auto* main = new TMain_F;  // lives until the toolkit ends the process
+    ASSERT_TRUE(main->initialized());
+    Main_F = main;
+    main->resize(1024, 700);
+    main->show();
+    ASSERT_TRUE(take_port_lock(0x7E57, 5000));
+    std::uint32_t id = 0;
+    ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0) && DriveComm.ReadDeviceId(1, id)) << sErrMsg.get().toStdString();
+    release_mutex();
+    nDeviceId = id;
+    bOnLine = true;
+    main->actions["muDIO"]->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::DIO) != nullptr; }, 30000));
+    QPointer<TDIO_F> dio = dynamic_cast<TDIO_F*>(main->child(ChildKind::DIO));
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 30000));
+    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
+    std::printf("READY\n");
+    std::fflush(stdout);
+    // The toolkit ends the process when the display goes; a program still here later is a fault.
+    QApplication::exec();
+    ADD_FAILURE() << "the program went on after its display went away";
+}
+
+struct LostDisplay : DriveFixture {
+    QProcess xserver;
+    int display = 0;
+
+    void TearDown() override
+    {
+        if (xserver.state() != QProcess::NotRunning) {
+            xserver.kill();
+            xserver.waitForFinished(5000);
+        }
+        DriveFixture::TearDown();
+    }
+    // An X server of the test's own on a display number nobody uses.
+    bool startXServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        for (display = 90 + int(::getpid() % 400); display < 900; ++display)
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                break;
+        xserver.setProgram(xvfb);
+        xserver.setArguments({QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xserver.start();
+        return xserver.waitForStarted(10000) &&
+               SpinUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 20000);
+    }
+};
+
+TEST_F(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
+    ASSERT_TRUE(startXServer());
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kChildFolder), folder.path());
+    env.insert(QString::fromLatin1(kChildLine), QString::fromStdString(drive.devicePath()));
+    // A process the toolkit ends keeps its windows: leaks at that end are not the point here.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+    program.setProcessEnvironment(env);
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments({QStringLiteral("--gtest_filter=LostDisplayProgram.*")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(SpinUntil([&] {
+        out += program.readAllStandardOutput();
+        return out.contains("READY") || program.state() == QProcess::NotRunning;
+    }, 90000)) << out.toStdString();
+    ASSERT_TRUE(out.contains("READY")) << out.toStdString() << program.readAllStandardError().toStdString();
+    ASSERT_EQ(drive.image().read(kP4_06), 1);
+    ASSERT_EQ(drive.image().read(kP2_30), 1);
+
+    // The display goes away.
+    const auto gone = std::chrono::steady_clock::now();
+    xserver.kill();
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count();
+    std::printf("[ figure ] display gone to the program's end with releases owed: %lld ms\n", static_cast<long long>(ms));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
+    EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
+    EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
+    EXPECT_EQ(drive.image().read(kP4_06), 0) << "the forced output stays forced";
+    EXPECT_EQ(drive.image().read(kP2_30), 0) << "servo-on stays forced";
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("The display went away")) << "the end is not in the log";
+}
+
+} // namespace
