@@ -25,6 +25,7 @@
 #include "dio_form.h"
 #include "drive_fixture.h"
 #include "drive_releases.h"
+#include "ini_settings.h"
 #include "link_globals.h"
 #include "main_form.h"
 #include "port_lock.h"
