@@ -1,6 +1,6 @@
 // Reading version 1012 from the simulated drive paced at 38400 baud through the parameter worker:
 // the configuration from the drive (command 1), the layout from the table (command 4) and every
-// value (command 2). Each total is set against the wire time of the bytes its transactions moved,
+// value (command 2); then writing every value the drive takes in a list back (command 9). Each total is set against the wire time of the bytes its transactions moved,
 // and against the same register traffic done directly on the link without worker, hand-shake or
 // table. Prints one line per figure.
 #include <QCoreApplication>
@@ -47,7 +47,8 @@ public:
         if (w->sequence)
             thread_.acknowledge(w->sequence);
         const int code = int(w->wParam);
-        if (code == kParaFailed || code == kParaValuesLoaded || code == kParaConfigRead || code == kParaLayoutLoaded) {
+        if (code == kParaFailed || code == kParaValuesLoaded || code == kParaConfigRead || code == kParaLayoutLoaded ||
+            code == kParaAllWritten) {
             done_ = true;
             failed_ = code == kParaFailed;
         }
@@ -165,6 +166,25 @@ bool directValues(const std::vector<std::uint16_t>& registers)
     return relock();
 }
 
+// Marks for the write list every value a write-all sends: visible, writable, not the link's own
+// settings (a write there moves the drive) nor P2-08 (a code, not a value).
+int markWritable()
+{
+    int marked = 0;
+    for (int g = 0; g < std::min<int>(nGroupNo, kMaxParaGroups); ++g) {
+        auto& records = pParaInfo[std::size_t(g)];
+        const std::size_t n = std::min<std::size_t>(std::size_t(std::max(nGroupCap[std::size_t(g)], 0)), records.size());
+        for (std::size_t p = 0; p < n; ++p) {
+            CParaInfo& r = records[p];
+            const bool write = r.Is_Visible() && !r.Is_ReadOnly() && r.Is_WriteAll() && r.Para_Gp != 3 &&
+                               !(r.Para_Gp == 2 && r.Para_No == 8);
+            r.Set_Modify(write);
+            marked += write;
+        }
+    }
+    return marked;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,9 +246,16 @@ int main(int argc, char** argv)
     const std::vector<std::uint16_t> registers = workspaceRegisters();
     const auto valuesDirect = values ? figure("direct value read", [&] { return directValues(registers); })
                                      : std::nullopt;
+    nWriteMode = 0;
+    int written = 0;
+    const auto writeAll = valuesDirect ? figure("command 9", [&] {
+        written = markWritable();
+        return editor.run(9);
+    })
+                                       : std::nullopt;
     thread.shutdown(5000);
     DriveComm.ClosePort();
-    if (!valuesDirect)
+    if (!writeAll)
         return 1;
 
     std::printf("bench_para_read: version 1012, 38400 baud, ASCII 7N2, %s replies, median of %d\n",
@@ -245,6 +272,9 @@ int main(int argc, char** argv)
     const double bare = layoutDirect->totalMs + valuesDirect->totalMs;
     const double extra = (layout->totalMs + values->totalMs - bare) / bare;
     std::printf("hand-shake and table over the bare link traffic of commands 4 and 2: %+.1f %%\n", 100.0 * extra);
+    char writeWhat[64];
+    std::snprintf(writeWhat, sizeof writeWhat, "%d values written to the drive (command 9)", written);
+    print(writeWhat, *writeAll);
     const double cfgExtra = (config->totalMs - configDirect->totalMs) / configDirect->totalMs;
     std::printf("worker over the bare link traffic, configuration read: %+.1f %%\n", 100.0 * cfgExtra);
     return 0;
