@@ -234,7 +234,7 @@ void TDIO_F::FormActivate()
         // The drive the window works on from its first good activation to its close: what it
         // forces is owed to that drive, and no later activation takes another one for it.
         if (!drive_.known()) {
-            const DriveReleases::Drive drive = DriveReleases::instance().identify(true);
+            const DriveReleases::Drive drive = DriveReleases::instance().identify();
             if (drive.id != kTorvelBDriveId)
                 throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
             drive_ = drive;

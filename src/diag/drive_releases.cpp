@@ -153,14 +153,10 @@ Drive DriveReleases::answering() const
     return {link.port, link.station, nDeviceId.load(), kUnknown};
 }
 
-Drive DriveReleases::identify(bool again)
+Drive DriveReleases::identify()
 {
-    const auto station = std::uint8_t(nSta.load());
-    if (!again && DriveComm.Sighted(station))
-        if (const Drive known = DriveComm.LastIdentified(station); known.sameAddress(linkAddress()))
-            return known;
     Drive here;
-    if (!DriveComm.Identify(station, here))
+    if (!DriveComm.Identify(std::uint8_t(nSta.load()), here))
         ThrowDriveFailure(false);
     std::lock_guard lock(mutex_);
     if (heldToldValid_ && here.identifiedAs(heldTold_))

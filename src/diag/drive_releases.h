@@ -54,11 +54,9 @@ public:
     // The drive that answers at the link now: the identity read there while the link kept sight
     // of it, otherwise only the device id read when the link was set up.
     Drive answering() const;
-    // Who answers at the link (function 0x67 and P0-00), read under the caller's port lock when
-    // the link may have lost sight of the drive since the last reading, or when asked again: how a
-    // window learns the drive it binds itself to. Throws a DriveError when the drive does not
-    // answer.
-    Drive identify(bool again = false);
+    // Who answers at the link (function 0x67 and P0-00), read now under the caller's port lock: how
+    // a window learns the drive it works with. Throws a DriveError when the drive does not answer.
+    Drive identify();
     // "The drive now answering at ... is another one (...): the I/O window writes nothing to it ...",
     // naming the drive answering (the one identified last) and the window's own.
     QString anotherAnswersText(const Drive& own) const;
