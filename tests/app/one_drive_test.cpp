@@ -210,6 +210,7 @@ TEST_F(OneDrive, AZeroingWhoseAnswerIsLostNeverReachesTheDriveAnsweringAfterIt)
     EXPECT_TRUE(box.contains("another one (device id 0x00030002, firmware 1.022)")) << box.toStdString();
     EXPECT_TRUE(box.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nAnalog Zero: P2-08 is unlocked (P2-08)"))
         << box.toStdString();
+    EXPECT_FALSE(anyBoxContains("I/O window")) << "a box speaks of the I/O window's debts: " << shownTexts();
     EXPECT_TRUE(drive.unlocked());
 
     // The first drive back: the lock owed to it reaches it.
