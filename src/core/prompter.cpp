@@ -109,6 +109,10 @@ public:
     {
         if (unattended) {
             Add2Inf(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+            // Nobody confirms anything: a question gets the answer that does nothing.
+            for (const int nothing : {int(QMessageBox::No), int(QMessageBox::Cancel)})
+                if (buttons & nothing)
+                    return nothing;
             return defaultButton;
         }
         const Pause pause;

@@ -6,16 +6,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -225,7 +230,7 @@ void TMain_F::construct()
                               }});
 
     // A signal that asks the program to end, or the display going away, ends it as a close would.
-    new ProgramEnd([this](const QString& why) { endUnattended(why); }, this);
+    new ProgramEnd([this](const QString& why, bool atOnce) { endUnattended(why, atOnce); }, this);
     hide();
     if (!Init_INI_File()) {
         prompter().error(nullptr, QStringLiteral("Open INI File Fail!"));
@@ -878,15 +883,62 @@ void TMain_F::endEverything()
     }
 }
 
-void TMain_F::endUnattended(const QString& why)
+void TMain_F::endUnattended(const QString& why, bool atOnce)
 {
     if (ended_)
         return;
     ended_ = true;
     Add2Inf(why);
     SetUnattended(true);
-    bProgramEnding = true;
     // A run of the scope ends with its window; nothing waits for a user.
+    bProgramEnding = true;
+    leaveDialogs(atOnce);
+    if (atOnce)
+        finishUnattended();
+    else
+        finishWhenUnwound(QDeadlineTimer(kUnwindMs));
+}
+
+void TMain_F::leaveDialogs(bool atOnce)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal)
+            continue;
+        if (atOnce) {
+            // A box lives on the stack of the window that raised it, which is never returned to:
+            // it must not be freed with that window as its child.
+            dialog->setParent(nullptr, dialog->windowFlags());
+        } else if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->escapeButton()) {
+            // Answered as the user's Escape would: a question gets its No, nothing is done.
+            box->escapeButton()->click();
+        } else {
+            dialog->reject();
+        }
+    }
+}
+
+void TMain_F::finishWhenUnwound(QDeadlineTimer deadline)
+{
+    // A window whose box was answered goes on from there: the windows are closed only once every
+    // one of them has left what it was doing, back in the main loop.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        if (!deadline.hasExpired()) {
+            leaveDialogs(false);
+            QTimer::singleShot(kUnwindStepMs, this, [this, deadline] { finishWhenUnwound(deadline); });
+            return;
+        }
+        // A loop that does not end: the windows are closed under it, which it must never see again.
+        Add2Inf(QStringLiteral("A window did not leave what it was doing in time at the end"));
+        leaveDialogs(true);
+        finishUnattended();
+        std::exit(0);
+    }
+    finishUnattended();
+}
+
+void TMain_F::finishUnattended()
+{
     endEverything();
     // The settings go back now: a lost display ends the process without the usual way out.
     if (initialized_)

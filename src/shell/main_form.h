@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <atomic>
@@ -123,8 +124,13 @@ public:
     // The program ends with nobody to answer (a signal asked it to, or its display went away): the
     // windows close as they do at the user's close and give back what they changed in the drives,
     // a box's text goes to the log, the workers are joined, the settings are written, and the event
-    // loop is left.
-    void endUnattended(const QString& why);
+    // loop is left. Boxes open are answered as Escape would, and the windows closed once back in
+    // the main loop; atOnce (the display went away) closes them at once, for the stack below is
+    // never returned to.
+    void endUnattended(const QString& why, bool atOnce = false);
+    // How long an unattended end waits for the windows to leave their boxes and waits.
+    static constexpr int kUnwindMs = 10000;
+    static constexpr int kUnwindStepMs = 10;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -159,6 +165,9 @@ private:
     // workers stopped, the windows closed through their own handlers, the last delivery of what is
     // owed.
     void endEverything();
+    void leaveDialogs(bool atOnce);
+    void finishWhenUnwound(QDeadlineTimer deadline);
+    void finishUnattended();
 
     bool initialized_ = false;
     bool ended_ = false;

@@ -77,7 +77,7 @@ ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::mo
     displayLost = [this](const QString& why) {
         if (!ended_) {
             ended_ = true;
-            end_(why);
+            end_(why, true);
         }
     };
     earlierHandler = qInstallMessageHandler(onMessage);
@@ -116,5 +116,5 @@ void ProgramEnd::signalled()
     ended_ = true;
     // A second signal while the program gives things back ends it at once, as the user asked twice.
     defaultHandlers();
-    end_(QStringLiteral("Ended by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal))));
+    end_(QStringLiteral("Ended by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal))), false);
 }

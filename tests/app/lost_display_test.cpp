@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +40,8 @@ namespace {
 constexpr std::uint16_t kP2_30 = 0x021E, kP4_06 = 0x0406;
 constexpr char kChildFolder[] = "TORVEL_LOST_DISPLAY_FOLDER";
 constexpr char kChildLine[] = "TORVEL_LOST_DISPLAY_LINE";
+constexpr char kChildWindow[] = "TORVEL_LOST_DISPLAY_WINDOW";
+constexpr std::uint16_t kP0_01 = 0x0001;  // the alarm number the alarm window reads
 
 // The program's side, in the process the display is taken from: started by the test below with the
 // folder and the line in its environment; skipped when run on its own.
@@ -46,7 +50,7 @@ TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
     const QString folder = qEnvironmentVariable(kChildFolder);
     const QString line = qEnvironmentVariable(kChildLine);
     if (folder.isEmpty() || line.isEmpty())
-        GTEST_SKIP() << "run by LostDisplay.TheProgramGivesBackWhatItOwesAndEnds";
+        GTEST_SKIP() << "run by Windows/LostDisplay.TheProgramGivesBackWhatItOwesAndEnds";
     SetComDevice(1, line);
     SetProgramFolder(folder);
     ComPortMutex::setFolder(folder);
@@ -66,6 +70,18 @@ TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
     release_mutex();
     nDeviceId = id;
     bOnLine = true;
+    if (qEnvironmentVariable(kChildWindow) == QLatin1String("alarm")) {
+        // The drive falls silent at the window's first read: the window reads again by itself on its
+        // worker, every second, while its box says why. The display goes during that.
+        QTimer::singleShot(2500, [] {
+            std::printf("READY\n");
+            std::fflush(stdout);
+        });
+        main->actions["muAlarm"]->trigger();
+        QApplication::exec();
+        ADD_FAILURE() << "the program went on after its display went away";
+        return;
+    }
     main->actions["muDIO"]->trigger();
     ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::DIO) != nullptr; }, 30000));
     QPointer<TDIO_F> dio = dynamic_cast<TDIO_F*>(main->child(ChildKind::DIO));
@@ -80,7 +96,7 @@ TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
     ADD_FAILURE() << "the program went on after its display went away";
 }
 
-struct LostDisplay : DriveFixture {
+struct LostDisplay : DriveFixture, ::testing::WithParamInterface<const char*> {
     QProcess xserver;
     int display = 0;
 
@@ -111,7 +127,10 @@ struct LostDisplay : DriveFixture {
     }
 };
 
-TEST_F(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
+// "dio": the I/O window forces the drive, whose forcings are owed. "alarm": the alarm window reads a
+// drive gone silent again by itself on its worker, behind the box that told the failure: the worker
+// is joined before the toolkit's exit frees what it reads.
+TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
@@ -122,6 +141,10 @@ TEST_F(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kChildFolder), folder.path());
     env.insert(QString::fromLatin1(kChildLine), QString::fromStdString(drive.devicePath()));
+    const bool alarm = std::string(GetParam()) == "alarm";
+    env.insert(QString::fromLatin1(kChildWindow), QString::fromLatin1(GetParam()));
+    if (alarm)
+        drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == 3 && address == kP0_01; });
     // A process the toolkit ends keeps its windows: leaks at that end are not the point here.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
     program.setProcessEnvironment(env);
@@ -135,8 +158,14 @@ TEST_F(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
         return out.contains("READY") || program.state() == QProcess::NotRunning;
     }, 90000)) << out.toStdString();
     ASSERT_TRUE(out.contains("READY")) << out.toStdString() << program.readAllStandardError().toStdString();
-    ASSERT_EQ(drive.image().read(kP4_06), 1);
-    ASSERT_EQ(drive.image().read(kP2_30), 1);
+    ASSERT_EQ(drive.image().read(kP4_06), alarm ? 0 : 1);
+    ASSERT_EQ(drive.image().read(kP2_30), alarm ? 0 : 1);
+    // Requests go on reaching the silent drive: the window's rounds read it again.
+    std::atomic<int> heard{0};
+    drive.onRequest([&heard](std::uint8_t, std::uint16_t) { ++heard; });
+    if (alarm) {
+        ASSERT_TRUE(SpinUntil([&] { return heard.load() >= 2; }, 8000)) << "no round reads again";
+    }
 
     // The display goes away.
     const auto gone = std::chrono::steady_clock::now();
@@ -144,16 +173,24 @@ TEST_F(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count();
-    std::printf("[ figure ] display gone to the program's end with releases owed: %lld ms\n", static_cast<long long>(ms));
+    std::printf("[ figure ] display gone to the program's end, %s: %lld ms\n",
+                alarm ? "the alarm window reading a silent drive again" : "releases owed", static_cast<long long>(ms));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
     EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
     EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
+    drive.onRequest(nullptr);
     EXPECT_EQ(drive.image().read(kP4_06), 0) << "the forced output stays forced";
     EXPECT_EQ(drive.image().read(kP2_30), 0) << "servo-on stays forced";
     QFile log(path(QStringLiteral("LOG.ini")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("The display went away")) << "the end is not in the log";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay, ::testing::Values("dio", "alarm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "alarm" ? "AlarmWindowReadingASilentDriveAgain"
+                                                                       : "IoWindowForcingTheDrive";
+                         });
 
 } // namespace

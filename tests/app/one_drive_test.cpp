@@ -98,6 +98,26 @@ struct OneDrive : ProgramFixture {
                 return true;
         return false;
     }
+    // Runs the program's event loop until it ends by itself after the signal; the milliseconds it
+    // took, -1 when it did not end. Signal 0: something else raises it.
+    int endBySignal(int signal)
+    {
+        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QElapsedTimer since;
+        QTimer::singleShot(0, [&] {
+            since.start();
+            if (signal != 0)
+                ::kill(::getpid(), signal);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+        watchdog.start(30000);
+        const int result = QApplication::exec();
+        QApplication::setQuitOnLastWindowClosed(quitOnLast);
+        return result == 0 ? int(since.elapsed()) : -1;
+    }
     // Settings > On-Line > OK at the same settings, as the user does.
     bool settingsOk()
     {
@@ -444,27 +464,7 @@ struct Ending {
     bool answering;
 };
 
-struct EndedBy : OneDrive, ::testing::WithParamInterface<Ending> {
-    // Runs the program's event loop until it ends by itself after the signal; the milliseconds it
-    // took, -1 when it did not end.
-    int endBySignal(int signal)
-    {
-        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QElapsedTimer since;
-        QTimer::singleShot(0, [&] {
-            since.start();
-            ::kill(::getpid(), signal);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
-        watchdog.start(30000);
-        const int result = QApplication::exec();
-        QApplication::setQuitOnLastWindowClosed(quitOnLast);
-        return result == 0 ? int(since.elapsed()) : -1;
-    }
-};
+struct EndedBy : OneDrive, ::testing::WithParamInterface<Ending> {};
 
 // A logout or a shutdown (SIGTERM), a hang-up (SIGHUP) or a Ctrl+C (SIGINT) ends the program as its
 // close does: the drive holds again what it held before the windows changed it, nothing waits for a
@@ -490,6 +490,48 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
     EXPECT_FALSE(DriveJobs::busy());
     EXPECT_EQ(reg(kP4_06), e.answering ? 0 : 1);
     EXPECT_EQ(reg(kP2_30), e.answering ? 0 : 1);
+}
+
+// A logout while a window's question is open on the screen: the question is answered as Escape
+// would (nothing is done), the window leaves what it was doing, and only then are the windows
+// closed and the drive given back what it is owed.
+TEST_F(OneDrive, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLeftIt)
+{
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    child<QPushButton>(dio, "sbDO1")->click();
+    ASSERT_EQ(reg(kP4_06), 1);
+    drive.image().write(0x020F, 22);  // DI6: CWL, so the reset asks first
+    drive.diag().raiseAlarm(6);
+    QPointer<TAlarm_f> alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+    ASSERT_FALSE(alarm.isNull());
+    ASSERT_EQ(alarm->StaticText4->text(), "6") << shownTexts();
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    quietLine();
+    QString asked;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (asked.isEmpty() && box && box->isVisible()) {
+            asked = box->text();
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    watch.start(20);
+    QTimer::singleShot(0, [&] { alarm->btAlarmReset->click(); });
+    const int ms = endBySignal(0);
+    setPrompter(&prompts);
+    ASSERT_GE(ms, 0) << "the program did not end";
+    std::printf("[ figure ] SIGTERM with a question open to the program's end: %d ms\n", ms);
+    EXPECT_TRUE(asked.contains("Reset anyway?")) << asked.toStdString();
+    EXPECT_TRUE(alarm.isNull() && dio.isNull()) << "a window stayed open";
+    EXPECT_EQ(reg(0x020F), 22) << "DI6 was changed though nobody answered Yes";
+    for (const QString& w : writes())
+        EXPECT_FALSE(w.startsWith("P2-15")) << w.toStdString();
+    EXPECT_EQ(reg(kP4_06), 0) << "the forced output stays forced";
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, EndedBy,

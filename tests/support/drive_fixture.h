@@ -37,7 +37,7 @@ inline std::vector<SeenRequest> ParseAsciiRequests(const std::vector<std::uint8_
         const QByteArray bytes = QByteArray::fromHex(body);
         if (bytes.size() < 3)
             continue;
-        auto word = [&](int at) {
+        auto word = [&](int at) -> std::uint16_t {
             return at + 1 < bytes.size() ? std::uint16_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1])) : 0;
         };
         seen.push_back({std::uint8_t(bytes[1]), word(2), word(4)});
