@@ -128,6 +128,7 @@ public:
     // the main loop; atOnce (the display went away) closes them at once, for the stack below is
     // never returned to.
     void endUnattended(const QString& why, bool atOnce = false);
+    bool ended() const { return ended_; }
     // How long an unattended end waits for the windows to leave their boxes and waits.
     static constexpr int kUnwindMs = 10000;
     static constexpr int kUnwindStepMs = 10;

@@ -89,7 +89,8 @@ void ShutDown()
 int RunTorvelB()
 {
     int result = 1;
-    if (StartUp())
+    // A signal during the start (the link settings asked for) may have ended the program already.
+    if (StartUp() && !Main_F->ended())
         result = QApplication::exec();
     ShutDown();
     // Last of all, with every worker joined and every window gone.
