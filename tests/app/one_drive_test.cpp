@@ -495,18 +495,39 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
 // A logout while a window's question is open on the screen: the question is answered as Escape
 // would (nothing is done), the window leaves what it was doing, and only then are the windows
 // closed and the drive given back what it is owed.
-TEST_F(OneDrive, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLeftIt)
+enum class Asking { AlarmReset, TuningStart };
+struct EndedAsking : OneDrive, ::testing::WithParamInterface<Asking> {};
+
+TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLeftIt)
 {
     QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_FALSE(dio.isNull());
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
     child<QPushButton>(dio, "sbDO1")->click();
     ASSERT_EQ(reg(kP4_06), 1);
-    drive.image().write(0x020F, 22);  // DI6: CWL, so the reset asks first
-    drive.diag().raiseAlarm(6);
-    QPointer<TAlarm_f> alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
-    ASSERT_FALSE(alarm.isNull());
-    ASSERT_EQ(alarm->StaticText4->text(), "6") << shownTexts();
+    QPointer<QWidget> window;
+    QPushButton* ask = nullptr;
+    QString question;
+    if (GetParam() == Asking::AlarmReset) {
+        drive.image().write(0x020F, 22);  // DI6: CWL, so the reset asks first
+        drive.diag().raiseAlarm(6);
+        auto* alarm = open<TAlarm_f>("muAlarm", ChildKind::Alarm);
+        ASSERT_NE(alarm, nullptr);
+        ASSERT_EQ(alarm->StaticText4->text(), "6") << shownTexts();
+        window = alarm;
+        ask = alarm->btAlarmReset;
+        question = "Reset anyway?";
+    } else {
+        AutoTuning = false;
+        auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
+        ASSERT_NE(gain, nullptr);
+        child<QPushButton>(gain, "bbUpload")->click();
+        child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+        child<QLineEdit>(gain, "edTime")->setText("4");
+        window = gain;
+        ask = child<QPushButton>(gain, "bbCompute");
+        question = "Motor will Run,Are you Ready ?";
+    }
     DialogPrompter boxes;  // real boxes, on the screen until answered
     setPrompter(&boxes);
     quietLine();
@@ -520,19 +541,28 @@ TEST_F(OneDrive, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLeftI
         }
     });
     watch.start(20);
-    QTimer::singleShot(0, [&] { alarm->btAlarmReset->click(); });
+    QTimer::singleShot(0, [&] { ask->click(); });
     const int ms = endBySignal(0);
     setPrompter(&prompts);
     ASSERT_GE(ms, 0) << "the program did not end";
     std::printf("[ figure ] SIGTERM with a question open to the program's end: %d ms\n", ms);
-    EXPECT_TRUE(asked.contains("Reset anyway?")) << asked.toStdString();
-    EXPECT_TRUE(alarm.isNull() && dio.isNull()) << "a window stayed open";
-    EXPECT_EQ(reg(0x020F), 22) << "DI6 was changed though nobody answered Yes";
+    EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
+    EXPECT_TRUE(window.isNull() && dio.isNull()) << "a window stayed open";
     for (const QString& w : writes())
-        EXPECT_FALSE(w.startsWith("P2-15")) << w.toStdString();
+        EXPECT_FALSE(w.startsWith("P2-15") || w.startsWith("P2-44") || w.startsWith("P2-47") || w.startsWith("P2-08"))
+            << "written though nobody answered Yes: " << w.toStdString();
+    if (GetParam() == Asking::AlarmReset) {
+        EXPECT_EQ(reg(0x020F), 22) << "DI6 was changed";
+    }
+    EXPECT_FALSE(drive.tuningIo().running());
     EXPECT_EQ(reg(kP4_06), 0) << "the forced output stays forced";
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
+
+INSTANTIATE_TEST_SUITE_P(OneDrive, EndedAsking, ::testing::Values(Asking::AlarmReset, Asking::TuningStart),
+                         [](const ::testing::TestParamInfo<Asking>& info) {
+                             return std::string(info.param == Asking::AlarmReset ? "AlarmReset" : "TuningStart");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, EndedBy,
                          ::testing::Values(Ending{SIGTERM, true}, Ending{SIGTERM, false}, Ending{SIGHUP, true},
