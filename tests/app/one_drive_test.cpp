@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "alarm_form.h"
@@ -492,10 +494,10 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
     EXPECT_EQ(reg(kP2_30), e.answering ? 0 : 1);
 }
 
-// A logout while a window's question is open on the screen: the question is answered as Escape
+// A logout while a window's question, or a dialog, is open on the screen: it is answered as Escape
 // would (nothing is done), the window leaves what it was doing, and only then are the windows
 // closed and the drive given back what it is owed.
-enum class Asking { AlarmReset, TuningStart };
+enum class Asking { AlarmReset, TuningStart, LinkSettings };
 struct EndedAsking : OneDrive, ::testing::WithParamInterface<Asking> {};
 
 TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLeftIt)
@@ -506,8 +508,9 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
     child<QPushButton>(dio, "sbDO1")->click();
     ASSERT_EQ(reg(kP4_06), 1);
     QPointer<QWidget> window;
-    QPushButton* ask = nullptr;
+    std::function<void()> ask;
     QString question;
+    std::unique_ptr<TSetting_F> settings;
     if (GetParam() == Asking::AlarmReset) {
         drive.image().write(0x020F, 22);  // DI6: CWL, so the reset asks first
         drive.diag().raiseAlarm(6);
@@ -515,8 +518,14 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
         ASSERT_NE(alarm, nullptr);
         ASSERT_EQ(alarm->StaticText4->text(), "6") << shownTexts();
         window = alarm;
-        ask = alarm->btAlarmReset;
+        ask = [alarm] { alarm->btAlarmReset->click(); };
         question = "Reset anyway?";
+    } else if (GetParam() == Asking::LinkSettings) {
+        settings = std::make_unique<TSetting_F>(DriveComm, main.get());
+        Setting_F = settings.get();
+        ask = [this] { main->actions["muSettingF"]->trigger(); };
+        question = settings->windowTitle();
+        ASSERT_FALSE(question.isEmpty());
     } else {
         AutoTuning = false;
         auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
@@ -525,7 +534,7 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
         child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
         child<QLineEdit>(gain, "edTime")->setText("4");
         window = gain;
-        ask = child<QPushButton>(gain, "bbCompute");
+        ask = [gain] { child<QPushButton>(gain, "bbCompute")->click(); };
         question = "Motor will Run,Are you Ready ?";
     }
     DialogPrompter boxes;  // real boxes, on the screen until answered
@@ -534,20 +543,26 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
     QString asked;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (asked.isEmpty() && box && box->isVisible()) {
-            asked = box->text();
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (asked.isEmpty() && dialog && dialog->isVisible()) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            asked = box ? box->text() : dialog->windowTitle();
             ::kill(::getpid(), SIGTERM);
         }
     });
     watch.start(20);
-    QTimer::singleShot(0, [&] { ask->click(); });
+    QTimer::singleShot(0, [&] { ask(); });
     const int ms = endBySignal(0);
     setPrompter(&prompts);
+    Setting_F = nullptr;
+    if (settings) {
+        EXPECT_FALSE(settings->isVisible()) << "the settings dialog stayed open";
+    }
     ASSERT_GE(ms, 0) << "the program did not end";
     std::printf("[ figure ] SIGTERM with a question open to the program's end: %d ms\n", ms);
     EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
-    EXPECT_TRUE(window.isNull() && dio.isNull()) << "a window stayed open";
+    EXPECT_TRUE(window.isNull()) << "the window that asked stayed open";
+    EXPECT_TRUE(dio.isNull()) << "the I/O window stayed open";
     for (const QString& w : writes())
         EXPECT_FALSE(w.startsWith("P2-15") || w.startsWith("P2-44") || w.startsWith("P2-47") || w.startsWith("P2-08"))
             << "written though nobody answered Yes: " << w.toStdString();
@@ -559,9 +574,12 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-INSTANTIATE_TEST_SUITE_P(OneDrive, EndedAsking, ::testing::Values(Asking::AlarmReset, Asking::TuningStart),
+INSTANTIATE_TEST_SUITE_P(OneDrive, EndedAsking,
+                         ::testing::Values(Asking::AlarmReset, Asking::TuningStart, Asking::LinkSettings),
                          [](const ::testing::TestParamInfo<Asking>& info) {
-                             return std::string(info.param == Asking::AlarmReset ? "AlarmReset" : "TuningStart");
+                             return std::string(info.param == Asking::AlarmReset    ? "AlarmReset"
+                                                : info.param == Asking::TuningStart ? "TuningStart"
+                                                                                    : "LinkSettings");
                          });
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, EndedBy,
