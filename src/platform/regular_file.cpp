@@ -91,24 +91,11 @@ int openRegular(const QString& path, Fd& fd, qint64& size, Links links = Links::
 
 } // namespace
 
-FileBytes readRegularFile(const QString& path, qint64 maxSize)
-{
-    FileBytes result;
-    Fd fd;
-    qint64 size = 0;
-    result.error = openRegular(path, fd, size);
-    if (result.error == 0 && size > maxSize)
-        result.error = EFBIG;
-    if (result.error)
-        return result;
-    result.bytes.reserve(static_cast<qsizetype>(size));
-    result.error = readAll(fd.get(), maxSize, result.bytes);
-    if (result.error)
-        result.bytes.clear();
-    return result;
-}
+namespace {
 
-FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize)
+// The one bounded read of a whole regular file; atRest holds a read lease over it where the system
+// grants one, so that no writer's open can come between.
+FileBytes readBounded(const QString& path, qint64 maxSize, bool atRest)
 {
     FileBytes result;
     Fd fd;
@@ -122,7 +109,7 @@ FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize)
     // makes an open for writing wait while the lease is held. A writer's open breaks a lease with a
     // signal to its holder: SIGURG, which is ignored unless handled, not SIGIO, which ends a program.
     bool leased = false;
-    if (::fcntl(fd.get(), F_SETSIG, SIGURG) == 0) {
+    if (atRest && ::fcntl(fd.get(), F_SETSIG, SIGURG) == 0) {
         if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0)
             leased = true;
         else if (errno == EAGAIN)
@@ -138,6 +125,12 @@ FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize)
         ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
     return result;
 }
+
+} // namespace
+
+FileBytes readRegularFile(const QString& path, qint64 maxSize) { return readBounded(path, maxSize, false); }
+
+FileBytes readRegularFileAtRest(const QString& path, qint64 maxSize) { return readBounded(path, maxSize, true); }
 
 int checkRegularFile(const QString& path, qint64 maxSize, Links links)
 {
