@@ -16,7 +16,6 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pair the handler writes the signal's number into; the notifier reads it on the GUI thread.
 int pipeEnds[2] = {-1, -1};
-ProgramEnd* current = nullptr;
 QtMessageHandler earlierHandler = nullptr;
 bool displayLostSeen = false;
 std::function<void(const QString&)> displayLost;
@@ -62,7 +61,6 @@ void defaultHandlers()
 
 ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::move(end))
 {
-    current = this;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) == 0) {
         notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { signalled(); });
@@ -89,8 +87,6 @@ ProgramEnd::~ProgramEnd()
     qInstallMessageHandler(earlierHandler);
     earlierHandler = nullptr;
     displayLost = nullptr;
-    if (current == this)
-        current = nullptr;
     delete notifier_;
     for (int& fd : pipeEnds) {
         if (fd >= 0)
