@@ -111,6 +111,13 @@ bool polledRegister(std::uint16_t address, int count)
     return false;
 }
 
+// Each drive once, in the order it was first owed something.
+void addOnce(std::vector<Drive>& drives, const Drive& d)
+{
+    if (std::find(drives.begin(), drives.end(), d) == drives.end())
+        drives.push_back(d);
+}
+
 // The drive at the link's port and station, as the windows address it.
 Drive linkAddress() { return {nPort.load(), nSta.load(), 0, DriveReleases::kUnknown}; }
 
@@ -357,8 +364,8 @@ void DriveReleases::deliver(Untaken* untaken, int owner)
         std::lock_guard lock(mutex_);
         const Drive link = linkAddress();
         for (const Owed& o : owed_)
-            if (!o.held && o.drive.sameAddress(link) && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
-                drives.push_back(o.drive);
+            if (!o.held && o.drive.sameAddress(link))
+                addOnce(drives, o.drive);
     }
     bool elsewhere = false;
     for (const Drive& d : drives)
@@ -474,20 +481,16 @@ void DriveReleases::tellOwedElsewhere(QWidget* parent, const Drive& answering)
             if (o.held || o.told || !another(o.drive, answering))
                 continue;
             o.told = true;
-            if (std::find(drives.begin(), drives.end(), o.drive) == drives.end())
-                drives.push_back(o.drive);
+            addOnce(drives, o.drive);
         }
-        QStringList lists;
-        for (const Drive& d : drives)
-            if (const QString lines = linesOf(owed_, d, true); !lines.isEmpty())
-                lists << lines;
+        const QString lists = listsOf(owed_, drives);
         if (lists.isEmpty())
             return;
         text = msg(3, "The drive now answering at %1 is another one (%2): nothing the program owes another drive is "
                       "written to it. These changes stay owed to the drive they were made in, which still holds them; "
                       "it gets them back when it answers again:")
                    .arg(driveName(answering), DriveIdentityText(answering))
-               + '\n' + lists.join('\n');
+               + '\n' + lists;
     }
     Add2Inf(text);
     prompter().warn(parent, text);
@@ -510,20 +513,15 @@ void DriveReleases::takeDelivered()
 
 void DriveReleases::logNotTaken(const QString& why)
 {
-    QStringList owed;
+    QString owed;
     {
         std::lock_guard lock(mutex_);
         if (why == lastFailure_)
             return;
         lastFailure_ = why;
-        std::vector<Drive> drives;
-        for (const Owed& o : owed_)
-            if (!o.held && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
-                drives.push_back(o.drive);
-        for (const Drive& d : drives)
-            owed << linesOf(owed_, d, true);
+        owed = pendingOf(owed_);
     }
-    Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.join('\n').replace('\n', QStringLiteral(", ")) + "): " + why);
+    Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.replace('\n', QStringLiteral(", ")) + "): " + why);
 }
 
 QString DriveReleases::untakenText(const Untaken& untaken, const Drive& drive, Words words) const
@@ -586,18 +584,28 @@ QString DriveReleases::linesOf(const std::vector<Owed>& owed, const Drive& drive
     return lines.join('\n');
 }
 
+QString DriveReleases::listsOf(const std::vector<Owed>& owed, const std::vector<Drive>& drives)
+{
+    QStringList parts;
+    for (const Drive& d : drives)
+        if (const QString lines = linesOf(owed, d, true); !lines.isEmpty())
+            parts << lines;
+    return parts.join('\n');
+}
+
+QString DriveReleases::pendingOf(const std::vector<Owed>& owed)
+{
+    std::vector<Drive> drives;
+    for (const Owed& o : owed)
+        if (!o.held)
+            addOnce(drives, o.drive);
+    return listsOf(owed, drives);
+}
+
 QString DriveReleases::pendingText() const
 {
     std::lock_guard lock(mutex_);
-    std::vector<Drive> drives;
-    for (const Owed& o : owed_)
-        if (!o.held && std::find(drives.begin(), drives.end(), o.drive) == drives.end())
-            drives.push_back(o.drive);
-    QStringList parts;
-    for (const Drive& d : drives)
-        if (const QString lines = linesOf(owed_, d, true); !lines.isEmpty())
-            parts << lines;
-    return parts.join('\n');
+    return pendingOf(owed_);
 }
 
 void DriveReleases::moveStation(int station)

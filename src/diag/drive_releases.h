@@ -201,6 +201,10 @@ private:
     void tellLater(const Drive& answering);
     // The lines of what is listed as held by that drive (with their windows), under its title.
     static QString linesOf(const std::vector<Owed>& owed, const Drive& drive, bool titled);
+    // Those lines for each of the drives, titled, leaving out a drive that holds none of them.
+    static QString listsOf(const std::vector<Owed>& owed, const std::vector<Drive>& drives);
+    // The lists of every drive owed something due.
+    static QString pendingOf(const std::vector<Owed>& owed);
     DioLinkWorker& worker();
 
     mutable std::mutex mutex_;  // owed_, delivered_, lastFailure_, heldTold_
