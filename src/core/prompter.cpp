@@ -92,10 +92,6 @@ QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
     return accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-} // namespace
-
-namespace {
-
 std::atomic<std::uint64_t> pauses{0};
 std::atomic<bool> unattended{false};
 
