@@ -286,6 +286,9 @@ public:
     void noteConsumed(std::size_t n) override
     {
         inner_.noteConsumed(n);
+        // The drive takes a new setting itself once its reply is out, on its own thread: that comes
+        // first, or a drive told to keep its protocol would take the new one after all.
+        drive_.waitIdle(1000);
         auto& image = drive_.image();
         drive_.setLink(image.read(0x0300), image.read(0x0301), followProtocol ? image.read(0x0302) : 0);
     }
