@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "db_alias.h"
+#include "drive_gate.h"
 #include "file_obj.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -33,6 +34,18 @@ const QColor kCompareTextColour(0x80, 0x00, 0x00);
 const QColor kConversionTextColour(0x00, 0x00, 0x80);
 
 bool isKeypad(std::uint32_t id) { return id == CParaThread::kKeypadNamedId || id == CParaThread::kKeypadId; }
+
+constexpr const char* kWindowName = "ParaList_F";
+
+// The exchanges of the calling thread bound to the drive a check talked to, for what the flow sends
+// after a box of its own: who answers is asked first, and another drive gets nothing.
+void bindAfterBox(std::optional<ExchangesFor>& scope, const DriveIdentity& checked)
+{
+    if (checked.known())
+        scope.emplace(checked, kWindowName, ExchangesFor::Use::Writes);
+    else
+        scope.emplace(ExchangesFor::kFirstToAnswer, kWindowName, ExchangesFor::Use::Writes);
+}
 
 } // namespace
 
@@ -82,6 +95,15 @@ std::int32_t TParaList_F::driveVersionOrThrow()
     if (!worker_.Get_Drv_Version(v))
         throw ParaThreadError(sErrMsg.get());
     return v;
+}
+
+DriveIdentity TParaList_F::checkedDrive(const std::function<void()>& check)
+{
+    // Bound to the drive that answers the check's first request, asked who it is unless the link
+    // knows it from this very moment.
+    const ExchangesFor scope(ExchangesFor::kFirstToAnswer, kWindowName);
+    check();
+    return scope.bound() ? scope.drive() : DriveIdentity{};
 }
 
 bool TParaList_F::Chk_Version_Exist(int version, bool& exists)
@@ -188,7 +210,7 @@ bool TParaList_F::readKeypadChoice(std::uint32_t id, std::int32_t& version)
     return true;
 }
 
-bool TParaList_F::writeKeypad(std::uint32_t id)
+bool TParaList_F::writeKeypad(std::uint32_t id, const DriveIdentity& checked)
 {
     kpdFiles_->Set_Write_Mode();
     kpdFiles_->DeviceId = id;
@@ -219,6 +241,7 @@ bool TParaList_F::writeKeypad(std::uint32_t id)
         markRow(g, i, QStringLiteral("*"));
     });
     worker_.SetKpdBlock(std::uint16_t(block));
+    worker_.SetDrive(checked);
     startWorker(12);
     return true;
 }
@@ -229,14 +252,23 @@ void TParaList_F::tbWriteParaClick()
         return;
     try {
         requireWorkspace();
-        const std::uint32_t id = deviceIdOrThrow();
+        // The check and the list it guards are about one drive, the one answering at the check:
+        // the write dialog between them is a pause in which the cable may move, so whatever goes
+        // out after it asks who answers first, and another drive is refused.
+        std::uint32_t id = 0;
+        std::int32_t version = 0;
+        const DriveIdentity checked = checkedDrive([&] {
+            id = deviceIdOrThrow();
+            if (id == CParaThread::kDriveId)
+                version = driveVersionOrThrow();
+        });
         if (isKeypad(id)) {
-            writeKeypad(id);
+            writeKeypad(id, checked);
             return;
         }
         if (id != CParaThread::kDriveId)
             throw ParaThreadError(msg(44, "Unknown Connected Device !"));
-        if (versionMismatch(driveVersionOrThrow(), 12, 11))
+        if (versionMismatch(version, 12, 11))
             return;
         const std::optional<int> mode = choices_.writeMode ? choices_.writeMode(this) : std::nullopt;
         if (!mode)
@@ -244,6 +276,8 @@ void TParaList_F::tbWriteParaClick()
         nWriteMode = *mode;
         if (nWriteMode == 1) {
             std::int32_t state = 0;
+            std::optional<ExchangesFor> afterBox;
+            bindAfterBox(afterBox, checked);
             if (!worker_.Read_Reg(0x0009, state))
                 throw ParaThreadError(sErrMsg.get());
             if (state & 0x0002)
@@ -256,6 +290,7 @@ void TParaList_F::tbWriteParaClick()
             });
         }
         SetEditable(false);
+        worker_.SetDrive(checked);
         startWorker(9);
     } catch (const ParaThreadError& e) {
         sErrMsg = e.text();
@@ -283,13 +318,19 @@ void TParaList_F::tbCmpaParaClick()
         BuildGroupPage(pageCount(), 1, false);
         bCmpPageShown = true;
         pgctlPara->setCurrentIndex(pageCount() - 1);
-        std::int32_t id = 0;
-        if (!worker_.Get_Drv_ID(id, true))
-            throw ParaThreadError(joined(msg(48, "Communication Error !"), msg(45, "Only Torv-B Driver can be Compared !")));
-        if (std::uint32_t(id) != CParaThread::kDriveId)
-            throw ParaThreadError(joined(msg(20, "The Driver Connected is not Torv-B Series !"),
-                                         msg(45, "Only Torv-B Driver can be Compared !")));
-        if (versionMismatch(driveVersionOrThrow(), 47, 46))
+        // The version checked and the values compared are one drive's.
+        std::int32_t version = 0;
+        const DriveIdentity checked = checkedDrive([&] {
+            std::int32_t id = 0;
+            if (!worker_.Get_Drv_ID(id, true))
+                throw ParaThreadError(
+                    joined(msg(48, "Communication Error !"), msg(45, "Only Torv-B Driver can be Compared !")));
+            if (std::uint32_t(id) != CParaThread::kDriveId)
+                throw ParaThreadError(joined(msg(20, "The Driver Connected is not Torv-B Series !"),
+                                             msg(45, "Only Torv-B Driver can be Compared !")));
+            version = driveVersionOrThrow();
+        });
+        if (versionMismatch(version, 47, 46))
             return;
         forEachRecord([this](int g, int i, CParaInfo& r) {
             if (r.Is_Visible())
@@ -304,6 +345,7 @@ void TParaList_F::tbCmpaParaClick()
         AddMainMsg(QStringLiteral(" "));
         SetEditable(false);
         bCmpAllEqual = true;
+        worker_.SetDrive(checked);
         startWorker(15);
     } catch (const ParaThreadError& e) {
         sErrMsg = e.text();

@@ -197,7 +197,10 @@ private:
     std::int32_t driveVersionOrThrow();
     // Keypad parts of the read and write flows; false when the user stopped the flow.
     bool readKeypadChoice(std::uint32_t id, std::int32_t& version);
-    bool writeKeypad(std::uint32_t id);
+    bool writeKeypad(std::uint32_t id, const DriveIdentity& checked);
+    // Runs a flow's check (its device id and version reads) bound to the drive that answers it
+    // first, and names that drive; not known() when nothing went out.
+    DriveIdentity checkedDrive(const std::function<void()>& check);
     bool versionMismatch(std::int32_t driveVersion, int caption, int lastLine);
     void markRow(int g, int i, const QString& mark);
     void startWorker(int command);

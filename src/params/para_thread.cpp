@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "god_mode.h"
 #include "p208_unlock.h"
@@ -51,6 +52,18 @@ void CParaThread::SetPara(int group, int position)
 
 void CParaThread::SetFileName(const QString& fileName) { FileName = fileName; }
 
+void CParaThread::SetDrive(const DriveIdentity& drive)
+{
+    std::lock_guard lock(driveMutex_);
+    checked_ = drive;
+}
+
+DriveIdentity CParaThread::takeDrive()
+{
+    std::lock_guard lock(driveMutex_);
+    return std::exchange(checked_, DriveIdentity{});
+}
+
 void CParaThread::Stop()
 {
     setCommand(0);
@@ -65,6 +78,9 @@ void CParaThread::runCommand(int command)
     BusyCmd = command;
     // A failure reports the link's text of its own command only, never one left by an earlier run.
     linkErr_.clear();
+    // The check's drive binds this command only: a later one no check guarded (a value typed and
+    // written, a re-read) goes to the drive connected then.
+    listDrive_ = takeDrive();
     switch (command) {
     case 1: Read_Config_from_Drv(); break;
     case 2: Read_Para_from_Drv(); break;

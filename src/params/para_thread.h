@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "drive_codes.h"
+#include "drive_identity.h"
 #include "guarded_text.h"
 #include "para_cfg_table.h"
 #include "para_info.h"
@@ -110,6 +112,10 @@ public:
     void SetPara(int group, int position);
     void SetFileName(const QString& fileName);
     void SetKpdBlock(std::uint16_t block) { KpdBlock = block; }
+    // The drive the editor's check before the next command talked to: that command's exchanges go
+    // to it alone, whatever box came between. Not known(): to the drive that answers first (a
+    // command no check guards). Good for the next command only.
+    void SetDrive(const DriveIdentity& drive);
     int GetBusyCmd() const { return BusyCmd; }
     void Start() { start(); }
     // The editor closes: the running command ends at its next register operation or wait.
@@ -204,6 +210,10 @@ private:
     std::atomic<int> Grp{0};
     std::atomic<int> Idx{0};
     std::atomic<std::uint16_t> KpdBlock{0};
+    std::mutex driveMutex_;
+    DriveIdentity checked_;    // SetDrive's, taken by the command that runs next
+    DriveIdentity listDrive_;  // the running command's, for its LockHold
+    DriveIdentity takeDrive();
     QString FileName;
     QString linkErr_;  // the link's text at the last failed register operation
 };

@@ -193,7 +193,8 @@ void CParaThread::Compare_Para_with_Drv()
 {
     guardedRun(
         [this] {
-            LockHold lock(*this);
+            // The unlock is a write: who answers is asked before anything goes out.
+            LockHold lock(*this, ExchangesFor::Use::Writes);
             requireDrive(ParaText::get(9, "Not Torv-B Driver ! Can't Read !"));
             UnlockHold unlock(*this, hiddenParams_);
             readDriveModel(ParaText::get(10, "Load from Torv-B Drv"));

@@ -2,6 +2,8 @@
 
 // The two holds every drive command of the parameter worker keeps for its run: the port lock and
 // the P2-08 unlock of the link, raising their refusals as the command's failure.
+#include <optional>
+
 #include "drive_gate.h"
 #include "link_globals.h"
 #include "p208_unlock.h"
@@ -12,21 +14,26 @@
 
 // Holds the port lock for one command: taken at construction (raising the lock's text), given
 // back at release() or on every way out of the command. The command's exchanges go to the drive
-// that answers at its first one (a command that writes asks who that is first): a break inside
-// the list stops it at the drive it began with.
+// the editor's check talked to when one guards it, else to the drive that answers at its first
+// one (a command that writes asks who that is first): a break inside the list, or a box between
+// the check and the list, stops it at the drive it began with.
 class CParaThread::LockHold : public PortLockHold {
 public:
-    explicit LockHold(CParaThread&, ExchangesFor::Use use = ExchangesFor::Use::Reads)
-        : PortLockHold(kOwnerId), list_(ExchangesFor::kFirstToAnswer, "ParaList_F", use)
+    explicit LockHold(CParaThread& thread, ExchangesFor::Use use = ExchangesFor::Use::Reads)
+        : PortLockHold(kOwnerId)
     {
+        if (thread.listDrive_.known())
+            list_.emplace(thread.listDrive_, "ParaList_F", use);
+        else
+            list_.emplace(ExchangesFor::kFirstToAnswer, "ParaList_F", use);
         if (!held())
             throw ParaThreadError(sErrMsg.get());
     }
     // The command's own write moved its drive to another station.
-    void moveStation(int station) { list_.moveStation(station); }
+    void moveStation(int station) { list_->moveStation(station); }
 
 private:
-    ExchangesFor list_;
+    std::optional<ExchangesFor> list_;
 };
 
 // The P2-08 unlock of one command: opened by the two unlock codes, shut by 0 and the second code

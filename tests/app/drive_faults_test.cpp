@@ -172,6 +172,26 @@ struct DriveFaultWizard : DriveFaults {
     }
 };
 
+// The check of the drive and the list it guards are one drive's: a cable moved to another drive
+// while the question is up gets nothing of the list, and the box says why.
+TEST_F(DriveFaultWizard, ACableMovedUnderTheQuestionGetsNothingOfTheList)
+{
+    const std::uint16_t firmware = drive.image().read(0x0000);
+    const int before = writesSent();
+    prompts.answers = {QMessageBox::Yes};
+    prompts.whileShown = [&](const ScriptedPrompter::Shown& shown) {
+        if (shown.text == "Wirte To Servo?")
+            drive.image().write(0x0000, firmware + 10);
+    };
+    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    prompts.whileShown = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; })) << shownTexts();
+    drive.waitIdle(1000);
+    EXPECT_EQ(writesSent(), before) << "the other drive was written to";
+    EXPECT_TRUE(prompts.lastText().contains("another one (device id 0x00030002, firmware 1.022)")) << shownTexts();
+    EXPECT_EQ(rowsSaying("Writting Success!"), 0);
+}
+
 TEST_F(DriveFaultWizard, ThePointerShowsBusyWhileTheWriteWaitsOnASilentDrive)
 {
     // A slow drive that falls silent from its fifteenth write: the write list is one long wait.

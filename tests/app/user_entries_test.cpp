@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "link_globals.h"
 #include "para_grid_model.h"
@@ -155,6 +156,70 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
     }
     EXPECT_TRUE(wrote6);
     EXPECT_EQ(cell(1, 6, kColMark), "");
+}
+
+// The write dialog between the editor's check of the drive and its list is a pause in which the
+// cable may move: a drive that answers after it is not the one the check talked to gets nothing,
+// and the box says why. A drive connected before the check takes the list: settings read from one
+// drive are copied to another.
+TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
+{
+    ASSERT_NO_FATAL_FAILURE(readDrive());
+    // A change to write in the "changed" mode: P1-07 typed and left for another row.
+    clickValue(1, 7);
+    type(QStringLiteral("77"));
+    clickValue(1, 8);
+    ASSERT_EQ(cell(1, 7, kColMark), "*");
+    const std::uint16_t firmware = drive.image().read(0x0000);
+    const std::uint16_t p107 = drive.image().read(0x0107);
+    auto writeDialog = [](int mode, std::function<void()> meanwhile) {
+        return [mode, meanwhile](QWidget* front) {
+            auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, [d, mode, meanwhile] {
+                d->select(mode);
+                if (meanwhile)
+                    meanwhile();
+                d->accept();
+            });
+            return true;
+        };
+    };
+    auto writesSent = [this] {
+        int n = 0;
+        for (const SeenRequest& r : requests())
+            n += r.function == 0x06 || r.function == 0x10;
+        return n;
+    };
+
+    for (const int mode : {0 /* changed */, 1 /* all */}) {
+        SCOPED_TRACE(mode);
+        // While the dialog is up the cable moves to another drive of the series (another firmware).
+        drive.clearReceived();
+        prompts.shown.clear();
+        UserSteps user({writeDialog(mode, [&] { drive.image().write(0x0000, firmware + 10); })});
+        clickTool(editor, "tbWritePara");
+        ASSERT_TRUE(SpinUntil([&] { return user.done() && !prompts.shown.empty() && idle(); }, 20000)) << shownTexts();
+        drive.waitIdle(1000);
+        EXPECT_EQ(writesSent(), 0) << "the other drive was written to";
+        EXPECT_EQ(drive.image().read(0x0107), p107);
+        EXPECT_FALSE(boxShown("Write Parameters to Device OK !"));
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_TRUE(prompts.shown[0].text.contains("another one (device id 0x00030002, firmware 1.022)")) << shownTexts();
+        drive.image().write(0x0000, firmware);
+    }
+
+    // The user connects another drive (same series and firmware, at station 2) and writes all to
+    // it: nothing of the drive read before stands in the way.
+    ASSERT_TRUE(connectAt(2, nBaud, nProtocol));
+    prompts.shown.clear();
+    UserSteps user({writeDialog(1, nullptr)});
+    clickTool(editor, "tbWritePara");
+    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 30000))
+        << shownTexts();
+    ASSERT_TRUE(SpinUntil(idle));
+    EXPECT_EQ(drive.image().read(0x0107), 77);
 }
 
 // The configuration tool's find with no table chosen says so, in each language, rather than taking
