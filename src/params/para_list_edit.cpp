@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTableView>
+#include <algorithm>
 #include <utility>
 
 #include "link_globals.h"
@@ -16,6 +18,8 @@ namespace {
 
 const QString kEditIdle = QStringLiteral("background-color: rgb(253, 179, 206);");
 const QString kEditFocus = QStringLiteral("background-color: rgb(211, 238, 239);");
+
+bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
 } // namespace
 
@@ -58,7 +62,7 @@ void TParaList_F::GridSelectCell(int group, int column, int row)
     nSelIndex = row - 1;
     if (column == kColValue)
         placeEditor(group, row);
-    else if (column == kColCode)
+    else if (column == kColCode && !keyMove_)
         startReRead(group, row - 1);
 }
 
@@ -104,11 +108,18 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e)
         else if (e->type() == QEvent::KeyRelease)
             EditKeyUp(static_cast<QKeyEvent*>(e)->key());
         else if (e->type() == QEvent::KeyPress) {
-            // Up and Down are the editor's, as Left and Right are: the line edit would leave them to
-            // the grid, which would move under the entry before the key's release stores it.
+            // The arrows and Escape are the editor's: the line edit would keep Left and Right for its
+            // caret and leave Up and Down to the grid, which would move under the entry before the
+            // key's release stored it.
             const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down)
+            if (isArrowKey(key)) {
+                leaveByArrow(key);
                 return true;
+            }
+            if (key == Qt::Key_Escape) {
+                dropEntry();
+                return true;
+            }
         }
         return false;
     }
@@ -135,14 +146,17 @@ const CParaInfo* TParaList_F::selectedRecord() const
                : nullptr;
 }
 
-void TParaList_F::takeEntry(bool write, const QString& text)
+bool TParaList_F::takeEntry(bool write, const QString& text)
 {
     const CParaInfo* r = selectedRecord();
     if (!r || r->Is_ReadOnly())
-        return;
+        return true;
     // A refused entry leaves the workspace as it was; the editor shows the value kept again.
-    if (!SetParaValue(nSelGroup, nSelIndex, write, text) && ValueEdit)
+    if (SetParaValue(nSelGroup, nSelIndex, write, text))
+        return true;
+    if (ValueEdit)
         ValueEdit->setText(r->Get_ValStr());
+    return false;
 }
 
 void TParaList_F::EditExit()
@@ -157,18 +171,56 @@ void TParaList_F::EditExit()
 
 void TParaList_F::EditKeyUp(int key)
 {
+    // The arrows and Escape were dealt with when pressed; their release marks nothing.
+    if (isArrowKey(key) || key == Qt::Key_Escape)
+        return;
     editModified_ = true;
-    QTableView* view = pageView(nSelGroup);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Cleared first, so the focus leaving for the message box or the grid takes nothing again.
         editModified_ = false;
         takeEntry(true, ValueEdit->text().trimmed());
-        if (view)
-            view->setFocus();
-    } else if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {
-        if (view)
+        if (QTableView* view = pageView(nSelGroup))
             view->setFocus();
     }
+}
+
+void TParaList_F::leaveByArrow(int key)
+{
+    // As in a spreadsheet: the entry is stored in its own row, then the selection moves one cell.
+    const int g = nSelGroup, row = nSelIndex;
+    editModified_ = false;
+    const bool stored = takeEntry(false, ValueEdit->text());
+    QTableView* view = pageView(g);
+    if (!view)
+        return;
+    view->setFocus();
+    if (!stored || g < 0 || g >= kMaxParaGroups || nGroupCap[g] <= 0)
+        return;
+    int to = row, column = kColValue;
+    switch (key) {
+    case Qt::Key_Up: to = std::max(0, row - 1); break;
+    case Qt::Key_Down: to = std::min(nGroupCap[g] - 1, row + 1); break;
+    case Qt::Key_Left: column = kColValue - 1; break;
+    default: column = kColValue + 1; break;
+    }
+    const QModelIndex at = view->model()->index(to, column);
+    if (!at.isValid())
+        return;
+    // A cell reached by a key is only selected: the re-read belongs to a click on the code.
+    const QScopedValueRollback moving(keyMove_, true);
+    view->setCurrentIndex(at);
+    view->scrollTo(at);
+}
+
+void TParaList_F::dropEntry()
+{
+    // The entry is dropped: the editor shows the value kept and goes, and nothing is stored.
+    editModified_ = false;
+    if (const CParaInfo* r = selectedRecord())
+        ValueEdit->setText(r->Get_ValStr());
+    if (QTableView* view = pageView(nSelGroup))
+        view->setFocus();
+    ValueEdit->hide();
 }
 
 bool TParaList_F::SetParaValue(int g, int i, bool write, const QString& text)

@@ -220,8 +220,13 @@ private:
     void EditKeyUp(int key);
     // The record under the editor, or nullptr.
     const CParaInfo* selectedRecord() const;
-    // Checks and stores the editor's text for the record under it, writing it when asked.
-    void takeEntry(bool write, const QString& text);
+    // Checks and stores the editor's text for the record under it, writing it when asked; false
+    // when the entry was refused (its box said why).
+    bool takeEntry(bool write, const QString& text);
+    // An arrow key in the editor: the entry stored in its row, then the selection one cell on.
+    void leaveByArrow(int key);
+    // Escape in the editor: the entry dropped, the editor hidden.
+    void dropEntry();
     void startReRead(int g, int i);
 
     CParaThread& worker_;
@@ -260,6 +265,7 @@ private:
 
     int nSelCol = -1, nSelRow = -1, nSelGroup = -1, nSelIndex = -1;
     bool editModified_ = false;
+    bool keyMove_ = false;  // the selection moves by a key of the editor's
     bool bSingleRead = false;
     bool bCmpAllEqual = true;
     int compareKind_ = 1;

@@ -100,12 +100,16 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
     ASSERT_EQ(cell(1, 6, kColValue), "20");
     const QString before5 = cell(1, 5, kColValue), before7 = cell(1, 7, kColValue);
     const std::uint16_t drive5 = drive.image().read(0x0105), drive7 = drive.image().read(0x0107);
+    // As in a spreadsheet the one key also moves the selection: to the next row's value, or to the
+    // cell beside it (which is only selected: the code's re-read is a click's).
     struct Case {
         Qt::Key leaveBy;
         const char* entry;
+        int toNo;
+        int toColumn;
     };
-    for (const Case c : {Case{Qt::Key_Down, "35"}, Case{Qt::Key_Up, "36"}, Case{Qt::Key_Left, "37"},
-                         Case{Qt::Key_Right, "38"}}) {
+    for (const Case c : {Case{Qt::Key_Down, "35", 7, kColValue}, Case{Qt::Key_Up, "36", 5, kColValue},
+                         Case{Qt::Key_Left, "37", 6, kColCode}, Case{Qt::Key_Right, "38", 6, kColMark}}) {
         SCOPED_TRACE(c.entry);
         // The editor placed on another row first, so that the click on P1-06 places it anew.
         clickValue(1, 8);
@@ -117,6 +121,10 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
         EXPECT_EQ(edit->text(), c.entry);
         key(c.leaveBy);
         EXPECT_NE(QApplication::focusWidget(), edit);
+        const QModelIndex at = editor->pageView(1)->currentIndex();
+        EXPECT_EQ(at.row(), rowOf(1, c.toNo));
+        EXPECT_EQ(at.column(), c.toColumn);
+        EXPECT_EQ(edit->isVisible(), c.toColumn == kColValue);
         EXPECT_EQ(cell(1, 6, kColValue), c.entry);
         EXPECT_EQ(cell(1, 6, kColMark), "*");
         EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 6))].Get_Val(), QString::fromLatin1(c.entry).toInt());
@@ -156,6 +164,51 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
     }
     EXPECT_TRUE(wrote6);
     EXPECT_EQ(cell(1, 6, kColMark), "");
+}
+
+// Escape drops what was typed: the cell keeps its value, the editor goes, nothing is marked, and
+// neither leaving the row nor Write Changed stores or sends the entry.
+TEST_F(UserEntries, EscapeDropsTheEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(readDrive());
+    prompts.shown.clear();
+    const QString shown = cell(1, 7, kColValue);
+    const std::uint16_t p107 = drive.image().read(0x0107);
+    ASSERT_NE(p107, 77);
+    clickValue(1, 7);
+    QLineEdit* edit = editor->valueEdit();
+    ASSERT_TRUE(edit && edit->isVisible());
+    type(QStringLiteral("77"));
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    SpinFor(20);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(edit->text(), pParaInfo[1][std::size_t(rowOf(1, 7))].Get_ValStr());
+    clickValue(1, 8);
+    EXPECT_EQ(cell(1, 7, kColValue), shown);
+    EXPECT_EQ(cell(1, 7, kColMark), "");
+    EXPECT_FALSE(pParaInfo[1][std::size_t(rowOf(1, 7))].Is_Modify());
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+
+    drive.clearReceived();
+    UserSteps user({[](QWidget* front) {
+        auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
+        if (!d)
+            return false;
+        QTimer::singleShot(0, d, [d] {
+            d->select(0);
+            d->accept();
+        });
+        return true;
+    }});
+    clickTool(editor, "tbWritePara");
+    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
+        << shownTexts();
+    ASSERT_TRUE(SpinUntil(idle));
+    drive.waitIdle(1000);
+    EXPECT_EQ(drive.image().read(0x0107), p107);
+    for (const SeenRequest& r : requests())
+        EXPECT_FALSE(r.function == 0x06 && r.address == 0x0107);
 }
 
 // The write dialog between the editor's check of the drive and its list is a pause in which the

@@ -540,6 +540,9 @@ TEST_F(EditorFx, ARefusedEntryIsToldOnceAndTheKeptValueShowsAgain)
         edit->setText(c.entry);
         QKeyEvent typed(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
         QCoreApplication::sendEvent(edit, &typed);
+        // Pressed and released, as a keyboard sends it: the editor takes an arrow when it is pressed.
+        QKeyEvent press(QEvent::KeyPress, c.leaveBy, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &press);
         QKeyEvent leave(QEvent::KeyRelease, c.leaveBy, Qt::NoModifier);
         QCoreApplication::sendEvent(edit, &leave);
         for (int i = 0; i < 20; ++i)
