@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,8 +286,30 @@ bool TParaList_F::event(QEvent* e)
     return QWidget::event(e);
 }
 
+bool TParaList_F::dropUnwrittenChanges()
+{
+    bool unwritten = false;
+    forEachRecord([&](int, int, CParaInfo& r) { unwritten = unwritten || (r.Is_Visible() && r.Is_Modify()); });
+    if (!unwritten)
+        return true;
+    // Asked as the configuration tool asks for an edit it cannot store; with nobody to answer (the
+    // program ends by a signal or without its display) the box answers Cancel and the program's end
+    // closes the window all the same.
+    const int answer = prompter().message(this, QString(),
+                                          msg(377, "Parameters marked \"*\" are changed and not written to the drive.") +
+                                              "\n\n" + msg(378, "OK drops the changes; Cancel keeps them."),
+                                          Prompter::Icon::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+                                          QMessageBox::Cancel);
+    return answer == QMessageBox::Ok;
+}
+
 void TParaList_F::closeEvent(QCloseEvent* e)
 {
+    // The changes live in the workspace only: the next editor replaces them with the sample's.
+    if (!closing_ && !dropUnwrittenChanges()) {
+        e->ignore();
+        return;
+    }
     closing_ = true;
     worker_.Stop();
     // Bounded: the worker ends its command at its next register operation or wait.

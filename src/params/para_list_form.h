@@ -143,6 +143,8 @@ private:
         ParaGridModel* model = nullptr;
     };
 
+    // True when no row is marked "*", or the user lets the changes go with the window.
+    bool dropUnwrittenChanges();
     void buildToolBar();
     void buildPopupMenu();
     // The tool buttons' hints in the current language (the captions set each to its button's text).

@@ -11,10 +11,15 @@
 #include <QScrollArea>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QFile>
+#include <csignal>
+#include <unistd.h>
 #include <functional>
 
 #include "link_globals.h"
@@ -25,9 +30,14 @@
 #include "para_thread.h"
 #include "para_workspace.h"
 #include "program_fixture.h"
+#include "prompter.h"
 #include "user_steps.h"
 
 namespace {
+
+// The editor's question before its changes go with it.
+const QString kUnwrittenAsked = QStringLiteral("Parameters marked \"*\" are changed and not written to the drive.\n\n"
+                                               "OK drops the changes; Cancel keeps them.");
 
 struct UserEntries : ProgramFixture {
     TParaList_F* editor = nullptr;
@@ -209,6 +219,90 @@ TEST_F(UserEntries, EscapeDropsTheEntry)
     EXPECT_EQ(drive.image().read(0x0107), p107);
     for (const SeenRequest& r : requests())
         EXPECT_FALSE(r.function == 0x06 && r.address == 0x0107);
+}
+
+// Closing the editor while rows are marked "*" asks first, in the configuration tool's words:
+// Cancel keeps the window with its changes, OK lets them go with it. Without changes nothing is
+// asked.
+TEST_F(UserEntries, ClosingTheEditorWithUnwrittenChangesAsksFirst)
+{
+    const QString asked = kUnwrittenAsked;
+    enum class Close { CtrlW, TitleBar };
+    auto close = [this](Close how) {
+        if (how == Close::CtrlW)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        else
+            subOf(editor)->close();
+        SpinFor(50);
+    };
+    for (const Close how : {Close::CtrlW, Close::TitleBar}) {
+        SCOPED_TRACE(int(how));
+        ASSERT_NO_FATAL_FAILURE(readDrive());
+        clickValue(1, 7);
+        type(QStringLiteral("77"));
+        clickValue(1, 8);
+        ASSERT_EQ(cell(1, 7, kColMark), "*");
+        QPointer<TParaList_F> still = editor;
+
+        prompts.shown.clear();
+        prompts.answers = {QMessageBox::Cancel};
+        close(how);
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_EQ(prompts.shown[0].text, asked);
+        ASSERT_FALSE(still.isNull());
+        EXPECT_TRUE(still->isVisible());
+        EXPECT_EQ(cell(1, 7, kColMark), "*");
+        EXPECT_EQ(pParaInfo[1][std::size_t(rowOf(1, 7))].Get_Val(), 77);
+
+        prompts.answers = {QMessageBox::Ok};
+        close(how);
+        EXPECT_TRUE(SpinUntil([&] { return still.isNull(); }, 5000));
+        EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    }
+
+    // The next editor from the menu holds no change: its close asks nothing.
+    editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil(idle)) << shownTexts();
+    prompts.shown.clear();
+    closeWindow(editor);
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(main->child(ChildKind::Para), nullptr);
+}
+
+// At the program's end the editor asks where the configuration tool asks: the main window's close
+// asks, and Cancel keeps the program as it was; a SIGTERM asks nobody (the question goes to the
+// log) and ends the program.
+TEST_F(UserEntries, TheProgramsEndAsksOnlyWhereTheToolAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(readDrive());
+    clickValue(1, 7);
+    type(QStringLiteral("77"));
+    clickValue(1, 8);
+    ASSERT_EQ(cell(1, 7, kColMark), "*");
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text, kUnwrittenAsked);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->child(ChildKind::Para), editor);
+
+    const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+    watchdog.start(20000);
+    const int ended = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(quitOnLast);
+    SetUnattended(false);
+    EXPECT_EQ(ended, 0) << "the program did not end";
+    EXPECT_EQ(prompts.shown.size(), 1u) << "a box waited for a user: " << shownTexts();
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Parameters marked \"*\" are changed")));
 }
 
 // The write dialog between the editor's check of the drive and its list is a pause in which the
