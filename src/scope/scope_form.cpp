@@ -171,9 +171,12 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     LoadCaptions(this);
 }
 
-TScope_F::~TScope_F()
+TScope_F::~TScope_F() { endThread(); }
+
+void TScope_F::endThread()
 {
-    // One thread per window: stopped and joined, bounded, when the window goes.
+    // One thread per window: stopped and joined, bounded, when the window goes. A run going on ends
+    // with it (the thread stops the drive's stream on its way out).
     if (thread_) {
         thread_->SetCmd(0);
         thread_->shutdown(kThreadStopMs);

@@ -64,6 +64,9 @@ public:
 
     explicit TScope_F(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock(), QWidget* parent = nullptr);
     ~TScope_F() override;
+    // Stops and joins the window's thread, a run going on included, and touches no widget: the
+    // program's end without its display.
+    void endThread();
 
     // Commands, public for the menus, keys and tests.
     void FormActivate();

@@ -4,19 +4,26 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
 
 #include "com_port_mutex.h"
 #include "db_navigator.h"
+#include "dio_form.h"
 #include "drop_down_combo.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_state_form.h"
 #include "para_confg_tool_form.h"
 #include "program_fixture.h"
+#include "prompter.h"
 #include "torvel_comm.h"
 
 namespace {
@@ -98,6 +105,49 @@ TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
     EXPECT_EQ(prompts.shown.size(), 2u) << "asked again at the end: " << shownTexts();
     ComPortMutex next;
     EXPECT_TRUE(next.create(0));
+}
+
+// A logout while the user's close waits in its own box (what a silent drive was not given back):
+// the signal ends the program as that close would, at once, and the log says why.
+TEST_F(ProgramClose, ASignalWhileTheCloseWaitsInItsBoxEndsTheProgramAsTheCloseWould)
+{
+    auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_NE(dio, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    ASSERT_EQ(drive.image().read(0x0406), 1) << shownTexts();
+    drive.setDeaf(true);
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    QStringList asked;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || (!asked.isEmpty() && asked.back() == box->text()))
+            return;
+        asked << box->text();
+        // The I/O window's own word of what the drive did not take is read and closed; the
+        // program's last box is left up.
+        if (box->text().contains("did not answer before the program ended"))
+            ::kill(::getpid(), SIGTERM);
+        else
+            box->escapeButton()->click();
+    });
+    user.start(20);
+    const int result = runUntilClosed(30000);
+    user.stop();
+    setPrompter(&prompts);
+    ASSERT_EQ(result, 0) << "the program did not end: " << asked.join("\n").toStdString();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.back().contains("P4-06")) << asked.join("\n").toStdString();
+    EXPECT_FALSE(main->isVisible());
+    main.reset();
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Ended by signal 15")) << "the end is not in the log";
+    QFile ini(path(QStringLiteral("TorvB_SW.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Comm]")) << "the settings were not written";
 }
 
 } // namespace
