@@ -93,7 +93,7 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
         setPrompter(nullptr);
         QTimer::singleShot(2500, ready);
         main->actions["muAlarm"]->trigger();
-    } else if (window == QLatin1String("dio")) {
+    } else if (window.startsWith(QLatin1String("dio"))) {
         main->actions["muDIO"]->trigger();
         ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::DIO) != nullptr; }, 30000));
         QPointer<TDIO_F> dio = dynamic_cast<TDIO_F*>(main->child(ChildKind::DIO));
@@ -173,7 +173,8 @@ struct LostDisplay : DriveFixture, ::testing::WithParamInterface<const char*> {
 // before the toolkit's exit frees what it reads). The display goes during that: the drive holds
 // nothing owed afterwards, the settings are written and the log says why the program ended.
 // "dio": the I/O window forces an output and servo-on. "tuning": an auto-tuning run goes on in the
-// drive. "scope": the drive streams the scope's samples.
+// drive. "scope": the drive streams the scope's samples. "dio-silent": the I/O window's drive falls
+// silent before the display goes, so the forcings stay and the log lists them.
 TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -206,10 +207,13 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
         return out.contains("READY") || program.state() == QProcess::NotRunning;
     }, 90000)) << out.toStdString();
     ASSERT_TRUE(out.contains("READY")) << out.toStdString() << program.readAllStandardError().toStdString();
-    if (window == "dio") {
+    const bool silent = window == "dio-silent";
+    if (window.rfind("dio", 0) == 0) {
         ASSERT_EQ(drive.image().read(kP4_06), 1);
         ASSERT_EQ(drive.image().read(kP2_30), 1);
     }
+    if (silent)
+        drive.setDeaf(true);
     if (window == "tuning") {
         ASSERT_TRUE(drive.tuningIo().running());
     }
@@ -238,20 +242,26 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
     EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
     EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
-    EXPECT_EQ(drive.image().read(kP4_06), 0) << "the forced output stays forced\n" << log;
-    EXPECT_EQ(drive.image().read(kP2_30), 0) << "servo-on stays forced\n" << log;
+    EXPECT_EQ(drive.image().read(kP4_06), silent ? 1 : 0) << "the forced output\n" << log;
+    EXPECT_EQ(drive.image().read(kP2_30), silent ? 1 : 0) << "servo-on\n" << log;
+    if (silent) {
+        EXPECT_NE(log.find("The drive did not answer before the program ended"), std::string::npos) << log;
+        EXPECT_NE(log.find("P4-06"), std::string::npos) << "the forcing left in the drive is not listed\n" << log;
+        EXPECT_NE(log.find("P2-30"), std::string::npos) << "the forcing left in the drive is not listed\n" << log;
+    }
     EXPECT_FALSE(drive.tuningIo().running()) << "the drive goes on tuning\n" << log;
     EXPECT_FALSE(drive.scope().streaming()) << "the drive goes on streaming\n" << log;
     EXPECT_TRUE(fileText("TorvB_SW.ini").contains("[Comm]")) << "the settings were not written\n" << log;
     EXPECT_NE(log.find("The display went away"), std::string::npos) << "the end is not in the log\n" << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay, ::testing::Values("dio", "alarm", "tuning", "scope"),
+INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay, ::testing::Values("dio", "dio-silent", "alarm", "tuning", "scope"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              const std::string w = info.param;
                              return w == "alarm"    ? "AlarmWindowReadingASilentDriveAgain"
                                     : w == "tuning" ? "AutoTuningRunning"
                                     : w == "scope"  ? "ScopeStreaming"
+                                    : w == "dio-silent" ? "IoWindowForcingADriveGoneSilent"
                                                     : "IoWindowForcingTheDrive";
                          });
 
