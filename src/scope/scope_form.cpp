@@ -183,6 +183,22 @@ void TScope_F::endThread()
     }
 }
 
+void TScope_F::endRunWithoutWindow()
+{
+    const bool running = state_ == RunState::Running || state_ == RunState::Stopping;
+    endThread();
+    if (!running)
+        return;
+    // The run's end as the thread's last report would bring it, the picture aside: the port back
+    // at the user's settings and the lock given back, so that what other windows owe the drive
+    // can still go out.
+    if (!comm_.IsOpen())
+        comm_.OpenPort(nPort, nBaud, nProtocol);
+    ScopeRunning = 0;
+    release_mutex();
+    state_ = RunState::Idle;
+}
+
 QString TScope_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromLatin1(def)); }
 
 void TScope_F::buildControls()

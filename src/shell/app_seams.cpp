@@ -136,7 +136,7 @@ void installWindowSeams()
     };
     seams.endDriveWork = [](QWidget* window) {
         if (auto* s = dynamic_cast<TScope_F*>(window))
-            s->endThread();
+            s->endRunWithoutWindow();
         else if (auto* dio = dynamic_cast<TDIO_F*>(window))
             dio->oweAtEnd();
     };

@@ -926,9 +926,6 @@ void TMain_F::endWithoutDisplay()
                 if (sub && sub->widget())
                     end(sub->widget());
         stopWorkers();
-        // A window's worker may have closed the port under the run it ended.
-        if (bOnLine && !DriveComm.IsOpen())
-            DriveComm.OpenPort(nPort, nBaud, nProtocol);
         settleReleases();
     } catch (const std::exception& ex) {
         Add2Inf("Main form close error!" + QString::fromLocal8Bit(ex.what()));
