@@ -79,7 +79,9 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     main->show();
     ASSERT_TRUE(take_port_lock(0x7E57, 5000));
     std::uint32_t id = 0;
-    ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0) && DriveComm.ReadDeviceId(1, id)) << sErrMsg.get().toStdString();
+    ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
+    // The drive takes up the line's settings once it sees them: its first answer is waited for.
+    ASSERT_TRUE(SpinUntil([&] { return DriveComm.ReadDeviceId(1, id); }, 10000)) << sErrMsg.get().toStdString();
     release_mutex();
     nDeviceId = id;
     bOnLine = true;
