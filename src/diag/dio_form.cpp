@@ -484,6 +484,14 @@ void TDIO_F::oweReleases(bool inputs)
                 releases.owe(drive_, {a, 0}, {.mayHold = false, .window = kWindow});
 }
 
+void TDIO_F::oweAtEnd()
+{
+    closing_ = true;
+    polling_ = false;
+    if (activated_)
+        oweReleases(true);
+}
+
 void TDIO_F::deliverReleases(bool warning)
 {
     const DriveReleases::Untaken untaken = DriveReleases::instance().deliverNow();

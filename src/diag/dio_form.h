@@ -53,6 +53,9 @@ public:
     int pollsShown() const { return pollsShown_; }
     // A jog command may be in the drive and its stop has not yet been taken.
     bool jogging() const { return jogging_; }
+    // The program ends where the window cannot close (its display is gone): what it holds in its
+    // drive is owed, as at its close, and nothing of the window is touched.
+    void oweAtEnd();
     // Poll intervals: while the drive answers, and while it says nothing at all.
     static constexpr int kPollMs = 250;
     static constexpr int kSilentRetryMs = 1000;

@@ -171,13 +171,32 @@ TScope_F::TScope_F(CTorvel_COMM& comm, torvel::Clock& clock, QWidget* parent)
     LoadCaptions(this);
 }
 
-TScope_F::~TScope_F()
+TScope_F::~TScope_F() { endThread(); }
+
+void TScope_F::endThread()
 {
-    // One thread per window: stopped and joined, bounded, when the window goes.
+    // One thread per window: stopped and joined, bounded, when the window goes. A run going on ends
+    // with it (the thread stops the drive's stream on its way out).
     if (thread_) {
         thread_->SetCmd(0);
         thread_->shutdown(kThreadStopMs);
     }
+}
+
+void TScope_F::endRunWithoutWindow()
+{
+    const bool running = state_ == RunState::Running || state_ == RunState::Stopping;
+    endThread();
+    if (!running)
+        return;
+    // The run's end as the thread's last report would bring it, the picture aside: the port back
+    // at the user's settings and the lock given back, so that what other windows owe the drive
+    // can still go out.
+    if (!comm_.IsOpen())
+        comm_.OpenPort(nPort, nBaud, nProtocol);
+    ScopeRunning = 0;
+    release_mutex();
+    state_ = RunState::Idle;
 }
 
 QString TScope_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromLatin1(def)); }

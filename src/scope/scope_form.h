@@ -64,6 +64,9 @@ public:
 
     explicit TScope_F(CTorvel_COMM& comm, torvel::Clock& clock = torvel::steadyClock(), QWidget* parent = nullptr);
     ~TScope_F() override;
+    // Ends a run going on (the drive's stream stopped, the port lock given back) and joins the
+    // window's thread, touching no widget: the program's end without its display.
+    void endRunWithoutWindow();
 
     // Commands, public for the menus, keys and tests.
     void FormActivate();
@@ -155,6 +158,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Stops and joins the window's thread, a run going on included.
+    void endThread();
+
     // The run-state lamp beside Run: teal idle, green streaming, red failed.
     void setStateLamp(const QColor& c);
     void buildControls();

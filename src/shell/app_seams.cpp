@@ -134,6 +134,12 @@ void installWindowSeams()
         if (auto* s = dynamic_cast<TScope_F*>(scope))
             s->LoadScopeFile(path);
     };
+    seams.endDriveWork = [](QWidget* window) {
+        if (auto* s = dynamic_cast<TScope_F*>(window))
+            s->endRunWithoutWindow();
+        else if (auto* dio = dynamic_cast<TDIO_F*>(window))
+            dio->oweAtEnd();
+    };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
             e->OpenParaFile(path);

@@ -230,7 +230,7 @@ void TMain_F::construct()
                               }});
 
     // A signal that asks the program to end, or the display going away, ends it as a close would.
-    new ProgramEnd([this](const QString& why, bool atOnce) { endUnattended(why, atOnce); }, this);
+    new ProgramEnd([this](const QString& why, ProgramEnd::How how) { endUnattended(why, how); }, this);
     hide();
     if (!Init_INI_File()) {
         prompter().error(nullptr, QStringLiteral("Open INI File Fail!"));
@@ -883,20 +883,54 @@ void TMain_F::endEverything()
     }
 }
 
-void TMain_F::endUnattended(const QString& why, bool atOnce)
+void TMain_F::endUnattended(const QString& why, ProgramEnd::How how)
 {
-    if (ended_)
+    // Nobody answers from here on: a box (the log's own failure's too) goes to the log.
+    SetUnattended(true);
+    if (how == ProgramEnd::How::Unwind && ended_) {
+        // The user's close is under way and waits in a box of its own: it goes on as if nobody
+        // answered, and ends the program as it would have.
+        Add2Inf(why);
+        leaveDialogs(false);
+        return;
+    }
+    if (how != ProgramEnd::How::Unwind && endedWithoutDisplay_)
         return;
     ended_ = true;
     Add2Inf(why);
-    SetUnattended(true);
     // A run of the scope ends with its window; nothing waits for a user.
     bProgramEnding = true;
-    leaveDialogs(atOnce);
-    if (atOnce)
-        finishUnattended();
-    else
+    if (how == ProgramEnd::How::Unwind) {
+        leaveDialogs(false);
         finishWhenUnwound(QDeadlineTimer(kUnwindMs));
+        return;
+    }
+    endWithoutDisplay();
+    if (how == ProgramEnd::How::Now) {
+        // The start's own loop (its splash, a box, the settings dialog) would never see the end.
+        std::exit(0);
+    }
+}
+
+void TMain_F::endWithoutDisplay()
+{
+    // The windows stay as they are: a window closed, hidden or freed talks to the display, and
+    // with the display gone the toolkit ends the process at its first call. What they owe the
+    // drives is the owner of debts' business, and their workers are the main window's.
+    endedWithoutDisplay_ = true;
+    if (initialized_)
+        WriteCommSetting(nPort, nSta, nBaud, nProtocol);
+    try {
+        if (const auto& end = windowSeams().endDriveWork)
+            for (const auto& [kind, sub] : children_)
+                if (sub && sub->widget())
+                    end(sub->widget());
+        stopWorkers();
+        settleReleases();
+    } catch (const std::exception& ex) {
+        Add2Inf("Main form close error!" + QString::fromLocal8Bit(ex.what()));
+    }
+    bProgramEnding = false;
 }
 
 void TMain_F::leaveDialogs(bool atOnce)
@@ -1033,6 +1067,11 @@ void TMain_F::stopEverything()
     if (mdiArea)
         for (QMdiSubWindow* sub : mdiArea->subWindowList())
             destroySubWindow(sub);
+    stopWorkers();
+}
+
+void TMain_F::stopWorkers()
+{
     bStopAutoDetect = true;
     std::vector<torvel::WorkerThread*> workers;
     for (torvel::WorkerThread* w : {static_cast<torvel::WorkerThread*>(bgThread.get()), monThread.get(), paraThread.get()})

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "com_port_mutex.h"
+#include "program_end.h"
 #include "window_seams.h"
 
 class QAction;
@@ -121,13 +122,14 @@ public:
 
     static constexpr int kWorkerStopMs = 3000;
 
-    // The program ends with nobody to answer (a signal asked it to, or its display went away): the
-    // windows close as they do at the user's close and give back what they changed in the drives,
-    // a box's text goes to the log, the workers are joined, the settings are written, and the event
-    // loop is left. Boxes open are answered as Escape would, and the windows closed once back in
-    // the main loop; atOnce (the display went away) closes them at once, for the stack below is
-    // never returned to.
-    void endUnattended(const QString& why, bool atOnce = false);
+    // The program ends with nobody to answer (a signal asked it to, or its display went away): a
+    // box's text goes to the log, what the windows changed in the drives is given back, the
+    // workers are joined, the settings are written. From the main loop (Unwind) boxes open are
+    // answered as Escape would, the windows closed as at the user's close once back in the main
+    // loop, and the loop is left; a close of the user's that waits in a box goes on that way and
+    // ends the program itself. During the start (Now) the process ends once that is done; without
+    // a display (WithoutDisplay) no window is touched and the toolkit ends the process after.
+    void endUnattended(const QString& why, ProgramEnd::How how = ProgramEnd::How::Unwind);
     bool ended() const { return ended_; }
     // How long an unattended end waits for the windows to leave their boxes and waits.
     static constexpr int kUnwindMs = 10000;
@@ -160,6 +162,8 @@ private:
     void setLanguage(int lang);
     // Stops the workers and closes every child before the link may close the port.
     void stopEverything();
+    // The workers alone, the main window's and the windows' drive workers, joined.
+    void stopWorkers();
     void FormDestroy();
 
     // What the user's close and an unattended end share once every window may close: the
@@ -169,9 +173,11 @@ private:
     void leaveDialogs(bool atOnce);
     void finishWhenUnwound(QDeadlineTimer deadline);
     void finishUnattended();
+    void endWithoutDisplay();
 
     bool initialized_ = false;
     bool ended_ = false;
+    bool endedWithoutDisplay_ = false;
     std::map<ChildKind, QPointer<QMdiSubWindow>> children_;
     ComPortMutex comPortMutex_;
 };

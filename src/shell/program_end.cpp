@@ -18,6 +18,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int pipeEnds[2] = {-1, -1};
 QtMessageHandler earlierHandler = nullptr;
 bool displayLostSeen = false;
+bool starting = false;
 std::function<void(const QString&)> displayLost;
 
 extern "C" void onEndSignal(int signal)
@@ -73,10 +74,9 @@ ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::mo
     }
     displayLostSeen = false;
     displayLost = [this](const QString& why) {
-        if (!ended_) {
-            ended_ = true;
-            end_(why, true);
-        }
+        // A signal's end may be under way, in a box or a wait: it is never returned to either.
+        ended_ = true;
+        end_(why, How::WithoutDisplay);
     };
     earlierHandler = qInstallMessageHandler(onMessage);
 }
@@ -95,6 +95,8 @@ ProgramEnd::~ProgramEnd()
     }
 }
 
+void ProgramEnd::setStarting(bool on) { starting = on; }
+
 bool ProgramEnd::SaysDisplayLost(const QString& message)
 {
     return message.contains(QLatin1String("X11 connection broke")) ||
@@ -112,5 +114,6 @@ void ProgramEnd::signalled()
     ended_ = true;
     // A second signal while the program gives things back ends it at once, as the user asked twice.
     defaultHandlers();
-    end_(QStringLiteral("Ended by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal))), false);
+    end_(QStringLiteral("Ended by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal))),
+         starting ? How::Now : How::Unwind);
 }

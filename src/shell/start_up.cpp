@@ -8,6 +8,7 @@
 #include "help_window.h"
 #include "main_form.h"
 #include "main_god_form.h"
+#include "program_end.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
 #include "welcome_form.h"
@@ -46,6 +47,12 @@ void destroy(T*& window)
 
 bool StartUp(torvel::Clock& clock)
 {
+    // Every loop the start runs (the splash's, its boxes', the settings dialog's) is its own, and
+    // none of them would see an end that waits for the main loop.
+    struct Starting {
+        Starting() { ProgramEnd::setStarting(true); }
+        ~Starting() { ProgramEnd::setStarting(false); }
+    } starting;
     auto splash = std::make_unique<TWelcomeForm_F>();
     splash->show();
     splash->repaint();
@@ -89,7 +96,7 @@ void ShutDown()
 int RunTorvelB()
 {
     int result = 1;
-    // A signal during the start (the link settings asked for) may have ended the program already.
+    // A signal that came once the start was over waits for the main loop.
     if (StartUp() && !Main_F->ended())
         result = QApplication::exec();
     ShutDown();

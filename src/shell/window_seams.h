@@ -47,6 +47,10 @@ struct WindowSeams {
     // Hands a chosen parameter file to the editor, and a scope file to the scope window.
     std::function<void(QWidget* editor, const QString& path)> openParaFile;
     std::function<void(QWidget* scope, const QString& path)> loadScopeFile;
+    // Ends what a window does with the drive as its close would (a run of the scope stopped, what
+    // the I/O window holds owed), without touching the window: the program ends where no window
+    // may be closed (its display is gone).
+    std::function<void(QWidget* window)> endDriveWork;
 };
 
 void SetWindowSeams(WindowSeams seams);

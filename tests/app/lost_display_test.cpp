@@ -1,12 +1,17 @@
 // The display goes away under the program (the X server ends, a remote session drops): the
 // toolkit ends the process at once, so the program gives back what it owes the drive first, with
-// no box, joins its workers and then lets it end. Run for real: an X server of its own (Xvfb), the
-// program in a process of its own on it with the I/O window forcing the drive, and the drive here,
-// on the other end of the line, to see what it holds once the program is gone.
+// no box and without a call to the display, joins its workers, writes its settings and then lets
+// it end. Run for real: an X server of its own (Xvfb) killed, the program in a process of its own
+// on it with a window that owes the drive something, and the drive here, on the other end of the
+// line, to see what it holds once the program is gone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -32,25 +37,29 @@
 #include "main_form.h"
 #include "port_lock.h"
 #include "port_map.h"
+#include "scope_form.h"
+#include "queue_short.h"
+#include "scripted_prompter.h"
 #include "torvel_comm.h"
 #include "window_seams.h"
 
 namespace {
 
-constexpr std::uint16_t kP2_30 = 0x021E, kP4_06 = 0x0406;
+constexpr std::uint16_t kP2_30 = 0x021E, kP2_32 = 0x0220, kP4_06 = 0x0406;
 constexpr char kChildFolder[] = "TORVEL_LOST_DISPLAY_FOLDER";
 constexpr char kChildLine[] = "TORVEL_LOST_DISPLAY_LINE";
 constexpr char kChildWindow[] = "TORVEL_LOST_DISPLAY_WINDOW";
 constexpr std::uint16_t kP0_01 = 0x0001;  // the alarm number the alarm window reads
 
 // The program's side, in the process the display is taken from: started by the test below with the
-// folder and the line in its environment; skipped when run on its own.
-TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
+// folder, the line and the window in its environment; skipped when run on its own.
+TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
 {
     const QString folder = qEnvironmentVariable(kChildFolder);
     const QString line = qEnvironmentVariable(kChildLine);
+    const QString window = qEnvironmentVariable(kChildWindow);
     if (folder.isEmpty() || line.isEmpty())
-        GTEST_SKIP() << "run by Windows/LostDisplay.TheProgramGivesBackWhatItOwesAndEnds";
+        GTEST_SKIP() << "run by Windows/LostDisplay.TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds";
     SetComDevice(1, line);
     SetProgramFolder(folder);
     ComPortMutex::setFolder(folder);
@@ -58,7 +67,11 @@ TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
     nSta = 1;
     nBaud = 1;
     nProtocol = 0;
+    AutoTuning = false;
     InstallTorvelBSeams();
+    // The tuning run's question is answered Yes, as the user does; every other box by its default.
+    ScriptedPrompter prompts;
+    prompts.answers = {QMessageBox::Yes};
     auto* main = new TMain_F;  // lives until the toolkit ends the process
     ASSERT_TRUE(main->initialized());
     Main_F = main;
@@ -66,31 +79,56 @@ TEST(LostDisplayProgram, ForcesTheDriveThenWaitsForTheDisplayToGo)
     main->show();
     ASSERT_TRUE(take_port_lock(0x7E57, 5000));
     std::uint32_t id = 0;
-    ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0) && DriveComm.ReadDeviceId(1, id)) << sErrMsg.get().toStdString();
+    ASSERT_TRUE(DriveComm.OpenPort(0, 1, 0));
+    // The drive takes up the line's settings once it sees them: its first answer is waited for.
+    ASSERT_TRUE(SpinUntil([&] { return DriveComm.ReadDeviceId(1, id); }, 10000)) << sErrMsg.get().toStdString();
     release_mutex();
     nDeviceId = id;
     bOnLine = true;
-    if (qEnvironmentVariable(kChildWindow) == QLatin1String("alarm")) {
+    auto ready = [] {
+        std::printf("READY\n");
+        std::fflush(stdout);
+    };
+    if (window == QLatin1String("alarm")) {
         // The drive falls silent at the window's first read: the window reads again by itself on its
         // worker, every second, while its box says why. The display goes during that.
-        QTimer::singleShot(2500, [] {
-            std::printf("READY\n");
-            std::fflush(stdout);
-        });
+        setPrompter(nullptr);
+        QTimer::singleShot(2500, ready);
         main->actions["muAlarm"]->trigger();
-        QApplication::exec();
-        ADD_FAILURE() << "the program went on after its display went away";
-        return;
+    } else if (window.startsWith(QLatin1String("dio"))) {
+        main->actions["muDIO"]->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::DIO) != nullptr; }, 30000));
+        QPointer<TDIO_F> dio = dynamic_cast<TDIO_F*>(main->child(ChildKind::DIO));
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 30000));
+        dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+        dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
+        ready();
+    } else if (window == QLatin1String("tuning")) {
+        main->actions["muGain"]->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Gain) != nullptr; }, 30000));
+        QWidget* gain = main->child(ChildKind::Gain);
+        gain->findChild<QPushButton*>(QStringLiteral("bbUpload"))->click();
+        gain->findChild<QTabWidget*>(QStringLiteral("pgctlMethod"))->setCurrentIndex(1);
+        gain->findChild<QLineEdit*>(QStringLiteral("edTime"))->setText(QStringLiteral("30"));
+        gain->findChild<QPushButton*>(QStringLiteral("bbCompute"))->click();
+        ASSERT_TRUE(AutoTuning);
+        ready();
+    } else if (window == QLatin1String("scope")) {
+        main->actions["muScope"]->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Scope) != nullptr; }, 30000));
+        auto* scope = dynamic_cast<TScope_F*>(main->child(ChildKind::Scope));
+        ASSERT_NE(scope, nullptr);
+        // Its activation fills the channel lists.
+        ASSERT_TRUE(SpinUntil([&] { return scope->cbxCh1->currentIndex() >= 0 && scope->cbxCh2->currentIndex() >= 0; },
+                              30000));
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        if (scope->state() == TScope_F::RunState::Waiting)
+            scope->FinishDeferredStart();
+        ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }, 30000))
+            << int(scope->state()) << " " << (prompts.shown.empty() ? "" : prompts.lastText().toStdString());
+        ready();
     }
-    main->actions["muDIO"]->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::DIO) != nullptr; }, 30000));
-    QPointer<TDIO_F> dio = dynamic_cast<TDIO_F*>(main->child(ChildKind::DIO));
-    ASSERT_FALSE(dio.isNull());
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 30000));
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
-    dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
-    std::printf("READY\n");
-    std::fflush(stdout);
     // The toolkit ends the process when the display goes; a program still here later is a fault.
     QApplication::exec();
     ADD_FAILURE() << "the program went on after its display went away";
@@ -107,6 +145,11 @@ struct LostDisplay : DriveFixture, ::testing::WithParamInterface<const char*> {
             xserver.waitForFinished(5000);
         }
         DriveFixture::TearDown();
+    }
+    QString fileText(const char* name) const
+    {
+        QFile f(path(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     // An X server of the test's own on a display number nobody uses.
     bool startXServer()
@@ -127,13 +170,18 @@ struct LostDisplay : DriveFixture, ::testing::WithParamInterface<const char*> {
     }
 };
 
-// "dio": the I/O window forces the drive, whose forcings are owed. "alarm": the alarm window reads a
-// drive gone silent again by itself on its worker, behind the box that told the failure: the worker
-// is joined before the toolkit's exit frees what it reads.
-TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
+// Each window that leaves something in the drive while it works, and the alarm window, whose
+// worker reads a silent drive again behind the box that told the failure (the worker is joined
+// before the toolkit's exit frees what it reads). The display goes during that: the drive holds
+// nothing owed afterwards, the settings are written and the log says why the program ended.
+// "dio": the I/O window forces an output and servo-on. "tuning": an auto-tuning run goes on in the
+// drive. "scope": the drive streams the scope's samples. "dio-silent": the I/O window's drive falls
+// silent before the display goes, so the forcings stay and the log lists them.
+TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
+    const std::string window = GetParam();
     ASSERT_TRUE(startXServer());
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -141,10 +189,13 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kChildFolder), folder.path());
     env.insert(QString::fromLatin1(kChildLine), QString::fromStdString(drive.devicePath()));
-    const bool alarm = std::string(GetParam()) == "alarm";
-    env.insert(QString::fromLatin1(kChildWindow), QString::fromLatin1(GetParam()));
-    if (alarm)
+    env.insert(QString::fromLatin1(kChildWindow), QString::fromStdString(window));
+    if (window == "alarm")
         drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == 3 && address == kP0_01; });
+    if (window == "tuning") {
+        drive.image().write(kP2_32, 0);  // manual tuning mode: the upload asks nothing more
+        drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    }
     // A process the toolkit ends keeps its windows: leaks at that end are not the point here.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
     program.setProcessEnvironment(env);
@@ -158,14 +209,26 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
         return out.contains("READY") || program.state() == QProcess::NotRunning;
     }, 90000)) << out.toStdString();
     ASSERT_TRUE(out.contains("READY")) << out.toStdString() << program.readAllStandardError().toStdString();
-    ASSERT_EQ(drive.image().read(kP4_06), alarm ? 0 : 1);
-    ASSERT_EQ(drive.image().read(kP2_30), alarm ? 0 : 1);
+    const bool silent = window == "dio-silent";
+    if (window.rfind("dio", 0) == 0) {
+        ASSERT_EQ(drive.image().read(kP4_06), 1);
+        ASSERT_EQ(drive.image().read(kP2_30), 1);
+    }
+    if (silent)
+        drive.setDeaf(true);
+    if (window == "tuning") {
+        ASSERT_TRUE(drive.tuningIo().running());
+    }
+    if (window == "scope") {
+        ASSERT_TRUE(drive.scope().streaming());
+    }
     // Requests go on reaching the silent drive: the window's rounds read it again.
     std::atomic<int> heard{0};
     drive.onRequest([&heard](std::uint8_t, std::uint16_t) { ++heard; });
-    if (alarm) {
+    if (window == "alarm") {
         ASSERT_TRUE(SpinUntil([&] { return heard.load() >= 2; }, 8000)) << "no round reads again";
     }
+    ASSERT_FALSE(fileText("TorvB_SW.ini").contains("[Comm]"));
 
     // The display goes away.
     const auto gone = std::chrono::steady_clock::now();
@@ -173,24 +236,35 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesAndEnds)
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count();
-    std::printf("[ figure ] display gone to the program's end, %s: %lld ms\n",
-                alarm ? "the alarm window reading a silent drive again" : "releases owed", static_cast<long long>(ms));
+    std::printf("[ figure ] display gone to the program's end, %s: %lld ms\n", window.c_str(),
+                static_cast<long long>(ms));
+    drive.onRequest(nullptr);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    const std::string log = fileText("LOG.ini").toStdString();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
     EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
     EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
-    drive.onRequest(nullptr);
-    EXPECT_EQ(drive.image().read(kP4_06), 0) << "the forced output stays forced";
-    EXPECT_EQ(drive.image().read(kP2_30), 0) << "servo-on stays forced";
-    QFile log(path(QStringLiteral("LOG.ini")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("The display went away")) << "the end is not in the log";
+    EXPECT_EQ(drive.image().read(kP4_06), silent ? 1 : 0) << "the forced output\n" << log;
+    EXPECT_EQ(drive.image().read(kP2_30), silent ? 1 : 0) << "servo-on\n" << log;
+    if (silent) {
+        EXPECT_NE(log.find("The drive did not answer before the program ended"), std::string::npos) << log;
+        EXPECT_NE(log.find("P4-06"), std::string::npos) << "the forcing left in the drive is not listed\n" << log;
+        EXPECT_NE(log.find("P2-30"), std::string::npos) << "the forcing left in the drive is not listed\n" << log;
+    }
+    EXPECT_FALSE(drive.tuningIo().running()) << "the drive goes on tuning\n" << log;
+    EXPECT_FALSE(drive.scope().streaming()) << "the drive goes on streaming\n" << log;
+    EXPECT_TRUE(fileText("TorvB_SW.ini").contains("[Comm]")) << "the settings were not written\n" << log;
+    EXPECT_NE(log.find("The display went away"), std::string::npos) << "the end is not in the log\n" << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay, ::testing::Values("dio", "alarm"),
+INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay, ::testing::Values("dio", "dio-silent", "alarm", "tuning", "scope"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "alarm" ? "AlarmWindowReadingASilentDriveAgain"
-                                                                       : "IoWindowForcingTheDrive";
+                             const std::string w = info.param;
+                             return w == "alarm"    ? "AlarmWindowReadingASilentDriveAgain"
+                                    : w == "tuning" ? "AutoTuningRunning"
+                                    : w == "scope"  ? "ScopeStreaming"
+                                    : w == "dio-silent" ? "IoWindowForcingADriveGoneSilent"
+                                                    : "IoWindowForcingTheDrive";
                          });
 
 } // namespace

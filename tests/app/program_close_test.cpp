@@ -4,24 +4,43 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <optional>
+#include <unistd.h>
 
+#include "app_seams.h"
 #include "com_port_mutex.h"
 #include "db_navigator.h"
+#include "dio_form.h"
 #include "drop_down_combo.h"
+#include "file_size_limit.h"
+#include "ini_settings.h"
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "mon_state_form.h"
 #include "para_confg_tool_form.h"
+#include "port_map.h"
 #include "program_fixture.h"
+#include "prompter.h"
+#include "start_up.h"
 #include "torvel_comm.h"
 
 namespace {
 
 using ProgramClose = ProgramFixture;
+
+constexpr char kStartFolder[] = "TORVEL_START_FOLDER";
+constexpr char kStartLine[] = "TORVEL_START_LINE";
+constexpr char kStartNoRoom[] = "TORVEL_START_NO_ROOM";
 
 constexpr int kParaNoColumn = 2;
 
@@ -99,5 +118,133 @@ TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
     ComPortMutex next;
     EXPECT_TRUE(next.create(0));
 }
+
+// A logout while the user's close waits in its own box (what a silent drive was not given back):
+// the signal ends the program as that close would, at once, and the log says why.
+TEST_F(ProgramClose, ASignalWhileTheCloseWaitsInItsBoxEndsTheProgramAsTheCloseWould)
+{
+    auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_NE(dio, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    ASSERT_EQ(drive.image().read(0x0406), 1) << shownTexts();
+    drive.setDeaf(true);
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    QStringList asked;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || (!asked.isEmpty() && asked.back() == box->text()))
+            return;
+        asked << box->text();
+        // The I/O window's own word of what the drive did not take is read and closed; the
+        // program's last box is left up.
+        if (box->text().contains("did not answer before the program ended"))
+            ::kill(::getpid(), SIGTERM);
+        else
+            box->escapeButton()->click();
+    });
+    user.start(20);
+    const int result = runUntilClosed(30000);
+    user.stop();
+    setPrompter(&prompts);
+    ASSERT_EQ(result, 0) << "the program did not end: " << asked.join("\n").toStdString();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.back().contains("P4-06")) << asked.join("\n").toStdString();
+    EXPECT_FALSE(main->isVisible());
+    main.reset();
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Ended by signal 15")) << "the end is not in the log";
+    QFile ini(path(QStringLiteral("TorvB_SW.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Comm]")) << "the settings were not written";
+}
+
+// The program's side of the test below, in a process of its own: started as the user starts it
+// (where no file may grow, when told), it says when its start shows a box or a dialog; skipped when
+// run on its own.
+TEST(ProgramStarting, WaitsInABoxOrDialogOfItsStart)
+{
+    const QString folder = qEnvironmentVariable(kStartFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ProgramStart.ASignalWhileTheStartAsksForTheLinkSettingsEndsTheProgram";
+    SetComDevice(1, qEnvironmentVariable(kStartLine));
+    SetProgramFolder(folder);
+    ComPortMutex::setFolder(folder);
+    InstallTorvelBSeams();
+    std::optional<FileSizeLimit> noRoom;
+    if (qEnvironmentVariableIsSet(kStartNoRoom))
+        noRoom.emplace(0);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            user.stop();
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            std::printf("ASKED %s\n", qPrintable(box ? box->text() : dialog->objectName()));
+            std::fflush(stdout);
+        }
+    });
+    user.start(20);
+    std::printf("ENDED %d\n", RunTorvelB());
+    std::fflush(stdout);
+}
+
+struct ProgramStart : DriveFixture, ::testing::WithParamInterface<bool> {};
+
+// A logout while the start still shows a box or a dialog (a loop of the start's own, before the
+// main loop runs) ends the program at once. Where no file may grow (a full disk), the start warns
+// that it cannot hold the port's lock, and the settings dialog would come next; otherwise it asks
+// for the link settings, and the log says why it ended and the settings are written.
+TEST_P(ProgramStart, ASignalWhileTheStartWaitsForTheUserEndsTheProgram)
+{
+    const bool noRoom = GetParam();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStartFolder), folder.path());
+    env.insert(QString::fromLatin1(kStartLine), QString::fromStdString(drive.devicePath()));
+    if (noRoom)
+        env.insert(QString::fromLatin1(kStartNoRoom), QStringLiteral("1"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+    program.setProcessEnvironment(env);
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments({QStringLiteral("--gtest_filter=ProgramStarting.*")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(SpinUntil([&] {
+        out += program.readAllStandardOutput();
+        return out.contains("ASKED") || program.state() == QProcess::NotRunning;
+    }, 90000)) << out.toStdString();
+    ASSERT_TRUE(out.contains(noRoom ? "ASKED Com1 : Mutex of Com Port" : "ASKED Setting_F"))
+        << out.toStdString() << program.readAllStandardError().toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    out += program.readAllStandardOutput();
+    ASSERT_TRUE(ended) << "the program stayed in its start: " << out.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
+    if (noRoom)
+        return;
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Ended by signal 15")) << "the end is not in the log";
+    QFile ini(path(QStringLiteral("TorvB_SW.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Comm]")) << "the settings were not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramClose, ProgramStart, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "WarningOfAFullDisk" : "AskingForTheLinkSettings");
+});
 
 } // namespace

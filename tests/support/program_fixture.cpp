@@ -1,5 +1,7 @@
 #include "program_fixture.h"
 
+#include "prompter.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -50,8 +52,9 @@ void ProgramFixture::TearDown()
         SpinFor(20);
         main.reset();
     }
-    // Releases owed to this test's drive do not reach the next test's.
+    // Releases owed to this test's drive do not reach the next test's, nor does an unattended end.
     DriveReleases::instance().clear();
+    SetUnattended(false);
     MainGod_F = nullptr;
     god.reset();
     SetWindowSeams({});
