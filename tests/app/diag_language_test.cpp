@@ -55,7 +55,7 @@ const QSet<QString> kKeptWords = {
     QStringLiteral("SCP"),  QStringLiteral("BMP"),    QStringLiteral("Excel"), QStringLiteral("ID"),
     QStringLiteral("EEPROM"), QStringLiteral("Torv"), QStringLiteral("Torvel"), QStringLiteral("TVM"),
     QStringLiteral("rpm"),  QStringLiteral("Hz"),     QStringLiteral("kHz"),  QStringLiteral("mV"),
-    QStringLiteral("sec"),  QStringLiteral("rms"),    QStringLiteral("Arms"), QStringLiteral("dB"),
+    QStringLiteral("rms"),  QStringLiteral("Arms"),   QStringLiteral("dB"),
     QStringLiteral("ASCII"), QStringLiteral("RTU"),   QStringLiteral("REF"),  QStringLiteral("GND"),
     QStringLiteral("CN"),   QStringLiteral("pulse"),  QStringLiteral("kpps"), QStringLiteral("kW"),
     QStringLiteral("kg"),   QStringLiteral("ms"),     QStringLiteral("ohm"),  QStringLiteral("mH"),
