@@ -214,7 +214,10 @@ TEST_F(DiagLanguage, ScopeAndSpectrumShowTheChosenLanguage)
         main->actions[command]->trigger();
         TScope_F* scope = scopeAfterARun();
         ASSERT_NE(scope, nullptr);
-        EXPECT_EQ(englishLeft(scope, legend(scope)), "");
+        auto more = legend(scope);
+        more.emplace_back("time axis", scope->timeAxisLayout().texts.back().text);
+        more.emplace_back("value axis", scope->valueAxisLayout().texts.back().text);
+        EXPECT_EQ(englishLeft(scope, more), "");
 
         // The spectrum of a stretch dragged on the plot with FFT ticked.
         std::string spectrumLeft = "not shown";

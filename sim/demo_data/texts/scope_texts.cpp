@@ -81,6 +81,7 @@ const UiText kTexts[] = {
      {"Scope buffer size %1 is not valid", "示波器緩衝區大小 %1 無效", "示波器缓冲区大小 %1 无效"}},
     {TextFile::Message, "Scope_F", "323", {"Time=", "時間=", "时间="}},
     {TextFile::Message, "Scope_F", "324", {"(value)", "(數值)", "(数值)"}},
+    {TextFile::Message, "Scope_F", "325", {"(sec)", "(秒)", "(秒)"}},
     {TextFile::Message, "Scope_F", "322",
      {"Out of memory for %1 scope samples", "記憶體不足，無法配置 %1 個示波器取樣點", "内存不足，无法分配 %1 个示波器采样点"}},
 
