@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +114,23 @@ TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 
 TScopeFFT_F::~TScopeFFT_F() = default;
 
+// Qt opens a dialog at no more than two thirds of the screen's width, which draws the picture
+// shrunk and its axis texts blurred ("800" reads "300"). The window takes at least the size its
+// picture needs with the captions of the day, as far as the screen has the room (and some for the
+// window's frame).
+void TScopeFFT_F::fitPicture()
+{
+    layout()->activate();
+    if (const QScreen* s = screen())
+        resize(size().expandedTo(sizeHint()).boundedTo(s->availableGeometry().size() - QSize(16, 48)));
+}
+
+void TScopeFFT_F::showEvent(QShowEvent* e)
+{
+    fitPicture();
+    QDialog::showEvent(e);
+}
+
 QString TScopeFFT_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromLatin1(def)); }
 
 void TScopeFFT_F::FormActivate()
@@ -129,6 +147,8 @@ void TScopeFFT_F::FormActivate()
     };
     for (const auto& [b, text] : hints)
         b->setToolTip(msg(text.first, text.second));
+    if (isVisible())
+        fitPicture();
 }
 
 bool TScopeFFT_F::PrepareBuffers(std::int32_t selection)

@@ -78,9 +78,11 @@ public:
         *tbFFTshiftUp, *tbFFTshiftDown;
 
 protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     QString msg(int number, const char* def) const;
+    void fitPicture();
     void redraw(const SpectrumView& v);
     void drawCurves(const SpectrumView& v, double xStep, double yScale);
     void drawLegend();
