@@ -306,7 +306,7 @@ const UiText kTexts[] = {
      {"Extract to Excel by Language",
       "將 INI 檔依各語言抽出至 Excel",
       "将 INI 文件按语言提取到 Excel"}},
-    {TextFile::Caption, "Torvel_Tools_F", "Button1.Cap", {"Show INI File", "顯示INI檔", "显示 INI 文件"}},
+    {TextFile::Caption, "Torvel_Tools_F", "Button1.Cap", {"Show INI File", "顯示 INI 檔", "显示 INI 文件"}},
     {TextFile::Caption, "Torvel_Tools_F", "Label1.Cap", {"Names Of Sections ", "區段名稱", "节名称"}},
     {TextFile::Caption, "Torvel_Tools_F", "Button2.Cap",
      {"=== List All Values of This Section ==>",
