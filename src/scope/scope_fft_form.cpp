@@ -114,20 +114,15 @@ TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 
 TScopeFFT_F::~TScopeFFT_F() = default;
 
-// Qt opens a dialog at no more than two thirds of the screen's width, which draws the picture
-// shrunk and its axis texts blurred ("800" reads "300"). The window takes at least the size its
-// picture needs with the captions of the day, as far as the screen has the room (and some for the
-// window's frame).
-void TScopeFFT_F::fitPicture()
+void TScopeFFT_F::showEvent(QShowEvent* e)
 {
+    // Qt opens a dialog at no more than two thirds of the screen's width, which draws the picture
+    // shrunk and its axis texts blurred ("800" reads "300"). It takes at least the size its picture
+    // needs with the captions of the day (its layout brought up to date first), as far as the
+    // screen has the room, with some left for the window's frame.
     layout()->activate();
     if (const QScreen* s = screen())
         resize(size().expandedTo(sizeHint()).boundedTo(s->availableGeometry().size() - QSize(16, 48)));
-}
-
-void TScopeFFT_F::showEvent(QShowEvent* e)
-{
-    fitPicture();
     QDialog::showEvent(e);
 }
 
@@ -147,8 +142,6 @@ void TScopeFFT_F::FormActivate()
     };
     for (const auto& [b, text] : hints)
         b->setToolTip(msg(text.first, text.second));
-    if (isVisible())
-        fitPicture();
 }
 
 bool TScopeFFT_F::PrepareBuffers(std::int32_t selection)

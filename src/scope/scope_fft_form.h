@@ -82,7 +82,6 @@ protected:
 
 private:
     QString msg(int number, const char* def) const;
-    void fitPicture();
     void redraw(const SpectrumView& v);
     void drawCurves(const SpectrumView& v, double xStep, double yScale);
     void drawLegend();
