@@ -149,6 +149,10 @@ AxisLayout LayOutMagnitudeAxis(const QStringList& values, const std::vector<int>
         const QFontMetrics fm(font, &canvas);
         for (std::size_t i = 0; i < ys.size() && i < std::size_t(values.size()); ++i) {
             const int y = ys[i];
+            // A value above or below the plot has no tick on it; its text, pushed in from the edge,
+            // would land on its neighbour's and cost the whole axis its font.
+            if (y < 0 || y > plotBottom)
+                continue;
             l.ticks.emplace_back(plotLeft - 5, y, plotLeft, y);
             // Centred on its tick, as far as the plot's height allows.
             const int h = fm.boundingRect(values[qsizetype(i)]).height();
@@ -170,6 +174,10 @@ AxisLayout LayOutFrequencyAxis(const QStringList& values, const std::vector<int>
         const QFontMetrics fm(font, &canvas);
         for (std::size_t i = 0; i < xs.size() && i < std::size_t(values.size()); ++i) {
             const int x = xs[i];
+            // A frequency beyond the picture's edge has no tick on it; its text, pushed in from the
+            // edge, would land on its neighbour's and cost the whole axis its font.
+            if (x < 0 || x >= canvas.width())
+                continue;
             l.ticks.emplace_back(x, plotBottom + 1, x, plotBottom + 9);
             const int w = fm.boundingRect(values[qsizetype(i)]).width();
             const int left = std::clamp(x - 8, 0, std::max(0, canvas.width() - 1 - kGap - w));

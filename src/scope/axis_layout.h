@@ -55,12 +55,14 @@ AxisLayout LayOutTimeAxis(const QStringList& times, const QString& name, const Q
 
 // The spectrum window's magnitude axis left of its plot (plotLeft, 0 .. plotBottom): ticks from
 // plotLeft - 5 to plotLeft at the given heights, each value right-aligned against its tick and
-// centred on it as far as the plot's height allows.
+// centred on it as far as the plot's height allows; a value whose height lies above or below the
+// plot is left out.
 AxisLayout LayOutMagnitudeAxis(const QStringList& values, const std::vector<int>& ys, int plotLeft, int plotBottom,
                                const QPaintDevice& canvas);
 
 // The spectrum window's frequency axis below its plot: ticks from plotBottom + 1 down 8 pixels at
-// the given x, each value begun 8 pixels left of its tick, inside the picture's width.
+// the given x, each value begun 8 pixels left of its tick, inside the picture's width; a value
+// whose x lies beyond the picture is left out.
 AxisLayout LayOutFrequencyAxis(const QStringList& values, const std::vector<int>& xs, int plotBottom,
                                const QPaintDevice& canvas);
 

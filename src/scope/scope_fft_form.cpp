@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +113,18 @@ TScopeFFT_F::TScopeFFT_F(QWidget* parent) : QDialog(parent)
 }
 
 TScopeFFT_F::~TScopeFFT_F() = default;
+
+void TScopeFFT_F::showEvent(QShowEvent* e)
+{
+    // Qt opens a dialog at no more than two thirds of the screen's width, which draws the picture
+    // shrunk and its axis texts blurred ("800" reads "300"). It takes at least the size its picture
+    // needs with the captions of the day (its layout brought up to date first), as far as the
+    // screen has the room, with some left for the window's frame.
+    layout()->activate();
+    if (const QScreen* s = screen())
+        resize(size().expandedTo(sizeHint()).boundedTo(s->availableGeometry().size() - QSize(16, 48)));
+    QDialog::showEvent(e);
+}
 
 QString TScopeFFT_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromLatin1(def)); }
 

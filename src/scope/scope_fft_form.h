@@ -78,6 +78,7 @@ public:
         *tbFFTshiftUp, *tbFFTshiftDown;
 
 protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     QString msg(int number, const char* def) const;

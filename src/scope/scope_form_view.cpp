@@ -108,7 +108,7 @@ void TScope_F::drawTimeAxis(float left, float right)
     // texts: a redraw of the axis paints over neither.
     QImage& canvas = imgScope->canvas();
     sXAxisText = TimeAxisTexts(left, right);
-    timeAxis_ = LayOutTimeAxis(sXAxisText, QStringLiteral("(sec)"), canvas, kLegendTop);
+    timeAxis_ = LayOutTimeAxis(sXAxisText, msg(325, "(sec)"), canvas, kLegendTop);
     QPainter p(&canvas);
     p.fillRect(QRect(kTimeStripLeft, kPlotBottom + 1, canvas.width() - kTimeStripLeft, kLegendTop - kPlotBottom - 1),
                kOutside);

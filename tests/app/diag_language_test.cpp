@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "alarm_form.h"
@@ -55,7 +56,7 @@ const QSet<QString> kKeptWords = {
     QStringLiteral("SCP"),  QStringLiteral("BMP"),    QStringLiteral("Excel"), QStringLiteral("ID"),
     QStringLiteral("EEPROM"), QStringLiteral("Torv"), QStringLiteral("Torvel"), QStringLiteral("TVM"),
     QStringLiteral("rpm"),  QStringLiteral("Hz"),     QStringLiteral("kHz"),  QStringLiteral("mV"),
-    QStringLiteral("sec"),  QStringLiteral("rms"),    QStringLiteral("Arms"), QStringLiteral("dB"),
+    QStringLiteral("rms"),  QStringLiteral("Arms"),   QStringLiteral("dB"),
     QStringLiteral("ASCII"), QStringLiteral("RTU"),   QStringLiteral("REF"),  QStringLiteral("GND"),
     QStringLiteral("CN"),   QStringLiteral("pulse"),  QStringLiteral("kpps"), QStringLiteral("kW"),
     QStringLiteral("kg"),   QStringLiteral("ms"),     QStringLiteral("ohm"),  QStringLiteral("mH"),
@@ -213,7 +214,10 @@ TEST_F(DiagLanguage, ScopeAndSpectrumShowTheChosenLanguage)
         main->actions[command]->trigger();
         TScope_F* scope = scopeAfterARun();
         ASSERT_NE(scope, nullptr);
-        EXPECT_EQ(englishLeft(scope, legend(scope)), "");
+        auto more = legend(scope);
+        more.emplace_back("time axis", scope->timeAxisLayout().texts.back().text);
+        more.emplace_back("value axis", scope->valueAxisLayout().texts.back().text);
+        EXPECT_EQ(englishLeft(scope, more), "");
 
         // The spectrum of a stretch dragged on the plot with FFT ticked.
         std::string spectrumLeft = "not shown";
@@ -278,6 +282,71 @@ TEST_F(DiagLanguage, ScopeAndSpectrumDrawTheirAxesWhole)
         EXPECT_EQ(spectrumFaults, "");
         EXPECT_FALSE(spectrum.magnitudeAxisLayout().texts.empty());
         scope->ckFFT->setChecked(false);
+        closeWindow(scope);
+    }
+    SetHiddenDialog(DialogKind::ScopeFFT, nullptr);
+}
+
+// The spectrum's axes zoomed in twice with its buttons keep a font one reads, whole, and "All"
+// gives back the picture the spectrum opened with: a label that has no room is left out, the
+// axis's font stays.
+TEST_F(DiagLanguage, SpectrumAxesStayReadableWhenZoomedAndAllRestoresThem)
+{
+    TScopeFFT_F spectrum;
+    SetHiddenDialog(DialogKind::ScopeFFT, &spectrum);
+    struct Look {
+        int magnitudePixels, frequencyPixels;
+        QStringList magnitudes, frequencies;
+        std::string faults;
+    };
+    auto look = [&] {
+        auto texts = [](const AxisLayout& l) {
+            QStringList out;
+            for (const PlacedText& t : l.texts)
+                out << t.text;
+            return out;
+        };
+        return Look{spectrum.magnitudeAxisLayout().font.pixelSize(), spectrum.frequencyAxisLayout().font.pixelSize(),
+                    texts(spectrum.magnitudeAxisLayout()), texts(spectrum.frequencyAxisLayout()),
+                    LayoutFaults({&spectrum.magnitudeAxisLayout(), &spectrum.frequencyAxisLayout()},
+                                 QRect(TScopeFFT_F::kLeft, 0, spectrum.plotWidth(), spectrum.plotHeight()),
+                                 spectrum.plot()->canvas().size())
+                        .join(QStringLiteral("; "))
+                        .toStdString()};
+    };
+    for (const auto& [command, language] : {std::pair{"muLagEng", 0}, std::pair{"muLagBig5", 1}, std::pair{"MuLagGB", 2}}) {
+        SCOPED_TRACE(command);
+        main->actions[command]->trigger();
+        TScope_F* scope = scopeAfterARun();
+        ASSERT_NE(scope, nullptr);
+        std::vector<Look> seen;
+        onNextDialog([&](QDialog*) {
+            seen.push_back(look());
+            for (int i = 0; i < 2; ++i) {
+                QTest::mouseClick(spectrum.tbFFTzoomIn, Qt::LeftButton);
+                seen.push_back(look());
+            }
+            QTest::mouseClick(spectrum.tbFFTshowAll, Qt::LeftButton);
+            seen.push_back(look());
+        });
+        scope->ckFFT->setChecked(true);
+        QTest::mousePress(scope->plot(), Qt::LeftButton, {}, QPoint(300, 100));
+        QTest::mouseMove(scope->plot(), QPoint(700, 300));
+        QTest::mouseRelease(scope->plot(), Qt::LeftButton, {}, QPoint(700, 300));
+        scope->ckFFT->setChecked(false);
+        ASSERT_EQ(seen.size(), 4u);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(seen[i].magnitudePixels, 9) << seen[i].magnitudes.join(' ').toStdString();
+            EXPECT_GE(seen[i].frequencyPixels, 9) << seen[i].frequencies.join(' ').toStdString();
+            EXPECT_GE(seen[i].magnitudes.size(), 3) << seen[i].magnitudes.join(' ').toStdString();
+            EXPECT_GE(seen[i].frequencies.size(), 3) << seen[i].frequencies.join(' ').toStdString();
+            EXPECT_EQ(seen[i].faults, "");
+        }
+        EXPECT_EQ(seen[3].magnitudePixels, seen[0].magnitudePixels);
+        EXPECT_EQ(seen[3].frequencyPixels, seen[0].frequencyPixels);
+        EXPECT_EQ(seen[3].magnitudes, seen[0].magnitudes);
+        EXPECT_EQ(seen[3].frequencies, seen[0].frequencies);
         closeWindow(scope);
     }
     SetHiddenDialog(DialogKind::ScopeFFT, nullptr);

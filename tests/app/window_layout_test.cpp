@@ -49,6 +49,8 @@
 #include "link_globals.h"
 #include "para_workspace.h"
 #include "program_fixture.h"
+#include "scope_fft_form.h"
+#include "scope_plot.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
@@ -507,6 +509,9 @@ TEST_F(BesideTheMessagePanel, SpectrumFitsTheScreen)
         EXPECT_LE(spectrum->frameGeometry().width(), screen.width());
         EXPECT_LE(spectrum->frameGeometry().height(), screen.height());
         EXPECT_EQ(cutControls(spectrum.get()), "");
+        // The screen has the room for the picture whole: it is not drawn shrunk.
+        const auto* fft = static_cast<TScopeFFT_F*>(spectrum.get());
+        EXPECT_EQ(fft->plot()->size(), fft->plot()->canvas().size());
         spectrum->hide();
     }
 }

@@ -458,6 +458,69 @@ TEST(Glossary, ReadsAsItsHeadSays)
             << c.text;
 }
 
+// A word that names two things is a variant only where it names the thing of its entry: 模擬 and
+// 模拟 also simulate, 程序 is also a procedure, 预设 a preset, 面板 a panel of a window; and a
+// word of the other market is told as what it names there (位元 is a bit, not a byte).
+TEST(Glossary, AWordWithTwoMeaningsIsAVariantOnlyForItsEntrysThing)
+{
+    const struct {
+        int lang;
+        const char* text;
+        const char* faults;
+    } cases[] = {
+        {1, "以模擬驅動器測試", ""},
+        {1, "模擬輸入", "模擬 (say 類比)"},
+        {2, "连接模拟驱动器", ""},
+        {2, "模拟输入", "模拟 (say 模拟量)"},
+        {1, "依操作程序更新韌體", ""},
+        {1, "程序版本", "程序 (say 程式)"},
+        {2, "预设位置", ""},
+        {2, "恢复预设值", "预设 (say 默认)"},
+        {1, "控制面板", ""},
+        {2, "显示面板", ""},
+        {1, "面板韌體", "面板 (say 操作面板)"},
+        {2, "32 位元", "位元 (say 位)"},
+        {2, "位元组", "位元组 (say 字节)"},
+        {2, "状态栏", ""},
+        {2, "监视栏位", "栏 (say 列 / 字段)"},
+        {2, "小数位数", ""},
+        {2, "数位输入", "数位 (say 数字)"},
+        {2, "主回路电流", ""},
+        {2, "速度回路增益", "回路 (say 环)"},
+        {1, "Format1: 表格", "Format (say 格式)"},
+        {1, "間隔 (sec)", "sec (say 秒)"},
+        {1, "間隔 (msec)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(glossary::faults(c.lang, QString::fromUtf8(c.text)).join(QStringLiteral(", ")).toStdString(),
+                  c.faults)
+            << c.text;
+}
+
+// Simplified Chinese names a column of a table the user reads 列 and a field of a database 字段,
+// which the glossary cannot tell apart: both are terms it uses.
+TEST(DemoData, SimplifiedNamesAColumnAndADatabaseFieldEachOneWay)
+{
+    torvel::IniFile ini(kBin + "/Message.ini");
+    ASSERT_FALSE(ini.loadFailed());
+    const struct {
+        const char* section;
+        const char* key;
+        const char* says;
+        const char* not_;
+    } cases[] = {
+        {"Gain_F", "41.2", "列", "栏"},              // the window's "In Drive" column
+        {"ParaList_F", "369.2", "列", "字段"},       // the column headings of a parameter text file
+        {"ParaConfgTool_F", "44.2", "字段", "列"},   // a description table's field
+        {"ParaConfgTool_F", "45.2", "字段", "列"},
+    };
+    for (const auto& c : cases) {
+        const QString text = ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.section << " " << c.key << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(c.not_))) << c.section << " " << c.key << ": " << text.toStdString();
+    }
+}
+
 // Every Chinese text the files beside the program hold keeps to its language's glossary; a fault
 // names the file, the section, the key, the text and the variant with the term to say instead.
 TEST(DemoData, EveryChineseTextKeepsToItsGlossary)

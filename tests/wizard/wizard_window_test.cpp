@@ -715,7 +715,7 @@ TEST_F(WizardFx, ShippedMessagesAreEnglishForLanguageZero)
     EXPECT_EQ(builtInTypes.join(QLatin1Char('|')),
               QString::fromUtf8("AB Pulse|正逆轉|脈波列|AB Pulse|正逆轉|脈波列"));
     EXPECT_EQ(types.join(QLatin1Char('|')),
-              QString::fromUtf8("AB相脈波|正逆轉脈波|脈波+方向|AB相脈波|正逆轉脈波|脈波+方向"));
+              QString::fromUtf8("AB相脈波|正反轉脈波|脈波+方向|AB相脈波|正反轉脈波|脈波+方向"));
 }
 
 TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)

@@ -262,7 +262,7 @@ const UiText kTexts[] = {
     {TextFile::Message, "ParaList_F", "365", {"Save as Word File Error!", "儲存 Word 檔錯誤！", "保存 Word 文件出错！"}},
     {TextFile::Message, "ParaList_F", "367", {"Write Header Information Error", "表頭資訊寫入錯誤", "表头信息写入错误"}},
     {TextFile::Message, "ParaList_F", "368", {"Write Title Error", "標題寫入錯誤", "标题写入错误"}},
-    {TextFile::Message, "ParaList_F", "369", {"Write Fields Name Error", "欄位名稱寫入錯誤", "字段名称写入错误"}},
+    {TextFile::Message, "ParaList_F", "369", {"Write Fields Name Error", "欄位名稱寫入錯誤", "列名写入错误"}},
     {TextFile::Message, "ParaList_F", "370", {"Write %1, Error", "寫入 %1 錯誤", "写入 %1 出错"}},
     {TextFile::Message, "ParaList_F", "371", {nullptr, "建立檔案錯誤：", "创建文件出错："}},
     {TextFile::Message, "ParaList_F", "372", {nullptr, "關閉檔案錯誤：", "关闭文件出错："}},
