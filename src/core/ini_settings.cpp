@@ -10,6 +10,7 @@
 #include "link_globals.h"
 #include "port_map.h"
 #include "prompter.h"
+#include "regular_file.h"
 
 using torvel::IniFile;
 
@@ -26,6 +27,7 @@ namespace {
 
 std::mutex folderMutex;
 QString chosenFolder;
+QString openRefusal;  // GUI thread: start-up only
 
 QString runningProgramFolder()
 {
@@ -44,9 +46,10 @@ bool open(std::atomic<IniFile*>& slot, const char* name)
     if (ini->loadFailed()) {
         int err = ini->loadErrno();
         delete ini;
-        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+        openRefusal = QDir::toNativeSeparators(iniPath(name)) + QStringLiteral(": ") + torvel::FileBytes{{}, err}.reason();
+        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2\n%3")
                            .arg(err)
-                           .arg(QString::fromLocal8Bit(std::strerror(err)));
+                           .arg(QString::fromLocal8Bit(std::strerror(err)), openRefusal);
         sErrMsg = text;
         prompter().error(nullptr, text);
         return false;
@@ -106,8 +109,11 @@ void SetProgramFolder(const QString& path)
     chosenFolder = path;
 }
 
+QString IniFileRefusal() { return openRefusal; }
+
 bool Init_INI_File()
 {
+    openRefusal.clear();
     if (!open(CaptionIni, "Caption.ini") || !open(MessageIni, "Message.ini")
         || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
         return false;

@@ -1,6 +1,10 @@
 #include "main_f.h"
 
+#include <functional>
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -13,6 +17,7 @@
 #include <QTest>
 
 #include "flash_fixture.h"
+#include "hostile_files.h"
 #include "ini_settings.h"
 #include "port_map.h"
 #include "scripted_prompter.h"
@@ -155,6 +160,32 @@ TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
     QTest::qWaitFor([&] { return bar->maximum() > before && bar->value() == bar->maximum(); });
     EXPECT_GT(bar->maximum(), before);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// An image that cannot be read is refused before the line is used, in a box that names the file
+// and says why, as every reader does.
+TEST_F(Window, AnImageThatCannotBeReadIsToldWithItsNameAndWhy)
+{
+    showWindow();
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* why;
+    } cases[] = {
+        {"Vorak01A_fifo.bin", [](const QString& p) { return hostile::makeFifo(p); }, "the file is not a regular file"},
+        {"Vorak01A_zero.bin", [](const QString& p) { return QFile::link("/dev/zero", p); }, "the file is not a regular file"},
+        {"Vorak01A_dir.bin", [](const QString& p) { return QDir().mkdir(p); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(c.make(file));
+        prompter.fileNames.push_back(file);
+        button("bbOpenBin")->click();
+        EXPECT_FALSE(clickStartAndWait());
+        EXPECT_EQ(messages().last(), "Open Bin File Failed!\nCan't Open BIN File!\n" + file + ": " + c.why);
+    }
+    EXPECT_TRUE(loader.commands().empty());
 }
 
 TEST_F(Window, APortWithoutADeviceOpensNothing)
