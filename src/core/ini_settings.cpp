@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "diag_log.h"
 #include "link_globals.h"
@@ -64,6 +66,37 @@ int readSetting(const char* section, const char* key, int def)
     return ini ? ini->readInteger(QString::fromLatin1(section), QString::fromLatin1(key), def) : def;
 }
 
+// The last refusal of a write shown in a box, and the file as it was then. A connect, each language
+// switch and the exit all write the settings: a file that refuses them for one reason is told once,
+// and again once it has changed.
+struct ShownRefusal {
+    QString text;
+    bool fileFound = false;
+    struct ::stat file {};
+};
+std::mutex refusalMutex;
+ShownRefusal shownRefusal;
+
+bool sameFile(const struct ::stat& a, const struct ::stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether this refusal of the file as it is now has not been shown yet; it counts as shown from now.
+bool refusalIsNew(const QString& fileName, const QString& text)
+{
+    ShownRefusal now;
+    now.text = text;
+    now.fileFound = ::stat(QFile::encodeName(fileName).constData(), &now.file) == 0;
+    std::lock_guard lock(refusalMutex);
+    const bool same = shownRefusal.text == text && shownRefusal.fileFound == now.fileFound &&
+                      (!now.fileFound || sameFile(shownRefusal.file, now.file));
+    shownRefusal = now;
+    return !same;
+}
+
 // Writes the settings file back; a failure is reported, never thrown.
 bool flushSettings()
 {
@@ -75,8 +108,10 @@ bool flushSettings()
         return true;
     QString text = QStringLiteral("Can't write settings file %1: %2").arg(ini->fileName(), reason);
     sErrMsg = text;
-    Add2Inf(text);
-    prompter().error(nullptr, text);
+    if (refusalIsNew(ini->fileName(), text)) {
+        Add2Inf(text);
+        prompter().error(nullptr, text);
+    }
     return false;
 }
 
@@ -114,6 +149,10 @@ QString IniFileRefusal() { return openRefusal; }
 bool Init_INI_File()
 {
     openRefusal.clear();
+    {
+        std::lock_guard lock(refusalMutex);
+        shownRefusal = {};
+    }
     if (!open(CaptionIni, "Caption.ini") || !open(MessageIni, "Message.ini")
         || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
         return false;
