@@ -417,6 +417,17 @@ TEST_F(FlasherDlgTest, AfterAFlashTheLoaderAnswersAVerifyOfTheSameAndOfAnotherIm
     EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
 }
 
+// The sample image the demo puts beside the programs flashes into the simulated boot loader, as the
+// README tells a newcomer to try.
+TEST_F(FlasherDlgTest, TheDemoImageFlashesIntoTheSimulatedLoader)
+{
+    choose(std::filesystem::path(TORVEL_BIN_DIR) / "demo_firmware.dsp");
+    ASSERT_TRUE(button("btnFlash")->isEnabled()) << (prompter.messages.empty() ? "" : prompter.messages.back().text.toStdString());
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    EXPECT_EQ(clickAndWait("btnFlash"), "Flash is complete !");
+    EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
+}
+
 TEST_F(FlasherDlgTest, PortNamesAreTheMainProgramsAndAPortWithoutDeviceOpensNothing)
 {
     // Zephin started from the main program's folder, on a machine without serial devices of its

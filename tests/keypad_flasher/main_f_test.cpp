@@ -288,6 +288,27 @@ TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
     EXPECT_EQ(grid.cellText(1, 0), "");
 }
 
+// The two sample images the demo puts beside the programs flash into the simulated boot loader of
+// their type, as the README tells a newcomer to try.
+TEST_F(Window, TheDemoImagesFlashIntoTheSimulatedLoader)
+{
+    showWindow();
+    for (int deviceCode : {0, 1}) {
+        const QString file = QDir(TORVEL_BIN_DIR).filePath(deviceCode == 0 ? "Vorak01A_demo.bin" : "Vorak01B_demo.bin");
+        SCOPED_TRACE(file.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+        loader.setDeviceCode(deviceCode);
+        loader.setExpectedImage(image);
+        prompter.fileNames.push_back(file);
+        button("bbOpenBin")->click();
+        ASSERT_TRUE(runToEnd()) << messages().join("|").toStdString();
+        EXPECT_EQ(loader.image(), image);
+    }
+}
+
 TEST_F(Window, TypeBGridSizeAndPackageHints)
 {
     loader.setDeviceCode(1);
