@@ -2,11 +2,17 @@
 // version 1012 and for a full-size set of 250 parameters. Opening the table beside a journal of
 // 900 MB left by someone else: the check before SQLite looks at the journal's end only, so the
 // open costs what it costs beside no journal (the growth of the process's peak memory is counted).
+// Reading one version of a table whose sixteen code texts another tool made 1 or 20 MB long (a
+// 320 MB file): target under a second.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -17,6 +23,9 @@
 #include "para_cfg_table.h"
 
 namespace {
+
+// The short run makes no file of hundreds of megabytes.
+bool shortRun = false;
 
 std::vector<CParaInfo> demoRecords()
 {
@@ -125,11 +134,47 @@ void BM_OpenBeside900MbJournal(benchmark::State& state)
     state.counters["peak_rss_growth_MB"] = peakGrowth;
 }
 
+// A table another tool filled with texts no description holds: sixteen rows of one version whose
+// code text is range(0) megabytes each. Reading the version costs what SQLite's own read of the
+// rows costs, not a copy of every text in the program.
+void BM_ReadVersionOfBloatedTexts(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("DB_MAIN_B.sqlite");
+    torvel::ParaCfgTable table(db);
+    std::vector<CParaInfo> records = demoRecords();
+    records.resize(16);
+    if (!table.open() || !table.storeVersion(demo::kSampleVersion, records)) {
+        state.SkipWithError(qPrintable(table.lastError()));
+        return;
+    }
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloat"));
+        raw.setDatabaseName(db);
+        QSqlQuery q(raw);
+        if (!raw.open() || !q.prepare(QStringLiteral("UPDATE Para_Cfg SET PADS = PADS || ?"))) {
+            state.SkipWithError("the texts could not be written");
+            return;
+        }
+        q.addBindValue(QString(qsizetype(shortRun ? 1 : state.range(0)) << 20, u'x'));
+        if (!q.exec())
+            state.SkipWithError(qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bloat"));
+    for (auto _ : state) {
+        const auto rows = table.readVersion(demo::kSampleVersion);
+        if (!rows || rows->size() != 16)
+            state.SkipWithError(qPrintable("not read: " + table.lastError()));
+    }
+    state.counters["file_MB"] = double(QFileInfo(db).size() >> 20);
+}
+
 void BM_StoreDemoVersion(benchmark::State& state) { storeVersion(state, demoRecords()); }
 void BM_Store250Parameters(benchmark::State& state) { storeVersion(state, fullSizeRecords()); }
 
 // First, so the growth of the process's peak memory is its own.
 BENCHMARK(BM_OpenBeside900MbJournal)->ArgName("namesAnother")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadVersionOfBloatedTexts)->ArgName("textMB")->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreDemoVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store250Parameters)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,6 +186,7 @@ int main(int argc, char** argv)
     std::vector<char*> args(argv, argv + argc);
     char minTime[] = "--benchmark_min_time=0.001";
     if (torvel::bench::takeShortFlag(argc, argv)) {
+        shortRun = true;
         args.assign(argv, argv + argc);
         args.push_back(minTime);
     }

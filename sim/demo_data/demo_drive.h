@@ -23,6 +23,12 @@ inline constexpr char kDatabaseFile[] = "DB_MAIN_B.sqlite";  // Para_Cfg, alias 
 inline constexpr char kImageFile[] = "demo_drive_image.txt";
 inline constexpr char kCaptionFile[] = "Caption.ini";
 inline constexpr char kAliasFile[] = "DbAliases.ini";
+// Firmware images to try the two flashers on against the simulated boot loaders: the keypad
+// flasher takes the keypad's type from the image's name (its first eight characters), so there is
+// one of each type; the DSP image is the whole 32768 words of a drive's flash. Made-up content.
+inline constexpr char kKeypadImageFiles[2][20] = {"Vorak01A_demo.bin", "Vorak01B_demo.bin"};
+inline constexpr int kKeypadImageSize = 4096;
+inline constexpr char kDspImageFile[] = "demo_firmware.dsp";
 // The configuration tool's two engineering databases, both starting as copies of the description table.
 inline constexpr char kEngineeringFiles[2][20] = {"DB_TORVEL_A.sqlite", "DB_TORVEL_B.sqlite"};
 inline constexpr char kEngineeringAliases[2][16] = {"TorvelA", "TorvelB_DATA"};

@@ -1,5 +1,6 @@
 // Makes the demo drive's files in the folder given as the only argument: the description table,
-// the simulated drive's image, the sample parameter file, the parameter names and the alias file.
+// the simulated drive's image, the sample parameter file, the parameter names and the alias file,
+// and a sample firmware image for each flasher.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include "demo_drive.h"
 #include "drive_image.h"
+#include "dsp_image_maker.h"
 #include "jpeg_codec.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
@@ -316,6 +318,26 @@ bool makeEngineeringTables(const QDir& out)
     return true;
 }
 
+// The flashers' sample images: a keypad image of each type and a DSP image, written as the tests
+// write theirs. A flash of them into the simulated boot loaders completes; into a real device,
+// never: they are no firmware.
+bool makeFirmwareImages(const QDir& out)
+{
+    for (const char* name : demo::kKeypadImageFiles) {
+        QByteArray bytes(demo::kKeypadImageSize, Qt::Uninitialized);
+        for (int k = 0; k < bytes.size(); ++k)
+            bytes[k] = char((k * 7 + name[7]) & 0xFF);
+        if (!saveText(out.filePath(QString::fromLatin1(name)), bytes))
+            return false;
+    }
+    using torvel::dsp::test::DspImageMaker;
+    DspImageMaker maker;
+    maker.header = "Torvel-B demo DSP image for the simulated boot loader. Not firmware.\r\n";
+    const std::string text = maker.text(DspImageMaker::pattern());
+    return saveText(out.filePath(QString::fromLatin1(demo::kDspImageFile)),
+                    QByteArray(text.data(), qsizetype(text.size())));
+}
+
 int run(const QDir& out)
 {
     drive_image::Image image;
@@ -347,6 +369,10 @@ int run(const QDir& out)
     for (const demo::Alarm& a : demo::alarms())
         if (a.picture && !makeAlarmPicture(out, a.code))
             return 1;
+    if (!makeFirmwareImages(out)) {
+        std::fprintf(stderr, "make_demo_data: cannot write the sample firmware images\n");
+        return 1;
+    }
     return 0;
 }
 

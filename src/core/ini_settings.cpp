@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "diag_log.h"
 #include "link_globals.h"
 #include "port_map.h"
 #include "prompter.h"
+#include "regular_file.h"
 
 using torvel::IniFile;
 
@@ -26,6 +29,7 @@ namespace {
 
 std::mutex folderMutex;
 QString chosenFolder;
+QString openRefusal;  // GUI thread: start-up only
 
 QString runningProgramFolder()
 {
@@ -44,9 +48,10 @@ bool open(std::atomic<IniFile*>& slot, const char* name)
     if (ini->loadFailed()) {
         int err = ini->loadErrno();
         delete ini;
-        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+        openRefusal = QDir::toNativeSeparators(iniPath(name)) + QStringLiteral(": ") + torvel::FileBytes{{}, err}.reason();
+        QString text = QStringLiteral("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2\n%3")
                            .arg(err)
-                           .arg(QString::fromLocal8Bit(std::strerror(err)));
+                           .arg(QString::fromLocal8Bit(std::strerror(err)), openRefusal);
         sErrMsg = text;
         prompter().error(nullptr, text);
         return false;
@@ -61,6 +66,37 @@ int readSetting(const char* section, const char* key, int def)
     return ini ? ini->readInteger(QString::fromLatin1(section), QString::fromLatin1(key), def) : def;
 }
 
+// The last refusal of a write shown in a box, and the file as it was then. A connect, each language
+// switch and the exit all write the settings: a file that refuses them for one reason is told once,
+// and again once it has changed.
+struct ShownRefusal {
+    QString text;
+    bool fileFound = false;
+    struct ::stat file {};
+};
+std::mutex refusalMutex;
+ShownRefusal shownRefusal;
+
+bool sameFile(const struct ::stat& a, const struct ::stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether this refusal of the file as it is now has not been shown yet; it counts as shown from now.
+bool refusalIsNew(const QString& fileName, const QString& text)
+{
+    ShownRefusal now;
+    now.text = text;
+    now.fileFound = ::stat(QFile::encodeName(fileName).constData(), &now.file) == 0;
+    std::lock_guard lock(refusalMutex);
+    const bool same = shownRefusal.text == text && shownRefusal.fileFound == now.fileFound &&
+                      (!now.fileFound || sameFile(shownRefusal.file, now.file));
+    shownRefusal = now;
+    return !same;
+}
+
 // Writes the settings file back; a failure is reported, never thrown.
 bool flushSettings()
 {
@@ -72,8 +108,10 @@ bool flushSettings()
         return true;
     QString text = QStringLiteral("Can't write settings file %1: %2").arg(ini->fileName(), reason);
     sErrMsg = text;
-    Add2Inf(text);
-    prompter().error(nullptr, text);
+    if (refusalIsNew(ini->fileName(), text)) {
+        Add2Inf(text);
+        prompter().error(nullptr, text);
+    }
     return false;
 }
 
@@ -106,8 +144,15 @@ void SetProgramFolder(const QString& path)
     chosenFolder = path;
 }
 
+QString IniFileRefusal() { return openRefusal; }
+
 bool Init_INI_File()
 {
+    openRefusal.clear();
+    {
+        std::lock_guard lock(refusalMutex);
+        shownRefusal = {};
+    }
     if (!open(CaptionIni, "Caption.ini") || !open(MessageIni, "Message.ini")
         || !open(SettingIni, "TorvB_SW.ini") || !open(SysMsgIni, "SysMessage.ini"))
         return false;

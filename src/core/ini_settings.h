@@ -26,6 +26,9 @@ void SetProgramFolder(const QString& path);
 // file is an empty one. False when one of the first four exists but cannot be read: the reason is
 // shown and left in sErrMsg, and the objects opened before it stay until Free_INI_File.
 bool Init_INI_File();
+// After a failed Init_INI_File: the file that could not be read and why, as every reader says it
+// ("<file>: the file is not a regular file").
+QString IniFileRefusal();
 // Frees the objects without writing them.
 void Free_INI_File();
 

@@ -20,14 +20,16 @@ QString cutMark(qsizetype total)
     return GetGlobalMsg(106, QStringLiteral("… [cut: %1 characters in all]")).arg(total);
 }
 
-QString cutShownText(QStringView text, qsizetype max)
+QString cutShownText(QStringView text, qsizetype max) { return cutShownText(text, max, text.size()); }
+
+QString cutShownText(QStringView start, qsizetype max, qsizetype total)
 {
-    if (text.size() <= max)
-        return text.toString();
-    qsizetype keep = std::max<qsizetype>(0, max);
-    if (keep > 0 && text[keep - 1].isHighSurrogate())
+    if (total <= max)
+        return start.toString();
+    qsizetype keep = std::clamp<qsizetype>(max, 0, start.size());
+    if (keep > 0 && start[keep - 1].isHighSurrogate())
         --keep;
-    return text.left(keep).toString() + cutMark(text.size());
+    return start.left(keep).toString() + cutMark(total);
 }
 
 QString cutShownText(const QString& text, qsizetype max)

@@ -31,6 +31,9 @@ inline constexpr qsizetype kMaxShownLine = 5000;
 QString cutShownText(QStringView text, qsizetype max);
 // As above; a text within the bound is handed back shared, not copied.
 QString cutShownText(const QString& text, qsizetype max);
+// As above for a text of `total` characters of which only its start was made (a line of megabytes
+// is not decoded whole at every paint); start holds at least max characters when total exceeds max.
+QString cutShownText(QStringView start, qsizetype max, qsizetype total);
 // The mark a cut text ends in, for a text of `total` characters.
 QString cutMark(qsizetype total);
 

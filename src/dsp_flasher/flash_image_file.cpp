@@ -98,6 +98,7 @@ bool CFlashImageFile::CheckFile(const std::string& path, std::uint32_t& words)
 {
     words = 0;
     const FileBytes file = readRegularFile(QFile::decodeName(path.c_str()), kMaxFileSize);
+    fileError_ = file.error;
     if (!file)
         return false;
     words = CheckText(file.bytes.constData(), std::size_t(file.bytes.size()));

@@ -35,6 +35,9 @@ public:
     // False when it cannot be read (missing, not a regular file, larger than any image); words is
     // then 0.
     bool CheckFile(const std::string& path, std::uint32_t& words);
+    // After a CheckFile that could not read the file: the errno that tells why (the regular-file
+    // reader's: EINVAL not a regular file, EFBIG larger than kMaxFileSize); 0 otherwise.
+    int FileError() const { return fileError_; }
     // Far above the text of 2048 records of 16 words.
     static constexpr std::int64_t kMaxFileSize = 16 << 20;
     std::uint32_t GetChecksum() const { return checksum_; }
@@ -56,6 +59,7 @@ private:
 
     std::FILE* stream_ = nullptr;
     std::uint32_t checksum_ = 0;
+    int fileError_ = 0;
     std::vector<std::uint16_t> words_;  // empty unless the last Check() passed
     std::uint32_t next_ = 0;            // address of the word NextWord() returns
 };

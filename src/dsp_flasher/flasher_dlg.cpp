@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "about_dlg.h"
+#include "regular_file.h"
 #include "ini_settings.h"
 #include "port_map.h"
 #include "prompter.h"
@@ -242,7 +243,8 @@ void CFlasherDlg::OnBrowse()
     CFlashImageFile image;
     std::uint32_t words = 0;
     if (!image.CheckFile(QFile::encodeName(chosen).toStdString(), words)) {
-        prompter().warn(this, "File not found !!", kProgramName);
+        prompter().warn(this, QStringLiteral("File not found !!\n%1: %2").arg(chosen, FileBytes{{}, image.FileError()}.reason()),
+                        kProgramName);
         return setImageControls(false);
     }
     if (words != CFlashImageFile::kWords) {

@@ -36,7 +36,7 @@ bool loadKeypadImage(const QString& fileName, KeypadImage& image, QString& error
         return false;
     }
     if (!file) {
-        error = QStringLiteral("Can't Open BIN File!");
+        error = QStringLiteral("Can't Open BIN File!\n") + name + QStringLiteral(": ") + file.reason();
         return false;
     }
     // Flashing nothing would erase the keypad's firmware and then verify clean against it.

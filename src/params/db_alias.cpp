@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include "regular_file.h"
+#include "shown_text.h"
 
 namespace torvel {
 
@@ -158,6 +159,7 @@ DatabaseOpening openCheckedDatabase(QSqlDatabase& db, const QString& databaseFil
     if (!files.refusal.isEmpty())
         return {files.missing ? Outcome::Missing : Outcome::Refused, files.refusal};
     db.setDatabaseName(files.path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDatabaseBusyWaitMs));
     if (!db.open())
         return {Outcome::Failed, {}};
     // A link put in the name's way since the check would make SQLite open, and play the journal
@@ -176,6 +178,23 @@ DatabaseOpening openCheckedDatabase(QSqlDatabase& db, const QString& databaseFil
                                       QStringLiteral(": the file changed while it was opened; the database is left as it is")};
     }
     return {Outcome::Opened, {}};
+}
+
+bool isDatabaseBusy(const QSqlError& error)
+{
+    // SQLITE_BUSY, and its extended codes in the byte above.
+    constexpr int kBusy = 5;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xFF) == kBusy;
+}
+
+QString databaseFailure(const QSqlError& error, const QString& databaseFile)
+{
+    if (isDatabaseBusy(error))
+        return QDir::toNativeSeparators(databaseFile) +
+               QStringLiteral(": another program is using the database; try again once it is done with it");
+    return shownReason(error.text());
 }
 
 } // namespace torvel

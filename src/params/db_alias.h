@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace torvel {
@@ -47,7 +48,18 @@ struct DatabaseOpening {
 
 // Checks the files of `databaseFile` and opens `db` on the very name that was checked; the name
 // SQLite then reports for it must be that name too, or the database is closed again before
-// anything in it (or a journal beside it) has been read.
+// anything in it (or a journal beside it) has been read. A statement that needs a lock another
+// connection holds waits at most kDatabaseBusyWaitMs for it, then fails (isDatabaseBusy).
 DatabaseOpening openCheckedDatabase(QSqlDatabase& db, const QString& databaseFile, bool mayBeMissing);
+
+// The statements run on the GUI thread: SQLite's own wait of 5 s for another program's lock would
+// hold the window that long. A store by another copy of the program takes a few milliseconds.
+inline constexpr int kDatabaseBusyWaitMs = 250;
+
+// Whether the statement failed because another connection (another program) holds the lock.
+bool isDatabaseBusy(const QSqlError& error);
+// The reason for the user: for a database another program holds, the file and words that say so;
+// otherwise SQLite's text, cut to a shown reason.
+QString databaseFailure(const QSqlError& error, const QString& databaseFile);
 
 } // namespace torvel

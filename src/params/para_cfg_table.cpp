@@ -39,24 +39,42 @@ const char kDelete[] = "DELETE FROM Para_Cfg WHERE VERSION = ?";
 const char kInsert[] =
     "INSERT INTO Para_Cfg (VERSION, PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, VAL, "
     "PADS, PAUN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)";
-const char kSelect[] =
-    "SELECT VERSION, PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN "
-    "FROM Para_Cfg WHERE VERSION = ? ORDER BY PARA_GP, PARA_NO";
+// A code and a unit are five characters; a table another tool wrote may hold texts of megabytes
+// in their place. Only the first bytes of each come out of SQLite, as the file holds them: a copy
+// of each whole text through the driver, or SQLite's conversion of it to another encoding, held
+// the window for seconds. The bytes are decoded here, in the database's own encoding.
+constexpr int kTextStartBytes = 256;
+QString selectStatement()
+{
+    return QStringLiteral("SELECT VERSION, PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, "
+                          "substr(CAST(PADS AS BLOB), 1, %1), substr(CAST(PAUN AS BLOB), 1, %1) "
+                          "FROM Para_Cfg WHERE VERSION = ? ORDER BY PARA_GP, PARA_NO")
+        .arg(kTextStartBytes);
+}
+
+enum class TextEncoding { Utf8, Utf16Le, Utf16Be };
+
+// A text's first bytes in the database's encoding; a character cut at the end lies far beyond
+// the five that are kept.
+QString decodedStart(const QByteArray& bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const auto lo = std::uint8_t(bytes[2 * k + (encoding == TextEncoding::Utf16Le ? 0 : 1)]);
+        const auto hi = std::uint8_t(bytes[2 * k + (encoding == TextEncoding::Utf16Le ? 1 : 0)]);
+        text[k] = QChar(char16_t(lo | (hi << 8)));
+    }
+    return text;
+}
+
 const char kVersions[] = "SELECT VERSION FROM Para_Cfg GROUP BY VERSION ORDER BY VERSION";
 
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("para_cfg_%1").arg(counter.fetch_add(1));
-}
-
-// The stored texts carry padding blanks after the code and unit; they are not part of the text.
-QString withoutPadding(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
 }
 
 // A column that must hold a whole number between lo and hi. A table made by another tool may have
@@ -77,7 +95,16 @@ const char* const kColumns[] = {"VERSION", "PARA_GP", "PARA_NO", "MAX_V", "MIN_V
 
 // The row, or the text naming the row and the column that does not hold a value in range. The five
 // words may be stored with or without their sign.
-std::variant<ParaCfgRow, QString> rowFrom(const QSqlQuery& q)
+// The stored texts carry padding blanks after the code and unit; they are not part of the text.
+QString withoutPadding(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
+}
+
+std::variant<ParaCfgRow, QString> rowFrom(const QSqlQuery& q, TextEncoding encoding)
 {
     struct Range {
         long long lo, hi;
@@ -102,8 +129,8 @@ std::variant<ParaCfgRow, QString> rowFrom(const QSqlQuery& q)
     r.number = int(n[2]);
     for (int k = 0; k < 5; ++k)
         r.conf[std::size_t(k)] = static_cast<std::uint16_t>(n[3 + k] & 0xFFFF);
-    Put_Conf_Text(r.conf, kConfCode, withoutPadding(q.value(8).toString()));
-    Put_Conf_Text(r.conf, kConfUnit, withoutPadding(q.value(9).toString()));
+    Put_Conf_Text(r.conf, kConfCode, withoutPadding(decodedStart(q.value(8).toByteArray(), encoding)));
+    Put_Conf_Text(r.conf, kConfUnit, withoutPadding(decodedStart(q.value(9).toByteArray(), encoding)));
     return r;
 }
 
@@ -148,7 +175,7 @@ bool ParaCfgTable::open()
     if (!onOwnerThread())
         return false;
     if (const auto opening = torvel::openCheckedDatabase(db_, file_, true); !opening)
-        return fail(opening.refusal.isEmpty() ? db_.lastError().text() : opening.refusal, QString());
+        return fail(opening.refusal.isEmpty() ? torvel::databaseFailure(db_.lastError(), file_) : opening.refusal, QString());
     return createTable();
 }
 
@@ -156,7 +183,7 @@ bool ParaCfgTable::createTable()
 {
     QSqlQuery q(db_);
     if (!q.exec(QString::fromLatin1(kCreate)))
-        return fail(q.lastError().text(), QString::fromLatin1(kCreate));
+        return fail(torvel::databaseFailure(q.lastError(), file_), QString::fromLatin1(kCreate));
     return true;
 }
 
@@ -165,7 +192,7 @@ bool ParaCfgTable::storeVersion(int version, std::span<const CParaInfo> records)
     if (!onOwnerThread())
         return false;
     if (!db_.transaction())
-        return fail(db_.lastError().text(), QStringLiteral("BEGIN"));
+        return fail(torvel::databaseFailure(db_.lastError(), file_), QStringLiteral("BEGIN"));
     QSqlQuery q(db_);
     bool ok = q.prepare(QString::fromLatin1(kDelete));
     q.addBindValue(version);
@@ -185,14 +212,14 @@ bool ParaCfgTable::storeVersion(int version, std::span<const CParaInfo> records)
         ok = q.exec();
     }
     if (!ok) {
-        fail(q.lastError().text(), q.lastQuery());
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
         q.finish();
         db_.rollback();
         return false;
     }
     q.finish();
     if (!db_.commit()) {
-        fail(db_.lastError().text(), QStringLiteral("COMMIT"));
+        fail(torvel::databaseFailure(db_.lastError(), file_), QStringLiteral("COMMIT"));
         db_.rollback();
         return false;
     }
@@ -216,19 +243,29 @@ std::optional<std::vector<ParaCfgRow>> ParaCfgTable::readVersion(int version)
         return std::nullopt;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(kSelect))) {
-        fail(q.lastError().text(), q.lastQuery());
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (!q.exec(QStringLiteral("PRAGMA encoding"))) {
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
+        return std::nullopt;
+    }
+    if (q.next())
+        encoding = q.value(0).toString() == QLatin1String("UTF-16le")   ? TextEncoding::Utf16Le
+                   : q.value(0).toString() == QLatin1String("UTF-16be") ? TextEncoding::Utf16Be
+                                                                        : TextEncoding::Utf8;
+    q.finish();
+    if (!q.prepare(selectStatement())) {
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
         return std::nullopt;
     }
     q.addBindValue(version);
     if (!q.exec()) {
-        fail(q.lastError().text(), q.lastQuery());
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
         return std::nullopt;
     }
     std::vector<ParaCfgRow> rows;
     while (q.next()) {
         // A table written by another tool could hold rows no register can address.
-        auto row = rowFrom(q);
+        auto row = rowFrom(q, encoding);
         if (const QString* why = std::get_if<QString>(&row)) {
             fail(*why, q.lastQuery());
             return std::nullopt;
@@ -236,7 +273,7 @@ std::optional<std::vector<ParaCfgRow>> ParaCfgTable::readVersion(int version)
         rows.push_back(std::get<ParaCfgRow>(row));
     }
     if (q.lastError().isValid()) {
-        fail(q.lastError().text(), q.lastQuery());
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
         return std::nullopt;
     }
     return rows;
@@ -256,7 +293,7 @@ std::optional<std::vector<int>> ParaCfgTable::listVersions()
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(kVersions))) {
-        fail(q.lastError().text(), q.lastQuery());
+        fail(torvel::databaseFailure(q.lastError(), file_), q.lastQuery());
         return std::nullopt;
     }
     std::vector<int> versions;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "diag_log.h"
 #include "form_activation.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -648,7 +649,9 @@ void TParaList_F::ParaRead_Drv_Config_OK()
     }
     torvel::ParaCfgTable table(torvel::resolveDbAlias(folder_, QStringLiteral("Torvel_B")));
     if (!table.open() || !table.storeWorkspace()) {
-        showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():" + table.lastStatement());
+        // The statement is SQLite's business, not the user's: it goes to the log, the reason to the box.
+        Add2Inf("ParaRead_Drv_Config_OK():" + table.lastError() + "\n" + table.lastStatement());
+        showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():");
         SetEditable(true);
         return;
     }

@@ -89,9 +89,9 @@ bool ParaListTable::open()
     if (!onOwnerThread())
         return false;
     if (const auto opening = torvel::openCheckedDatabase(db_, file_, true); !opening)
-        return fail(opening.refusal.isEmpty() ? db_.lastError().text() : opening.refusal);
+        return fail(opening.refusal.isEmpty() ? torvel::databaseFailure(db_.lastError(), file_) : opening.refusal);
     QSqlQuery q(db_);
-    return q.exec(QString::fromLatin1(kCreate)) || fail(q.lastError().text());
+    return q.exec(QString::fromLatin1(kCreate)) || fail(torvel::databaseFailure(q.lastError(), file_));
 }
 
 bool ParaListTable::Fill_Para_List(const std::vector<ParaListRow>& rows)
@@ -99,7 +99,7 @@ bool ParaListTable::Fill_Para_List(const std::vector<ParaListRow>& rows)
     if (!onOwnerThread())
         return false;
     if (!db_.transaction())
-        return fail(db_.lastError().text());
+        return fail(torvel::databaseFailure(db_.lastError(), file_));
     QSqlQuery q(db_);
     bool ok = q.exec(QString::fromLatin1(kDelete)) && q.prepare(QString::fromLatin1(kInsert));
     for (std::size_t k = 0; ok && k < rows.size(); ++k) {
@@ -112,14 +112,14 @@ bool ParaListTable::Fill_Para_List(const std::vector<ParaListRow>& rows)
         ok = q.exec();
     }
     if (!ok) {
-        fail(q.lastError().text());
+        fail(torvel::databaseFailure(q.lastError(), file_));
         q.finish();
         db_.rollback();
         return false;
     }
     q.finish();
     if (!db_.commit()) {
-        fail(db_.lastError().text());
+        fail(torvel::databaseFailure(db_.lastError(), file_));
         db_.rollback();
         return false;
     }
@@ -133,7 +133,7 @@ std::optional<std::vector<ParaListRow>> ParaListTable::rows()
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(kSelect))) {
-        fail(q.lastError().text());
+        fail(torvel::databaseFailure(q.lastError(), file_));
         return std::nullopt;
     }
     std::vector<ParaListRow> out;
@@ -141,7 +141,7 @@ std::optional<std::vector<ParaListRow>> ParaListTable::rows()
         out.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
                        q.value(4).toString(), q.value(5).toString(), q.value(6).toString()});
     if (q.lastError().isValid()) {
-        fail(q.lastError().text());
+        fail(torvel::databaseFailure(q.lastError(), file_));
         return std::nullopt;
     }
     return out;

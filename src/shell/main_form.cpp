@@ -233,7 +233,7 @@ void TMain_F::construct()
     new ProgramEnd([this](const QString& why, ProgramEnd::How how) { endUnattended(why, how); }, this);
     hide();
     if (!Init_INI_File()) {
-        prompter().error(nullptr, QStringLiteral("Open INI File Fail!"));
+        prompter().error(nullptr, QStringLiteral("Open INI File Fail!\n") + IniFileRefusal());
         return;
     }
     nLangSW = ReadLangSW();

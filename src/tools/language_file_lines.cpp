@@ -80,13 +80,15 @@ QByteArrayView LanguageFileText::lineBytes(qsizetype line) const
 
 QString LanguageFileText::line(qsizetype line) const { return decodeLine(lineBytes(line), encoding_); }
 
-QString LanguageFileText::sectionName(qsizetype line) const
+QByteArrayView LanguageFileText::sectionNameBytes(qsizetype line) const
 {
     QByteArrayView name = trimmed(lineBytes(line));
     if (name.size() < 2)
         return {};
-    return decodeLine(trimmed(name.sliced(1, name.size() - 2)), encoding_);
+    return trimmed(name.sliced(1, name.size() - 2));
 }
+
+QString LanguageFileText::sectionName(qsizetype line) const { return decodeLine(sectionNameBytes(line), encoding_); }
 
 LanguageFileModel::LanguageFileModel(Rows rows, QObject* parent) : QAbstractListModel(parent), rows_(rows) {}
 
@@ -94,6 +96,7 @@ void LanguageFileModel::setText(std::shared_ptr<const LanguageFileText> text)
 {
     beginResetModel();
     text_ = std::move(text);
+    longRowLengths_.clear();
     endResetModel();
 }
 
@@ -134,10 +137,20 @@ QVariant LanguageFileModel::data(const QModelIndex& index, int role) const
         return rowSize_;
     if (role != Qt::DisplayRole)
         return {};
-    const qsizetype line = rows_ == Rows::Lines ? index.row() : text_->sectionLines()[std::size_t(index.row())];
-    if (rows_ == Rows::Sections && text_->lineBytes(line).size() <= kMaxShownBytes)
-        return text_->sectionName(line);
-    return decodeLine(text_->lineBytes(line), text_->encoding(), kMaxShownBytes);
+    const QByteArrayView bytes = rowBytes(index.row());
+    if (bytes.size() <= kMaxDecodedBytes)
+        return shownLine(decodeLine(bytes, text_->encoding()));
+    auto [known, added] = longRowLengths_.try_emplace(index.row(), 0);
+    if (added)
+        known->second = decodeLine(bytes, text_->encoding()).size();
+    return cutShownText(decodeLine(bytes, text_->encoding(), kMaxDecodedBytes), kMaxShownLine, known->second);
+}
+
+QByteArrayView LanguageFileModel::rowBytes(int row) const
+{
+    if (rows_ == Rows::Lines)
+        return text_->lineBytes(row);
+    return text_->sectionNameBytes(text_->sectionLines()[std::size_t(row)]);
 }
 
 } // namespace torvel

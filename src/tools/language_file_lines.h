@@ -5,8 +5,10 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "shown_text.h"
 #include "text_codec.h"
 
 namespace torvel {
@@ -28,6 +30,7 @@ public:
     const std::vector<quint32>& sectionLines() const { return sections_; }
     // A section line's name, trimmed, without its brackets.
     QString sectionName(qsizetype line) const;
+    QByteArrayView sectionNameBytes(qsizetype line) const;
     // The line with the most bytes, for the width of a view that shows them all; -1 when none.
     qsizetype longestLine() const { return longest_; }
 
@@ -52,20 +55,25 @@ public:
     // Every row takes this size, so a view lays out millions of rows without asking for each.
     void setRowSize(QSize size);
 
-    // A row's whole text (data() shows at most kMaxShownBytes of a line).
+    // A row's whole text (data() shows it as every list does, cut at kMaxShownLine with the mark).
     QString rowText(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // A line longer than this shows its start only: drawing megabytes in one row would stall the
-    // window at every repaint.
-    static constexpr qsizetype kMaxShownBytes = 64 * 1024;
+    // A row of more bytes than this is decoded only as far as a shown line reaches: decoding
+    // megabytes at every repaint would stall the window. Four bytes hold at least one character in
+    // every encoding the files use.
+    static constexpr qsizetype kMaxDecodedBytes = 4 * kMaxShownLine;
 
 private:
+    QByteArrayView rowBytes(int row) const;
+
     Rows rows_;
     std::shared_ptr<const LanguageFileText> text_;
     QSize rowSize_;
+    // The whole length of each long row shown so far, for its mark: decoded once.
+    mutable std::unordered_map<int, qsizetype> longRowLengths_;
 };
 
 } // namespace torvel

@@ -192,7 +192,7 @@ void TTorvel_Tools_F::Button1Click()
     sections_->clear();
     torvel::FileBytes file = torvel::readRegularFile(Edit1->text(), torvel::kMaxIniFileSize);
     if (!file) {
-        prompter().error(this, msg(3, "Can't access File"));
+        prompter().error(this, msg(3, "Can't access File") + "\n" + Edit1->text() + ": " + file.reason());
         return;
     }
     auto text = std::make_shared<const torvel::LanguageFileText>(std::move(file.bytes));

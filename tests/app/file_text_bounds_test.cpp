@@ -293,6 +293,40 @@ TEST_F(FileTextBounds, TheLanguageToolListsAHugeValueCut)
     report("language tool, Add All Values to the Target", staged, addGap);
 }
 
+// The language tool shows a file whose section name and value line are 21,851 characters each (far
+// under any cap of bytes): the source list and the section list show them cut as every list does,
+// with the mark that names the whole length.
+TEST_F(FileTextBounds, TheLanguageToolsSourceAndSectionListsShowLongLinesCut)
+{
+    constexpr qsizetype kLong = 21851;
+    const QString ini = path(QStringLiteral("Long.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[" + QByteArray(kLong - 2, 's') + "]\r\n1.0=" + QByteArray(kLong - 4, 'v') + "\r\n[Short]\r\n1.0=x\r\n");
+    }
+    TTorvel_Tools_F* tool = openLanguageTool();
+    ASSERT_NE(tool, nullptr);
+    prompts.fileNames = {ini};
+    QTest::mouseClick(tool->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(tool->Button1, Qt::LeftButton);
+    SpinFor(100);
+    struct Row {
+        QAbstractItemView* view;
+        int row;
+        QString whole;
+    };
+    const Row rows[] = {{tool->ListBox1, 0, QString(kLong - 2, u's')},
+                        {tool->ListBox1, 1, QStringLiteral("Short")},
+                        {tool->Memo1, 0, "[" + QString(kLong - 2, u's') + "]"},
+                        {tool->Memo1, 1, "1.0=" + QString(kLong - 4, u'v')}};
+    for (const Row& r : rows) {
+        const QString shown = shownItemText(r.view, r.view->model()->index(r.row, 0));
+        EXPECT_EQ(shown, torvel::cutShownText(r.whole, torvel::kMaxShownLine))
+            << r.view->objectName().toStdString() << " row " << r.row << ": " << shown.size() << " characters";
+    }
+}
+
 // Three alarms of 300,000-character texts imported from a 6 KB document: the tool's log lists the
 // statements cut, with the mark, while the alarm text file keeps the texts whole.
 TEST_F(FileTextBounds, TheAlarmImportListsLongStatementsCut)

@@ -59,6 +59,14 @@ struct SettingsFile : ProgramFixture, ::testing::WithParamInterface<Form> {
         f.write(bytesOf(2, 1));
     }
 
+    QString notTextRefusal(const QByteArray& bytes) const
+    {
+        return QStringLiteral("Can't write settings file %1: it cannot be read as text (byte %2 is a NUL, which no "
+                              "text holds: is it UTF-16 without its byte order mark?), so it is not written over")
+            .arg(path("TorvB_SW.ini"))
+            .arg(bytes.indexOf('\0') + 1);
+    }
+
     // Traditional Chinese chosen in the settings dialog, as the user does: the menu command, the
     // language's radio button, OK.
     void chooseInTheSettingsDialog()
@@ -89,15 +97,33 @@ TEST_P(SettingsFile, EveryWriteKeepsTheFileAsItWasButForItsOwnLine)
         return;
     }
     EXPECT_EQ(onDisk(), bytesOf(2, 1));
-    // Each of the three writes was refused, in a box that names the file and says why.
-    const QString refusal = QStringLiteral("Can't write settings file %1: it cannot be read as text (byte %2 is a NUL, "
-                                           "which no text holds: is it UTF-16 without its byte order mark?), so it "
-                                           "is not written over")
-                                .arg(path("TorvB_SW.ini"))
-                                .arg(bytesOf(2, 1).indexOf('\0') + 1);
-    ASSERT_EQ(prompts.shown.size(), 3u) << shownTexts();
-    for (const auto& box : prompts.shown)
-        EXPECT_EQ(box.text, refusal);
+    // Each of the three writes was refused; the unchanged file's refusal was told once, in a box
+    // that names the file and says why.
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].text, notTextRefusal(bytesOf(2, 1)));
+}
+
+// The file changed by an editor while the program runs, still not text: its refusal is told again,
+// once.
+TEST_P(SettingsFile, ARefusalIsToldAgainOnlyOnceTheFileHasChanged)
+{
+    if (GetParam() != Form::NotText)
+        GTEST_SKIP() << "only a file that is not text is refused";
+    chooseInTheSettingsDialog();
+    main->actions["muLagEng"]->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    text.replace(QStringLiteral("; damaged: no"), QStringLiteral("; damaged: yes, still"));
+    {
+        QFile f(path("TorvB_SW.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytesOf(2, 1));
+    }
+    main->actions["muLagEng"]->trigger();
+    main->actions["muLagEng"]->trigger();
+    main.reset();
+    EXPECT_EQ(onDisk(), bytesOf(2, 1));
+    ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.shown[1].text, notTextRefusal(bytesOf(2, 1)));
 }
 
 // The user adds a port and a comment with an editor while the program runs, then presses OK in the

@@ -86,9 +86,9 @@ TEST_F(SettingsTest, UnreadableFileFailsInitWithTheSystemError)
     put("Caption.ini", "[Main_F]\nCap.0=x\n");
     ASSERT_TRUE(QDir(dir.path()).mkdir("TorvB_SW.ini"));
     EXPECT_FALSE(Init_INI_File());
-    const QString expected = QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2")
+    const QString expected = QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2\n%3: %2")
                                  .arg(EISDIR)
-                                 .arg(QString::fromLocal8Bit(strerror(EISDIR)));
+                                 .arg(QString::fromLocal8Bit(strerror(EISDIR)), QDir(dir.path()).filePath("TorvB_SW.ini"));
     EXPECT_EQ(sErrMsg.get(), expected);
     EXPECT_EQ(prompts.lastText(), expected);
     // What was opened before the failure stays until freed.

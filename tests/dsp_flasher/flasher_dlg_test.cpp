@@ -14,6 +14,7 @@
 #include <QThread>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <sys/stat.h>
 
 #include "about_dlg.h"
@@ -21,6 +22,7 @@
 #include "flasher_app.h"
 #include "flash_file.h"
 #include "flasher_dlg.h"
+#include "hostile_files.h"
 #include "ini_settings.h"
 #include "window_title_fit.h"
 #include "port_map.h"
@@ -207,12 +209,30 @@ TEST_F(FlasherDlgTest, BrowseChecksTheImageAtOnce)
     EXPECT_TRUE(child<QLineEdit>("edChecksum")->text().isEmpty());
     EXPECT_TRUE(child<QLineEdit>("edPath")->text().isEmpty());
 
-    choose(imagePath);
-    EXPECT_TRUE(button("btnFlash")->isEnabled());
-    choose(dir.path / "missing.dsp");
-    EXPECT_EQ(prompter.messages.back().text, "File not found !!");
-    EXPECT_FALSE(button("btnFlash")->isEnabled());
-    EXPECT_TRUE(child<QLineEdit>("edPath")->text().isEmpty());
+    // A file that cannot be read: the box names it and says why, as every reader does.
+    const QString folder = QString::fromStdString(dir.path.string());
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* why;
+    } unreadable[] = {
+        {"missing.dsp", [](const QString&) { return true; }, "No such file or directory"},
+        {"fifo.dsp", [](const QString& p) { return hostile::makeFifo(p); }, "the file is not a regular file"},
+        {"zero.dsp", [](const QString& p) { return QFile::link("/dev/zero", p); }, "the file is not a regular file"},
+        {"large.dsp", [](const QString& p) { return hostile::makeSparse(p, CFlashImageFile::kMaxFileSize + 1); },
+         "the file is too large"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder + "/" + c.name;
+        ASSERT_TRUE(c.make(file));
+        choose(imagePath);
+        EXPECT_TRUE(button("btnFlash")->isEnabled());
+        choose(file.toStdString());
+        EXPECT_EQ(prompter.messages.back().text, "File not found !!\n" + file + ": " + c.why);
+        EXPECT_FALSE(button("btnFlash")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>("edPath")->text().isEmpty());
+    }
 }
 
 TEST_F(FlasherDlgTest, TheThirdIconClickShowsVerify)
@@ -394,6 +414,17 @@ TEST_F(FlasherDlgTest, AfterAFlashTheLoaderAnswersAVerifyOfTheSameAndOfAnotherIm
     choose(dir.path / "other.dsp");
     EXPECT_EQ(clickAndWait("btnVerify"), "DSP Flash ROM is Different from the Flash File ");
     EXPECT_EQ(peer.flash(), words);
+    EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
+}
+
+// The sample image the demo puts beside the programs flashes into the simulated boot loader, as the
+// README tells a newcomer to try.
+TEST_F(FlasherDlgTest, TheDemoImageFlashesIntoTheSimulatedLoader)
+{
+    choose(std::filesystem::path(TORVEL_BIN_DIR) / "demo_firmware.dsp");
+    ASSERT_TRUE(button("btnFlash")->isEnabled()) << (prompter.messages.empty() ? "" : prompter.messages.back().text.toStdString());
+    child<QComboBox>("cbxPort")->setEditText(QString::fromStdString(peer.devicePath()));
+    EXPECT_EQ(clickAndWait("btnFlash"), "Flash is complete !");
     EXPECT_TRUE(peer.protocolErrors().empty()) << peer.protocolErrors().front();
 }
 

@@ -189,7 +189,8 @@ TEST_F(FlashRun, RefusedBeforeTheLineIsUsed)
     }
     settings.bufferSize = 248;
     settings.fileName = dir.filePath("Vorak01B_none.bin");
-    EXPECT_EQ(seq.runFlash(settings).message, "Open Bin File Failed!\nCan't Open BIN File!");
+    EXPECT_EQ(seq.runFlash(settings).message, "Open Bin File Failed!\nCan't Open BIN File!\n" + settings.fileName +
+                                                  ": No such file or directory");
     EXPECT_TRUE(log.contains("--Step0. OpenBinFile()--> Error"));
     EXPECT_TRUE(loader.commands().empty());
 }

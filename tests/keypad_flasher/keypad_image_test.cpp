@@ -81,5 +81,5 @@ TEST_F(ImageFiles, EmptyFileAndFailures)
     EXPECT_FALSE(loadKeypadImage("   ", image, error));
     EXPECT_EQ(error, "Please Select BIN File!");
     EXPECT_FALSE(loadKeypadImage(dir.filePath("Vorak01A_missing.bin"), image, error));
-    EXPECT_EQ(error, "Can't Open BIN File!");
+    EXPECT_EQ(error, "Can't Open BIN File!\n" + dir.filePath("Vorak01A_missing.bin") + ": No such file or directory");
 }

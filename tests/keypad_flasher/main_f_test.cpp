@@ -1,6 +1,10 @@
 #include "main_f.h"
 
+#include <functional>
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -13,6 +17,7 @@
 #include <QTest>
 
 #include "flash_fixture.h"
+#include "hostile_files.h"
 #include "ini_settings.h"
 #include "port_map.h"
 #include "scripted_prompter.h"
@@ -157,6 +162,32 @@ TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// An image that cannot be read is refused before the line is used, in a box that names the file
+// and says why, as every reader does.
+TEST_F(Window, AnImageThatCannotBeReadIsToldWithItsNameAndWhy)
+{
+    showWindow();
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* why;
+    } cases[] = {
+        {"Vorak01A_fifo.bin", [](const QString& p) { return hostile::makeFifo(p); }, "the file is not a regular file"},
+        {"Vorak01A_zero.bin", [](const QString& p) { return QFile::link("/dev/zero", p); }, "the file is not a regular file"},
+        {"Vorak01A_dir.bin", [](const QString& p) { return QDir().mkdir(p); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(c.make(file));
+        prompter.fileNames.push_back(file);
+        button("bbOpenBin")->click();
+        EXPECT_FALSE(clickStartAndWait());
+        EXPECT_EQ(messages().last(), "Open Bin File Failed!\nCan't Open BIN File!\n" + file + ": " + c.why);
+    }
+    EXPECT_TRUE(loader.commands().empty());
+}
+
 TEST_F(Window, APortWithoutADeviceOpensNothing)
 {
     // The machine's one serial device is the keypad loader, so it is COM 1; COM 2 has no device.
@@ -255,6 +286,27 @@ TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
     button("btClear")->click();
     EXPECT_EQ(grid.cellText(7, 1), "");
     EXPECT_EQ(grid.cellText(1, 0), "");
+}
+
+// The two sample images the demo puts beside the programs flash into the simulated boot loader of
+// their type, as the README tells a newcomer to try.
+TEST_F(Window, TheDemoImagesFlashIntoTheSimulatedLoader)
+{
+    showWindow();
+    for (int deviceCode : {0, 1}) {
+        const QString file = QDir(TORVEL_BIN_DIR).filePath(deviceCode == 0 ? "Vorak01A_demo.bin" : "Vorak01B_demo.bin");
+        SCOPED_TRACE(file.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+        loader.setDeviceCode(deviceCode);
+        loader.setExpectedImage(image);
+        prompter.fileNames.push_back(file);
+        button("bbOpenBin")->click();
+        ASSERT_TRUE(runToEnd()) << messages().join("|").toStdString();
+        EXPECT_EQ(loader.image(), image);
+    }
 }
 
 TEST_F(Window, TypeBGridSizeAndPackageHints)

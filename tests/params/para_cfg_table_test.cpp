@@ -115,6 +115,56 @@ TEST_F(TableTest, StoredVersionReadsBackInGroupAndNumberOrder)
     EXPECT_EQ(back.Get_Code(), " ");
 }
 
+// Only the start of each text comes out of SQLite, decoded here: a table kept in any of SQLite's
+// encodings (another tool may make one in UTF-16) reads back as stored, and texts padded to far
+// more than that start read as their codes.
+TEST(TableEncodings, EachEncodingReadsItsTextsAndLongPaddingAsStored)
+{
+    needCoreApp();
+    for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DB_MAIN_B.sqlite");
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", "other_tool");
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QString("PRAGMA encoding = '%1'").arg(encoding)));
+            ASSERT_TRUE(q.exec("CREATE TABLE made_first (a)"));
+        }
+        QSqlDatabase::removeDatabase("other_tool");
+        auto set = sampleSet();
+        set.push_back(para(3, 0, 100, 0, 5, 0x1C, 0, "\xB5SET", "\xB5s"));
+        ParaCfgTable table(path);
+        ASSERT_TRUE(table.open()) << table.lastError().toStdString();
+        ASSERT_TRUE(table.storeVersion(1012, set)) << table.lastError().toStdString();
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", "other_tool");
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("PRAGMA encoding") && q.next());
+            EXPECT_EQ(q.value(0).toString(), encoding);
+            q.finish();
+            // Two codes padded far beyond the start that is read.
+            ASSERT_TRUE(q.exec(QString("UPDATE Para_Cfg SET PADS = PADS || '%1', PAUN = PAUN || '%1' "
+                                       "WHERE PARA_GP = 1 AND PARA_NO IN (0, 2)")
+                                   .arg(QString(100000, u' '))));
+        }
+        QSqlDatabase::removeDatabase("other_tool");
+        const auto rows = table.readVersion(1012);
+        ASSERT_TRUE(rows) << table.lastError().toStdString();
+        ASSERT_EQ(rows->size(), set.size());
+        for (const ParaCfgRow& r : *rows) {
+            const auto& original = *std::find_if(set.begin(), set.end(), [&](const CParaInfo& p) {
+                return p.Para_Gp == r.group && p.Para_No == r.number;
+            });
+            EXPECT_EQ(r.conf, withoutValue(original)) << "P" << r.group << "-" << r.number;
+        }
+    }
+}
+
 TEST_F(TableTest, StoringAVersionAgainReplacesItsRowsOnly)
 {
     ASSERT_TRUE(table->storeVersion(1012, sampleSet()));

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -328,31 +330,48 @@ TEST_F(MainFixture, ASecondCopyOnThePortIsToldAndGoesOn)
     EXPECT_TRUE(m.initialized());
 }
 
-// A settings file that cannot be read whole ends the start, and the end of the program writes
-// nothing over it: not the link settings, not an empty file in its place.
+// A settings file that cannot be read whole ends the start, in boxes that name the file and say why,
+// and the end of the program writes nothing over it: not the link settings, not an empty file in
+// its place.
 TEST_F(MainFixture, UnreadableSettingsEndTheStartAndStayAsTheyWere)
 {
     const QString settings = dir.filePath("TorvB_SW.ini");
-    const std::pair<const char*, std::function<bool()>> cases[] = {
-        {"directory", [&] { return QDir(dir.path()).mkdir("TorvB_SW.ini"); }},
-        {"FIFO", [&] { return hostile::makeFifo(settings); }},
-        {"too large", [&] { return hostile::makeSparse(settings, torvel::kMaxIniFileSize + 1); }},
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        int error;
+        const char* why;
     };
-    for (const auto& [name, make] : cases) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(make());
+    const Case cases[] = {
+        {"directory", [&] { return QDir(dir.path()).mkdir("TorvB_SW.ini"); }, EISDIR, "Is a directory"},
+        {"FIFO", [&] { return hostile::makeFifo(settings); }, EINVAL, "the file is not a regular file"},
+        {"link to a device", [&] { return QFile::link("/dev/zero", settings); }, EINVAL, "the file is not a regular file"},
+        {"too large", [&] { return hostile::makeSparse(settings, torvel::kMaxIniFileSize + 1); }, EFBIG,
+         "the file is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
         const QFileInfo before(settings);
         {
-            hostile::HangWatchdog watchdog(std::string("the start with a settings file that is a ") + name);
+            hostile::HangWatchdog watchdog(std::string("the start with a settings file that is a ") + c.name);
+            prompts.shown.clear();
             main = std::make_unique<TMain_F>();
             EXPECT_FALSE(main->initialized());
-            EXPECT_EQ(prompts.lastText(), "Open INI File Fail!");
+            const QString named = settings + ": " + c.why;
+            ASSERT_EQ(prompts.shown.size(), 2u) << prompts.lastText().toStdString();
+            EXPECT_EQ(prompts.shown[0].text, QString("@0-1-0\nInit_INI_File() fail!\nGetLastError()=%1:%2\n")
+                                                 .arg(c.error)
+                                                 .arg(QString::fromLocal8Bit(std::strerror(c.error)))
+                                                 + named);
+            EXPECT_EQ(prompts.shown[1].text, "Open INI File Fail!\n" + named);
             EXPECT_EQ(BgThd, nullptr);
             main.reset();
         }
         const QFileInfo after(settings);
         EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after.lastModified(), before.lastModified());
         ASSERT_TRUE(QFile::remove(settings) || QDir(dir.path()).rmdir("TorvB_SW.ini"));

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -162,7 +165,8 @@ TEST_F(StartUpFixture, UnreadableSettingsEndTheProgramBeforeTheSettingsDialog)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Caption.ini"));
     EXPECT_FALSE(StartUp(clock));
-    EXPECT_EQ(prompts.lastText(), "Open INI File Fail!");
+    EXPECT_EQ(prompts.lastText(), "Open INI File Fail!\n" + QDir(dir.path()).filePath("Caption.ini") + ": " +
+                                      QString::fromLocal8Bit(strerror(EISDIR)));
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(Setting_F, nullptr);
 }

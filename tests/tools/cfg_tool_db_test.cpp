@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "cfg_tool_db.h"
+#include "held_database.h"
 #include "para_cfg_table.h"
 #include "para_workspace.h"
 
@@ -88,6 +89,18 @@ TEST_F(CfgDbTest, EachAliasListsItsOwnTables)
     EXPECT_EQ(*db->tableNames(" torvelb_data "), (QStringList{"Extra", "Para_Cfg"}));
     EXPECT_FALSE(db->tableNames("Nowhere"));
     EXPECT_FALSE(QFile::exists(dir.filePath("Nowhere")));
+}
+
+// A database another program holds in a write transaction is refused after SQLite's short wait, in
+// words that say so and name the file, not in SQLite's "database is locked".
+TEST_F(CfgDbTest, ADatabaseAnotherProgramHoldsIsToldAsSuch)
+{
+    HeldDatabase other(dir.filePath("b.sqlite"));
+    ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
+    EXPECT_FALSE(db->tableNames("TorvelB_DATA"));
+    EXPECT_TRUE(db->lastError().contains("another program is using the database")) << db->lastError().toStdString();
+    EXPECT_TRUE(db->lastError().contains("b.sqlite")) << db->lastError().toStdString();
+    EXPECT_TRUE(db->tableNames("TorvelA"));
 }
 
 TEST_F(CfgDbTest, FreeSqlRunsAsTypedAndReportsItsError)

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "hostile_files.h"
@@ -172,20 +173,24 @@ TEST_F(ToolsFormTest, StagesChosenSectionsAndSavesOnlyWhenAllowed)
 }
 
 // "Show INI file" on a FIFO, a link to an endless device or a file past the INI limit says the
-// file cannot be used, at once.
+// file cannot be used, at once, naming it and saying why.
 TEST_F(ToolsFormTest, SourceThatIsNotARegularFileOrTooLargeIsRefusedAtOnce)
 {
     const QString fifo = dir.filePath("fifo.ini"), zero = dir.filePath("zero.ini"), big = dir.filePath("big.ini");
     ASSERT_TRUE(hostile::makeFifo(fifo));
     ASSERT_TRUE(hostile::linkToDevZero(zero));
     ASSERT_TRUE(hostile::makeSparse(big, torvel::kMaxIniFileSize + 1));
-    for (const QString& file : {fifo, zero, big}) {
+    const std::pair<QString, QString> cases[] = {{fifo, "the file is not a regular file"},
+                                                 {zero, "the file is not a regular file"},
+                                                 {big, "the file is too large"},
+                                                 {dir.filePath("none.ini"), "No such file or directory"}};
+    for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file.toStdString());
         prompts.shown.clear();
         form->Edit1->setText(file);
         hostile::HangWatchdog dog("Show INI file");
-        form->Button1Click();
-        EXPECT_EQ(prompts.lastText(), "Can't access File");
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        EXPECT_EQ(prompts.lastText(), "Can't access File\n" + file + ": " + why);
         EXPECT_EQ(sectionCount(), 0);
     }
 }
@@ -194,7 +199,7 @@ TEST_F(ToolsFormTest, MissingSourceAndExportFromTheWindow)
 {
     form->Edit1->setText(dir.filePath("none.ini"));
     form->Button1Click();
-    EXPECT_EQ(prompts.lastText(), "Can't access File");
+    EXPECT_TRUE(prompts.lastText().startsWith("Can't access File\n"));
     form->Edit1->setText(dir.filePath("Message.ini"));
     form->Button1Click();
     form->Edit2->setText(dir.filePath("Message.xlsx"));

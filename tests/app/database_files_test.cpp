@@ -1,0 +1,157 @@
+// The description database as other programs leave it: held in a write transaction by another
+// program (a second copy's configuration tool, a database browser), or filled with texts no
+// description holds. The editor, opened from the menu, refuses the held one at once in words that
+// say why, and reads the bloated one without carrying its texts. Each test prints the GUI thread's
+// longest gap.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+
+#include "demo_drive.h"
+#include "event_loop_gaps.h"
+#include "heap_peak.h"
+#include "held_database.h"
+#include "link_globals.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
+#include "para_thread.h"
+#include "program_fixture.h"
+#include "real_boxes.h"
+#include "user_steps.h"
+
+namespace {
+
+struct DatabaseFiles : ProgramFixture {
+    QString database() const { return path(QString::fromLatin1(demo::kDatabaseFile)); }
+
+    static void report(const char* route, int gapMs)
+    {
+        std::printf("%s: longest event loop gap %d ms\n", route, gapMs);
+        std::fflush(stdout);
+    }
+
+    // The worker has ended its command and the editor has taken every report of it.
+    static bool editorIdle(TParaList_F* editor)
+    {
+        if (editor->pages()->count() < 2 || !bParaEditable || !ParaThd || ParaThd->isBusy())
+            return false;
+        SpinFor(100);
+        return !ParaThd->isBusy() && bParaEditable;
+    }
+
+    QString logText() const
+    {
+        QFile f(path(QStringLiteral("LOG.ini")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The box says that another program holds the file and names it; SQLite's statement stays out.
+    void expectHeldRefusal(const std::vector<QString>& texts)
+    {
+        ASSERT_FALSE(texts.empty());
+        const QString said = QStringLiteral("another program is using the database");
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.contains(said) && t.contains(database());
+        })) << texts.front().toStdString();
+        for (const QString& t : texts)
+            EXPECT_FALSE(t.contains(QStringLiteral("CREATE TABLE"))) << t.toStdString();
+    }
+};
+
+// The editor's Open of a parameter file, then the editor opened on-line, while another program
+// holds the database: each is refused within SQLite's short wait, with the reason.
+TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayWhy)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+    {
+        HeldDatabase other(database());
+        ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
+        RealBoxes boxes(prompts);
+        prompts.fileNames = {path(QString::fromLatin1(demo::kSampleFile))};
+        EventLoopGaps gaps;
+        clickTool(editor, "tbOpen");
+        ASSERT_TRUE(SpinUntil([&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); },
+                              30000));
+        SpinFor(200);
+        report("editor, Open of a .par over a held database", gaps.longestMs());
+        expectHeldRefusal(boxes.texts);
+    }
+    closeWindow(editor);
+    ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Para) == nullptr; }));
+
+    HeldDatabase other(database());
+    ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
+    RealBoxes boxes(prompts);
+    EventLoopGaps gaps;
+    editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); },
+                          30000));
+    SpinFor(200);
+    report("editor opened on-line over a held database", gaps.longestMs());
+    expectHeldRefusal(boxes.texts);
+}
+
+// Sixteen rows of the sample file's version whose code text another tool padded to megabytes (a
+// file far within the size limit): the editor's Open of the sample file reads the codes it read
+// before, and no copy of a whole text passes through the program on the way: the heap grows by
+// less than two texts more than over the plain table (SQLite's own read of one text and its page
+// cache). The longest gap is printed; the time itself is the benchmark's.
+TEST_F(DatabaseFiles, TheEditorReadsADatabaseOfHugeTextsAsItReadsItsCodes)
+{
+    constexpr qsizetype kText = 4 << 20;
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+    // The editor's Open of the sample file: the codes it took and how far the heap grew meanwhile.
+    const auto openSample = [&](const char* route, std::size_t& heapGrowth) {
+        prompts.fileNames = {path(QString::fromLatin1(demo::kSampleFile))};
+        prompts.shown.clear();
+        EventLoopGaps gaps;
+        HeapPeak peak;
+        clickTool(editor, "tbOpen");
+        EXPECT_TRUE(SpinUntil([&] { return boxShown(QStringLiteral("Read from Para File OK !")) && editorIdle(editor); },
+                              60000))
+            << shownTexts();
+        heapGrowth = peak.growth();
+        report(route, gaps.longestMs());
+        QStringList codes;
+        for (int g = 0; g < nGroupNo; ++g)
+            for (const CParaInfo& p : pParaInfo[std::size_t(g)])
+                codes << p.Get_Code();
+        return codes;
+    };
+    std::size_t plainGrowth = 0, bloatedGrowth = 0;
+    const QStringList codes = openSample("editor, Open of a .par", plainGrowth);
+    ASSERT_GE(codes.size(), 16);
+    {
+        auto c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bloat"));
+        c.setDatabaseName(database());
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE Para_Cfg SET PADS = PADS || ? WHERE rowid IN (SELECT rowid FROM "
+                                             "Para_Cfg WHERE VERSION = ? ORDER BY PARA_GP, PARA_NO LIMIT 16)")));
+        q.addBindValue(QString(kText, u' '));
+        q.addBindValue(demo::kSampleVersion);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_EQ(q.numRowsAffected(), 16);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bloat"));
+
+    EXPECT_EQ(openSample("editor, Open of a .par over sixteen 4 MB code texts", bloatedGrowth).join(u','),
+              codes.join(u','));
+    std::printf("the heap grew by %zu bytes at most over the plain table, %zu over the bloated one\n", plainGrowth,
+                bloatedGrowth);
+    if (HeapPeak::kKnown) {
+        EXPECT_LT(bloatedGrowth, plainGrowth + std::size_t(2 * kText));
+    }
+}
+
+} // namespace
