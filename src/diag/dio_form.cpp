@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 
+#include "comm_messages.h"
 #include "diag_log.h"
 #include "drive_gate.h"
 #include "drive_releases.h"
@@ -57,6 +58,14 @@ constexpr const char* kLookProperty = "ioLook";
 QString after(const QString& head, const QString& message)
 {
     return message.startsWith(' ') ? head + message : head + ' ' + message;
+}
+
+// A click whose write did not go out: nothing reached any drive, and the user is told so, but when
+// another drive answers, which the window tells once for all its clicks.
+bool notSent(const TextError& e)
+{
+    const auto* d = dynamic_cast<const DriveError*>(&e);
+    return !d || (!d->sent() && !d->another());
 }
 
 QString colours(const QColor& back, const QColor& fore)
@@ -383,6 +392,14 @@ void TDIO_F::pollArrived(quint64 words, qint64 extra)
     ++pollsShown_;
 }
 
+void TDIO_F::refuseWhileSilent() const
+{
+    // Waiting for the poll on the line and then for the click's own time-out would stop the program
+    // for most of a second, only to send nothing.
+    if (DriveComm.KnownSilent(std::uint8_t(nSta.load())))
+        throw DriveError(CommMsg(38).arg(DriveTitle(drive_)), DriveError::Kind::Silent, false);
+}
+
 void TDIO_F::settleOwed()
 {
     DriveReleases& releases = DriveReleases::instance();
@@ -578,7 +595,9 @@ void TDIO_F::ckDIClick(int row)
     bool stateWritten = !clear;
     bool confirmed = false;
     try {
+        refuseWhileSilent();
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent();
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         // The words are what the drive holds after the releases, with this click's change.
@@ -594,6 +613,8 @@ void TDIO_F::ckDIClick(int row)
         confirmed = true;
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
+        if (notSent(e))
+            showFailureLater(e.text());
         writeUnsure(e, stateWritten ? kP3_06 : kP4_07);
         // The row shows what the drive held before, until the poll says what it holds.
         if (!stateWritten)
@@ -619,7 +640,9 @@ void TDIO_F::bbDIClick(int row)
         return;
     std::uint16_t before = nDIState;
     try {
+        refuseWhileSilent();
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent();
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         before = nDIState;
@@ -627,6 +650,8 @@ void TDIO_F::bbDIClick(int row)
         WriteDriveReg(kP4_07, nDIState);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
+        if (notSent(e))
+            showFailureLater(e.text());
         writeUnsure(e, kP4_07);
         nDIState = before;
         return;
@@ -644,7 +669,9 @@ void TDIO_F::sbDOClick(int row)
     const bool down = sbDO[row]->isChecked();
     std::uint16_t before = nDOForce;
     try {
+        refuseWhileSilent();
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent();
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         before = nDOForce;
@@ -652,6 +679,8 @@ void TDIO_F::sbDOClick(int row)
         WriteDriveReg(kP4_06, nDOForce);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
+        if (notSent(e))
+            showFailureLater(e.text());
         writeUnsure(e, kP4_06);
         // The button shows the forcing the drive held before, until the poll says what it holds.
         nDOForce = before;
@@ -691,7 +720,9 @@ void TDIO_F::jogDown(bool positive)
     jogBoxShown_ = false;
     bool firstWent = false;
     try {
+        refuseWhileSilent();
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent();
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         // From the first write on the drive may take the jog, even when its answer does not come:
@@ -821,7 +852,9 @@ void TDIO_F::ckForceSvOnClick(bool checked)
         return;
     }
     try {
+        refuseWhileSilent();
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent();
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         WriteDriveReg(kP2_30, checked ? 1 : 0);

@@ -96,6 +96,8 @@ private:
     // Under the window's port lock, before a click computes its word: the releases the worker
     // delivered are taken into the shadows, and what is still owed goes first, each to its drive.
     void settleOwed();
+    // A click over a drive the link already knows to be silent is refused at once, nothing sent.
+    void refuseWhileSilent() const;
     // A box of a check box's click, shown once the click's handling is over, so that the box
     // shows what the poll reads meanwhile.
     void showFailureLater(const QString& text);

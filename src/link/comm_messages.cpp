@@ -41,6 +41,7 @@ const std::map<int, const char*>& defaults()
              "until it stops."},
         {37, "The drive now answering at %1 is another one (%2), not the drive this was meant for, %3: nothing "
              "was sent to it."},
+        {38, "The drive %1 does not answer: nothing was sent to it. Try again once the window shows its states."},
     };
     return texts;
 }

@@ -100,7 +100,7 @@ bool CTorvel_COMM::OpenPort(int port, int baudCode, int protocolCode)
         nReadTries = 3;
         portIndex_ = port;
         bLineEchoes = false;  // another port, another adapter
-        bDriveSilent = false;
+        setSilent(false);
         ++breaks_;
         return true;
     }
@@ -171,6 +171,14 @@ bool CTorvel_COMM::DriveSilent() const
 {
     std::lock_guard lock(mutex_);
     return bDriveSilent;
+}
+
+bool CTorvel_COMM::KnownSilent(std::uint8_t station) const { return silentStation_ == station; }
+
+void CTorvel_COMM::setSilent(bool silent)
+{
+    bDriveSilent = silent;
+    silentStation_ = silent ? int(request_.station) : -1;
 }
 
 std::uint32_t CTorvel_COMM::ReadLength() const
@@ -272,9 +280,12 @@ const char* ExchangesFor::currentWindow()
 bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
 {
     std::lock_guard lock(mutex_);
+    if (!bIdentifying)
+        noteQuietLine();
     const bool outer = std::exchange(bIdentifying, true);
     // The count before the reads: a break during them leaves the identity to be read again.
     const std::uint64_t breaks = breaks_;
+    const std::int64_t asked = clock_.nowMs();
     DriveIdentity here{portIndex_, station, 0, DriveIdentity::kUnknown};
     bool ok = ReadDeviceId(station, here.id);
     // A keypad's id is all it says of itself; a device that refuses P0-00 says no version.
@@ -292,6 +303,7 @@ bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
     knownBreaks_ = breaks;
     knownHold_ = PortLockHoldSerial();
     knownPauses_ = UserPauses();
+    knownAtMs_ = asked;
     drive = here;
     return true;
 }
@@ -331,7 +343,8 @@ bool CTorvel_COMM::admit(int operation, std::uint8_t station, bool write)
     const std::uint64_t hold = PortLockHoldSerial();
     // In a scope that writes, what it reads first counts as its first write; a poll's selects do not.
     write = scope->use() == ExchangesFor::Use::Writes || (write && scope->use() == ExchangesFor::Use::Reads);
-    const bool sighted = Sighted(station);
+    // Asked too long ago: a poll that never breaks would show another drive's values for good.
+    const bool sighted = Sighted(station) && clock_.nowMs() - knownAtMs_ < kAskAgainMs;
     // Read in this very hold, with no box of the user's since: nothing can have moved the cable.
     const bool fresh = sighted && knownHold_ == hold && knownPauses_ == UserPauses();
     DriveIdentity answering = known_;
@@ -355,10 +368,16 @@ bool CTorvel_COMM::admit(int operation, std::uint8_t station, bool write)
     return false;
 }
 
+void CTorvel_COMM::noteQuietLine()
+{
+    if (lineUsed_ && clock_.nowMs() - lineUsedMs_ > kQuietLineMs)
+        ++breaks_;
+}
+
 void CTorvel_COMM::failAnother(int operation, const DriveIdentity& meant)
 {
     bAnother = true;
-    bDriveSilent = false;
+    setSilent(false);
     nExceptCode = 0;
     nWritten = nRead = 0;
     sCommErrCode = QStringLiteral(".0024");
@@ -367,12 +386,16 @@ void CTorvel_COMM::failAnother(int operation, const DriveIdentity& meant)
 
 bool CTorvel_COMM::gated(int operation, std::uint8_t station, bool write, const std::function<bool()>& attempt)
 {
+    if (!bIdentifying)
+        noteQuietLine();
     gateRefused_ = !admit(operation, station, write);
     if (gateRefused_)
         return false;
     const GateOp outer = std::exchange(gateOp_, GateOp{!bIdentifying, operation, station, write});
     const bool ok = retried(attempt);
     gateOp_ = outer;
+    lineUsed_ = true;
+    lineUsedMs_ = clock_.nowMs();
     return ok;
 }
 
@@ -536,7 +559,7 @@ void CTorvel_COMM::letLineFallQuiet()
 void CTorvel_COMM::failStreamingLine()
 {
     nWritten = nRead = 0;
-    bDriveSilent = false;
+    setSilent(false);
     bLineUnsettled = true;
     raise(".0023", 36);
 }
@@ -546,7 +569,7 @@ void CTorvel_COMM::failBusyLine()
     // Nothing was exchanged, and the line is anything but silent. Whatever streams goes on: the
     // next request must find the line quiet first as well.
     nWritten = nRead = 0;
-    bDriveSilent = false;
+    setSilent(false);
     bLineUnsettled = true;
     raise(".0023", 31);
 }
@@ -588,7 +611,7 @@ void CTorvel_COMM::receive(std::size_t expected, std::string_view echo)
         const std::size_t target = awaited(expected, echo);
         remaining = target - std::min<std::size_t>(nRead, target);
     } while (remaining > 0 && calls <= nReadTries);
-    bDriveSilent = nRead == 0;
+    setSilent(nRead == 0);
     if (nRead == 0)
         raise(".0007", 7);
 }
@@ -652,6 +675,17 @@ bool CTorvel_COMM::ReadRegs(std::uint8_t station, std::uint16_t address, std::ui
 bool CTorvel_COMM::ReadDeviceId(std::uint8_t station, std::uint32_t& id)
 {
     std::lock_guard lock(mutex_);
+    // Inside a scope the gate lets nothing through but to the scope's drive: a window's own check
+    // of the drive's series is the gate's question who answers, asked as before a write (unless
+    // asked in this hold with no box since), and takes that identity instead of asking once more.
+    if (ExchangesFor* scope = ExchangesFor::current(); scope && !bIdentifying) {
+        noteQuietLine();
+        gateRefused_ = !admit(kOpDeviceId[bRTU], station, true);
+        if (gateRefused_)
+            return false;
+        id = scope->drive().id;
+        return true;
+    }
     return gated(kOpDeviceId[bRTU], station, false,
                  [&] { return bRTU ? rtuDeviceId(station, id) : asciiDeviceId(station, id); });
 }

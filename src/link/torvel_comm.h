@@ -85,6 +85,10 @@ public:
 
     // The last reply wait heard nothing from the drive, not one byte: the drive is silent or gone.
     bool DriveSilent() const;
+    // The last reply wait at this station heard nothing and nothing was heard since: asked without
+    // waiting for the exchange on the line, so that a user's click over a silent drive is refused
+    // at once rather than after the poll's time-out and its own.
+    bool KnownSilent(std::uint8_t station) const;
     // Times the program may have lost sight of which drive answers: each opening of the port and
     // each exchange that did not end in a whole reply (none, cut off, spoilt, another station's or
     // function's, a line that did not fall quiet). A cable moved to another drive spoils the request
@@ -110,6 +114,12 @@ public:
     // leave the link to workers, so this grows only with what the user asks for.
     std::uint64_t GuiThreadRequests() const { return guiRequests_; }
 
+    // A line with nothing on it for longer than a poll round is a break: a cable can be moved then
+    // with no exchange spoilt to tell. And who answers is asked again at least this often while
+    // exchanges go on without a break, so that a poll never shows another drive's values for long.
+    static constexpr int kQuietLineMs = 500;
+    static constexpr int kAskAgainMs = 2000;
+
     // Largest counts a request buffer holds.
     static constexpr int kMaxReadRegs = 10;
     static constexpr int kMaxCfgWords = 16;
@@ -124,6 +134,9 @@ private:
     // asking who answers first when the link may have lost sight of it.
     bool admit(int operation, std::uint8_t station, bool write);
     void failAnother(int operation, const DriveIdentity& meant);
+    // Counts a break when the line has been quiet for longer than kQuietLineMs.
+    void noteQuietLine();
+    void setSilent(bool silent);
     // One register operation through the gate; gateRefused_ tells afterwards whether the gate kept
     // it from going out at all.
     bool gated(int operation, std::uint8_t station, bool write, const std::function<bool()>& attempt);
@@ -247,6 +260,10 @@ private:
     std::uint64_t knownBreaks_ = 0;
     std::uint64_t knownHold_ = 0;
     std::uint64_t knownPauses_ = 0;
+    std::int64_t knownAtMs_ = 0;     // when that identity was asked
+    std::int64_t lineUsedMs_ = 0;    // when the last register exchange ended
+    bool lineUsed_ = false;
+    std::atomic<int> silentStation_{-1};  // the station whose last reply wait heard nothing
     bool bIdentifying = false;  // the gate's own reads go out whatever the scope
     bool bAnother = false;
     bool gateRefused_ = false;

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -32,8 +33,10 @@
 #include "gain_form.h"
 #include "link_globals.h"
 #include "mon_state_form.h"
+#include "mon_thread.h"
 #include "para_list_form.h"
 #include "para_workspace.h"
+#include "port_lock.h"
 #include "program_fixture.h"
 #include "prompter.h"
 #include "setting_form.h"
@@ -77,6 +80,21 @@ struct OneDrive : ProgramFixture {
         playOther();
         SpinFor(1000);
         drive.setDeaf(false);
+    }
+    // Runs the event loop until rounds of the port lock's owner (the retry of what is owed, a
+    // window's read again) have asked who answers `times` times, as the drive reads the device id
+    // request, and those rounds are over: whatever they would send to the drive answering has gone
+    // out by then.
+    bool askedWhoAnswers(int owner = DriveReleases::kWorkerOwner, int times = 1)
+    {
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        drive.onRequest([asked, owner](std::uint8_t function, std::uint16_t) {
+            if (function == 0x67 && nComOwner == owner)
+                ++*asked;
+        });
+        const bool seen = SpinUntil([&] { return asked->load() >= times; }, 5000);
+        drive.onRequest(nullptr);
+        return seen && DriveReleases::instance().waitIdle(5000) && SpinUntil([] { return !DriveJobs::busy(); }, 5000);
     }
     void quietLine()
     {
@@ -176,7 +194,7 @@ TEST_P(IoWindowBound, NothingOfItReachesAnotherDriveThroughASwitchAReactivationO
     child<QPushButton>(dio, "sbDO2")->click();
     closeWindow(dio);
     ASSERT_TRUE(dio.isNull());
-    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    ASSERT_TRUE(askedWhoAnswers());
     EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
     EXPECT_EQ(reg(kP4_06), 1) << "the other drive was written";
     EXPECT_EQ(reg(kP2_30), 1);
@@ -205,6 +223,49 @@ INSTANTIATE_TEST_SUITE_P(OneDrive, IoWindowBound,
                              return "";
                          });
 
+// ---- Changes of drive that nothing on the line shows ------------------------------------------
+
+// The I/O window polling; the parameter list opened in front of it stops its poll, and nothing is on
+// the line for longer than a poll round; the cable moves meanwhile. The I/O window brought back asks
+// who answers before it reads anything.
+TEST_F(OneDrive, AfterAQuietLineTheIoWindowAsksWhoAnswersBeforeItReadsAnything)
+{
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    auto* list = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(list, nullptr);
+    quietLine();
+    SpinFor(CTorvel_COMM::kQuietLineMs + 300);
+    ASSERT_TRUE(requests().empty()) << "the line was not quiet";
+    playOther();
+    const int shown = dio->pollsShown();
+    pick(dio);
+    ASSERT_TRUE(SpinUntil([&] { return !requests().empty(); }, 3000));
+    EXPECT_EQ(requests().front().function, 0x67) << "the other drive was read before it was asked who it is";
+    ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDI1")->text() == "-=====-"; }, 5000));
+    EXPECT_EQ(dio->pollsShown(), shown) << "the other drive's states were shown as the window's drive's";
+}
+
+// The status monitor and the I/O window polling without a pause long enough to break; the cable
+// moves between two polls. Both find out within a few rounds, and the monitor's choice of its next
+// item stops reaching the other drive.
+TEST_F(OneDrive, APollThatNeverBreaksStillFindsAnotherDriveInItsDrivesPlace)
+{
+    QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
+    ASSERT_FALSE(mon.isNull());
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+    playOther();
+    ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDI1")->text() == "-=====-"; }, 8000))
+        << "the I/O window shows the other drive's states as its drive's";
+    quietLine();
+    ASSERT_TRUE(askedWhoAnswers(kMonLockOwner, 2));
+    for (const SeenRequest& r : requests())
+        EXPECT_FALSE(r.function == kWrite) << "the other drive got a write of register " << r.address;
+}
+
 // ---- Analog zero, alarm reset, read-backs --------------------------------------------------
 
 TEST_F(OneDrive, AZeroingWhoseAnswerIsLostNeverReachesTheDriveAnsweringAfterIt)
@@ -222,7 +283,7 @@ TEST_F(OneDrive, AZeroingWhoseAnswerIsLostNeverReachesTheDriveAnsweringAfterIt)
     quietLine();
     zero->bbSpeed->click();
     drive.onRequest(nullptr);
-    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    ASSERT_TRUE(askedWhoAnswers());
     const QStringList w = writes();
     const auto command = w.indexOf("P4-10 := 7");
     ASSERT_GE(command, 0) << w.join(", ").toStdString();
@@ -260,7 +321,8 @@ TEST_F(OneDrive, AnAlarmResetAnsweredAfterTheCableMovedWritesNothing)
     quietLine();
     alarm->btAlarmReset->click();
     prompts.whileShown = nullptr;
-    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    // The refusal's box: the reset's writes were kept back, and it owes nothing to retry.
+    ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 5000)) << shownTexts();
     EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
     EXPECT_EQ(reg(0x020F), 22);
     ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
@@ -293,7 +355,8 @@ TEST_F(OneDrive, ReadBacksAfterAFailureComeOnlyFromTheWindowsDrive)
     drive.diag().raiseAlarm(9);
     drive.image().write(0x0416, 55);
     drive.setDeaf(false);
-    SpinFor(3 * DriveReleases::kRetryMs);
+    // Both windows' reads again (the port lock's owner 0x205 of either) asked, and were refused.
+    ASSERT_TRUE(askedWhoAnswers(0x205, 2));
     EXPECT_EQ(alarm->StaticText4->text(), "6") << "the other drive's alarm is shown as the window's drive's";
     EXPECT_NE(zero->StaticText1->text(), "55") << "the other drive's offset is shown as the window's drive's";
     playFirst();

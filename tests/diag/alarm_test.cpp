@@ -276,11 +276,12 @@ TEST_F(AlarmTest, AlarmsAResetCannotClearAreRefusedWithoutAWrite)
         EXPECT_TRUE(prompts.lastText().contains(text)) << prompts.lastText().toStdString();
         EXPECT_TRUE(writes().empty());
     }
+    // Another family's drive in the place of the window's is another drive: refused as such.
     drive.setDeviceId(0x30001);
     drive.image().write(0x0001, 6);
     drive.clearReceived();
     w->btAlarmResetClick();
-    EXPECT_EQ(prompts.lastText(), "The Driver connected is not Torv-B type !");
+    EXPECT_TRUE(prompts.lastText().contains("is another one (device id 0x00030001")) << prompts.lastText().toStdString();
     EXPECT_TRUE(writes().empty());
 }
 

@@ -223,9 +223,12 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
     openDio();
     auto* do1 = child<QPushButton>("sbDO1");
     auto* do2 = child<QPushButton>("sbDO2");
+    // A click over a drive known to be silent is refused unsent: the later click comes once the
+    // window shows the drive again.
     drive.setDeaf(true);
     do1->click();
     drive.setDeaf(false);
+    ASSERT_TRUE(polled());
     do2->click();
     EXPECT_EQ(reg(0x0406), 2);
     auto* servo = child<QCheckBox>("ckForceSvOn");
@@ -233,6 +236,7 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
     servo->click();
     drive.setDeaf(false);
     EXPECT_FALSE(servo->isChecked());
+    ASSERT_TRUE(polled());
     servo->click();
     EXPECT_EQ(reg(0x021E), 1);
     for (int i = 0; i < 3; ++i)

@@ -586,7 +586,11 @@ TEST_F(GainFx, UploadAndDownloadRefuseADriveOfAnotherFamily)
     drive.setDeviceId(0x30001);
     drive.image().write(0x0204, 700);
     form->bbUploadClick();
-    EXPECT_EQ(prompts.lastText(), "Not Torv-B Drv, Can't Read !");
+    // The window works with the drive of its first upload: the other family's drive in its place is
+    // another drive, refused before anything is read of it.
+    EXPECT_TRUE(prompts.lastText().startsWith("#CErr214 .0024\nThe drive now answering at Comm1, station 1 is another "
+                                              "one (device id 0x00030001"))
+        << prompts.lastText().toStdString();
     EXPECT_EQ(text("stC2_04"), "628");
 
     form->bbComputeClick();

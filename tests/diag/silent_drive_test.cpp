@@ -160,8 +160,8 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     std::printf("[ figure ] click on Forced Srv ON: %d ms\n", timed([&] { servo->click(); }));
     std::printf("[ figure ] jog press: %d ms\n", timed([&] { mouse(jog, QEvent::MouseButtonPress); }));
     std::printf("[ figure ] jog release: %d ms\n", timed([&] { mouse(jog, QEvent::MouseButtonRelease); }));
-    SpinUntil([&] { return prompts.shown.size() >= 2; }, 1000);  // a check box's box follows its click
-    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();  // the servo's and the jog's
+    SpinUntil([&] { return prompts.shown.size() >= 3; }, 1000);  // a click's box follows its click
+    EXPECT_EQ(prompts.shown.size(), 3u) << shownTexts();  // DO1's, the servo's and the jog's
     EXPECT_FALSE(do1->isChecked());
     EXPECT_FALSE(servo->isChecked());
 
@@ -187,7 +187,7 @@ TEST_F(SilentDrive, BothWindowsKeepAskingAndComeBackByThemselves)
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x021E, 0); }), -1);
     EXPECT_EQ(lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 0); }), -1);
     EXPECT_TRUE(SpinUntil([&] { return monFresh() == mon->ItemCount(); }, 3000)) << monFresh() << " values live";
-    EXPECT_EQ(prompts.shown.size(), 2u) << shownTexts();
+    EXPECT_EQ(prompts.shown.size(), 3u) << shownTexts();
     // Leaving the window gives back what the drive holds.
     pick(mon);
     EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0 && reg(0x0406) == 0; }, 3000));
@@ -255,9 +255,52 @@ TEST_F(SilentDrive, ThreeWindowsOverASilentDriveLeaveTheEventLoopTurning)
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-// A click, a close, a deactivation and the exit that wait for their own exchange over a silent
-// drive: once the wait has lasted about half a second the pointer shows that the program is busy,
-// and it is the usual one again when the wait is over. Looked at from inside the GUI thread's wait.
+// With the status monitor open behind it, the I/O window over a drive that has gone silent: a click
+// on an output or an input is refused at once, with nothing sent, and a box says so, instead of
+// waiting for the poll on the line and then for its own time-out.
+TEST_F(SilentDrive, AClickOverASilentDriveIsRefusedAtOnceAndSaysSo)
+{
+    openBoth();
+    if (HasFatalFailure())
+        return;
+    drive.setDeaf(true);
+    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
+    struct Click {
+        const char* name;
+        std::function<void()> press;
+        std::function<bool()> shownAsBefore;
+    };
+    const Click clicks[] = {
+        {"DO2", [&] { dioChild<QPushButton>("sbDO2")->click(); }, [&] { return !dioChild<QPushButton>("sbDO2")->isChecked(); }},
+        {"DI3 software control", [&] { dioChild<QCheckBox>("ckDI3")->click(); }, [&] { return !dioChild<QCheckBox>("ckDI3")->isChecked(); }},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        drive.clearReceived();
+        EventLoopGaps gaps;
+        c.press();
+        const int longest = gaps.longestMs();
+        std::printf("[ figure ] %s clicked over a silent drive, monitor open: the event loop stopped %d ms at most\n",
+                    c.name, longest);
+        EXPECT_LT(longest, 300);
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000)) << "the window shows nothing of the click";
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_TRUE(prompts.shown[0].text.contains("does not answer: nothing was sent to it")) << shownTexts();
+        EXPECT_TRUE(c.shownAsBefore());
+        for (const SeenRequest& r : requests())
+            EXPECT_FALSE(r.function == 0x06 && r.address != 0x0004) << "a write went out: " << r.address;
+    }
+    // Once the drive answers again a click goes through.
+    drive.setDeaf(false);
+    ASSERT_TRUE(SpinUntil([&] { return dioLive(); }, 5000));
+    dioChild<QPushButton>("sbDO2")->click();
+    EXPECT_EQ(reg(0x0406), 2);
+}
+
+// A close, a deactivation and the exit that wait for their own exchange over a silent drive: once
+// the wait has lasted about half a second the pointer shows that the program is busy, and it is the
+// usual one again when the wait is over. Looked at from inside the GUI thread's wait.
 TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
 {
     struct Look {
@@ -290,7 +333,6 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
     ASSERT_EQ(reg(0x0406), 1);
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
-    watch("click", [&] { dioChild<QPushButton>("sbDO2")->click(); });
     watch("close", [&] { closeWindow(dio); });
     ASSERT_TRUE(dio.isNull());
 

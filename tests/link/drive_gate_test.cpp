@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "drive_fixture.h"
 #include "drive_gate.h"
@@ -126,7 +128,12 @@ TEST_F(DriveGate, AnotherDriveInThePlaceOfTheMeantOneGetsNothingAndNothingIsRead
              [&] { return comm.ReadRegs(kStation, kRegister, &w, 1); }},
             {"the first write of a hold", [&] { newHold(); },
              [&] { return comm.WriteReg(kStation, kRegister, 1); }},
-            {"a write of several registers after a box", [&] { prompter().inform(nullptr, QStringLiteral("a box")); },
+            // Asked in this hold already: only the box can make the write ask again.
+            {"a write of several registers after a box",
+             [&] {
+                 ASSERT_TRUE(comm.WriteReg(kStation, kRegister, 0x55)) << err();
+                 prompter().inform(nullptr, QStringLiteral("a box"));
+             },
              [&] { const std::uint16_t v[2] = {1, 2}; return comm.WriteRegs(kStation, kRegister, v, 2); }},
             {"a block read after a reopened port",
              [&] { comm.ClosePort(); ASSERT_TRUE(comm.OpenPort(0, kBaud9600, protocol)); },
@@ -165,6 +172,89 @@ TEST_F(DriveGate, AnotherDriveInThePlaceOfTheMeantOneGetsNothingAndNothingIsRead
             EXPECT_TRUE(comm.WriteReg(kStation, kRegister, 0x55)) << err();
         }
     }
+}
+
+TEST_F(DriveGate, ALineQuietLongerThanAPollRoundAndAPollThatNeverBreaksAskWhoAnswers)
+{
+    std::uint16_t w = 0;
+    auto pollRound = [&] {
+        newHold();
+        const ExchangesFor poll(meant, nullptr, ExchangesFor::Use::Polls);
+        w = 0x1234;
+        return comm.ReadRegs(kStation, kRegister, &w, 1);
+    };
+    ASSERT_TRUE(pollRound()) << err();
+    sent();
+    // A pause no longer than a poll round's: the drive that answered last is taken to answer.
+    clock.advance(CTorvel_COMM::kQuietLineMs);
+    ASSERT_TRUE(pollRound()) << err();
+    EXPECT_EQ(seen(), "03@0406 ");
+    // Longer: the cable may have moved with nothing on the line to tell.
+    clock.advance(CTorvel_COMM::kQuietLineMs + 1);
+    anotherDrive();
+    EXPECT_FALSE(pollRound());
+    EXPECT_TRUE(comm.AnotherAnswered());
+    EXPECT_EQ(w, 0x1234) << "a word of the other drive was read";
+    EXPECT_EQ(seen(), "67 03@0000 ");
+
+    // Polls close enough never to leave the line quiet, the cable moved between two of them with
+    // nothing broken: the other drive's words pass for the meant one's for 2 s at most.
+    meantDriveBack();
+    ASSERT_TRUE(pollRound()) << err();
+    const std::int64_t asked = clock.nowMs();
+    anotherDrive();
+    int rounds = 0;
+    for (; rounds < 20 && pollRound(); ++rounds)
+        clock.advance(CTorvel_COMM::kQuietLineMs - 100);
+    EXPECT_TRUE(comm.AnotherAnswered()) << err();
+    EXPECT_GT(rounds, 0);
+    EXPECT_LE(clock.nowMs() - asked, CTorvel_COMM::kAskAgainMs);
+}
+
+TEST_F(DriveGate, AWindowsOwnCheckOfTheSeriesTakesTheIdentityTheGateAsked)
+{
+    newHold();
+    std::uint32_t id = 0;
+    {
+        const ExchangesFor bound(meant, nullptr, ExchangesFor::Use::Writes);
+        ASSERT_TRUE(comm.ReadDeviceId(kStation, id)) << err();
+        EXPECT_EQ(id, 0x00030002u);
+        ASSERT_TRUE(comm.WriteReg(kStation, kRegister, 1)) << err();
+        EXPECT_EQ(seen(), "67 03@0000 06@0406 ");
+    }
+    // A scope that only reads, the drive in sight: the check still asks who answers, and another
+    // drive in the place of the scope's fails it as any exchange, nothing sent.
+    newHold();
+    anotherDrive();
+    {
+        const ExchangesFor bound(meant);
+        EXPECT_FALSE(comm.ReadDeviceId(kStation, id));
+        EXPECT_TRUE(comm.AnotherAnswered());
+        EXPECT_EQ(seen(), "67 03@0000 ");
+    }
+    // Outside every scope it asks the drive as it always did.
+    ASSERT_TRUE(comm.ReadDeviceId(kStation, id)) << err();
+    EXPECT_EQ(seen(), "67 ");
+}
+
+TEST_F(DriveGate, ARequestSentAgainAfterAStreamTookItsPlaceGoesOnlyToTheMeantDrive)
+{
+    newHold();
+    // The scope's select word starts a stream, whose stop is then lost.
+    ASSERT_TRUE(comm.WriteReg(kStation, torvel::sim::ScopeStream::kSelectRegister, 0x0102)) << err();
+    for (int i = 0; i < 400 && !drive.scope().streaming(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(drive.scope().streaming());
+    sent();
+    // The read goes out into the stream; the stream is stopped, and who answers then is another drive.
+    anotherDrive();
+    drive.image().write(0x0031, 0x5A5A);
+    const ExchangesFor bound(meant);
+    std::uint16_t w = 0x1234;
+    EXPECT_FALSE(comm.ReadRegs(kStation, 0x0031, &w, 1));
+    EXPECT_FALSE(drive.scope().streaming());
+    EXPECT_TRUE(comm.AnotherAnswered()) << err();
+    EXPECT_EQ(w, 0x1234) << "a word of the other drive was read";
 }
 
 TEST_F(DriveGate, AListGoesOnWithTheDriveItBeganWith)

@@ -99,6 +99,10 @@ const UiText kTexts[] = {
       "it.",
       "目前在 %1 回應的是另一台驅動器（%2），不是此操作所針對的驅動器 %3：未傳送任何資料給它。",
       "目前在 %1 响应的是另一台驱动器（%2），不是此操作所针对的驱动器 %3：未向它发送任何数据。"}},
+    {TextFile::Message, "CTorvel_COMM", "38",
+     {"The drive %1 does not answer: nothing was sent to it. Try again once the window shows its states.",
+      "驅動器 %1 沒有回應：未傳送任何資料給它。請待視窗再次顯示其狀態後重試。",
+      "驱动器 %1 没有响应：未向它发送任何数据。请待窗口再次显示其状态后重试。"}},
     // The toolkit's own dialogs: what its Chinese translations leave in English (the English is the
     // toolkit's own text), and the units of a file list's sizes.
     {TextFile::Message, "Toolkit", "1", {"Folder", "資料夾", "文件夹"}},
