@@ -662,11 +662,17 @@ void DriveReleases::retry()
 
 void DriveReleases::keepRetrying()
 {
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A worker that owes (the parameter worker's lost P2-08 closing, the auto-detect's read) has
+    // no event loop for a timer, nor may it touch one the GUI thread owns: the GUI thread starts it.
+    if (!torvel::onGuiThread()) {
+        QMetaObject::invokeMethod(app, [this] { keepRetrying(); }, Qt::QueuedConnection);
+        return;
+    }
     if (!timer_) {
         // Owned by the application, so it goes with it.
-        auto* app = QCoreApplication::instance();
-        if (!app)
-            return;
         timer_ = new QTimer(app);
         timer_->setInterval(kRetryMs);
         QObject::connect(timer_, &QTimer::timeout, app, [this] { retry(); });
