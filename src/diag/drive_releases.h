@@ -20,7 +20,7 @@ namespace torvel { class WorkerThread; }
 // What the program owes a drive: whatever a window changes in it only for a while, given back. The
 // digital I/O window's jog stopped, forcings cleared and inputs back on their terminals; the alarm
 // reset's DI6 given back its own function and its terminal; P2-08 locked again after any unlock
-// whose closing was not answered; an auto-tuning run called off. Each is owed from the moment the
+// whose closing was not answered; an auto-tuning run called off; a scope stream stopped. Each is owed from the moment the
 // drive may have taken the change, to the drive that took it (the drive a window's exchanges are
 // bound to, drive_gate.h), never to "the drive answering now", and written again, in the order it
 // was owed, whenever that drive answers: behind another window, after the window has closed, and
@@ -42,8 +42,9 @@ public:
     // What a debt gives back. A plain write unless said otherwise; the alarm reset's writes are
     // told in words of DI6; the lock of P2-08 is written by the scoped unlock (value: its closing),
     // since the code is the drive's secret; the call-off of a run writes P2-47 := 0 only while the
-    // drive still runs it.
-    enum class Kind : std::uint8_t { Write, Di6Inputs, Di6Software, Di6Function, P208Lock, TuningCallOff };
+    // drive still runs it; the stop of a scope stream goes only into a stream the line shows, and is
+    // taken once its drive answers at the user's settings, which a streaming drive does not.
+    enum class Kind : std::uint8_t { Write, Di6Inputs, Di6Software, Di6Function, P208Lock, TuningCallOff, ScopeStop };
     struct Release {
         std::uint16_t address;
         std::uint16_t value;

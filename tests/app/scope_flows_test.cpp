@@ -513,15 +513,17 @@ TEST_F(LostStop, TheNextExchangeOfAnyWindowStopsTheStreamAndWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pick(scope);
-        runThenLoseTheStop();
         logged.clear();
+        runThenLoseTheStop();
         const int gap = longestGap(c.exchange);
         std::printf("[ figure ] %s after a stream nobody asked for: event loop's longest gap %d ms\n", c.name, gap);
         EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
         EXPECT_FALSE(drive.scope().streaming());
-        // What the user is told: one line in the log.
+        // What the user is told: a line in the log for the lost stop, and one when the stream was
+        // ended (by the exchange, or before it by the stop the drive is owed).
         EXPECT_EQ(logged.filter(QStringLiteral("scope data")),
-                  QStringList{"The drive was still streaming scope data nobody asked for: the stream was stopped."});
+                  (QStringList{"The drive goes on streaming scope data: it did not take the stop.",
+                               "The drive was still streaming scope data nobody asked for: the stream was stopped."}));
         prompts.shown.clear();
     }
     ClearLogMemo();
