@@ -451,6 +451,8 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
     }
     EXPECT_EQ(scopeWritesSeen(), 0) << "the other drive got the scope's select word or its stop";
 
+    QElapsedTimer back;
+    back.start();
     firstBackStreaming();
     if (GetParam() == AfterStop::RunGoesOn) {
         // Its frames are the run's again; Stop then stops it.
@@ -460,6 +462,8 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
         ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
     }
     EXPECT_TRUE(SpinUntil([&] { return !drive.scope().streaming(); }, 10000)) << "the first drive goes on streaming";
+    std::printf("[ figure ] the first drive's stream stopped %lld ms after it is back (%s)\n",
+                static_cast<long long>(back.elapsed()), ::testing::UnitTest::GetInstance()->current_test_info()->name());
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000))
         << DriveReleases::instance().pendingText().toStdString();
     prompts.shown.clear();
