@@ -27,7 +27,8 @@ namespace {
 // user's.
 thread_local bool delivering = false;
 
-constexpr std::uint16_t kP0_00 = 0x0000, kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
+constexpr std::uint16_t kP0_00 = 0x0000;
+constexpr std::uint16_t kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
                         kP4_07 = 0x0407;
 
 using Kind = DriveReleases::Kind;

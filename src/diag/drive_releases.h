@@ -20,7 +20,7 @@ namespace torvel { class WorkerThread; }
 // What the program owes a drive: whatever a window changes in it only for a while, given back. The
 // digital I/O window's jog stopped, forcings cleared and inputs back on their terminals; the alarm
 // reset's DI6 given back its own function and its terminal; P2-08 locked again after any unlock
-// whose closing was not answered; an auto-tuning run called off; a scope stream stopped. Each is owed from the moment the
+// whose closing was not answered; an auto-tuning run called off. Each is owed from the moment the
 // drive may have taken the change, to the drive that took it (the drive a window's exchanges are
 // bound to, drive_gate.h), never to "the drive answering now", and written again, in the order it
 // was owed, whenever that drive answers: behind another window, after the window has closed, and

@@ -292,7 +292,8 @@ bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
     if (!ok)
         return false;
     // The drive whose stream was stopped answers whole: it took the stop.
-    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station && ownStream_.drive == here)
+    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station &&
+        ownStream_.drive == here)
         ownStream_.owed = false;
     known_ = here;
     knownBreaks_ = breaks;
