@@ -12,8 +12,11 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "p208_unlock.h"
+#include "comm_messages.h"
 #include "port_lock.h"
 #include "prompter.h"
+#include "scope_stream_frames.h"
+#include "stream_stop_debt.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 #include "worker_thread.h"
@@ -24,6 +27,7 @@ namespace {
 // user's.
 thread_local bool delivering = false;
 
+constexpr std::uint16_t kP0_00 = 0x0000;
 constexpr std::uint16_t kP2_30 = 0x021E, kP2_47 = 0x022F, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406,
                         kP4_07 = 0x0407;
 
@@ -49,6 +53,7 @@ QString releaseText(const DriveReleases::Release& r)
     case Kind::P208Lock: return msg(9, "%1 (%2)").arg(msg(23, "P2-08 is unlocked"), registerName(r.address));
     case Kind::TuningCallOff:
         return msg(9, "%1 (%2)").arg(msg(24, "An auto-tuning run still to be called off"), registerName(r.address) + " := 0");
+    case Kind::ScopeStop: return msg(28, "A scope stream still to be stopped");
     case Kind::Write: break;
     }
     QString what;
@@ -142,10 +147,14 @@ DriveReleases::DriveReleases()
         [this](const Drive& drive) { due(drive, Kind::P208Lock); },
         [this](const Drive& drive) { settled(drive, Kind::P208Lock); },
     });
+    SetStreamStopDebts([this](const Drive& drive) {
+        owe(drive, {kScopeSelectRegister, 0, Kind::ScopeStop}, Owing{false, false, true, "Scope_F"});
+    });
 }
 
 DriveReleases::~DriveReleases()
 {
+    SetStreamStopDebts({});
     P208Unlock::SetLockDebts({});
     DriveComm.SetWriteObserver({});
     worker_.reset();
@@ -454,6 +463,14 @@ void DriveReleases::give(const Owed& o)
         if (ReadDriveReg(kP2_47) % 10 != 0)
             WriteDriveReg(kP2_47, 0);
         return;
+    case Kind::ScopeStop:
+        // The stream's frames name no drive: the stop goes only into a stream of this program's
+        // that the line shows. Its own drive answering at the user's settings then is the sign
+        // that it streams no longer; another drive in its place leaves the stop owed.
+        if (!DriveComm.EndStrayStream())
+            throw DriveError(CommMsg(35), DriveError::Kind::Spoilt);
+        ReadDriveReg(kP0_00);
+        return;
     default: WriteDriveReg(r.address, r.value); return;
     }
 }
@@ -662,11 +679,17 @@ void DriveReleases::retry()
 
 void DriveReleases::keepRetrying()
 {
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A worker that owes (the parameter worker's lost P2-08 closing, the auto-detect's read) has
+    // no event loop for a timer, nor may it touch one the GUI thread owns: the GUI thread starts it.
+    if (!torvel::onGuiThread()) {
+        QMetaObject::invokeMethod(app, [this] { keepRetrying(); }, Qt::QueuedConnection);
+        return;
+    }
     if (!timer_) {
         // Owned by the application, so it goes with it.
-        auto* app = QCoreApplication::instance();
-        if (!app)
-            return;
         timer_ = new QTimer(app);
         timer_->setInterval(kRetryMs);
         QObject::connect(timer_, &QTimer::timeout, app, [this] { retry(); });

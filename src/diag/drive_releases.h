@@ -42,8 +42,9 @@ public:
     // What a debt gives back. A plain write unless said otherwise; the alarm reset's writes are
     // told in words of DI6; the lock of P2-08 is written by the scoped unlock (value: its closing),
     // since the code is the drive's secret; the call-off of a run writes P2-47 := 0 only while the
-    // drive still runs it.
-    enum class Kind : std::uint8_t { Write, Di6Inputs, Di6Software, Di6Function, P208Lock, TuningCallOff };
+    // drive still runs it; the stop of a scope stream goes only into a stream the line shows, and is
+    // taken once its drive answers at the user's settings, which a streaming drive does not.
+    enum class Kind : std::uint8_t { Write, Di6Inputs, Di6Software, Di6Function, P208Lock, TuningCallOff, ScopeStop };
     struct Release {
         std::uint16_t address;
         std::uint16_t value;

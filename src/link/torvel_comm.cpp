@@ -64,6 +64,9 @@ constexpr int kFramesListenMs = 8 * kScopeFramePeriodMs;
 constexpr int kStoppedListenMs = 5 * kScopeFramePeriodMs;
 constexpr int kStopTries = 3;
 constexpr int kTalkPauseMs = 3 * kScopeFramePeriodMs;
+// A stream whose bytes came this recently is the one still on the line: a cable moved to another
+// drive breaks the frames first.
+constexpr std::int64_t kStreamFreshMs = 4 * kScopeFramePeriodMs;
 
 // A byte of an ASCII request as built: the pair of hexadecimal digits at index 1 + 2 * i.
 unsigned asciiByte(const std::string& request, std::size_t i)
@@ -299,6 +302,10 @@ bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
     bIdentifying = outer;
     if (!ok)
         return false;
+    // The drive whose stream was stopped answers whole: it took the stop.
+    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station &&
+        ownStream_.drive == here)
+        ownStream_.owed = false;
     known_ = here;
     knownBreaks_ = breaks;
     knownHold_ = PortLockHoldSerial();
@@ -477,7 +484,10 @@ void CTorvel_COMM::wholeReplyFrom(std::uint8_t station)
     // A drive that answers a request whole after its stop went out is not streaming: that is what
     // confirms the stop. A line without frames after the stop is not, since a drive that fell silent
     // sends none either; nor is a reply before any stop, which a drive may give amid its frames.
-    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station)
+    // Only the drive it was started in can confirm it: another's answer says nothing of that drive,
+    // and the gate's own reads confirm it once they name the drive.
+    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station &&
+        (!ownStream_.drive.known() || reachedDrive(station) == ownStream_.drive))
         ownStream_.owed = false;
 }
 
@@ -728,6 +738,17 @@ bool CTorvel_COMM::WriteRegs(std::uint8_t station, std::uint16_t address, const 
 bool CTorvel_COMM::WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value)
 {
     std::lock_guard lock(mutex_);
+    // The drive cannot be asked while it streams: its own frames, unbroken, are what show it is
+    // still the one on the line.
+    const ExchangesFor* scope = ExchangesFor::current();
+    gateRefused_ = scope && !bIdentifying && !(scope->bound() && streamInSight(scope->drive()));
+    if (gateRefused_) {
+        bAnother = false;
+        nWritten = nRead = 0;
+        sCommErrCode = QStringLiteral(".0007");
+        sErrMsg = failureText(kOpWriteReg[1], CommMsg(7));
+        return false;
+    }
     const bool ok = rtuWriteReg(station, address, value, false);
     noteSelectWrite(station, address, &value, 1);
     noteWrite(station, address, 1, false);
@@ -857,6 +878,9 @@ bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
     // the last empty read and a purge would be lost. Only a failed read call purges.
     return guarded(kOpScope, [&] {
         std::size_t remaining = n + kScopeFrameSize;
+        // Bytes that waited before the read are no sign of the stream now: only more than that,
+        // come while reading, show a drive streaming on the line.
+        const std::uint32_t waiting = std::uint32_t(std::max(port_.inputQueue(), 0));
         nRead = 0;
         int calls = 0;
         do {
@@ -876,6 +900,10 @@ bool CTorvel_COMM::ReadScopeStream(std::uint8_t* buffer, std::size_t n)
         } while (remaining > 0 && calls <= nReadTries);
         if (nRead == 0)
             raise(".0007 dwReadLength=0", 7);
+        if (nRead > waiting) {
+            streamBytesAt_ = clock_.nowMs();
+            streamBytesPort_ = portIndex_;
+        }
     }, false);
 }
 
@@ -892,6 +920,20 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
     std::lock_guard lock(mutex_);
     if (!port_.isOpen())
         return false;
+    // Frames name no drive: the stop goes into the stream its drive's select word started while
+    // that stream is on the line, never blind into a line another drive may have taken.
+    if (const ExchangesFor* scope = ExchangesFor::current(); scope && !bIdentifying) {
+        const bool ours = scope->bound() && streamOf(scope->drive());
+        if (!ours)
+            return false;
+        if (!streamInSight(scope->drive())) {
+            // What waits was sent before now, maybe before the cable moved: only frames that come
+            // show the stream on the line.
+            port_.purge(true, false);
+            if (!framesOnLine(1, kFramesListenMs))
+                return false;
+        }
+    }
     const bool ended = stopStream(ownStream_.owed && ownStream_.port == portIndex_ ? ownStream_.station : station);
     if (!ended)
         Add2Inf(CommMsg(35));
@@ -953,12 +995,31 @@ bool CTorvel_COMM::stopStream(std::uint8_t station)
     return false;
 }
 
+DriveIdentity CTorvel_COMM::reachedDrive(std::uint8_t station) const
+{
+    if (bIdentifying)
+        return {};
+    if (const ExchangesFor* scope = ExchangesFor::current(); scope && scope->bound())
+        return scope->drive();
+    return Sighted(station) ? known_ : DriveIdentity{};
+}
+
+bool CTorvel_COMM::streamOf(const DriveIdentity& drive) const
+{
+    return ownStream_.owed && ownStream_.port == portIndex_ && drive.known() && ownStream_.drive == drive;
+}
+
+bool CTorvel_COMM::streamInSight(const DriveIdentity& drive) const
+{
+    return streamOf(drive) && streamBytesPort_ == portIndex_ && clock_.nowMs() - streamBytesAt_ <= kStreamFreshMs;
+}
+
 void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count)
 {
     if (count <= 0 || address > kScopeSelectRegister || int(address) + count <= int(kScopeSelectRegister))
         return;
     if (values[kScopeSelectRegister - address] != 0)
-        ownStream_ = {true, portIndex_, station, false};
+        ownStream_ = {true, portIndex_, station, false, reachedDrive(station)};
     else if (ownStream_.port == portIndex_ && ownStream_.station == station)
         ownStream_.stopSent = true;
 }

@@ -49,8 +49,12 @@ public:
     bool ReadCfgBlock(std::uint8_t station, std::uint16_t address, std::uint16_t* words, int count);
     bool WriteReg(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     bool WriteRegs(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
-    // An RTU one-register write whatever the framing, without waiting for a reply: the scope's own
-    // writes at the stream's settings, where the drive hears nothing else, so no drive is asked.
+    // An RTU one-register write whatever the framing, without waiting for a reply: the scope's
+    // select word sent again at the stream's settings, where the drive hears nothing else and so
+    // cannot be asked who it is. Inside an ExchangesFor scope it goes out only into that drive's
+    // stream in sight: started by a select word the drive answered and read at this port in the
+    // last few frame periods. A cable moved to another drive breaks the frames first; the write then
+    // fails unsent (".0007") until the frames come again.
     bool WriteRegNoReply(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     // Reads up to n + 130 raw bytes of the scope stream into buffer; true when at least one byte
     // came, and ReadLength() tells how many.
@@ -61,7 +65,10 @@ public:
     // Ends the drive's scope stream, the port being at the stream's line settings: the select word
     // cleared without a reply, and again while frames still come, a few times at most. True once no
     // frame comes. The stop goes to the station this link's select word started streaming at this
-    // port, while its stop is not confirmed; to `station` otherwise.
+    // port, while its stop is not confirmed; to `station` otherwise. Inside an ExchangesFor scope it
+    // goes only into the stream that drive's select word started, in sight or back on the line
+    // within a few frame periods: with none there (another drive took the line) nothing is sent and
+    // the result is false, the stop still owed.
     bool StopScopeStream(std::uint8_t station);
     // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
     // ended, as an exchange does before its request. False only while a stream goes on.
@@ -185,6 +192,14 @@ private:
     // station, even when its answer did not come.
     void noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
     bool stopStream(std::uint8_t station);
+    // The drive the calling thread's exchange reached, as far as the link can tell: its scope's
+    // drive, which the gate let through, or the one identified last while the link kept sight of
+    // it; none while the gate itself asks.
+    DriveIdentity reachedDrive(std::uint8_t station) const;
+    // A stream this link started in that drive at this port, stop not confirmed; and its bytes read
+    // in the last few frame periods.
+    bool streamOf(const DriveIdentity& drive) const;
+    bool streamInSight(const DriveIdentity& drive) const;
     // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
     // row came.
     bool framesOnLine(int count, int ms);
@@ -246,12 +261,18 @@ private:
     std::int16_t nExceptCode = 0;
     // The stream this link started by a select word and whose stop was not confirmed (by a whole
     // reply of that station after a stop went out): its port (the index OpenPort took) and station.
+    // The drive it was started in, when known: only that drive's whole answer confirms the stop.
     struct OwnStream {
         bool owed = false;
         int port = -1;
         std::uint8_t station = 0;
         bool stopSent = false;
+        DriveIdentity drive;
     } ownStream_;
+    // When stream bytes last came while the link was reading, and at which port: what keeps the
+    // stream in sight (a backlog read late is no sign of the line now).
+    std::int64_t streamBytesAt_ = 0;
+    int streamBytesPort_ = -1;
     int portIndex_ = -1;
     WriteObserver writeObserver_;
     // Who answered last at portIndex_ and known_.station, and the link's breaks and the port lock's

@@ -56,6 +56,7 @@ void sizeRings(int samples)
 }
 
 constexpr int kThreadStopMs = 3000;
+constexpr int kCloseLockWaitMs = 200;
 constexpr int kDebugRows = 81;
 constexpr int kDebugCols = 131;
 const QColor kTeal(0, 128, 128);
@@ -545,9 +546,15 @@ void TScope_F::closeEvent(QCloseEvent* e)
     }
     startDelay_->stop();  // a start still waiting out the pause holds nothing yet
     state_ = RunState::Idle;
-    // A stop the drive lost leaves it streaming at the window's close: the close ends it.
-    if (bOnLine)
-        comm_.EndStrayStream();
+    // A stop the drive lost leaves it streaming at the window's close: the close ends it, in a
+    // hold of its own so that it never lands inside another user's exchanges. The window does not
+    // wait long for a worker's exchange: a stop the drive did not take is owed to it anyway, and
+    // one owed to a drive that another stands in for stays owed until it is back.
+    if (bOnLine) {
+        PortLockHold hold(kLockOwner, kCloseLockWaitMs);
+        if (hold.held())
+            comm_.EndStrayStream();
+    }
     bScopeOpen = false;
     e->accept();
 }

@@ -128,6 +128,8 @@ public:
     static int FindMonItem(bool ext, int id);
     // Frames the window's acquisition thread has stored since its last run began.
     std::int64_t FramesReceived() const;
+    // Stream reads of its last run that got nothing.
+    std::int64_t StreamReadFailures() const;
 
     // Controls, named as the captions and texts know them.
     ChannelCombo *cbxCh1, *cbxCh2;
@@ -219,6 +221,8 @@ private:
     void showNewestValues();
     std::int32_t count() const;
 
+    // The port lock's owner of the window and its runs.
+    static constexpr int kLockOwner = 0x203;
     CTorvel_COMM& comm_;
     torvel::Clock& clock_;
     std::unique_ptr<TScpThread> thread_;

@@ -19,12 +19,12 @@
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
+#include "stream_stop_debt.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
 namespace {
 
-constexpr int kScopeLockOwner = 0x203;
 constexpr int kRestartPauseMs = 2000;
 constexpr int kDebugDataRows = 80;
 const QColor kTeal(0, 128, 128);
@@ -104,7 +104,7 @@ void TScope_F::FinishDeferredStart()
 void TScope_F::beginAcquisition()
 {
     const int blocks = ScopeBlocks();
-    if (!get_mutex(kScopeLockOwner)) {
+    if (!get_mutex(kLockOwner)) {
         prompter().error(this, sErrMsg.get());
         setState(RunState::Idle);
         // The values belonged to the run asked for, which did not come.
@@ -155,6 +155,8 @@ void TScope_F::beginAcquisition()
 }
 
 std::int64_t TScope_F::FramesReceived() const { return thread_ ? thread_->FramesStored() : 0; }
+
+std::int64_t TScope_F::StreamReadFailures() const { return thread_ ? thread_->ReadFailures() : 0; }
 
 void TScope_F::setState(RunState s)
 {
@@ -233,6 +235,10 @@ void TScope_F::endOfRun()
     // The window works with the drive of its first run from here on.
     if (!drive_.bound() && thread_)
         drive_.drive = thread_->RanWith();
+    // A stream the run started and whose stop its drive was not seen to take: the stop is owed to
+    // that drive and goes to it when it is on the line again.
+    if (thread_ && thread_->StopOwed())
+        OweStreamStop(thread_->RanWith());
     // The live picture only follows the stream (whole pixels per report, the reports' own sample
     // count): the run ends on a picture of what the buffers hold, so the stopped picture, the
     // marks and the readouts agree with the data and with every later redraw.

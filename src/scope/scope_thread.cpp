@@ -36,6 +36,7 @@ TScpThread::~TScpThread() { shutdown(kShutdownMs); }
 void TScpThread::runCommand(int command)
 {
     if (command == kRun) {
+        stopOwed_ = false;
         QString cause;
         bool selectSent = false;
         if (prepare(cause, selectSent))
@@ -74,12 +75,14 @@ bool TScpThread::prepare(QString& cause, bool& selectSent)
     }
     if ((setup_.assignAddr[0] || setup_.assignAddr[1]) && !unlockAndAssign(cause))
         return false;
-    selectSent = true;  // even an unanswered write may have started the stream
     if (!comm_.WriteReg(station(), kSelectRegister, setup_.selectWord)) {
+        // Even an unanswered write may have started the stream; one the gate kept back did not.
+        selectSent = comm_.LastOperationSent();
         sScpErrCode = QStringLiteral(".0054");
         cause = sErrMsg.get();
         return false;
     }
+    selectSent = true;
     comm_.ClosePort();
     if (!comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode)) {
         sScpErrCode = QStringLiteral(".0050");
@@ -113,17 +116,18 @@ bool TScpThread::unlockAndAssign(QString& cause)
 
 void TScpThread::stream()
 {
+    // The drive streams and answers nothing else: what the run writes from here on goes only into
+    // the stream of the drive it started (torvel_comm.h).
+    const ExchangesFor bound(RanWith(), setup_.drive.window, ExchangesFor::Use::Writes);
+    stopOwed_ = true;
     parser_.BeginRun(setup_.digital[0], setup_.digital[1]);
     framesStored_ = 0;
+    readFailures_ = 0;
     CTickTimer resend(clock_);
     resend.Start(kResendMs);
     int frameSum = 0;
     std::size_t lastBlock = 0;
     while (running()) {
-        if (resend.Expired()) {
-            resend.Start(kResendMs);
-            comm_.WriteRegNoReply(station(), kSelectRegister, setup_.selectWord);
-        }
         const std::int64_t readStart = clock_.nowMs();
         if (!comm_.ReadScopeStream(ScpRxBuf.data(), 0)) {
             if (comm_.LineLost()) {
@@ -134,6 +138,7 @@ void TScpThread::stream()
                 fail(sErrMsg.get(), false);
                 return;
             }
+            ++readFailures_;
             post(WM_SCOPE_DATA, kStreamError, kReadFailed, sErrMsg.get());
             // A read that failed at once would fail again at once: wait a frame's time, as a read
             // that timed out does, so a broken port cannot spin this thread and flood the window.
@@ -153,6 +158,10 @@ void TScpThread::stream()
             reportNewData(frameSum, got);
             frameSum = 0;
         }
+        // Sent right after the stream's own bytes, while the drive that streams is on the line;
+        // kept back while nothing comes, as after a cable moved to another drive.
+        if (got > 0 && resend.Expired() && comm_.WriteRegNoReply(station(), kSelectRegister, setup_.selectWord))
+            resend.Start(kResendMs);
     }
     // The frames parsed since the last report are in the buffers too: the window hears of them
     // before the run's end, so what it shows ends on the last stored sample.
@@ -172,7 +181,8 @@ void TScpThread::endStream()
 {
     // A stop lost on the line would leave the drive streaming into every later exchange: frames
     // that still come get it again.
-    comm_.StopScopeStream(station());
+    if (comm_.StopScopeStream(station()))
+        stopOwed_ = false;
     comm_.ClosePort();
 }
 
@@ -182,9 +192,9 @@ void TScpThread::fail(const QString& cause, bool selectSent)
                          scpMsg(3, "Scope Error !") + QStringLiteral("\n\n") + cause;
     if (selectSent) {
         // The drive may be streaming already: ask it to stop at the stream's line settings.
+        const ExchangesFor bound(RanWith(), setup_.drive.window, ExchangesFor::Use::Writes);
         comm_.ClosePort();
-        if (comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode))
-            comm_.StopScopeStream(station());
+        stopOwed_ = !(comm_.OpenPort(nPort, kScopeBaudCode, kScopeProtocolCode) && comm_.StopScopeStream(station()));
     }
     comm_.ClosePort();
     sErrMsg = text;

@@ -60,9 +60,14 @@ public:
     int GetCmd() const { return command(); }
     // Frames stored since the last run began (benchmarks and tests).
     std::int64_t FramesStored() const { return framesStored_; }
+    // Stream reads that got nothing, since the last run began (tests).
+    std::int64_t ReadFailures() const { return readFailures_; }
     // The drive the last run's exchanges went to once it was found to be a drive of the series
     // (read by the window once the run has ended); not known() when none.
     DriveIdentity RanWith() const;
+    // The last run started a stream in that drive (its select word went out) and no stop of it was
+    // seen taken: the stop is owed to it (read by the window once the run has ended).
+    bool StopOwed() const { return stopOwed_; }
 
 protected:
     void runCommand(int command) override;
@@ -89,4 +94,6 @@ private:
     DriveIdentity ranWith_;
     std::array<std::uint8_t, 2 * kScopeFrameSize> ScpRxBuf{};
     std::atomic<std::int64_t> framesStored_{0};
+    std::atomic<bool> stopOwed_{false};
+    std::atomic<std::int64_t> readFailures_{0};
 };

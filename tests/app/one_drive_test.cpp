@@ -16,12 +16,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -39,6 +43,7 @@
 #include "port_lock.h"
 #include "program_fixture.h"
 #include "prompter.h"
+#include "scope_form.h"
 #include "setting_form.h"
 #include "sys_inf_form.h"
 #include "torvel_comm.h"
@@ -427,6 +432,119 @@ TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
         << DriveReleases::instance().pendingText().toStdString();
     child<QPushButton>(gain, "bbCompute")->click();  // Stop
 }
+
+// ---- The scope's stream ---------------------------------------------------------------------
+
+enum class AfterStop { RunGoesOn, SystemInformationOnTheOther, ScopeClosed };
+
+struct ScopeRun : OneDrive, ::testing::WithParamInterface<AfterStop> {
+    std::uint16_t select = 0;
+    // The cable moves from the streaming drive to another one, idle at the user's settings.
+    void otherTakesTheLine()
+    {
+        select = drive.scope().selectWord();
+        drive.scope().stop();
+        drive.setLink(1, 1, 0);
+        playOther();
+    }
+    // The first drive back on the line, still streaming.
+    void firstBackStreaming()
+    {
+        playFirst();
+        drive.setLink(1, torvel::sim::ScopeStream::kBaudCode, torvel::sim::ScopeStream::kProtocolCode);
+        drive.scope().start(select);
+    }
+    // The scope's own writes (RTU, register 3: a select word or the stop) the drive read off the line
+    // since its requests were last cleared, at whatever settings.
+    int scopeWritesSeen()
+    {
+        drive.waitIdle(1000);
+        const std::vector<std::uint8_t> got = drive.received();
+        const std::uint8_t head[] = {0x01, 0x06, 0x00, 0x03};
+        int n = 0;
+        for (auto it = got.begin(); (it = std::search(it, got.end(), std::begin(head), std::end(head))) != got.end(); ++it)
+            ++n;
+        return n;
+    }
+    QString deviceShown()
+    {
+        auto* inf = open<TSysInf_F>("muModelInf", ChildKind::SysInf);
+        if (!inf)
+            return {};
+        const QTableWidgetItem* cell = inf->sgPort->item(5, 1);
+        const QString shown = cell ? cell->text() : QString();
+        closeWindow(inf);
+        return shown;
+    }
+};
+
+// The scope's select word sent again and its stop go only into the stream of the drive the run
+// started: another drive on the line gets neither. The stop it did not get is owed to the first
+// drive, which gets it when it is back, streaming, whatever the user did meanwhile, and the program
+// then works with it again.
+TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
+{
+    QPointer<TScope_F> scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_FALSE(scope.isNull());
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    if (scope->state() == TScope_F::RunState::Waiting)
+        scope->FinishDeferredStart();  // the pause after an earlier test's stop
+    ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return scope->FramesReceived() >= 40; })) << shownTexts();
+    otherTakesTheLine();
+    drive.clearReceived();
+    // More stream reads without a byte than two of the select word's resend periods take.
+    const std::int64_t failed = scope->StreamReadFailures();
+    ASSERT_TRUE(SpinUntil([&] { return scope->StreamReadFailures() >= failed + 12; }, 20000));
+    prompts.shown.clear();
+    if (GetParam() != AfterStop::RunGoesOn) {
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
+        EXPECT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::ScopeStop));
+    }
+    if (GetParam() == AfterStop::SystemInformationOnTheOther) {
+        EXPECT_EQ(deviceShown(), "Torvel-B");
+    }
+    if (GetParam() == AfterStop::ScopeClosed) {
+        closeWindow(scope);
+        ASSERT_TRUE(scope.isNull());
+        EXPECT_TRUE(DriveReleases::instance().pendingText().contains(
+            "Comm1, station 1 (device id 0x00030002, firmware 1.012):\nData Scope: A scope stream still to be stopped"))
+            << DriveReleases::instance().pendingText().toStdString();
+    }
+    EXPECT_EQ(scopeWritesSeen(), 0) << "the other drive got the scope's select word or its stop";
+
+    QElapsedTimer back;
+    back.start();
+    firstBackStreaming();
+    if (GetParam() == AfterStop::RunGoesOn) {
+        // Its frames are the run's again; Stop then stops it.
+        const std::int64_t frames = scope->FramesReceived();
+        ASSERT_TRUE(SpinUntil([&] { return scope->FramesReceived() >= frames + 40; })) << shownTexts();
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
+    }
+    EXPECT_TRUE(SpinUntil([&] { return !drive.scope().streaming(); }, 10000)) << "the first drive goes on streaming";
+    std::printf("[ figure ] the first drive's stream stopped %lld ms after it is back (%s)\n",
+                static_cast<long long>(back.elapsed()), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000))
+        << DriveReleases::instance().pendingText().toStdString();
+    prompts.shown.clear();
+    EXPECT_EQ(deviceShown(), "Torvel-B");
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneDrive, ScopeRun,
+                         ::testing::Values(AfterStop::RunGoesOn, AfterStop::SystemInformationOnTheOther,
+                                           AfterStop::ScopeClosed),
+                         [](const ::testing::TestParamInfo<AfterStop>& info) {
+                             switch (info.param) {
+                             case AfterStop::RunGoesOn: return "RunGoesOn";
+                             case AfterStop::SystemInformationOnTheOther: return "SystemInformationOnTheOther";
+                             case AfterStop::ScopeClosed: return "ScopeClosed";
+                             }
+                             return "";
+                         });
 
 // ---- P2-08 unlocked by any window ----------------------------------------------------------
 

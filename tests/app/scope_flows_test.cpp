@@ -19,18 +19,24 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtEndian>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "channel_catalogue.h"
 #include "diag_log.h"
+#include "drive_releases.h"
 #include "event_loop_gaps.h"
 #include "file_obj.h"
 #include "ini_settings.h"
 #include "link_globals.h"
 #include "office_reader.h"
 #include "para_wizard_form.h"
+#include "port_lock.h"
 #include "program_fixture.h"
 #include "queue_short.h"
 #include "scope_form.h"
@@ -513,15 +519,17 @@ TEST_F(LostStop, TheNextExchangeOfAnyWindowStopsTheStreamAndWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pick(scope);
-        runThenLoseTheStop();
         logged.clear();
+        runThenLoseTheStop();
         const int gap = longestGap(c.exchange);
         std::printf("[ figure ] %s after a stream nobody asked for: event loop's longest gap %d ms\n", c.name, gap);
         EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
         EXPECT_FALSE(drive.scope().streaming());
-        // What the user is told: one line in the log.
+        // What the user is told: a line in the log for the lost stop, and one when the stream was
+        // ended (by the exchange, or before it by the stop the drive is owed).
         EXPECT_EQ(logged.filter(QStringLiteral("scope data")),
-                  QStringList{"The drive was still streaming scope data nobody asked for: the stream was stopped."});
+                  (QStringList{"The drive goes on streaming scope data: it did not take the stop.",
+                               "The drive was still streaming scope data nobody asked for: the stream was stopped."}));
         prompts.shown.clear();
     }
     ClearLogMemo();
@@ -544,6 +552,42 @@ TEST_F(LostStop, StopAndCloseMakeSureTheStreamEnded)
     closeWindow(scope);
     ASSERT_TRUE(closing.isNull());
     EXPECT_FALSE(drive.scope().streaming()) << "the close left the drive streaming";
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The close ends a stream its Stop could not only in a hold of the port lock of its own: while a
+// worker's exchange holds the lock, the close writes nothing into it, and the stop the drive is
+// owed reaches it once that exchange is over.
+TEST_F(LostStop, TheCloseEndsAStreamOnlyInAHoldOfItsOwn)
+{
+    openScope();
+    // The retry of what is owed waits, so that only the close could end the stream meanwhile.
+    DriveReleases::instance().setWindowDelivers(true);
+    std::atomic<bool> holding{false}, letGo{false};
+    std::thread worker;
+    const std::unique_ptr<void, std::function<void(void*)>> done(this, [&](void*) {
+        letGo = true;
+        if (worker.joinable())
+            worker.join();
+        DriveReleases::instance().setWindowDelivers(false);
+    });
+    runThenLoseTheStop();
+    worker = std::thread([&] {
+        PortLockHold hold(DriveReleases::kWorkerOwner, 5000);
+        holding = hold.held();
+        while (!letGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(SpinUntil([&] { return holding.load(); }, 5000));
+    ASSERT_TRUE(drive.scope().streaming());
+    const QPointer<TScope_F> closing = scope;
+    closeWindow(scope);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(drive.scope().streaming()) << "the close wrote while another user held the port";
+    letGo = true;
+    worker.join();
+    DriveReleases::instance().setWindowDelivers(false);
+    EXPECT_TRUE(SpinUntil([&] { return !drive.scope().streaming(); }, 10000)) << "the stop owed never came";
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "drive_gate.h"
 #include "link_fixture.h"
 #include "lrc_crc.h"
 
@@ -35,6 +36,35 @@ struct StrayStream : LinkFixture {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(drive.scope().streaming());
         drive.clearReceived();
+    }
+    // The drive that answers now, as the gate names it.
+    DriveIdentity identified()
+    {
+        DriveIdentity d;
+        EXPECT_TRUE(comm.Identify(1, d)) << err();
+        return d;
+    }
+    // The stream of a run bound to `drive`, and the link at the stream's settings reading it.
+    void streamFor(const DriveIdentity& drive)
+    {
+        const ExchangesFor bound(drive);
+        startStream(kBaud9600, kAscii7N2);
+        comm.ClosePort();
+        ASSERT_TRUE(comm.OpenPort(0, 6, 6)) << err();
+    }
+    // The cable moves from the streaming drive to another, idle at the user's settings.
+    void anotherTakesTheLine()
+    {
+        drive.scope().stop();
+        drive.setLink(1, kBaud9600, kAscii7N2);
+        drive.image().write(0x0000, 1022);
+    }
+    // The first drive back, still streaming.
+    void firstBackStreaming(std::uint16_t firmware)
+    {
+        drive.image().write(0x0000, firmware);
+        drive.setLink(1, 6, 6);
+        drive.scope().start(kSelect);
     }
     // How many times the drive was sent the scope's stop (register 3 := 0 in RTU framing, the
     // scope's own write without a reply), addressed to this station.
@@ -307,6 +337,65 @@ TEST_F(StrayStream, TheScopesStopIsSentAgainWhileFramesStillCome)
     drive.clearReceived();
     EXPECT_TRUE(comm.EndStrayStream());
     EXPECT_EQ(drive.received().size(), 0u);
+}
+
+// Inside a run bound to its drive, the scope's select word sent again and its stop go only into
+// that drive's stream while its bytes come: once they stop (another drive took the line) neither
+// goes out, and both do again once the frames are back.
+TEST_F(StrayStream, TheScopesWritesWithoutAnAnswerGoOnlyIntoItsDrivesStreamInSight)
+{
+    connect(kBaud9600, kAscii7N2);
+    const DriveIdentity first = identified();
+    streamFor(first);
+    const ExchangesFor bound(first);
+    std::uint8_t block[2 * 130];
+    // Read as the scope reads: block after block, each waiting for the drive's next frame.
+    const auto readBlocks = [&] {
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(comm.ReadScopeStream(block, 0)) << err();
+    };
+    readBlocks();
+    EXPECT_TRUE(comm.WriteRegNoReply(1, ScopeStream::kSelectRegister, kSelect)) << err();
+    // The frames the drive sent before the cable moved, read late, are no sign of it.
+    clock.sleepMs(100);
+    drive.waitIdle(1000);
+    anotherTakesTheLine();
+    EXPECT_TRUE(comm.ReadScopeStream(block, 0)) << err();
+    drive.clearReceived();
+    EXPECT_FALSE(comm.WriteRegNoReply(1, ScopeStream::kSelectRegister, kSelect));
+    EXPECT_FALSE(comm.LastOperationSent());
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    EXPECT_EQ(drive.received().size(), 0u) << "the other drive got the scope's writes";
+
+    firstBackStreaming(std::uint16_t(first.firmware));
+    readBlocks();
+    EXPECT_TRUE(comm.WriteRegNoReply(1, ScopeStream::kSelectRegister, kSelect)) << err();
+    EXPECT_TRUE(comm.StopScopeStream(1));
+    EXPECT_FALSE(drive.scope().streaming());
+}
+
+// A stop lost on the line, then another drive on the line answering whole: its answer says nothing
+// of the drive that streams. That drive back, still streaming, is this link's own stream, stopped
+// before the next exchange, not a stranger's that locks the link out.
+TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
+{
+    connect(kBaud9600, kAscii7N2);
+    const DriveIdentity first = identified();
+    streamFor(first);
+    drive.setDeaf(true);
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    drive.setDeaf(false);
+    anotherTakesTheLine();
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    EXPECT_EQ(identified().firmware, 1022);
+    std::uint16_t w = 0;
+    EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+
+    firstBackStreaming(std::uint16_t(first.firmware));
+    clock.sleepMs(300);
+    EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+    EXPECT_FALSE(drive.scope().streaming());
 }
 
 } // namespace

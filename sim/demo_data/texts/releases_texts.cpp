@@ -117,6 +117,10 @@ const UiText kTexts[] = {
      {"The drive refused these, so what they give back stays changed in the drive:",
       "驅動器拒絕了下列寫入，因此這些變更仍留在驅動器中：",
       "驱动器拒绝了下列写入，因此这些更改仍留在驱动器中："}},
+    {TextFile::Message, "DriveReleases", "28",
+     {"A scope stream still to be stopped",
+      "尚待停止的示波器資料傳送",
+      "尚待停止的示波器数据发送"}},
     // The I/O window while another drive answers in the place of its own.
     {TextFile::Message, "DriveReleases", "40",
      {"The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does not show its "
