@@ -430,8 +430,8 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
         }
         if (torvel::onGuiThread())
             takeDelivered();
-        else if (taken && timer_)
-            QMetaObject::invokeMethod(timer_.data(), [this] { takeDelivered(); }, Qt::QueuedConnection);
+        else if (auto* app = QCoreApplication::instance(); taken && app)
+            QMetaObject::invokeMethod(app, [this] { takeDelivered(); }, Qt::QueuedConnection);
     }
 }
 
@@ -462,9 +462,10 @@ void DriveReleases::tellLater(const Drive& answering)
 {
     // The box waits for the event loop: the worker cannot show it, and a window's own handling
     // (a deactivation's releases) ends first.
-    if (!timer_ || tellQueued_.exchange(true))
+    auto* app = QCoreApplication::instance();
+    if (!app || tellQueued_.exchange(true))
         return;
-    QMetaObject::invokeMethod(timer_.data(), [this, answering] {
+    QMetaObject::invokeMethod(app, [this, answering] {
         tellQueued_ = false;
         if (!bProgramEnding)
             tellOwedElsewhere(QApplication::activeWindow(), answering);
@@ -625,8 +626,8 @@ void DriveReleases::clear()
     deliveredUnseen_.clear();
     lastFailure_.clear();
     heldToldValid_ = false;
-    if (timer_)
-        timer_->stop();
+    // The next run of the program makes its own, on its GUI thread.
+    delete timer_.data();
 }
 
 bool DriveReleases::waitIdle(int timeoutMs) { return !worker_ || worker_->waitIdle(timeoutMs); }
@@ -643,7 +644,7 @@ void DriveReleases::listen(QObject* context, std::function<void(const Release&)>
 
 bool DriveReleases::startPoll(QObject* window, bool readServo, const Drive& own)
 {
-    keepRetrying();  // the relay of the worker's deliveries lives with the retry timer
+    keepRetrying();
     return worker().startPoll(window, readServo, own);
 }
 
@@ -662,11 +663,17 @@ void DriveReleases::retry()
 
 void DriveReleases::keepRetrying()
 {
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A worker that owes (the parameter worker's lost P2-08 closing, the auto-detect's read) has
+    // no event loop for a timer, nor may it touch one the GUI thread owns: the GUI thread starts it.
+    if (!torvel::onGuiThread()) {
+        QMetaObject::invokeMethod(app, [this] { keepRetrying(); }, Qt::QueuedConnection);
+        return;
+    }
     if (!timer_) {
         // Owned by the application, so it goes with it.
-        auto* app = QCoreApplication::instance();
-        if (!app)
-            return;
         timer_ = new QTimer(app);
         timer_->setInterval(kRetryMs);
         QObject::connect(timer_, &QTimer::timeout, app, [this] { retry(); });

@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "dio_form.h"
@@ -22,11 +24,14 @@
 #include "link_globals.h"
 #include "mon_state_form.h"
 #include "mon_value_text.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
 #include "port_map.h"
 #include "port_lock.h"
 #include "program_fixture.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
+#include "user_steps.h"
 
 namespace {
 
@@ -231,6 +236,28 @@ TEST_F(Releases, TheServoBoxShowsWhatThePollReadsWhileItsFailureIsUp)
     EXPECT_EQ(reg(kP2_30), 1);
     EXPECT_TRUE(checkedWhileUp);
     EXPECT_TRUE(servo->isChecked());
+}
+
+// The editor's Read whose P2-08 closing met a silent drive: the lock is owed by the parameter
+// worker, and the retry on the GUI thread locks the drive once it answers, with no window open.
+TEST_F(Releases, AClosingOwedByAWorkerIsRetriedOnceTheDriveAnswers)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([] { return bParaEditable && ParaThd && !ParaThd->isBusy(); }, 20000));
+    // The opening's two codes go through; the drive falls silent at the closing's first write.
+    auto p208Writes = std::make_shared<std::atomic<int>>(0);
+    drive.goDeafAt([p208Writes](std::uint8_t function, std::uint16_t address) {
+        return function == 0x06 && address == 0x0208 && ++*p208Writes == 3;
+    });
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return *p208Writes >= 3 && !ParaThd->isBusy(); }, 30000));
+    ASSERT_TRUE(drive.unlocked());
+    const DriveIdentity first{0, 1, kTorvelBDriveId, 1012};
+    ASSERT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::P208Lock));
+    drive.setDeaf(false);
+    EXPECT_TRUE(SpinUntil([&] { return !drive.unlocked(); }, 10000)) << "P2-08 stays unlocked while the drive answers";
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
 
 // A drive as the simulated one plays it: who it is, and the registers the I/O window forces.
