@@ -329,6 +329,39 @@ TEST_F(OneDrive, AnAutoTuningRunIsNeverTakenForAnotherDrivesAndItsCallOffWaitsFo
     EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
 }
 
+// Stop refused while another drive answers, then the window closed: the call-off stays due to the
+// run's drive, listed, written to nothing else, and given to that drive when it answers again.
+TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDrive)
+{
+    AutoTuning = false;
+    QPointer<TGain_F> gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_FALSE(gain.isNull());
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("30");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    prompts.shown.clear();
+    silenceThenOther();
+    quietLine();
+    child<QPushButton>(gain, "bbCompute")->click();  // Stop
+    ASSERT_TRUE(AutoTuning) << "the stop was taken by another drive";
+    ASSERT_TRUE(anyBoxContains("another one (device id 0x00030002, firmware 1.022)")) << shownTexts();
+    prompts.shown.clear();
+    closeWindow(gain);
+    ASSERT_TRUE(gain.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000)) << "closed with no word";
+    EXPECT_TRUE(anyBoxContains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nAuto Controller Computation  "
+                               "for Torv-B: An auto-tuning run still to be called off (P2-47 := 0)"))
+        << shownTexts();
+    EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
+    EXPECT_TRUE(drive.tuningIo().running());
+
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+}
+
 TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
 {
     AutoTuning = false;
