@@ -296,6 +296,36 @@ struct PlaysDrives : Releases {
     DriveState holding(std::uint32_t id) { return {id, reg(0x0000), reg(kP4_06), reg(kP2_30), reg(kP4_07), reg(kP3_06)}; }
 };
 
+// Another drive takes the line between two polls, with no silence and no broken frame: whatever
+// the window reads of it, what the window forced in its own drive stays owed to that drive.
+TEST_F(PlaysDrives, WhatAPollReadsSettlesNothingTheWindowsDriveIsOwed)
+{
+    openDio();
+    child<QPushButton>("sbDO1")->click();
+    const DriveState first = holding(kTorvelBDriveId);
+    ASSERT_EQ(first.outputs, 1);
+    {
+        // Between two rounds of the poll.
+        PortLockHold hold(0x402);
+        ASSERT_TRUE(hold.held());
+        ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
+        play({kTorvelBDriveId, 1013, 0, 0, 0, 0});
+        quietLine();
+    }
+    // The window reads the other drive, or learns that another one answers.
+    const int shown = dio->pollsShown();
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2 || child<QLabel>("stDO1")->text() == "-=====-"; },
+                          10000));
+    closeWindow(dio);
+    ASSERT_TRUE(dio.isNull());
+    for (const auto& r : requests())
+        EXPECT_FALSE(r.function == 0x06 && r.address != 0x0004) << "the other drive got " << r.address << " := " << r.value;
+
+    play(first);
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0; }, 10000)) << "DO1 stays forced in the window's drive";
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+}
+
 struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Swap> {
     // The line reaches d, as this case has it.
     void reach(const DriveState& d, int protocol)
