@@ -233,6 +233,7 @@ void TDIO_F::FormActivate()
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         // The drive the window works on from its first good activation to its close: what it
         // forces is owed to that drive, and no later activation takes another one for it.
+        drive_ = FollowMoves(drive_);
         if (!drive_.known()) {
             const DriveReleases::Drive drive = DriveReleases::instance().identify();
             if (drive.id != kTorvelBDriveId)
@@ -318,7 +319,9 @@ void TDIO_F::tmr1Timer()
 {
     if (bDIOPause || !polling_)
         return;
-    // The worker talks to the drive; a round still running is not asked again.
+    // The worker talks to the drive; a round still running is not asked again. A station the
+    // program wrote to the window's drive took the window there with it.
+    drive_ = FollowMoves(drive_);
     DriveReleases::instance().startPoll(this, unsure_.count(kP2_30) > 0, drive_);
 }
 

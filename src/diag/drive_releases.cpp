@@ -142,10 +142,12 @@ DriveReleases::DriveReleases()
         [this](const Drive& drive) { due(drive, Kind::P208Lock); },
         [this](const Drive& drive) { settled(drive, Kind::P208Lock); },
     });
+    SetDriveMoveObserver([this](const Drive& from, int) { moved(from); });
 }
 
 DriveReleases::~DriveReleases()
 {
+    SetDriveMoveObserver({});
     P208Unlock::SetLockDebts({});
     DriveComm.SetWriteObserver({});
     worker_.reset();
@@ -171,16 +173,18 @@ Drive DriveReleases::identify()
     return here;
 }
 
-QString DriveReleases::anotherAnswersText(const Drive& own) const
+QString DriveReleases::anotherAnswersText(const Drive& ownBefore) const
 {
+    const Drive own = FollowMoves(ownBefore);
     const Drive here = answering();
     return msg(40, "The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does "
                    "not show its states as those of the drive it works with, %3.")
         .arg(driveName(here), DriveIdentityText(here), DriveTitle(own));
 }
 
-void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& own, const std::vector<Release>& held)
+void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& ownBefore, const std::vector<Release>& held)
 {
+    const Drive own = FollowMoves(ownBefore);
     QStringList parts{anotherAnswersText(own)};
     if (!held.empty())
         parts << msg(41, "That drive still holds what the window changed in it:") + '\n' + releaseLines(held);
@@ -209,8 +213,10 @@ DioLinkWorker& DriveReleases::worker()
 
 void DriveReleases::owe(const Drive& to, const Release& r) { owe(to, r, Owing{}); }
 
-void DriveReleases::owe(const Drive& to, const Release& r, Owing how)
+void DriveReleases::owe(const Drive& toBefore, const Release& r, Owing how)
 {
+    // A window's drive the program moved since is owed there.
+    const Drive to = FollowMoves(toBefore);
     if (!to.known())
         return;
     const char* window = how.window ? how.window : ExchangesFor::currentWindow();
@@ -242,8 +248,9 @@ void DriveReleases::owe(const Drive& to, const Release& r, Owing how)
     keepRetrying();
 }
 
-void DriveReleases::due(const Drive& to, Kind kind)
+void DriveReleases::due(const Drive& toBefore, Kind kind)
 {
+    const Drive to = FollowMoves(toBefore);
     {
         std::lock_guard lock(mutex_);
         for (Owed& o : owed_)
@@ -260,20 +267,23 @@ void DriveReleases::dueAll()
         o.held = false;
 }
 
-void DriveReleases::settled(const Drive& to, Kind kind)
+void DriveReleases::settled(const Drive& toBefore, Kind kind)
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     std::erase_if(owed_, [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
-bool DriveReleases::owes(const Drive& to, Kind kind) const
+bool DriveReleases::owes(const Drive& toBefore, Kind kind) const
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
-bool DriveReleases::owes(const Drive& to, std::uint16_t address) const
+bool DriveReleases::owes(const Drive& toBefore, std::uint16_t address) const
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(),
                        [&](const Owed& o) { return o.drive == to && o.release.address == address; });
@@ -525,8 +535,9 @@ void DriveReleases::logNotTaken(const QString& why)
     Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.replace('\n', QStringLiteral(", ")) + "): " + why);
 }
 
-QString DriveReleases::untakenText(const Untaken& untaken, const Drive& drive, Words words) const
+QString DriveReleases::untakenText(const Untaken& untaken, const Drive& driveBefore, Words words) const
 {
+    const Drive drive = FollowMoves(driveBefore);
     const bool releases = words == Words::Releases;
     QStringList parts{untaken.failure};
     QString held;
@@ -609,13 +620,15 @@ QString DriveReleases::pendingText() const
     return pendingOf(owed_);
 }
 
-void DriveReleases::moveStation(int station)
+void DriveReleases::moved(const Drive& from)
 {
-    const Drive from = answering();
     std::lock_guard lock(mutex_);
+    // Called as the move is made: every debt owed to that drive is older than it.
     for (Owed& o : owed_)
         if (o.drive == from)
-            o.drive.station = station;
+            o.drive = FollowMoves(o.drive);
+    if (heldToldValid_ && heldTold_ == from)
+        heldTold_ = FollowMoves(heldTold_);
 }
 
 void DriveReleases::clear()

@@ -1,6 +1,7 @@
 // What the digital I/O window gives back belongs to the drive it was owed to: it reaches that drive
-// across a reconnect, never reaches another, and never undoes what a user wrote later. The
-// program's GUI thread leaves a silent drive to the workers.
+// across a reconnect and to a station the program wrote it, never reaches another, is settled by
+// nothing a poll reads, and never undoes what a user wrote later. What a worker owes is retried
+// like the rest. The program's GUI thread leaves a silent drive to the workers.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,9 +9,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <ostream>
 
 #include "dio_form.h"
+#include "gain_form.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
@@ -259,6 +263,75 @@ TEST_F(Releases, AClosingOwedByAWorkerIsRetriedOnceTheDriveAnswers)
     EXPECT_TRUE(SpinUntil([&] { return !drive.unlocked(); }, 10000)) << "P2-08 stays unlocked while the drive answers";
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
+
+// What a window changed in the drive when the user writes the drive a new station from Settings.
+enum class Owing { IoForcing, TuningRun };
+
+struct StationWritten : Releases, ::testing::WithParamInterface<Owing> {
+    // Settings › station › Write to Drive › OK, as the user does.
+    void writeStation(int station)
+    {
+        TSetting_F settings(DriveComm, main.get());
+        Setting_F = &settings;
+        QTimer::singleShot(50, &settings, [&] {
+            settings.rbOnLine->click();
+            settings.cbxStation->setCurrentText(QString::number(station));
+            settings.bbWriteCom->click();
+            settings.bbOK->click();
+            if (settings.isVisible())
+                settings.bbCancel->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        Setting_F = nullptr;
+    }
+};
+
+// The drive the program itself moved is the same drive: the window bound to it goes on with it at
+// its new station, and what it changed there is given back to it, with no word of another drive.
+TEST_P(StationWritten, TheWindowAndWhatItOwesFollowTheDrive)
+{
+    QPointer<TGain_F> gain;
+    if (GetParam() == Owing::IoForcing) {
+        openDio();
+        child<QPushButton>("sbDO1")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        ASSERT_EQ(reg(kP4_06), 1);
+        ASSERT_EQ(reg(kP2_30), 1);
+    } else {
+        AutoTuning = false;
+        gain = open<TGain_F>("muGain", ChildKind::Gain);
+        ASSERT_FALSE(gain.isNull());
+        drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+        gain->findChild<QTabWidget*>("pgctlMethod")->setCurrentIndex(1);
+        gain->findChild<QLineEdit*>("edTime")->setText("30");
+        gain->findChild<QPushButton*>("bbCompute")->click();
+        ASSERT_TRUE(AutoTuning) << shownTexts();
+    }
+    prompts.shown.clear();
+    writeStation(2);
+    ASSERT_EQ(drive.station(), 2);
+    ASSERT_EQ(nSta.load(), 2);
+    ASSERT_TRUE(boxShown("Set Com Port Satation, Baud Rate, Protocol Successfully!")) << shownTexts();
+    if (GetParam() == Owing::IoForcing) {
+        const int shown = dio->pollsShown();
+        EXPECT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2; }, 10000)) << "the window lost its drive";
+        closeWindow(dio);
+        ASSERT_TRUE(dio.isNull());
+        EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0; }, 5000))
+            << "P4-06 " << reg(kP4_06) << ", P2-30 " << reg(kP2_30);
+    } else {
+        gain->findChild<QPushButton*>("bbCompute")->click();  // Stop
+        EXPECT_FALSE(AutoTuning);
+        EXPECT_FALSE(drive.tuningIo().running());
+    }
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000)) << DriveReleases::instance().pendingText().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, StationWritten, ::testing::Values(Owing::IoForcing, Owing::TuningRun),
+                         [](const ::testing::TestParamInfo<Owing>& info) {
+                             return std::string(info.param == Owing::IoForcing ? "IoWindowForcing" : "AutoTuningRun");
+                         });
 
 // A drive as the simulated one plays it: who it is, and the registers the I/O window forces.
 struct DriveState {
