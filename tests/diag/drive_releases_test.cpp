@@ -352,6 +352,16 @@ enum class Swap {
     CableMoved,        // the port stays open; another series' drive answers
     AdapterReplugged,  // the adapter pulled and plugged into another drive: the retry reopens the port
     SettingsOk,        // a drive of the same series with protocol 6, set up through Settings › OK
+    Silence,           // the drive silent for 2 s, the cable moved meanwhile to a drive of the same series
+};
+
+// What the user does once the other drive answers, the I/O window still open.
+enum class Meanwhile { WindowClosed, LanguageSwitch, Reactivation, SettingsOk };
+
+struct Route {
+    const char* name;
+    Swap swap;
+    Meanwhile meanwhile;
 };
 
 // The simulated drive plays one drive after another at the same port and station.
@@ -368,6 +378,178 @@ struct PlaysDrives : Releases {
     }
     DriveState holding(std::uint32_t id) { return {id, reg(0x0000), reg(kP4_06), reg(kP2_30), reg(kP4_07), reg(kP3_06)}; }
 };
+
+struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Route> {
+    QPointer<TMonState_F> mon;
+
+    // The line reaches d, as this case has it.
+    void reach(const DriveState& d, int protocol)
+    {
+        switch (GetParam().swap) {
+        case Swap::CableMoved:
+            play(d);
+            break;
+        case Swap::AdapterReplugged:
+            // Between two retries: the port's device comes back under its name, another drive behind it.
+            ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
+            drive.unplug();
+            play(d);
+            ASSERT_TRUE(drive.start());
+            SetComDevice(1, QString::fromStdString(drive.devicePath()));
+            break;
+        case Swap::SettingsOk:
+            play(d);
+            drive.setLink(1, 1, protocol);
+            quietLine();
+            ASSERT_TRUE(settingsOk(1, protocol)) << shownTexts();
+            break;
+        case Swap::Silence:
+            drive.setDeaf(true);
+            SpinFor(1000);
+            play(d);
+            SpinFor(1000);
+            drive.setDeaf(false);
+            break;
+        }
+    }
+    // Forces DO1 and servo-on and puts DI1 under software control and on, the monitor behind the
+    // window to go to.
+    void forceInAnOpenWindow()
+    {
+        mon = open<TMonState_F>("muMon", ChildKind::Mon);
+        ASSERT_FALSE(mon.isNull());
+        openDio();
+        child<QPushButton>("sbDO1")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        child<QCheckBox>("ckDI1")->click();
+        child<QPushButton>("bbDI1")->click();
+        ASSERT_EQ(holding(kTorvelBDriveId), (DriveState{kTorvelBDriveId, 1012, 1, 1, 1, 1}));
+    }
+    // What the user does while the window works on, then a click and the window's close.
+    void meanwhile()
+    {
+        switch (GetParam().meanwhile) {
+        case Meanwhile::WindowClosed: return;
+        case Meanwhile::LanguageSwitch: main->actions["MuLagGB"]->trigger(); break;
+        case Meanwhile::Reactivation:
+            pick(mon);
+            pick(dio);
+            break;
+        case Meanwhile::SettingsOk:
+            ASSERT_TRUE(settingsOk(1)) << shownTexts();
+            pick(dio);
+            break;
+        }
+        ASSERT_FALSE(dio.isNull()) << "the window closed itself";
+        child<QPushButton>("sbDO2")->click();
+        EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
+        closeWindow(dio);
+        ASSERT_TRUE(dio.isNull());
+    }
+};
+
+// What the window owes the first drive is never written to the drive that answers in its place,
+// whether the window was closed before or is used on (a language switch, a re-activation, Settings ›
+// OK, a click, its close): that drive is asked who it is, keeps what its owner set, and the user is
+// told once, in the chosen language. The first drive gets its releases when it answers again.
+TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
+{
+    const Route route = GetParam();
+    const bool windowOpen = route.meanwhile != Meanwhile::WindowClosed;
+    const bool chinese = route.swap == Swap::AdapterReplugged;
+    if (chinese)
+        main->actions["MuLagGB"]->trigger();
+    if (windowOpen)
+        forceInAnOpenWindow();
+    else
+        leaveEverythingOwed();
+    if (HasFatalFailure())
+        return;
+    const DriveState first = holding(kTorvelBDriveId);
+    ASSERT_EQ(first.firmware, 1012);
+    const bool otherSeries = route.swap == Swap::CableMoved;
+    const DriveState other{otherSeries ? 0x30001u : kTorvelBDriveId, std::uint16_t(otherSeries ? 1012 : 1013), 0, 0, 4, 4};
+    const int protocol = route.swap == Swap::SettingsOk ? 6 : 0;
+    drive.setDeaf(false);
+    quietLine();
+    prompts.shown.clear();
+    reach(other, protocol);
+    if (HasFatalFailure())
+        return;
+    if (windowOpen) {
+        // The window learns of the other drive from its poll.
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 20000)) << "the user was not told";
+        meanwhile();
+        if (HasFatalFailure())
+            return;
+    }
+    // Several retries go by while the other drive answers.
+    SpinFor(2 * DriveReleases::kRetryMs + 300);
+    EXPECT_EQ(holding(other.id), other) << "the other drive lost what its owner set";
+    if (protocol == 0) {
+        bool asked = false;
+        // The monitor's choice of the item it reads next (register 4) is how it reads.
+        for (const auto& r : requests()) {
+            EXPECT_FALSE((r.function == 0x06 && r.address != 0x0004) || r.function == 0x10)
+                << "the other drive got " << r.address << " := " << r.value;
+            asked = asked || r.function == 0x67;
+        }
+        EXPECT_TRUE(asked) << "the drive was not asked who it is";
+    }
+    EXPECT_FALSE(DriveReleases::instance().empty());
+    SpinUntil([&] { return !prompts.shown.empty(); }, 3000);
+    ASSERT_EQ(prompts.shown.size(), 1u) << "the user is not told once: " << shownTexts();
+    const QString told = prompts.shown[0].text;
+    const char* answering = otherSeries ? "device id 0x00030001, firmware 1.012" : "device id 0x00030002, firmware 1.013";
+    if (chinese) {
+        EXPECT_TRUE(told.startsWith("目前在 Comm1，站号 1 响应的是另一台驱动器（设备 ID 0x00030002，固件版本 1.013）"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains("Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\nDI/O 诊断 / 点动：强制输出（P4-06 := 0）\n"))
+            << told.toStdString();
+    } else {
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The drive now answering at Comm1, station 1 is another one (") + answering + ")"))
+            << told.toStdString();
+        // Closed first, the releases are listed by the owner of debts; open, by the window.
+        EXPECT_TRUE(told.contains(windowOpen ? "That drive still holds what the window changed in it:\n"
+                                               "Forced outputs (P4-06 := 0)\n"
+                                               "Forced servo-on (P2-30 := 0)\n"
+                                               "Input states set by software (P4-07 := 0)\n"
+                                               "Inputs under software control (P3-06 := 0)"
+                                             : "Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                                               "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
+            << told.toStdString();
+    }
+
+    // The first drive answers again: it gets what it was owed, and the user is told nothing more.
+    prompts.shown.clear();
+    QElapsedTimer back;
+    back.start();
+    if (route.swap == Swap::Silence)
+        play(first);
+    else
+        reach(first, 0);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; }, 10000))
+        << ::testing::PrintToString(holding(first.id));
+    std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again (%s)\n",
+                static_cast<long long>(back.elapsed()), route.name);
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, AnotherDrive,
+    ::testing::Values(Route{"CableMovedToAnotherSeries", Swap::CableMoved, Meanwhile::WindowClosed},
+                      Route{"AdapterPluggedIntoAnotherDrive", Swap::AdapterReplugged, Meanwhile::WindowClosed},
+                      Route{"SameSeriesAfterSettingsOk", Swap::SettingsOk, Meanwhile::WindowClosed},
+                      Route{"WindowOpenThroughALanguageSwitch", Swap::Silence, Meanwhile::LanguageSwitch},
+                      Route{"WindowOpenThroughAReactivation", Swap::Silence, Meanwhile::Reactivation},
+                      Route{"WindowOpenThroughSettingsOk", Swap::Silence, Meanwhile::SettingsOk}),
+    [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 // Another drive takes the line between two polls, with no silence and no broken frame: whatever
 // the window reads of it, what the window forced in its own drive stays owed to that drive.
@@ -398,109 +580,6 @@ TEST_F(PlaysDrives, WhatAPollReadsSettlesNothingTheWindowsDriveIsOwed)
     EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0; }, 10000)) << "DO1 stays forced in the window's drive";
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
-
-struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Swap> {
-    // The line reaches d, as this case has it.
-    void reach(const DriveState& d, int protocol)
-    {
-        switch (GetParam()) {
-        case Swap::CableMoved:
-            play(d);
-            break;
-        case Swap::AdapterReplugged:
-            // Between two retries: the port's device comes back under its name, another drive behind it.
-            ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
-            drive.unplug();
-            play(d);
-            ASSERT_TRUE(drive.start());
-            SetComDevice(1, QString::fromStdString(drive.devicePath()));
-            break;
-        case Swap::SettingsOk:
-            play(d);
-            drive.setLink(1, 1, protocol);
-            quietLine();
-            ASSERT_TRUE(settingsOk(1, protocol)) << shownTexts();
-            break;
-        }
-    }
-};
-
-// What the window owes the first drive is never written to the drive that answers in its place:
-// that drive is asked who it is, keeps what its owner set, and the user is told once, in the
-// chosen language. The first drive gets its releases when it answers again.
-TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
-{
-    const bool chinese = GetParam() == Swap::AdapterReplugged;
-    if (chinese)
-        main->actions["MuLagGB"]->trigger();
-    leaveEverythingOwed();
-    const DriveState first = holding(kTorvelBDriveId);
-    ASSERT_EQ(first.firmware, 1012);
-    const bool otherSeries = GetParam() == Swap::CableMoved;
-    const DriveState other{otherSeries ? 0x30001u : kTorvelBDriveId, std::uint16_t(otherSeries ? 1012 : 1013), 0, 0, 4, 4};
-    const int protocol = GetParam() == Swap::SettingsOk ? 6 : 0;
-    drive.setDeaf(false);
-    quietLine();
-    reach(other, protocol);
-    if (HasFatalFailure())
-        return;
-    // Several retries go by while the other drive answers.
-    SpinFor(2 * DriveReleases::kRetryMs + 300);
-    EXPECT_EQ(holding(other.id), other) << "the other drive lost what its owner set";
-    if (protocol == 0) {
-        bool asked = false;
-        for (const auto& r : requests()) {
-            EXPECT_NE(r.function, 0x06) << "the other drive got " << r.address << " := " << r.value;
-            asked = asked || r.function == 0x67;
-        }
-        EXPECT_TRUE(asked) << "the drive was not asked who it is";
-    }
-    EXPECT_FALSE(DriveReleases::instance().empty());
-    SpinUntil([&] { return !prompts.shown.empty(); }, 3000);
-    ASSERT_EQ(prompts.shown.size(), 1u) << "the user is not told once: " << shownTexts();
-    const QString told = prompts.shown[0].text;
-    const char* answering = otherSeries ? "device id 0x00030001, firmware 1.012" : "device id 0x00030002, firmware 1.013";
-    if (chinese) {
-        EXPECT_TRUE(told.startsWith("目前在 Comm1，站号 1 响应的是另一台驱动器（设备 ID 0x00030002，固件版本 1.013）"))
-            << told.toStdString();
-        EXPECT_TRUE(told.contains("Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\nDI/O 诊断 / 点动：强制输出（P4-06 := 0）\n"))
-            << told.toStdString();
-    } else {
-        EXPECT_TRUE(told.startsWith(QStringLiteral("The drive now answering at Comm1, station 1 is another one (") + answering + ")"))
-            << told.toStdString();
-        EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
-                                  "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
-            << told.toStdString();
-    }
-
-    // The first drive answers again: it gets what it was owed, and the user is told nothing more.
-    prompts.shown.clear();
-    QElapsedTimer back;
-    back.start();
-    reach(first, 0);
-    if (HasFatalFailure())
-        return;
-    EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; }, 5000))
-        << ::testing::PrintToString(holding(first.id));
-    std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again\n",
-                static_cast<long long>(back.elapsed()));
-    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
-}
-
-INSTANTIATE_TEST_SUITE_P(Releases, AnotherDrive,
-                         ::testing::Values(Swap::CableMoved, Swap::AdapterReplugged, Swap::SettingsOk),
-                         [](const ::testing::TestParamInfo<Swap>& info) {
-                             switch (info.param) {
-                             case Swap::CableMoved: return "CableMovedToAnotherSeries";
-                             case Swap::AdapterReplugged: return "AdapterPluggedIntoAnotherDrive";
-                             case Swap::SettingsOk: return "SameSeriesAfterSettingsOk";
-                             }
-                             return "";
-                         });
 
 // How another drive comes to answer while the I/O window is open and polling.
 enum class Arrival {
