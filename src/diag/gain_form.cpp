@@ -329,7 +329,9 @@ void TGain_F::leaveCallOffDue()
         return;
     const QString text = owed.untakenText(untaken, drive_.drive, DriveReleases::Words::Changes);
     Add2Inf(text);
-    prompter().warn(this, text);
+    // At the program's end the log keeps it and the end lists what is still owed: no box waits.
+    if (!bProgramEnding)
+        prompter().warn(this, text);
 }
 
 void TGain_F::fail(const QString& text)

@@ -274,8 +274,11 @@ TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDri
     EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
     EXPECT_TRUE(drive.tuningIo().running());
 
+    QElapsedTimer back;
+    back.start();
     playFirst();
     EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
+    std::printf("[ figure ] the run called off %lld ms after its drive answers again\n", static_cast<long long>(back.elapsed()));
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
 

@@ -260,7 +260,10 @@ TEST_F(Releases, AClosingOwedByAWorkerIsRetriedOnceTheDriveAnswers)
     const DriveIdentity first{0, 1, kTorvelBDriveId, 1012};
     ASSERT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::P208Lock));
     drive.setDeaf(false);
+    QElapsedTimer back;
+    back.start();
     EXPECT_TRUE(SpinUntil([&] { return !drive.unlocked(); }, 10000)) << "P2-08 stays unlocked while the drive answers";
+    std::printf("[ figure ] P2-08 locked again %lld ms after the drive answers again\n", static_cast<long long>(back.elapsed()));
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
 
