@@ -242,6 +242,7 @@ void TDIO_F::FormActivate()
         PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
         // The drive the window works on from its first good activation to its close: what it
         // forces is owed to that drive, and no later activation takes another one for it.
+        drive_ = FollowMoves(drive_);
         if (!drive_.known()) {
             const DriveReleases::Drive drive = DriveReleases::instance().identify();
             if (drive.id != kTorvelBDriveId)
@@ -327,7 +328,9 @@ void TDIO_F::tmr1Timer()
 {
     if (bDIOPause || !polling_)
         return;
-    // The worker talks to the drive; a round still running is not asked again.
+    // The worker talks to the drive; a round still running is not asked again. A station the
+    // program wrote to the window's drive took the window there with it.
+    drive_ = FollowMoves(drive_);
     DriveReleases::instance().startPoll(this, unsure_.count(kP2_30) > 0, drive_);
 }
 
@@ -430,8 +433,19 @@ void TDIO_F::writeUnsure(const TextError& e, std::uint16_t address)
 {
     // A refusal was an answer: the write was not carried out. A refused lock sent nothing, nor did
     // a write the link kept back (another drive answering, or nobody saying who answers).
-    if (const auto* d = dynamic_cast<const DriveError*>(&e); d && d->kind() != DriveError::Kind::Refused && d->sent())
+    if (const auto* d = dynamic_cast<const DriveError*>(&e); d && d->kind() != DriveError::Kind::Refused && d->sent()) {
         unsure_.insert(address);
+        changed_.insert(address);
+    }
+}
+
+void TDIO_F::wrote(std::uint16_t address, std::uint16_t value)
+{
+    // Only a write its drive answered settles what the window owes: never a poll's read.
+    if (value != 0)
+        changed_.insert(address);
+    else
+        changed_.erase(address);
 }
 
 void TDIO_F::readBackUnsure()
@@ -442,6 +456,7 @@ void TDIO_F::readBackUnsure()
 
 void TDIO_F::released(std::uint16_t address)
 {
+    changed_.erase(address);
     switch (address) {
     case kP4_05: jogging_ = false; break;
     case kP2_30: {
@@ -469,13 +484,14 @@ std::vector<DriveReleases::Release> TDIO_F::heldReleases() const
     std::vector<DriveReleases::Release> held;
     if (jogging_)
         held.push_back({kP4_05, kJogStop});
-    if (nDOForce != 0 || unsure_.count(kP4_06))
+    const auto mayHold = [this](std::uint16_t a) { return unsure_.count(a) || changed_.count(a); };
+    if (nDOForce != 0 || mayHold(kP4_06))
         held.push_back({kP4_06, 0});
-    if (ckForceSvOn->isChecked() || unsure_.count(kP2_30))
+    if (ckForceSvOn->isChecked() || mayHold(kP2_30))
         held.push_back({kP2_30, 0});
     // The states set by software count only for inputs under software control.
-    const bool softwareInputs = nDISwMask != 0 || unsure_.count(kP3_06);
-    if (softwareInputs && (nDIState != 0 || unsure_.count(kP4_07)))
+    const bool softwareInputs = nDISwMask != 0 || mayHold(kP3_06);
+    if (softwareInputs && (nDIState != 0 || mayHold(kP4_07)))
         held.push_back({kP4_07, 0});
     if (softwareInputs)
         held.push_back({kP3_06, 0});
@@ -606,10 +622,13 @@ void TDIO_F::ckDIClick(int row)
         nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
         if (clear)
             nDIState = std::uint16_t(nDIState & ~bit);
-        if (clear)
+        if (clear) {
             WriteDriveReg(kP4_07, nDIState);
+            wrote(kP4_07, nDIState);
+        }
         stateWritten = true;
         WriteDriveReg(kP3_06, nDISwMask);
+        wrote(kP3_06, nDISwMask);
         confirmed = true;
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
@@ -648,6 +667,7 @@ void TDIO_F::bbDIClick(int row)
         before = nDIState;
         nDIState = std::uint16_t(nDIState ^ (1u << row));
         WriteDriveReg(kP4_07, nDIState);
+        wrote(kP4_07, nDIState);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
         if (notSent(e))
@@ -677,6 +697,7 @@ void TDIO_F::sbDOClick(int row)
         before = nDOForce;
         nDOForce = down ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
         WriteDriveReg(kP4_06, nDOForce);
+        wrote(kP4_06, nDOForce);
     } catch (const TextError& e) {
         Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
         if (notSent(e))
@@ -858,6 +879,7 @@ void TDIO_F::ckForceSvOnClick(bool checked)
         settleOwed();
         const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
         WriteDriveReg(kP2_30, checked ? 1 : 0);
+        wrote(kP2_30, checked ? 1 : 0);
     } catch (const TextError& e) {
         // The box shows what the drive held before; once the drive answers it shows what it holds.
         writeUnsure(e, kP2_30);

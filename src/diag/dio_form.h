@@ -104,6 +104,8 @@ private:
     // A user's write got no answer: the drive may have taken it or not. The control shows what the
     // drive held before until the drive answers again, and then what it holds.
     void writeUnsure(const TextError& e, std::uint16_t address);
+    // The window's own write of a register its drive answered.
+    void wrote(std::uint16_t address, std::uint16_t value);
     // After a write the drive confirmed: what the window could not tell is read back at once.
     void readBackUnsure();
     void pollFailed(const QString& text, bool silent);
@@ -140,6 +142,9 @@ private:
     bool jogBoxShown_ = false;    // this click's failure is on screen already
     bool polling_ = false;        // between a good activation and the next deactivation
     std::set<std::uint16_t> unsure_;  // registers a user's unanswered write may have changed
+    // Registers the window changed in its drive and has not had given back by a write that drive
+    // answered: owed whatever a poll reads since, which may be another drive's words.
+    std::set<std::uint16_t> changed_;
     QString lastPollFailure_;     // logged once while the same failure repeats
     bool inAction_ = false;
     DriveReleases::Untaken actionUntaken_;

@@ -150,10 +150,12 @@ DriveReleases::DriveReleases()
     SetStreamStopDebts([this](const Drive& drive) {
         owe(drive, {kScopeSelectRegister, 0, Kind::ScopeStop}, Owing{false, false, true, "Scope_F"});
     });
+    SetDriveMoveObserver([this](const Drive& from, int) { moved(from); });
 }
 
 DriveReleases::~DriveReleases()
 {
+    SetDriveMoveObserver({});
     SetStreamStopDebts({});
     P208Unlock::SetLockDebts({});
     DriveComm.SetWriteObserver({});
@@ -180,16 +182,18 @@ Drive DriveReleases::identify()
     return here;
 }
 
-QString DriveReleases::anotherAnswersText(const Drive& own) const
+QString DriveReleases::anotherAnswersText(const Drive& ownBefore) const
 {
+    const Drive own = FollowMoves(ownBefore);
     const Drive here = answering();
     return msg(40, "The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does "
                    "not show its states as those of the drive it works with, %3.")
         .arg(driveName(here), DriveIdentityText(here), DriveTitle(own));
 }
 
-void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& own, const std::vector<Release>& held)
+void DriveReleases::tellAnotherAnswers(QWidget* parent, const Drive& ownBefore, const std::vector<Release>& held)
 {
+    const Drive own = FollowMoves(ownBefore);
     QStringList parts{anotherAnswersText(own)};
     if (!held.empty())
         parts << msg(41, "That drive still holds what the window changed in it:") + '\n' + releaseLines(held);
@@ -218,8 +222,10 @@ DioLinkWorker& DriveReleases::worker()
 
 void DriveReleases::owe(const Drive& to, const Release& r) { owe(to, r, Owing{}); }
 
-void DriveReleases::owe(const Drive& to, const Release& r, Owing how)
+void DriveReleases::owe(const Drive& toBefore, const Release& r, Owing how)
 {
+    // A window's drive the program moved since is owed there.
+    const Drive to = FollowMoves(toBefore);
     if (!to.known())
         return;
     const char* window = how.window ? how.window : ExchangesFor::currentWindow();
@@ -251,8 +257,9 @@ void DriveReleases::owe(const Drive& to, const Release& r, Owing how)
     keepRetrying();
 }
 
-void DriveReleases::due(const Drive& to, Kind kind)
+void DriveReleases::due(const Drive& toBefore, Kind kind)
 {
+    const Drive to = FollowMoves(toBefore);
     {
         std::lock_guard lock(mutex_);
         for (Owed& o : owed_)
@@ -269,20 +276,23 @@ void DriveReleases::dueAll()
         o.held = false;
 }
 
-void DriveReleases::settled(const Drive& to, Kind kind)
+void DriveReleases::settled(const Drive& toBefore, Kind kind)
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     std::erase_if(owed_, [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
-bool DriveReleases::owes(const Drive& to, Kind kind) const
+bool DriveReleases::owes(const Drive& toBefore, Kind kind) const
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.drive == to && o.release.kind == kind; });
 }
 
-bool DriveReleases::owes(const Drive& to, std::uint16_t address) const
+bool DriveReleases::owes(const Drive& toBefore, std::uint16_t address) const
 {
+    const Drive to = FollowMoves(toBefore);
     std::lock_guard lock(mutex_);
     return std::any_of(owed_.begin(), owed_.end(),
                        [&](const Owed& o) { return o.drive == to && o.release.address == address; });
@@ -439,8 +449,8 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
         }
         if (torvel::onGuiThread())
             takeDelivered();
-        else if (taken && timer_)
-            QMetaObject::invokeMethod(timer_.data(), [this] { takeDelivered(); }, Qt::QueuedConnection);
+        else if (auto* app = QCoreApplication::instance(); taken && app)
+            QMetaObject::invokeMethod(app, [this] { takeDelivered(); }, Qt::QueuedConnection);
     }
 }
 
@@ -479,9 +489,10 @@ void DriveReleases::tellLater(const Drive& answering)
 {
     // The box waits for the event loop: the worker cannot show it, and a window's own handling
     // (a deactivation's releases) ends first.
-    if (!timer_ || tellQueued_.exchange(true))
+    auto* app = QCoreApplication::instance();
+    if (!app || tellQueued_.exchange(true))
         return;
-    QMetaObject::invokeMethod(timer_.data(), [this, answering] {
+    QMetaObject::invokeMethod(app, [this, answering] {
         tellQueued_ = false;
         if (!bProgramEnding)
             tellOwedElsewhere(QApplication::activeWindow(), answering);
@@ -541,8 +552,9 @@ void DriveReleases::logNotTaken(const QString& why)
     Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.replace('\n', QStringLiteral(", ")) + "): " + why);
 }
 
-QString DriveReleases::untakenText(const Untaken& untaken, const Drive& drive, Words words) const
+QString DriveReleases::untakenText(const Untaken& untaken, const Drive& driveBefore, Words words) const
 {
+    const Drive drive = FollowMoves(driveBefore);
     const bool releases = words == Words::Releases;
     QStringList parts{untaken.failure};
     QString held;
@@ -625,13 +637,15 @@ QString DriveReleases::pendingText() const
     return pendingOf(owed_);
 }
 
-void DriveReleases::moveStation(int station)
+void DriveReleases::moved(const Drive& from)
 {
-    const Drive from = answering();
     std::lock_guard lock(mutex_);
+    // Called as the move is made: every debt owed to that drive is older than it.
     for (Owed& o : owed_)
         if (o.drive == from)
-            o.drive.station = station;
+            o.drive = FollowMoves(o.drive);
+    if (heldToldValid_ && heldTold_ == from)
+        heldTold_ = FollowMoves(heldTold_);
 }
 
 void DriveReleases::clear()
@@ -642,8 +656,8 @@ void DriveReleases::clear()
     deliveredUnseen_.clear();
     lastFailure_.clear();
     heldToldValid_ = false;
-    if (timer_)
-        timer_->stop();
+    // The next run of the program makes its own, on its GUI thread.
+    delete timer_.data();
 }
 
 bool DriveReleases::waitIdle(int timeoutMs) { return !worker_ || worker_->waitIdle(timeoutMs); }
@@ -660,7 +674,7 @@ void DriveReleases::listen(QObject* context, std::function<void(const Release&)>
 
 bool DriveReleases::startPoll(QObject* window, bool readServo, const Drive& own)
 {
-    keepRetrying();  // the relay of the worker's deliveries lives with the retry timer
+    keepRetrying();
     return worker().startPoll(window, readServo, own);
 }
 

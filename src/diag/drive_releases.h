@@ -139,8 +139,6 @@ public:
     // Tells the user once of the releases owed to a drive other than the one answering: which drive
     // they are owed to, what it still holds, and that none of them goes to the drive answering.
     void tellOwedElsewhere(QWidget* parent, const Drive& answering);
-    // The drive answering at the link took a new station: what is owed to it is owed to it there.
-    void moveStation(int station);
     // Forgets everything owed (tests, and the program's end), once the worker is idle.
     void clear();
 
@@ -188,6 +186,8 @@ private:
     };
     void retry();
     void keepRetrying();
+    // The program moved a drive to another station: what is owed to it is owed to it there.
+    void moved(const Drive& from);
     // Writes one debt to the drive at the link, its drive bound (throws as WriteDriveReg does).
     static void give(const Owed& o);
     // Delivers what is due to one drive, its exchanges bound to it: false when another drive

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "diag_log.h"
+#include "drive_releases.h"
 #include "form_activation.h"
 #include "gain_calc.h"
 #include "link_globals.h"
@@ -307,7 +309,29 @@ void TGain_F::closeEvent(QCloseEvent* e)
     bGainOpen = false;
     // A round queued for the window does not run once it has gone.
     DriveJobs::cancelFor(this);
+    if (AutoTuning && stopNotTaken_)
+        leaveCallOffDue();
     e->accept();
+}
+
+void TGain_F::leaveCallOffDue()
+{
+    // The user asked the run to stop and its drive did not take it: without the window the call-off
+    // is due to that drive, given to it now or whenever it answers again, and told as what it
+    // still holds.
+    stopNotTaken_ = false;
+    AutoTuning = false;
+    DriveReleases& owed = DriveReleases::instance();
+    owed.due(drive_.drive, DriveReleases::Kind::TuningCallOff);
+    const DriveReleases::Untaken untaken = owed.deliverNow(kGainOwner);
+    // While another drive answers in its place the owner of debts tells the user once.
+    if (untaken.empty() || (untaken.another && untaken.refused.empty()))
+        return;
+    const QString text = owed.untakenText(untaken, drive_.drive, DriveReleases::Words::Changes);
+    Add2Inf(text);
+    // At the program's end the log keeps it and the end lists what is still owed: no box waits.
+    if (!bProgramEnding)
+        prompter().warn(this, text);
 }
 
 void TGain_F::fail(const QString& text)

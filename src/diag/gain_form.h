@@ -80,6 +80,8 @@ private:
     void buildResultBox(QWidget* box);
     QString msg(int number, const char* def) const;
     void fail(const QString& text);
+    // Closed after a stop its drive did not take: the run's call-off is due to that drive.
+    void leaveCallOffDue();
     void switchCalColour();
     void switchDrvColour();
     void showDriveColumn();
@@ -180,6 +182,9 @@ private:
     quint32 tuneJob_ = 0;         // the job of this run out on the worker, so that only its answer counts
     bool tuneJobEnds_ = false;    // that job ends the run (the time-out)
     bool changingPage_ = false;
+    // The user asked this window's run to stop and its drive did not take the stop: the run may
+    // go on in that drive, and its call-off is what the window owes it.
+    bool stopNotTaken_ = false;
     // "In Drive" read again once the drive answers, after a fault left it unknown.
     DriveReread* gainsReread_ = nullptr;
     // A run the drive did not answer for: called off (if it is still going) and "In Drive" read,

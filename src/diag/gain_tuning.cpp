@@ -359,6 +359,7 @@ void TGain_F::startTuning()
         return;
     }
     AutoTuning = true;
+    stopNotTaken_ = false;
     UpdateComputeButton();
     pgctlMethod->setEnabled(false);
     const TunePlan plan = PlanTuneRun(s.seconds);
@@ -396,11 +397,13 @@ void TGain_F::stopTuning()
     nTuneCtrl = std::uint16_t(nTuneCtrl / 10 * 10);
     if (!sendStop(nTuneCtrl)) {
         // The run may still be in the drive: the flag stays and the button offers Stop again.
+        stopNotTaken_ = true;
         fail(sErrMsg.get());
         UpdateComputeButton();
         return;
     }
     AutoTuning = false;
+    stopNotTaken_ = false;
     UpdateComputeButton();
     pgctlMethod->setEnabled(true);
 }

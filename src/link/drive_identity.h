@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+
+// How many times the program has moved a drive to another station so far (NoteDriveMoved below).
+std::uint64_t DriveMovesMade();
 
 // A drive as the link reaches it and as it names itself: the port and station it answers at, its
 // device id (function 0x67) and its firmware version (P0-00, kUnknown when it refused to say). Two
@@ -12,8 +16,14 @@ struct DriveIdentity {
     int station = -1;
     std::uint32_t id = 0;
     int firmware = kUnknown;
+    // The moves of drives the program had made when this was read: only a later one can have
+    // taken this drive elsewhere.
+    std::uint64_t movesBefore = DriveMovesMade();
 
-    bool operator==(const DriveIdentity&) const = default;
+    bool operator==(const DriveIdentity& o) const
+    {
+        return port == o.port && station == o.station && id == o.id && firmware == o.firmware;
+    }
     // Read off a drive at all (a default one names none).
     bool known() const { return port >= 0; }
     bool sameAddress(const DriveIdentity& o) const { return port == o.port && station == o.station; }
@@ -34,3 +44,14 @@ QString DriveAddressText(const DriveIdentity& drive);
 QString DriveIdentityText(const DriveIdentity& drive);
 // "Comm1, station 1 (device id 0x00030002, firmware 1.012)"
 QString DriveTitle(const DriveIdentity& drive);
+
+// A drive the program itself moved to another station (its station written from the settings
+// window or a parameter list) is the same drive: whatever is bound to it, or owed to it, follows it
+// there. The mover notes the move once the drive answered the write, naming the drive as it was.
+void NoteDriveMoved(const DriveIdentity& from, int station);
+// The drive as it answers now, through the moves the program made of it since it was read. A
+// drive read after a move (another one of the same model and firmware put at the station it left)
+// is not taken there.
+DriveIdentity FollowMoves(DriveIdentity drive);
+// Told of each move, on the mover's thread: the owner of what the program owes a drive.
+void SetDriveMoveObserver(std::function<void(const DriveIdentity& from, int station)> observer);

@@ -257,7 +257,7 @@ thread_local ExchangesFor* innermostScope = nullptr;
 }
 
 ExchangesFor::ExchangesFor(const DriveIdentity& drive, const char* window, Use use)
-    : drive_(drive), bound_(true), window_(window), use_(use), outer_(innermostScope)
+    : drive_(FollowMoves(drive)), bound_(true), window_(window), use_(use), outer_(innermostScope)
 {
     innermostScope = this;
 }

@@ -8,6 +8,7 @@
 // The drive a window works with: none until the window's first good exchange with a drive, then
 // that one to the window's close. Re-activation, a language switch, a settings OK or a reconnect
 // never give it another: to work with another drive the user closes the window and opens it again.
+// A station the program itself writes to that drive moves it there with the drive.
 struct WindowDrive {
     DriveIdentity drive;           // not known() before the window's first good exchange
     const char* window = nullptr;  // the window's objectName, naming what it changes in the drive
@@ -23,10 +24,13 @@ public:
     using Use = ExchangesFor::Use;
     explicit WindowExchanges(WindowDrive& own, Use use = Use::Reads) : own_(own)
     {
-        if (own.bound())
+        if (own.bound()) {
+            // A drive the program moved to another station is still the window's.
+            own.drive = FollowMoves(own.drive);
             scope_.emplace(own.drive, own.window, use);
-        else
+        } else {
             scope_.emplace(ExchangesFor::kFirstToAnswer, own.window, use);
+        }
     }
     WindowExchanges(const WindowExchanges&) = delete;
     WindowExchanges& operator=(const WindowExchanges&) = delete;

@@ -29,8 +29,15 @@ public:
         if (!held())
             throw ParaThreadError(sErrMsg.get());
     }
-    // The command's own write moved its drive to another station.
-    void moveStation(int station) { list_->moveStation(station); }
+    // The command's own write moved its drive to another station: the windows bound to that drive
+    // and what is owed to it follow it there.
+    void moveStation(int station)
+    {
+        const DriveIdentity from = list_->drive();
+        list_->moveStation(station);
+        if (list_->bound())
+            NoteDriveMoved(from, station);
+    }
 
 private:
     std::optional<ExchangesFor> list_;

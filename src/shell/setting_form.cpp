@@ -479,12 +479,13 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
     int station = 0;
     if (!parseStation(station, failure) || !reopen(nBaud, nProtocol, failure))
         return false;
-    std::uint32_t id = 0;
-    if (!comm_.ReadDeviceId(std::uint8_t(nSta.load()), id)) {
+    // Who it is, so that whatever is bound to it follows it to its new station.
+    DriveIdentity moving;
+    if (!comm_.Identify(std::uint8_t(nSta.load()), moving)) {
         failure = sErrMsg.get();
         return false;
     }
-    if (id != kTorvelBDriveId) {
+    if (moving.id != kTorvelBDriveId) {
         failure = GetFormMsg(this, 16, QStringLiteral("Not Torv-B Driver ! Can't W !"));
         return false;
     }
@@ -494,8 +495,9 @@ bool TSetting_F::writeLinkToDrive(QString& failure)
         failure = sErrMsg.get();
         return false;
     }
-    // The same drive answers at its new station: what is owed to it follows it there.
-    DriveReleases::instance().moveStation(station);
+    // The same drive answers at its new station: the windows bound to it and what is owed to it
+    // follow it there.
+    NoteDriveMoved(moving, station);
     nSta = station;
     if (!reopen(nBaud, nProtocol, failure))
         return false;

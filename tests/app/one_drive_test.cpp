@@ -143,90 +143,7 @@ struct OneDrive : ProgramFixture {
         QApplication::setQuitOnLastWindowClosed(quitOnLast);
         return result == 0 ? int(since.elapsed()) : -1;
     }
-    // Settings > On-Line > OK at the same settings, as the user does.
-    bool settingsOk()
-    {
-        TSetting_F settings(DriveComm, main.get());
-        Setting_F = &settings;
-        bool accepted = false;
-        QObject::connect(&settings, &QDialog::accepted, [&] { accepted = true; });
-        QTimer::singleShot(50, &settings, [&] {
-            settings.rbOnLine->click();
-            settings.bbOK->click();
-            if (settings.isVisible())
-                settings.bbCancel->click();
-        });
-        main->actions["muSettingF"]->trigger();
-        Setting_F = nullptr;
-        return accepted;
-    }
 };
-
-// ---- The I/O window stays with its drive ---------------------------------------------------
-
-enum class Again { LanguageSwitch, Reactivation, SettingsOk };
-
-struct IoWindowBound : OneDrive, ::testing::WithParamInterface<Again> {};
-
-TEST_P(IoWindowBound, NothingOfItReachesAnotherDriveThroughASwitchAReactivationOrSettingsOk)
-{
-    QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
-    ASSERT_FALSE(mon.isNull());
-    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
-    ASSERT_FALSE(dio.isNull());
-    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
-    child<QPushButton>(dio, "sbDO1")->click();
-    child<QCheckBox>(dio, "ckForceSvOn")->click();
-    child<QCheckBox>(dio, "ckDI1")->click();
-    ASSERT_EQ(reg(kP4_06), 1);
-    ASSERT_EQ(reg(kP2_30), 1);
-    ASSERT_EQ(reg(kP3_06), 1);
-    silenceThenOther();
-    quietLine();
-    switch (GetParam()) {
-    case Again::LanguageSwitch: main->actions["MuLagGB"]->trigger(); break;
-    case Again::Reactivation:
-        pick(mon);
-        pick(dio);
-        break;
-    case Again::SettingsOk:
-        ASSERT_TRUE(settingsOk()) << shownTexts();
-        pick(dio);
-        break;
-    }
-    SpinFor(1500);  // several of the window's polls
-    ASSERT_FALSE(dio.isNull()) << "the window closed itself";
-    child<QPushButton>(dio, "sbDO2")->click();
-    closeWindow(dio);
-    ASSERT_TRUE(dio.isNull());
-    ASSERT_TRUE(askedWhoAnswers());
-    EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
-    EXPECT_EQ(reg(kP4_06), 1) << "the other drive was written";
-    EXPECT_EQ(reg(kP2_30), 1);
-    EXPECT_EQ(reg(kP3_06), 1);
-
-    // The first drive back: it gets what closing the window gave back.
-    QElapsedTimer back;
-    back.start();
-    playFirst();
-    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0 && reg(kP3_06) == 0 && reg(kP4_07) == 0; },
-                          10000))
-        << "P4-06 " << reg(kP4_06) << ", P2-30 " << reg(kP2_30) << ", P3-06 " << reg(kP3_06);
-    std::printf("[ figure ] the I/O window's releases reach the first drive %lld ms after it answers again (%s)\n",
-                static_cast<long long>(back.elapsed()), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
-}
-
-INSTANTIATE_TEST_SUITE_P(OneDrive, IoWindowBound,
-                         ::testing::Values(Again::LanguageSwitch, Again::Reactivation, Again::SettingsOk),
-                         [](const ::testing::TestParamInfo<Again>& info) {
-                             switch (info.param) {
-                             case Again::LanguageSwitch: return "LanguageSwitch";
-                             case Again::Reactivation: return "Reactivation";
-                             case Again::SettingsOk: return "SettingsOk";
-                             }
-                             return "";
-                         });
 
 // ---- Changes of drive that nothing on the line shows ------------------------------------------
 
@@ -395,6 +312,42 @@ TEST_F(OneDrive, AnAutoTuningRunIsNeverTakenForAnotherDrivesAndItsCallOffWaitsFo
     // The tuning drive back: its run is called off.
     playFirst();
     EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
+}
+
+// Stop refused while another drive answers, then the window closed: the call-off stays due to the
+// run's drive, listed, written to nothing else, and given to that drive when it answers again.
+TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDrive)
+{
+    AutoTuning = false;
+    QPointer<TGain_F> gain = open<TGain_F>("muGain", ChildKind::Gain);
+    ASSERT_FALSE(gain.isNull());
+    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+    child<QLineEdit>(gain, "edTime")->setText("30");
+    child<QPushButton>(gain, "bbCompute")->click();
+    ASSERT_TRUE(AutoTuning) << shownTexts();
+    prompts.shown.clear();
+    silenceThenOther();
+    quietLine();
+    child<QPushButton>(gain, "bbCompute")->click();  // Stop
+    ASSERT_TRUE(AutoTuning) << "the stop was taken by another drive";
+    ASSERT_TRUE(anyBoxContains("another one (device id 0x00030002, firmware 1.022)")) << shownTexts();
+    prompts.shown.clear();
+    closeWindow(gain);
+    ASSERT_TRUE(gain.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000)) << "closed with no word";
+    EXPECT_TRUE(anyBoxContains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\nAuto Controller Computation  "
+                               "for Torv-B: An auto-tuning run still to be called off (P2-47 := 0)"))
+        << shownTexts();
+    EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
+    EXPECT_TRUE(drive.tuningIo().running());
+
+    QElapsedTimer back;
+    back.start();
+    playFirst();
+    EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
+    std::printf("[ figure ] the run called off %lld ms after its drive answers again\n", static_cast<long long>(back.elapsed()));
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
 }
 
 TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)

@@ -1,6 +1,7 @@
 // What the digital I/O window gives back belongs to the drive it was owed to: it reaches that drive
-// across a reconnect, never reaches another, and never undoes what a user wrote later. The
-// program's GUI thread leaves a silent drive to the workers.
+// across a reconnect and to a station the program wrote it, never reaches another, is settled by
+// nothing a poll reads, and never undoes what a user wrote later. What a worker owes is retried
+// like the rest. The program's GUI thread leaves a silent drive to the workers.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,25 +9,33 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "dio_form.h"
+#include "gain_form.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "mon_state_form.h"
 #include "mon_value_text.h"
+#include "para_list_form.h"
+#include "para_workspace.h"
 #include "port_map.h"
 #include "port_lock.h"
 #include "program_fixture.h"
 #include "setting_form.h"
 #include "torvel_comm.h"
+#include "user_steps.h"
 
 namespace {
 
@@ -233,6 +242,100 @@ TEST_F(Releases, TheServoBoxShowsWhatThePollReadsWhileItsFailureIsUp)
     EXPECT_TRUE(servo->isChecked());
 }
 
+// The editor's Read whose P2-08 closing met a silent drive: the lock is owed by the parameter
+// worker, and the retry on the GUI thread locks the drive once it answers, with no window open.
+TEST_F(Releases, AClosingOwedByAWorkerIsRetriedOnceTheDriveAnswers)
+{
+    auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(SpinUntil([] { return bParaEditable && ParaThd && !ParaThd->isBusy(); }, 20000));
+    // The opening's two codes go through; the drive falls silent at the closing's first write.
+    auto p208Writes = std::make_shared<std::atomic<int>>(0);
+    drive.goDeafAt([p208Writes](std::uint8_t function, std::uint16_t address) {
+        return function == 0x06 && address == 0x0208 && ++*p208Writes == 3;
+    });
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([&] { return *p208Writes >= 3 && !ParaThd->isBusy(); }, 30000));
+    ASSERT_TRUE(drive.unlocked());
+    const DriveIdentity first{0, 1, kTorvelBDriveId, 1012};
+    ASSERT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::P208Lock));
+    drive.setDeaf(false);
+    QElapsedTimer back;
+    back.start();
+    EXPECT_TRUE(SpinUntil([&] { return !drive.unlocked(); }, 10000)) << "P2-08 stays unlocked while the drive answers";
+    std::printf("[ figure ] P2-08 locked again %lld ms after the drive answers again\n", static_cast<long long>(back.elapsed()));
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+}
+
+// What a window changed in the drive when the user writes the drive a new station from Settings.
+enum class Owing { IoForcing, TuningRun };
+
+struct StationWritten : Releases, ::testing::WithParamInterface<Owing> {
+    // Settings › station › Write to Drive › OK, as the user does.
+    void writeStation(int station)
+    {
+        TSetting_F settings(DriveComm, main.get());
+        Setting_F = &settings;
+        QTimer::singleShot(50, &settings, [&] {
+            settings.rbOnLine->click();
+            settings.cbxStation->setCurrentText(QString::number(station));
+            settings.bbWriteCom->click();
+            settings.bbOK->click();
+            if (settings.isVisible())
+                settings.bbCancel->click();
+        });
+        main->actions["muSettingF"]->trigger();
+        Setting_F = nullptr;
+    }
+};
+
+// The drive the program itself moved is the same drive: the window bound to it goes on with it at
+// its new station, and what it changed there is given back to it, with no word of another drive.
+TEST_P(StationWritten, TheWindowAndWhatItOwesFollowTheDrive)
+{
+    QPointer<TGain_F> gain;
+    if (GetParam() == Owing::IoForcing) {
+        openDio();
+        child<QPushButton>("sbDO1")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        ASSERT_EQ(reg(kP4_06), 1);
+        ASSERT_EQ(reg(kP2_30), 1);
+    } else {
+        AutoTuning = false;
+        gain = open<TGain_F>("muGain", ChildKind::Gain);
+        ASSERT_FALSE(gain.isNull());
+        drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+        gain->findChild<QTabWidget*>("pgctlMethod")->setCurrentIndex(1);
+        gain->findChild<QLineEdit*>("edTime")->setText("30");
+        gain->findChild<QPushButton*>("bbCompute")->click();
+        ASSERT_TRUE(AutoTuning) << shownTexts();
+    }
+    prompts.shown.clear();
+    writeStation(2);
+    ASSERT_EQ(drive.station(), 2);
+    ASSERT_EQ(nSta.load(), 2);
+    ASSERT_TRUE(boxShown("Set Com Port Satation, Baud Rate, Protocol Successfully!")) << shownTexts();
+    if (GetParam() == Owing::IoForcing) {
+        const int shown = dio->pollsShown();
+        EXPECT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2; }, 10000)) << "the window lost its drive";
+        closeWindow(dio);
+        ASSERT_TRUE(dio.isNull());
+        EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0 && reg(kP2_30) == 0; }, 5000))
+            << "P4-06 " << reg(kP4_06) << ", P2-30 " << reg(kP2_30);
+    } else {
+        gain->findChild<QPushButton*>("bbCompute")->click();  // Stop
+        EXPECT_FALSE(AutoTuning);
+        EXPECT_FALSE(drive.tuningIo().running());
+    }
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000)) << DriveReleases::instance().pendingText().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, StationWritten, ::testing::Values(Owing::IoForcing, Owing::TuningRun),
+                         [](const ::testing::TestParamInfo<Owing>& info) {
+                             return std::string(info.param == Owing::IoForcing ? "IoWindowForcing" : "AutoTuningRun");
+                         });
+
 // A drive as the simulated one plays it: who it is, and the registers the I/O window forces.
 struct DriveState {
     std::uint32_t id = kTorvelBDriveId;
@@ -252,6 +355,16 @@ enum class Swap {
     CableMoved,        // the port stays open; another series' drive answers
     AdapterReplugged,  // the adapter pulled and plugged into another drive: the retry reopens the port
     SettingsOk,        // a drive of the same series with protocol 6, set up through Settings › OK
+    Silence,           // the drive silent for 2 s, the cable moved meanwhile to a drive of the same series
+};
+
+// What the user does once the other drive answers, the I/O window still open.
+enum class Meanwhile { WindowClosed, LanguageSwitch, Reactivation, SettingsOk };
+
+struct Route {
+    const char* name;
+    Swap swap;
+    Meanwhile meanwhile;
 };
 
 // The simulated drive plays one drive after another at the same port and station.
@@ -269,11 +382,13 @@ struct PlaysDrives : Releases {
     DriveState holding(std::uint32_t id) { return {id, reg(0x0000), reg(kP4_06), reg(kP2_30), reg(kP4_07), reg(kP3_06)}; }
 };
 
-struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Swap> {
+struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Route> {
+    QPointer<TMonState_F> mon;
+
     // The line reaches d, as this case has it.
     void reach(const DriveState& d, int protocol)
     {
-        switch (GetParam()) {
+        switch (GetParam().swap) {
         case Swap::CableMoved:
             play(d);
             break;
@@ -291,36 +406,95 @@ struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Swap> {
             quietLine();
             ASSERT_TRUE(settingsOk(1, protocol)) << shownTexts();
             break;
+        case Swap::Silence:
+            drive.setDeaf(true);
+            SpinFor(1000);
+            play(d);
+            SpinFor(1000);
+            drive.setDeaf(false);
+            break;
         }
+    }
+    // Forces DO1 and servo-on and puts DI1 under software control and on, the monitor behind the
+    // window to go to.
+    void forceInAnOpenWindow()
+    {
+        mon = open<TMonState_F>("muMon", ChildKind::Mon);
+        ASSERT_FALSE(mon.isNull());
+        openDio();
+        child<QPushButton>("sbDO1")->click();
+        child<QCheckBox>("ckForceSvOn")->click();
+        child<QCheckBox>("ckDI1")->click();
+        child<QPushButton>("bbDI1")->click();
+        ASSERT_EQ(holding(kTorvelBDriveId), (DriveState{kTorvelBDriveId, 1012, 1, 1, 1, 1}));
+    }
+    // What the user does while the window works on, then a click and the window's close.
+    void meanwhile()
+    {
+        switch (GetParam().meanwhile) {
+        case Meanwhile::WindowClosed: return;
+        case Meanwhile::LanguageSwitch: main->actions["MuLagGB"]->trigger(); break;
+        case Meanwhile::Reactivation:
+            pick(mon);
+            pick(dio);
+            break;
+        case Meanwhile::SettingsOk:
+            ASSERT_TRUE(settingsOk(1)) << shownTexts();
+            pick(dio);
+            break;
+        }
+        ASSERT_FALSE(dio.isNull()) << "the window closed itself";
+        child<QPushButton>("sbDO2")->click();
+        EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
+        closeWindow(dio);
+        ASSERT_TRUE(dio.isNull());
     }
 };
 
-// What the window owes the first drive is never written to the drive that answers in its place:
-// that drive is asked who it is, keeps what its owner set, and the user is told once, in the
-// chosen language. The first drive gets its releases when it answers again.
+// What the window owes the first drive is never written to the drive that answers in its place,
+// whether the window was closed before or is used on (a language switch, a re-activation, Settings ›
+// OK, a click, its close): that drive is asked who it is, keeps what its owner set, and the user is
+// told once, in the chosen language. The first drive gets its releases when it answers again.
 TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
 {
-    const bool chinese = GetParam() == Swap::AdapterReplugged;
+    const Route route = GetParam();
+    const bool windowOpen = route.meanwhile != Meanwhile::WindowClosed;
+    const bool chinese = route.swap == Swap::AdapterReplugged;
     if (chinese)
         main->actions["MuLagGB"]->trigger();
-    leaveEverythingOwed();
+    if (windowOpen)
+        forceInAnOpenWindow();
+    else
+        leaveEverythingOwed();
+    if (HasFatalFailure())
+        return;
     const DriveState first = holding(kTorvelBDriveId);
     ASSERT_EQ(first.firmware, 1012);
-    const bool otherSeries = GetParam() == Swap::CableMoved;
+    const bool otherSeries = route.swap == Swap::CableMoved;
     const DriveState other{otherSeries ? 0x30001u : kTorvelBDriveId, std::uint16_t(otherSeries ? 1012 : 1013), 0, 0, 4, 4};
-    const int protocol = GetParam() == Swap::SettingsOk ? 6 : 0;
+    const int protocol = route.swap == Swap::SettingsOk ? 6 : 0;
     drive.setDeaf(false);
     quietLine();
+    prompts.shown.clear();
     reach(other, protocol);
     if (HasFatalFailure())
         return;
+    if (windowOpen) {
+        // The window learns of the other drive from its poll.
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 20000)) << "the user was not told";
+        meanwhile();
+        if (HasFatalFailure())
+            return;
+    }
     // Several retries go by while the other drive answers.
     SpinFor(2 * DriveReleases::kRetryMs + 300);
     EXPECT_EQ(holding(other.id), other) << "the other drive lost what its owner set";
     if (protocol == 0) {
         bool asked = false;
+        // The monitor's choice of the item it reads next (register 4) is how it reads.
         for (const auto& r : requests()) {
-            EXPECT_NE(r.function, 0x06) << "the other drive got " << r.address << " := " << r.value;
+            EXPECT_FALSE((r.function == 0x06 && r.address != 0x0004) || r.function == 0x10)
+                << "the other drive got " << r.address << " := " << r.value;
             asked = asked || r.function == 0x67;
         }
         EXPECT_TRUE(asked) << "the drive was not asked who it is";
@@ -338,11 +512,17 @@ TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
     } else {
         EXPECT_TRUE(told.startsWith(QStringLiteral("The drive now answering at Comm1, station 1 is another one (") + answering + ")"))
             << told.toStdString();
-        EXPECT_TRUE(told.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
-                                  "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
-                                  "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
+        // Closed first, the releases are listed by the owner of debts; open, by the window.
+        EXPECT_TRUE(told.contains(windowOpen ? "That drive still holds what the window changed in it:\n"
+                                               "Forced outputs (P4-06 := 0)\n"
+                                               "Forced servo-on (P2-30 := 0)\n"
+                                               "Input states set by software (P4-07 := 0)\n"
+                                               "Inputs under software control (P3-06 := 0)"
+                                             : "Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
+                                               "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
+                                               "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)"))
             << told.toStdString();
     }
 
@@ -350,27 +530,59 @@ TEST_P(AnotherDrive, GetsNoneOfWhatTheFirstIsOwedAndTheUserIsToldOnce)
     prompts.shown.clear();
     QElapsedTimer back;
     back.start();
-    reach(first, 0);
+    if (route.swap == Swap::Silence)
+        play(first);
+    else
+        reach(first, 0);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; }, 5000))
+    EXPECT_TRUE(SpinUntil([&] { return holding(first.id) == DriveState{first.id, first.firmware, 0, 0, 0, 0}; }, 10000))
         << ::testing::PrintToString(holding(first.id));
-    std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again\n",
-                static_cast<long long>(back.elapsed()));
+    std::printf("[ figure ] releases taken by the first drive %lld ms after it answers again (%s)\n",
+                static_cast<long long>(back.elapsed()), route.name);
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, AnotherDrive,
-                         ::testing::Values(Swap::CableMoved, Swap::AdapterReplugged, Swap::SettingsOk),
-                         [](const ::testing::TestParamInfo<Swap>& info) {
-                             switch (info.param) {
-                             case Swap::CableMoved: return "CableMovedToAnotherSeries";
-                             case Swap::AdapterReplugged: return "AdapterPluggedIntoAnotherDrive";
-                             case Swap::SettingsOk: return "SameSeriesAfterSettingsOk";
-                             }
-                             return "";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Releases, AnotherDrive,
+    ::testing::Values(Route{"CableMovedToAnotherSeries", Swap::CableMoved, Meanwhile::WindowClosed},
+                      Route{"AdapterPluggedIntoAnotherDrive", Swap::AdapterReplugged, Meanwhile::WindowClosed},
+                      Route{"SameSeriesAfterSettingsOk", Swap::SettingsOk, Meanwhile::WindowClosed},
+                      Route{"WindowOpenThroughALanguageSwitch", Swap::Silence, Meanwhile::LanguageSwitch},
+                      Route{"WindowOpenThroughAReactivation", Swap::Silence, Meanwhile::Reactivation},
+                      Route{"WindowOpenThroughSettingsOk", Swap::Silence, Meanwhile::SettingsOk}),
+    [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// Another drive takes the line between two polls, with no silence and no broken frame: whatever
+// the window reads of it, what the window forced in its own drive stays owed to that drive.
+TEST_F(PlaysDrives, WhatAPollReadsSettlesNothingTheWindowsDriveIsOwed)
+{
+    openDio();
+    child<QPushButton>("sbDO1")->click();
+    const DriveState first = holding(kTorvelBDriveId);
+    ASSERT_EQ(first.outputs, 1);
+    {
+        // Between two rounds of the poll.
+        PortLockHold hold(0x402);
+        ASSERT_TRUE(hold.held());
+        ASSERT_TRUE(DriveReleases::instance().waitIdle(5000));
+        play({kTorvelBDriveId, 1013, 0, 0, 0, 0});
+        quietLine();
+    }
+    // The window reads the other drive, or learns that another one answers.
+    const int shown = dio->pollsShown();
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2 || child<QLabel>("stDO1")->text() == "-=====-"; },
+                          10000));
+    closeWindow(dio);
+    ASSERT_TRUE(dio.isNull());
+    for (const auto& r : requests())
+        EXPECT_FALSE(r.function == 0x06 && r.address != 0x0004) << "the other drive got " << r.address << " := " << r.value;
+
+    play(first);
+    EXPECT_TRUE(SpinUntil([&] { return reg(kP4_06) == 0; }, 10000)) << "DO1 stays forced in the window's drive";
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+}
 
 // How another drive comes to answer while the I/O window is open and polling.
 enum class Arrival {

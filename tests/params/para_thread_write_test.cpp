@@ -126,6 +126,9 @@ TEST_F(WriteFx, WriteChangedWritesOnlyFlaggedAndFollowsLinkChanges)
     flag(3, 0, 2);   // station first,
     flag(3, 1, 2);   // then the baud code,
     flag(4, 4, 33);  // and a write at the new settings
+    // The drive as a window bound to it before the write knows it.
+    DriveIdentity bound;
+    ASSERT_TRUE(DriveComm.Identify(1, bound)) << sErrMsg.get().toStdString();
     run(9);
     EXPECT_EQ(sink.codes(), (std::vector<int>{kParaWritten, kParaWritten, kParaWritten, kParaAllWritten})) << err();
     EXPECT_EQ(sink.pages, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -134,6 +137,8 @@ TEST_F(WriteFx, WriteChangedWritesOnlyFlaggedAndFollowsLinkChanges)
     EXPECT_EQ(drive.station(), 2);
     EXPECT_EQ(drive.image().read(address(4, 4)), 33);
     EXPECT_EQ(nComLockCount, 0);
+    // The list moved that drive: whatever was bound to it follows it to its new station.
+    EXPECT_EQ(FollowMoves(bound).station, 2);
 }
 
 TEST_F(WriteFx, WriteChangedStopsAtTheFirstFailure)

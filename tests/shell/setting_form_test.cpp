@@ -315,23 +315,26 @@ TEST_F(DriveFixture, WriteToDriveMovesTheDriveToTheNewSettingsOneByOne)
     dlg.bbWriteComClick();
     ASSERT_EQ(prompts.lastText(), "Set Com Port Satation, Baud Rate, Protocol Successfully!");
 
-    // Identify at the old settings, then station, baud and protocol, each at the station and
-    // baud the drive has at that moment, and the new settings checked at the end.
+    // Who answers (device id and P0-00) at the old settings, then station, baud and protocol, each
+    // at the station and baud the drive has at that moment, and the new settings checked at the end.
     const auto requests = parseRequests(drive.received());
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0].station, 1);
     EXPECT_EQ(requests[0].function, 0x67);
     EXPECT_EQ(requests[1].station, 1);
-    EXPECT_EQ(requests[1].address, 0x0300);
-    EXPECT_EQ(requests[1].value, 5);
-    EXPECT_EQ(requests[2].station, 5);
-    EXPECT_EQ(requests[2].address, 0x0301);
-    EXPECT_EQ(requests[2].value, 2);
+    EXPECT_EQ(requests[1].function, 0x03);
+    EXPECT_EQ(requests[1].address, 0x0000);
+    EXPECT_EQ(requests[2].station, 1);
+    EXPECT_EQ(requests[2].address, 0x0300);
+    EXPECT_EQ(requests[2].value, 5);
     EXPECT_EQ(requests[3].station, 5);
-    EXPECT_EQ(requests[3].address, 0x0302);
-    EXPECT_EQ(requests[3].value, 7);
+    EXPECT_EQ(requests[3].address, 0x0301);
+    EXPECT_EQ(requests[3].value, 2);
     EXPECT_EQ(requests[4].station, 5);
-    EXPECT_EQ(requests[4].function, 0x67);
+    EXPECT_EQ(requests[4].address, 0x0302);
+    EXPECT_EQ(requests[4].value, 7);
+    EXPECT_EQ(requests[5].station, 5);
+    EXPECT_EQ(requests[5].function, 0x67);
     EXPECT_EQ(nSta, 5);
     EXPECT_EQ(nBaud, 2);
     EXPECT_EQ(nProtocol, 7);
@@ -400,8 +403,10 @@ TEST_F(SettingFixture, WriteToDriveRefusesAnotherDeviceAndStaysOffLine)
     EXPECT_FALSE(bOnLine);
     EXPECT_EQ(nSta, 1);
     const auto requests = parseRequests(drive.received());
-    ASSERT_EQ(requests.size(), 1u);  // nothing written
+    ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].function, 0x67);
+    for (const auto& r : requests)
+        EXPECT_NE(r.function, 0x06) << "written: " << r.address;
 }
 
 TEST_F(SettingFixture, WriteToDriveWhileTheScopeStreamsDoesNothing)
