@@ -3,6 +3,18 @@
 if(TORVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The tests' own code compiles unoptimised: the sanitizers check it the same at -O0, it runs for
+  # a moment, and optimising its large test bodies took most of the build. What it tests (src/,
+  # sim/) keeps the optimisation level of the build.
+  set(TORVEL_TEST_COMPILE_OPTIONS -O0)
+endif()
+
+# lld links the large sanitizer and debug-information executables several times faster than the
+# default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TORVEL_HAVE_LLD)
+if(TORVEL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Warnings apply to targets made with these helpers only, so third-party headers stay quiet.
@@ -30,6 +42,9 @@ function(torvel_test name)
     set(ARG_PLATFORM offscreen)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The test files of one binary compile as a few larger units: each pays the headers and the
+  # sanitizer's instrumentation of what they share once rather than once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
   else()
