@@ -9,8 +9,8 @@ if(TORVEL_SANITIZE)
   set(TORVEL_TEST_COMPILE_OPTIONS -O0)
 endif()
 
-# lld links the large sanitizer and debug-information executables several times faster than the
-# default linker.
+# lld links the large executables with sanitizers and debug information in a fraction of the
+# default linker's time.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld TORVEL_HAVE_LLD)
 if(TORVEL_HAVE_LLD)
@@ -42,9 +42,14 @@ function(torvel_test name)
     set(ARG_PLATFORM offscreen)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  # The test files of one binary compile as a few larger units: each pays the headers and the
-  # sanitizer's instrumentation of what they share once rather than once per file.
+  # The test files of one binary compile a few to a unit, so each unit pays for what they share
+  # once. A new test file goes in SOURCES like any other; one whose file-local helpers take the
+  # names of another file's ("redefinition of" in a unity_N_cxx.cxx) is set apart with
+  # set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) after the call.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Inside a unit the test files read as included files, so their file-local fixtures would each
+  # be taken for a header's type with internal linkage.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
   else()

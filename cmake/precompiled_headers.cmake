@@ -5,7 +5,15 @@
 # anyway, so no file's meaning changes; a file that forgets an include of its own still fails in a
 # build without them (TORVEL_PCH=OFF).
 
-option(TORVEL_PCH "Share precompiled Qt, standard library and GoogleTest headers" ON)
+# Behind a compiler cache (a developer's launcher) a precompiled header came back from the cache
+# that the compiler then crashed loading; with a launcher the headers are parsed in each file, as
+# the cache saves that time anyway.
+if(CMAKE_CXX_COMPILER_LAUNCHER OR DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
+  set(torvel_pch_default OFF)
+else()
+  set(torvel_pch_default ON)
+endif()
+option(TORVEL_PCH "Share precompiled Qt, standard library and GoogleTest headers" ${torvel_pch_default})
 
 set(TORVEL_PCH_STD
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
@@ -117,6 +125,14 @@ function(torvel_share_precompiled_headers)
       list(APPEND donors ${flavour})
     endif()
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM torvel_pch_${flavour})
+    # Most targets' file of generated meta-object code is empty, and loading the headers costs more
+    # than the few that have one save.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      get_target_property(bin ${target} BINARY_DIR)
+      set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     # A header set the compiler turns down (flags that differ from its donor's) is parsed again in
     # every file: say so rather than lose the time quietly.
     target_compile_options(${target} PRIVATE -Winvalid-pch)
