@@ -1,9 +1,9 @@
-# Precompiled headers shared across the build. Most of a translation unit's compile time here is
-# parsing the same Qt, standard library and GoogleTest headers again; each target gets the parsed
-# form once, from one of four donor targets (Qt core or widgets; for the program, or with GoogleTest
-# and the tests' compile options for the tests), chosen by what the target itself may include. A header set only ever adds headers a file could include
-# anyway, so no file's meaning changes; a file that forgets an include of its own still fails in a
-# build without them (TORVEL_PCH=OFF).
+# Precompiled headers shared across the build. Much of a translation unit's compile time here is
+# parsing the same Qt, standard library and GoogleTest headers again; each target gets them parsed
+# once, from one of four donor targets (Qt core or widgets; for the program, or with GoogleTest and
+# the tests' compile options for the tests), chosen by what the target itself may include. A header
+# set only adds headers a file could include anyway, so no file's meaning changes; a file that
+# forgets an include of its own still fails in a build without them (TORVEL_PCH=OFF).
 
 # Behind a compiler cache (a developer's launcher) a precompiled header came back from the cache
 # that the compiler then crashed loading; with a launcher the headers are parsed in each file, as
