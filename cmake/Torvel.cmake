@@ -3,6 +3,18 @@
 if(TORVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The tests' own code compiles unoptimised: the sanitizers check it the same at -O0, it runs for
+  # a moment, and optimising its large test bodies took most of the build. What it tests (src/,
+  # sim/) keeps the optimisation level of the build.
+  set(TORVEL_TEST_COMPILE_OPTIONS -O0)
+endif()
+
+# lld links the large executables with sanitizers and debug information in a fraction of the
+# default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TORVEL_HAVE_LLD)
+if(TORVEL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Warnings apply to targets made with these helpers only, so third-party headers stay quiet.
@@ -30,6 +42,14 @@ function(torvel_test name)
     set(ARG_PLATFORM offscreen)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The test files of one binary compile a few to a unit, so each unit pays for what they share
+  # once. A new test file goes in SOURCES like any other; one whose file-local helpers take the
+  # names of another file's ("redefinition of" in a unity_N_cxx.cxx) is set apart with
+  # set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) after the call.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Inside a unit the test files read as included files, so their file-local fixtures would each
+  # be taken for a header's type with internal linkage.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
   else()
