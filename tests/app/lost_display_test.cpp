@@ -151,22 +151,30 @@ struct LostDisplay : DriveFixture, ::testing::WithParamInterface<const char*> {
         QFile f(path(QString::fromLatin1(name)));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    // An X server of the test's own on a display number nobody uses.
+    // An X server of the test's own. It picks a free display number itself and writes it to its
+    // standard output: two tests that looked for a free number side by side could otherwise start
+    // on one, and the second's program would lose the first's display when the first kills it.
     bool startXServer()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return false;
-        for (display = 90 + int(::getpid() % 400); display < 900; ++display)
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                break;
         xserver.setProgram(xvfb);
-        xserver.setArguments({QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xserver.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
         xserver.start();
-        return xserver.waitForStarted(10000) &&
-               SpinUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 20000);
+        if (!xserver.waitForStarted(10000))
+            return false;
+        QByteArray said;
+        if (!SpinUntil([&] {
+                said += xserver.readAllStandardOutput();
+                return said.contains('\n') || xserver.state() == QProcess::NotRunning;
+            }, 20000))
+            return false;
+        bool number = false;
+        display = said.left(said.indexOf('\n')).trimmed().toInt(&number);
+        return number && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
     }
 };
 
