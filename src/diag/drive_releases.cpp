@@ -472,6 +472,8 @@ void DriveReleases::give(const Owed& o)
         // A run the drive ended meanwhile needs no call-off.
         if (ReadDriveReg(kP2_47) % 10 != 0)
             WriteDriveReg(kP2_47, 0);
+        // Its drive tunes no longer: the scope may run again, and no window offers a stop.
+        AutoTuning = false;
         return;
     case Kind::ScopeStop:
         // The stream's frames name no drive: the stop goes only into a stream of this program's

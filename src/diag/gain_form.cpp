@@ -304,7 +304,7 @@ void TGain_F::FormActivate()
 void TGain_F::closeEvent(QCloseEvent* e)
 {
     // A run in the drive goes on; AutoTuning stays set so that the scope stays blocked and the
-    // next tuning window offers its stop.
+    // next tuning window offers its stop, until the drive takes the call-off it may be owed.
     tmrWaitTuneOK->stop();
     bGainOpen = false;
     // A round queued for the window does not run once it has gone.
@@ -320,7 +320,6 @@ void TGain_F::leaveCallOffDue()
     // is due to that drive, given to it now or whenever it answers again, and told as what it
     // still holds.
     stopNotTaken_ = false;
-    AutoTuning = false;
     DriveReleases& owed = DriveReleases::instance();
     owed.due(drive_.drive, DriveReleases::Kind::TuningCallOff);
     const DriveReleases::Untaken untaken = owed.deliverNow(kGainOwner);

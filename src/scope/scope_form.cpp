@@ -35,6 +35,7 @@
 #include "scope_globals.h"
 #include "scope_plot.h"
 #include "scope_thread.h"
+#include "stream_stop_debt.h"
 #include "text_services.h"
 #include "torvel_comm.h"
 
@@ -177,10 +178,14 @@ TScope_F::~TScope_F() { endThread(); }
 void TScope_F::endThread()
 {
     // One thread per window: stopped and joined, bounded, when the window goes. A run going on ends
-    // with it (the thread stops the drive's stream on its way out).
+    // with it (the thread stops the drive's stream on its way out); its last report never reaches
+    // the window then, so a stop the drive was not seen to take is owed to it from here.
+    const bool running = state_ == RunState::Running || state_ == RunState::Stopping;
     if (thread_) {
         thread_->SetCmd(0);
         thread_->shutdown(kThreadStopMs);
+        if (running && thread_->StopOwed() && thread_->RanWith().known())
+            OweStreamStop(thread_->RanWith());
     }
 }
 

@@ -341,6 +341,7 @@ TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDri
         << shownTexts();
     EXPECT_TRUE(writes().isEmpty()) << "the other drive got " << writes().join(", ").toStdString();
     EXPECT_TRUE(drive.tuningIo().running());
+    EXPECT_TRUE(AutoTuning) << "the scope may run while the drive still tunes";
 
     QElapsedTimer back;
     back.start();
@@ -348,6 +349,7 @@ TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDri
     EXPECT_TRUE(SpinUntil([&] { return !drive.tuningIo().running(); }, 10000)) << "the run goes on in the first drive";
     std::printf("[ figure ] the run called off %lld ms after its drive answers again\n", static_cast<long long>(back.elapsed()));
     EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
+    EXPECT_FALSE(AutoTuning) << "the scope stays refused after the drive took the call-off";
 }
 
 TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
@@ -485,6 +487,31 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
     prompts.shown.clear();
     EXPECT_EQ(deviceShown(), "Torvel-B");
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The program ends while the run goes on and another drive answers in the streaming drive's
+// place: the stop the first drive did not get is owed to it and named in the log, though the run's
+// last report never reached the window.
+TEST_F(ScopeRun, AStopNotTakenWhenTheProgramEndsIsNamedInTheLog)
+{
+    QPointer<TScope_F> scope = open<TScope_F>("muScope", ChildKind::Scope);
+    ASSERT_FALSE(scope.isNull());
+    QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+    if (scope->state() == TScope_F::RunState::Waiting)
+        scope->FinishDeferredStart();
+    ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return scope->FramesReceived() >= 40; })) << shownTexts();
+    otherTakesTheLine();
+    drive.clearReceived();
+    const std::int64_t failed = scope->StreamReadFailures();
+    ASSERT_TRUE(SpinUntil([&] { return scope->StreamReadFailures() >= failed + 2; }, 20000));
+    const int ms = endBySignal(SIGTERM);
+    ASSERT_GE(ms, 0) << "the program did not end";
+    QFile log(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("A scope stream still to be stopped")) << text.right(2000).toStdString();
+    EXPECT_EQ(scopeWritesSeen(), 0) << "the other drive got the scope's select word or its stop";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, ScopeRun,
