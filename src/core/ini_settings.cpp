@@ -77,13 +77,6 @@ struct ShownRefusal {
 std::mutex refusalMutex;
 ShownRefusal shownRefusal;
 
-bool sameFile(const struct ::stat& a, const struct ::stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // Whether this refusal of the file as it is now has not been shown yet; it counts as shown from now.
 bool refusalIsNew(const QString& fileName, const QString& text)
 {
@@ -92,7 +85,7 @@ bool refusalIsNew(const QString& fileName, const QString& text)
     now.fileFound = ::stat(QFile::encodeName(fileName).constData(), &now.file) == 0;
     std::lock_guard lock(refusalMutex);
     const bool same = shownRefusal.text == text && shownRefusal.fileFound == now.fileFound &&
-                      (!now.fileFound || sameFile(shownRefusal.file, now.file));
+                      (!now.fileFound || torvel::IniFile::sameFileState(shownRefusal.file, now.file));
     shownRefusal = now;
     return !same;
 }

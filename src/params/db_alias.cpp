@@ -189,11 +189,15 @@ bool isDatabaseBusy(const QSqlError& error)
     return ok && (code & 0xFF) == kBusy;
 }
 
+QString databaseBusyReason()
+{
+    return QStringLiteral("another program is using the database; try again once it is done with it");
+}
+
 QString databaseFailure(const QSqlError& error, const QString& databaseFile)
 {
     if (isDatabaseBusy(error))
-        return QDir::toNativeSeparators(databaseFile) +
-               QStringLiteral(": another program is using the database; try again once it is done with it");
+        return QDir::toNativeSeparators(databaseFile) + QStringLiteral(": ") + databaseBusyReason();
     return shownReason(error.text());
 }
 

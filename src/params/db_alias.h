@@ -58,6 +58,8 @@ inline constexpr int kDatabaseBusyWaitMs = 250;
 
 // Whether the statement failed because another connection (another program) holds the lock.
 bool isDatabaseBusy(const QSqlError& error);
+// Why a statement on a database that another program holds failed, in the user's words.
+QString databaseBusyReason();
 // The reason for the user: for a database another program holds, the file and words that say so;
 // otherwise SQLite's text, cut to a shown reason.
 QString databaseFailure(const QSqlError& error, const QString& databaseFile);

@@ -248,13 +248,7 @@ struct Look {
     // Found as it is, or found missing; not while another program writes it, nor unreadable.
     bool found() const { return file.error == 0 || file.error == ENOENT; }
     // Nothing touched the file while it was read.
-    bool steady() const { return statted && sameFile(before, after); }
-    static bool sameFile(const struct ::stat& a, const struct ::stat& b)
-    {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    }
+    bool steady() const { return statted && IniFile::sameFileState(before, after); }
     // Two looks found the file as it is: the same bytes, read while no program had it open for
     // writing and nothing touched it, and nothing touched it between the two. A program that writes
     // the file in place cuts it, then writes it: a look between the two finds it empty or half
@@ -267,7 +261,8 @@ struct Look {
             return false;
         if (!exists() || !earlier.exists())
             return !exists() && !earlier.exists();
-        return steady() && earlier.steady() && sameFile(earlier.after, before) && file.bytes == earlier.file.bytes;
+        return steady() && earlier.steady() && IniFile::sameFileState(earlier.after, before) &&
+               file.bytes == earlier.file.bytes;
     }
 };
 
@@ -277,6 +272,13 @@ constexpr auto kSettleTime = std::chrono::milliseconds(50);
 constexpr int kMaxLooks = 4;
 
 } // namespace
+
+bool IniFile::sameFileState(const struct ::stat& a, const struct ::stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 bool IniFile::catchUp(QString* error)
 {

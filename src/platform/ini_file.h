@@ -10,6 +10,8 @@
 #include "regular_file.h"
 #include "text_codec.h"
 
+struct stat;
+
 namespace torvel {
 
 // The largest INI file read; a larger one is refused rather than held (loadErrno() EFBIG).
@@ -63,6 +65,8 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const QString& fileName() const { return path_; }
+    // Two looks (stat) found one file, untouched between them: the same file, size and times.
+    static bool sameFileState(const struct ::stat& a, const struct ::stat& b);
     bool loadFailed() const { return loadErrno_ != 0; }
     int loadErrno() const { return loadErrno_; }
 

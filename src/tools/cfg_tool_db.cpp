@@ -172,7 +172,7 @@ QString sqlReason(const QSqlError& error)
     if (driver.contains(QStringLiteral("multiple statements"), Qt::CaseInsensitive))
         return msg(40, "More than one statement: run one statement at a time");
     if (torvel::isDatabaseBusy(error))
-        return QStringLiteral("another program is using the database; try again once it is done with it");
+        return torvel::databaseBusyReason();
     // SQLite's text quotes what the file holds (a damaged schema's entry by its whole name): cut,
     // so the message built around it stays readable.
     if (!database.isEmpty() && database.compare(QStringLiteral("not an error"), Qt::CaseInsensitive) != 0)

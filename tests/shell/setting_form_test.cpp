@@ -405,8 +405,9 @@ TEST_F(SettingFixture, WriteToDriveRefusesAnotherDeviceAndStaysOffLine)
     const auto requests = parseRequests(drive.received());
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].function, 0x67);
+    // Who answers is asked, nothing more: no write of any kind.
     for (const auto& r : requests)
-        EXPECT_NE(r.function, 0x06) << "written: " << r.address;
+        EXPECT_TRUE(r.function == 0x67 || r.function == 0x03) << "function " << int(r.function) << " at " << r.address;
 }
 
 TEST_F(SettingFixture, WriteToDriveWhileTheScopeStreamsDoesNothing)
