@@ -31,6 +31,12 @@ extern "C" void onEndSignal(int signal)
     errno = saved;
 }
 
+// A write to the display's socket after the X server died raises SIGPIPE, whose default ends the
+// process at once, before the toolkit reads the broken connection and the program's end gives back
+// what it owes. Caught rather than ignored, so that a program started from here gets the default
+// again: the write fails with EPIPE instead, and the broken connection is seen as such.
+extern "C" void onBrokenPipe(int) {}
+
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     // The toolkit ends the process right after this warning: what the program owes its drives is
@@ -72,6 +78,11 @@ ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::mo
         for (int s : kSignals)
             ::sigaction(s, &action, nullptr);
     }
+    struct sigaction pipe {};
+    pipe.sa_handler = onBrokenPipe;
+    sigemptyset(&pipe.sa_mask);
+    pipe.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &pipe, nullptr);
     displayLostSeen = false;
     displayLost = [this](const QString& why) {
         // A signal's end may be under way, in a box or a wait: it is never returned to either.

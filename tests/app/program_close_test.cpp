@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cerrno>
 #include <optional>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app_seams.h"
@@ -78,6 +80,20 @@ TParaConfgTool_F* toolWithRefusedEdit(ProgramFixture& t)
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     return grid->model()->index(1, kParaNoColumn).data().toInt() == 0 ? tool : nullptr;
+}
+
+// A write into a connection whose other end is gone, as to the display's socket once the X server
+// died, fails with EPIPE: the program goes on to its own end instead of dying of the signal.
+TEST_F(ProgramClose, AWriteIntoABrokenConnectionDoesNotEndTheProgram)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ::close(ends[1]);
+    const char byte = 0;
+    errno = 0;
+    EXPECT_EQ(::write(ends[0], &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(ends[0]);
 }
 
 TEST_F(ProgramClose, AWindowThatStaysOpenKeepsTheProgramAsItWasAndIsAskedOnce)
