@@ -57,6 +57,23 @@ struct UserEntries : ProgramFixture {
         return -1;
     }
     QString cell(int g, int no, int column) const { return editor->groupModel(g)->text(rowOf(g, no), column); }
+    // The user's answer to the editor's write dialog: the mode chosen (0 changed, 1 all) and OK,
+    // with what happens meanwhile while the dialog is up.
+    static std::function<bool(QWidget*)> answerWriteDialog(int mode, std::function<void()> meanwhile = {})
+    {
+        return [mode, meanwhile](QWidget* front) {
+            auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, [d, mode, meanwhile] {
+                d->select(mode);
+                if (meanwhile)
+                    meanwhile();
+                d->accept();
+            });
+            return true;
+        };
+    }
 
     void readDrive()
     {
@@ -149,16 +166,7 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
 
     // Write Changed: the drive is sent P1-06 and nothing of its neighbours.
     drive.clearReceived();
-    UserSteps user({[](QWidget* front) {
-        auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
-        if (!d)
-            return false;
-        QTimer::singleShot(0, d, [d] {
-            d->select(0);
-            d->accept();
-        });
-        return true;
-    }});
+    UserSteps user({answerWriteDialog(0)});
     clickTool(editor, "tbWritePara");
     ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
         << shownTexts();
@@ -201,16 +209,7 @@ TEST_F(UserEntries, EscapeDropsTheEntry)
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 
     drive.clearReceived();
-    UserSteps user({[](QWidget* front) {
-        auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
-        if (!d)
-            return false;
-        QTimer::singleShot(0, d, [d] {
-            d->select(0);
-            d->accept();
-        });
-        return true;
-    }});
+    UserSteps user({answerWriteDialog(0)});
     clickTool(editor, "tbWritePara");
     ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
         << shownTexts();
@@ -319,20 +318,6 @@ TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
     ASSERT_EQ(cell(1, 7, kColMark), "*");
     const std::uint16_t firmware = drive.image().read(0x0000);
     const std::uint16_t p107 = drive.image().read(0x0107);
-    auto writeDialog = [](int mode, std::function<void()> meanwhile) {
-        return [mode, meanwhile](QWidget* front) {
-            auto* d = dynamic_cast<TParaWriteDlg_F*>(front);
-            if (!d)
-                return false;
-            QTimer::singleShot(0, d, [d, mode, meanwhile] {
-                d->select(mode);
-                if (meanwhile)
-                    meanwhile();
-                d->accept();
-            });
-            return true;
-        };
-    };
     auto writesSent = [this] {
         int n = 0;
         for (const SeenRequest& r : requests())
@@ -345,7 +330,7 @@ TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
         // While the dialog is up the cable moves to another drive of the series (another firmware).
         drive.clearReceived();
         prompts.shown.clear();
-        UserSteps user({writeDialog(mode, [&] { drive.image().write(0x0000, firmware + 10); })});
+        UserSteps user({answerWriteDialog(mode, [&] { drive.image().write(0x0000, firmware + 10); })});
         clickTool(editor, "tbWritePara");
         ASSERT_TRUE(SpinUntil([&] { return user.done() && !prompts.shown.empty() && idle(); }, 20000)) << shownTexts();
         drive.waitIdle(1000);
@@ -361,7 +346,7 @@ TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
     // it: nothing of the drive read before stands in the way.
     ASSERT_TRUE(connectAt(2, nBaud, nProtocol));
     prompts.shown.clear();
-    UserSteps user({writeDialog(1, nullptr)});
+    UserSteps user({answerWriteDialog(1, nullptr)});
     clickTool(editor, "tbWritePara");
     ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 30000))
         << shownTexts();
