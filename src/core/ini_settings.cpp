@@ -13,6 +13,8 @@
 #include "port_map.h"
 #include "prompter.h"
 #include "regular_file.h"
+#include "text_services.h"
+#include "user_words.h"
 
 using torvel::IniFile;
 
@@ -141,6 +143,8 @@ QString IniFileRefusal() { return openRefusal; }
 
 bool Init_INI_File()
 {
+    // The file layer's refusals read in the language chosen, as every other text does.
+    torvel::SetWordsLookup(&GetGlobalMsg);
     openRefusal.clear();
     {
         std::lock_guard lock(refusalMutex);

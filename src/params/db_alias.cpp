@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include "regular_file.h"
+#include "text_services.h"
 #include "shown_text.h"
 
 namespace torvel {
@@ -191,7 +192,7 @@ bool isDatabaseBusy(const QSqlError& error)
 
 QString databaseBusyReason()
 {
-    return QStringLiteral("another program is using the database; try again once it is done with it");
+    return GetGlobalMsg(394, QStringLiteral("another program is using the database; try again once it is done with it"));
 }
 
 QString databaseFailure(const QSqlError& error, const QString& databaseFile)

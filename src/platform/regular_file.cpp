@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "user_words.h"
+
 namespace torvel {
 
 namespace {
@@ -56,11 +58,13 @@ QString FileBytes::reason() const
     case 0:
         return {};
     case EINVAL:
-        return QStringLiteral("the file is not a regular file");
+        return userWords(words::kNotRegularFile, QStringLiteral("the file is not a regular file"));
     case EFBIG:
-        return QStringLiteral("the file is too large");
+        return userWords(words::kFileTooLarge, QStringLiteral("the file is too large"));
     case EBUSY:
-        return QStringLiteral("another program is writing the file");
+        return userWords(words::kFileBeingWritten, QStringLiteral("another program is writing the file"));
+    case EISDIR:
+        return userWords(words::kFileIsAFolder, QString::fromLocal8Bit(std::strerror(error)));
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

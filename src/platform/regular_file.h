@@ -10,7 +10,7 @@ struct FileBytes {
     QByteArray bytes;
     int error = 0;  // 0, or the errno that tells why (EINVAL: not a regular file, EFBIG: too large)
     explicit operator bool() const { return error == 0; }
-    // The reason as a sentence for the user.
+    // The reason as a sentence for the user, in the user's words (user_words.h).
     QString reason() const;
 };
 

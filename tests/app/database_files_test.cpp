@@ -16,6 +16,7 @@
 #include "event_loop_gaps.h"
 #include "heap_peak.h"
 #include "held_database.h"
+#include "hostile_files.h"
 #include "link_globals.h"
 #include "para_list_form.h"
 #include "para_workspace.h"
@@ -97,6 +98,51 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
     SpinFor(200);
     report("editor opened on-line over a held database", gaps.longestMs());
     expectHeldRefusal(boxes.texts);
+}
+
+// In each Chinese language, chosen from the Language menu, the editor opened on-line tells why it
+// could not read the database in that language: another program holds it, or it is no regular
+// file (a FIFO left in its place).
+TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
+{
+    const struct {
+        const char* command;
+        int language;
+        const char* held;
+        const char* notRegular;
+    } cases[] = {
+        {"muLagBig5", 1, "另一個程式正在使用此資料庫，請待該程式用完後再試", "此檔案不是一般檔案"},
+        {"MuLagGB", 2, "另一个程序正在使用该数据库，请待该程序用完后重试", "该文件不是普通文件"},
+    };
+    const QString aside = database() + QStringLiteral(".aside");
+    for (const auto& c : cases) {
+        main->actions.at(QString::fromLatin1(c.command))->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return nLangSW == c.language; }));
+        const auto refusalOfAnEditor = [&] {
+            RealBoxes boxes(prompts);
+            auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+            EXPECT_NE(editor, nullptr);
+            EXPECT_TRUE(SpinUntil(
+                [&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); }, 30000));
+            if (editor)
+                closeWindow(editor);
+            EXPECT_TRUE(SpinUntil([&] { return main->child(ChildKind::Para) == nullptr; }));
+            return boxes.texts.empty() ? QString() : boxes.texts.front();
+        };
+        {
+            HeldDatabase other(database());
+            ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
+            const QString said = refusalOfAnEditor();
+            EXPECT_TRUE(said.contains(database() + QStringLiteral(": ") + QString::fromUtf8(c.held))) << said.toStdString();
+        }
+        ASSERT_TRUE(QFile::rename(database(), aside));
+        ASSERT_TRUE(hostile::makeFifo(database()));
+        const QString said = refusalOfAnEditor();
+        EXPECT_TRUE(said.contains(database() + QStringLiteral(": ") + QString::fromUtf8(c.notRegular)))
+            << said.toStdString();
+        ASSERT_TRUE(QFile::remove(database()));
+        ASSERT_TRUE(QFile::rename(aside, database()));
+    }
 }
 
 // Sixteen rows of the sample file's version whose code text another tool padded to megabytes (a

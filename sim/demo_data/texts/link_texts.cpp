@@ -80,6 +80,18 @@ const UiText kTexts[] = {
     {TextFile::SysMessage, "Global value", "106",
      {"… [cut: %1 characters in all]", "… [已截斷，全文共 %1 個字元]", "… [已截断，全文共 %1 个字符]"}},
 
+    // Why a file was refused, as every reader says it; a folder's English is the system's own text.
+    {TextFile::SysMessage, "Global value", "390",
+     {"the file is not a regular file", "此檔案不是一般檔案", "该文件不是普通文件"}},
+    {TextFile::SysMessage, "Global value", "391", {"the file is too large", "檔案過大", "文件过大"}},
+    {TextFile::SysMessage, "Global value", "392",
+     {"another program is writing the file", "另一個程式正在寫入此檔案", "另一个程序正在写入该文件"}},
+    {TextFile::SysMessage, "Global value", "393", {nullptr, "這是資料夾，不是檔案", "这是文件夹，不是文件"}},
+    {TextFile::SysMessage, "Global value", "394",
+     {"another program is using the database; try again once it is done with it",
+      "另一個程式正在使用此資料庫，請待該程式用完後再試",
+      "另一个程序正在使用该数据库，请待该程序用完后重试"}},
+
     // The link stopping a scope stream nobody asked for.
     {TextFile::Message, "CTorvel_COMM", "34",
      {"The drive was still streaming scope data nobody asked for: the stream was stopped.",
