@@ -70,9 +70,11 @@ int readSetting(const char* section, const char* key, int def)
 
 // The last refusal of a write shown in a box, and the file as it was then. A connect, each language
 // switch and the exit all write the settings: a file that refuses them for one reason is told once,
-// and again once it has changed.
+// and again once it has changed. The refusal reads in the language of the write: the same file
+// refused in another language's words is the same refusal.
 struct ShownRefusal {
     QString text;
+    int language = 0;
     bool fileFound = false;
     struct ::stat file {};
 };
@@ -84,9 +86,11 @@ bool refusalIsNew(const QString& fileName, const QString& text)
 {
     ShownRefusal now;
     now.text = text;
+    now.language = nLangSW.load();
     now.fileFound = ::stat(QFile::encodeName(fileName).constData(), &now.file) == 0;
     std::lock_guard lock(refusalMutex);
-    const bool same = shownRefusal.text == text && shownRefusal.fileFound == now.fileFound &&
+    const bool same = (shownRefusal.text == text || shownRefusal.language != now.language) &&
+                      !shownRefusal.text.isEmpty() && shownRefusal.fileFound == now.fileFound &&
                       (!now.fileFound || torvel::IniFile::sameFileState(shownRefusal.file, now.file));
     shownRefusal = now;
     return !same;
@@ -101,7 +105,7 @@ bool flushSettings()
     QString reason;
     if (ini->flush(&reason))
         return true;
-    QString text = QStringLiteral("Can't write settings file %1: %2").arg(ini->fileName(), reason);
+    QString text = GetGlobalMsg(395, QStringLiteral("Can't write settings file %1: %2")).arg(ini->fileName(), reason);
     sErrMsg = text;
     if (refusalIsNew(ini->fileName(), text)) {
         Add2Inf(text);

@@ -21,6 +21,7 @@
 #include "atomic_save.h"
 #include "regular_file.h"
 #include "text_codec.h"
+#include "user_words.h"
 
 namespace torvel {
 namespace {
@@ -193,7 +194,7 @@ void IniFile::load(FileBytes file)
     loadErrno_ = file.error;
     encoding_ = FileEncoding::Utf8;
     form_ = TextForm::Bytes;
-    notText_.clear();
+    notText_ = {};
     diskSize_ = 0;
     diskExists_ = loadErrno_ != ENOENT;
     diskDigest_.clear();
@@ -287,7 +288,8 @@ bool IniFile::catchUp(QString* error)
         Look again(path_);
         if (!again.found() && again.file.error != EBUSY) {
             // Written from memory, it would lose whatever it holds now.
-            *error = QStringLiteral("it cannot be read now (%1), so it is not written over").arg(again.file.reason());
+            *error = userWords(words::kNotReadNow, QStringLiteral("it cannot be read now (%1), so it is not written over"))
+                         .arg(again.file.reason());
             return false;
         }
         {
@@ -301,8 +303,10 @@ bool IniFile::catchUp(QString* error)
             break;
         }
         if (looks == kMaxLooks) {
-            *error = QStringLiteral("another program is writing it (it did not stay as it was for %1 ms within "
-                                    "%2 ms), so it is not written over now; the values stay for the next write")
+            *error = userWords(words::kBeingWritten,
+                               QStringLiteral("another program is writing it (it did not stay as it was for %1 ms "
+                                              "within %2 ms), so it is not written over now; the values stay for the "
+                                              "next write"))
                          .arg(qint64(kSettleTime.count()))
                          .arg(qint64((kMaxLooks - 1) * kSettleTime.count()));
             return false;
@@ -841,7 +845,8 @@ bool IniFile::buildText(QByteArray& text, QString* error) const
     if (!notText_.isEmpty()) {
         // Its text would not come back as it was: what does not read is lost at the first write.
         if (error)
-            *error = QStringLiteral("it cannot be read as text (%1), so it is not written over").arg(notText_);
+            *error = userWords(words::kNotText, QStringLiteral("it cannot be read as text (%1), so it is not written over"))
+                         .arg(notText_.reason());
         return false;
     }
     auto utf8 = [&] {
@@ -899,7 +904,8 @@ bool IniFile::flush(QString* error)
         ok = appendWritten(&why);
     } else if (loadFailed()) {
         // Writing the object back would put what little it holds in place of all the file held.
-        why = QStringLiteral("it could not be read whole when it was opened (%1), so it is not written over")
+        why = userWords(words::kNotReadWhole,
+                        QStringLiteral("it could not be read whole when it was opened (%1), so it is not written over"))
                   .arg(FileBytes{{}, loadErrno_}.reason());
     } else {
         FileEncoding written = encoding_;

@@ -206,7 +206,7 @@ private:
     int loadErrno_ = 0;
     FileEncoding encoding_ = FileEncoding::Utf8;  // of the file as read or last rewritten
     TextForm form_ = TextForm::Bytes;             // kept at every rewrite
-    QString notText_;                             // why the file is no text; it is then not rewritten
+    FileText::NotText notText_;                   // why the file is no text; it is then not rewritten
     qint64 diskSize_ = 0;                         // of the file as read
     // The file on disk as read or last written here: whether there was one, and its bytes' digest.
     bool diskExists_ = false;

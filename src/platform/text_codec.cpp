@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iconv.h>
 
+#include "user_words.h"
+
 namespace torvel {
 namespace {
 
@@ -128,6 +130,27 @@ QString decodeLegacy(QByteArrayView bytes, const char* codepage, qsizetype maxBy
 
 bool isUtf8Text(QByteArrayView bytes) { return bytes.isValidUtf8(); }
 
+QString FileText::NotText::reason() const
+{
+    switch (kind) {
+    case None: break;
+    case NulByte:
+        return userWords(words::kNulByte,
+                         QStringLiteral("byte %1 is a NUL, which no text holds: is it UTF-16 without its byte order mark?"))
+            .arg(at);
+    case OddUtf16:
+        return userWords(words::kOddUtf16,
+                         QStringLiteral("it begins with a UTF-16 byte order mark but has an odd number of bytes (%1)"))
+            .arg(at);
+    case NulCharacter:
+        return userWords(words::kNulCharacter, QStringLiteral("character %1 is a NUL, which no text holds")).arg(at);
+    case HalfPair:
+        return userWords(words::kHalfPair, QStringLiteral("character %1 is half of a UTF-16 pair without its other half"))
+            .arg(at);
+    }
+    return {};
+}
+
 FileText fileTextOf(QByteArray bytes)
 {
     FileText out;
@@ -138,16 +161,14 @@ FileText fileTextOf(QByteArray bytes)
         out.form = TextForm::Utf16BE;
     if (out.form == TextForm::Bytes) {
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-            out.notText = QStringLiteral("byte %1 is a NUL, which no text holds: is it UTF-16 without its byte "
-                                         "order mark?").arg(nul + 1);
+            out.notText = {FileText::NotText::NulByte, nul + 1};
         out.text = std::move(bytes);
         return out;
     }
     const bool big = out.form == TextForm::Utf16BE;
     const qsizetype units = (bytes.size() - 2) / 2;
     if (bytes.size() % 2)
-        out.notText = QStringLiteral("it begins with a UTF-16 byte order mark but has an odd number of bytes (%1)")
-                          .arg(bytes.size());
+        out.notText = {FileText::NotText::OddUtf16, bytes.size()};
     auto unitAt = [&](qsizetype i) {
         const qsizetype at = 2 + 2 * i;
         return char16_t(big ? byteAt(at) << 8 | byteAt(at + 1) : byteAt(at + 1) << 8 | byteAt(at));
@@ -164,8 +185,7 @@ FileText fileTextOf(QByteArray bytes)
             continue;
         }
         if ((high || low || u == 0) && out.notText.isEmpty())
-            out.notText = u == 0 ? QStringLiteral("character %1 is a NUL, which no text holds").arg(i + 1)
-                                 : QStringLiteral("character %1 is half of a UTF-16 pair without its other half").arg(i + 1);
+            out.notText = {u == 0 ? FileText::NotText::NulCharacter : FileText::NotText::HalfPair, i + 1};
         to[i] = high || low ? char16_t(0xFFFD) : u;
     }
     out.text = text.toUtf8();

@@ -48,8 +48,15 @@ struct FileText {
     // Empty for a text file; otherwise why the file is not one: UTF-16 of an odd number of bytes or
     // with a lone surrogate, or a NUL (which no text holds: an 8-bit file with NULs is most often
     // UTF-16 that lost its mark). Such a file reads as far as it goes (a broken UTF-16 character as
-    // U+FFFD), but it is never written over: its text would not come back as it was.
-    QString notText;
+    // U+FFFD), but it is never written over: its text would not come back as it was. Kept as what
+    // was found and where, and worded when it is told, in the language chosen then.
+    struct NotText {
+        enum Kind { None, NulByte, OddUtf16, NulCharacter, HalfPair };
+        Kind kind = None;
+        qint64 at = 0;  // the byte or character (from 1), or the file's size for OddUtf16
+        bool isEmpty() const { return kind == None; }
+        QString reason() const;
+    } notText;
 };
 FileText fileTextOf(QByteArray bytes);
 

@@ -12,6 +12,15 @@ inline constexpr int kNotRegularFile = 390;
 inline constexpr int kFileTooLarge = 391;
 inline constexpr int kFileBeingWritten = 392;
 inline constexpr int kFileIsAFolder = 393;  // its English is the system's own text
+// 394 and 395 are the database's and the settings file's own.
+inline constexpr int kNotReadNow = 396;
+inline constexpr int kNotReadWhole = 397;
+inline constexpr int kBeingWritten = 398;
+inline constexpr int kNotText = 399;
+inline constexpr int kNulByte = 400;
+inline constexpr int kOddUtf16 = 401;
+inline constexpr int kNulCharacter = 402;
+inline constexpr int kHalfPair = 403;
 } // namespace words
 
 using WordsLookup = QString (*)(int number, const QString& english);

@@ -59,12 +59,16 @@ struct SettingsFile : ProgramFixture, ::testing::WithParamInterface<Form> {
         f.write(bytesOf(2, 1));
     }
 
-    QString notTextRefusal(const QByteArray& bytes) const
+    // The refusal in the words of the language chosen when the write was made.
+    QString notTextRefusal(const QByteArray& bytes, int language) const
     {
-        return QStringLiteral("Can't write settings file %1: it cannot be read as text (byte %2 is a NUL, which no "
-                              "text holds: is it UTF-16 without its byte order mark?), so it is not written over")
-            .arg(path("TorvB_SW.ini"))
-            .arg(bytes.indexOf('\0') + 1);
+        const char* said[] = {
+            "Can't write settings file %1: it cannot be read as text (byte %2 is a NUL, which no text holds: is it "
+            "UTF-16 without its byte order mark?), so it is not written over",
+            "無法寫入設定檔 %1：無法當作文字讀取（第 %2 個位元組是 NUL，文字中不會有此位元組：是否為缺少位元組順序標記 "
+            "(BOM) 的 UTF-16？），因此不予覆寫",
+        };
+        return QString::fromUtf8(said[language]).arg(path("TorvB_SW.ini")).arg(bytes.indexOf('\0') + 1);
     }
 
     // Traditional Chinese chosen in the settings dialog, as the user does: the menu command, the
@@ -98,9 +102,10 @@ TEST_P(SettingsFile, EveryWriteKeepsTheFileAsItWasButForItsOwnLine)
     }
     EXPECT_EQ(onDisk(), bytesOf(2, 1));
     // Each of the three writes was refused; the unchanged file's refusal was told once, in a box
-    // that names the file and says why.
+    // that names the file and says why in the language just chosen (told again in English after
+    // the switch, it would be the same refusal twice).
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
-    EXPECT_EQ(prompts.shown[0].text, notTextRefusal(bytesOf(2, 1)));
+    EXPECT_EQ(prompts.shown[0].text.toStdString(), notTextRefusal(bytesOf(2, 1), 1).toStdString());
 }
 
 // The file changed by an editor while the program runs, still not text: its refusal is told again,
@@ -123,7 +128,7 @@ TEST_P(SettingsFile, ARefusalIsToldAgainOnlyOnceTheFileHasChanged)
     main.reset();
     EXPECT_EQ(onDisk(), bytesOf(2, 1));
     ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
-    EXPECT_EQ(prompts.shown[1].text, notTextRefusal(bytesOf(2, 1)));
+    EXPECT_EQ(prompts.shown[1].text.toStdString(), notTextRefusal(bytesOf(2, 1), 0).toStdString());
 }
 
 // The user adds a port and a comment with an editor while the program runs, then presses OK in the
