@@ -651,7 +651,9 @@ void TParaList_F::ParaRead_Drv_Config_OK()
     if (!table.open() || !table.storeWorkspace()) {
         // The statement is SQLite's business, not the user's: it goes to the log, the reason to the box.
         Add2Inf("ParaRead_Drv_Config_OK():" + table.lastError() + "\n" + table.lastStatement());
-        showBox(table.lastError() + "\n" + sErrMsg.get() + "\nParaRead_Drv_Config_OK():");
+        // The link's last failure, unless it is this same failure once more.
+        const QString link = sErrMsg.get();
+        showBox(table.lastError() + (link == table.lastError() ? QString() : "\n" + link) + "\nParaRead_Drv_Config_OK():");
         SetEditable(true);
         return;
     }

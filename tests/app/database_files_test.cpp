@@ -101,8 +101,8 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
 }
 
 // In each Chinese language, chosen from the Language menu, the editor opened on-line tells why it
-// could not read the database in that language: another program holds it, or it is no regular
-// file (a FIFO left in its place).
+// could not read the database in that language, once: another program holds it, or it is no
+// regular file (a FIFO left in its place).
 TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
 {
     const struct {
@@ -133,7 +133,8 @@ TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
             HeldDatabase other(database());
             ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
             const QString said = refusalOfAnEditor();
-            EXPECT_TRUE(said.contains(database() + QStringLiteral(": ") + QString::fromUtf8(c.held))) << said.toStdString();
+            // Said once: the link's last failure was this same one.
+            EXPECT_EQ(said.count(database() + QStringLiteral(": ") + QString::fromUtf8(c.held)), 1) << said.toStdString();
         }
         ASSERT_TRUE(QFile::rename(database(), aside));
         ASSERT_TRUE(hostile::makeFifo(database()));
