@@ -374,9 +374,10 @@ TEST_F(StrayStream, TheScopesWritesWithoutAnAnswerGoOnlyIntoItsDrivesStreamInSig
     EXPECT_FALSE(drive.scope().streaming());
 }
 
-// A stop lost on the line, then another drive on the line answering whole: its answer says nothing
-// of the drive that streams. That drive back, still streaming, is this link's own stream, stopped
-// before the next exchange, not a stranger's that locks the link out.
+// A stop lost on the line, then another drive on the line answering whole, and a run of that
+// drive's own started and stopped: neither says anything of the drive that streams. That drive
+// back, still streaming, is this link's own stream, stopped before the next exchange, not a
+// stranger's that locks the link out.
 TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
 {
     connect(kBaud9600, kAscii7N2);
@@ -388,9 +389,22 @@ TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
     anotherTakesTheLine();
     comm.ClosePort();
     ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
-    EXPECT_EQ(identified().firmware, 1022);
+    const DriveIdentity other = identified();
+    EXPECT_EQ(other.firmware, 1022);
     std::uint16_t w = 0;
     EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+
+    streamFor(other);
+    {
+        const ExchangesFor bound(other);
+        std::uint8_t block[2 * 130];
+        ASSERT_TRUE(comm.ReadScopeStream(block, 0)) << err();
+        EXPECT_TRUE(comm.StopScopeStream(1));
+    }
+    EXPECT_FALSE(drive.scope().streaming());
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    EXPECT_EQ(identified(), other);
 
     firstBackStreaming(std::uint16_t(first.firmware));
     clock.sleepMs(300);
