@@ -956,8 +956,15 @@ bool CTorvel_COMM::EndStrayStream()
     std::lock_guard lock(mutex_);
     if (!port_.isOpen() || bScanning || port_.inputQueue() <= 0)
         return true;
-    const StrayStream stream = endStrayStream(nullptr);
-    return stream == StrayStream::None || stream == StrayStream::Ended;
+    // A stop owed to one drive goes into no stream but one its select word started: frames name no
+    // drive, and that drive, while it streams, cannot be asked who it is.
+    const ExchangesFor* scope = ExchangesFor::current();
+    const StrayStream stream = endStrayStream(scope && scope->bound() ? &scope->drive() : nullptr);
+    if (stream == StrayStream::None || stream == StrayStream::Ended)
+        return true;
+    sCommErrCode = QStringLiteral(".0023");
+    sErrMsg = failureText(kOpScope, CommMsg(stream == StrayStream::GoesOn ? 35 : stream == StrayStream::NotOurs ? 36 : 31));
+    return false;
 }
 
 CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream(const DriveIdentity* only)

@@ -71,7 +71,10 @@ public:
     // the result is false, the stop still owed.
     bool StopScopeStream(std::uint8_t station);
     // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
-    // ended, as an exchange does before its request. False only while a stream goes on.
+    // ended, as an exchange does before its request. False only while a stream goes on. Inside an
+    // ExchangesFor scope the stop goes only to a stream this link started in that drive: a stream
+    // on the line that is none of its own gets nothing, and the result is false. A false result
+    // leaves its reason as any operation's failure does.
     bool EndStrayStream();
 
     // Who answers at the station now: its device id (function 0x67), then its firmware version

@@ -412,4 +412,42 @@ TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
     EXPECT_FALSE(drive.scope().streaming());
 }
 
+// The stop owed to one drive, sent while that drive's exchanges are meant, goes into no stream
+// but one this link started in that drive: another drive's stream of this link's own gets nothing
+// from it, and is stopped as this link's own otherwise.
+TEST_F(StrayStream, AStopOwedToOneDriveGoesIntoNoOtherDrivesStream)
+{
+    connect(kBaud9600, kAscii7N2);
+    const DriveIdentity first = identified();
+    drive.image().write(0x0000, 1022);
+    const DriveIdentity other = identified();
+    streamFor(other);
+    drive.setDeaf(true);
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    drive.setDeaf(false);
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    // The frames waiting at the port, handed over a moment after the drive wrote them.
+    const auto framesWait = [&] {
+        clock.sleepMs(100);
+        drive.waitIdle(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    framesWait();
+    drive.clearReceived();
+    {
+        const ExchangesFor bound(first);
+        EXPECT_FALSE(comm.EndStrayStream());
+    }
+    EXPECT_EQ(stopsSent(), 0) << "the other drive's stream got the first drive's stop";
+    EXPECT_TRUE(drive.scope().streaming());
+    framesWait();
+    {
+        const ExchangesFor bound(other);
+        EXPECT_TRUE(comm.EndStrayStream()) << err();
+    }
+    EXPECT_FALSE(drive.scope().streaming());
+    EXPECT_EQ(stopsSent(), 1);
+}
+
 } // namespace
