@@ -12,7 +12,6 @@
 #include "link_globals.h"
 #include "main_window_services.h"
 #include "p208_unlock.h"
-#include "comm_messages.h"
 #include "port_lock.h"
 #include "prompter.h"
 #include "scope_stream_frames.h"
@@ -476,11 +475,13 @@ void DriveReleases::give(const Owed& o)
         AutoTuning = false;
         return;
     case Kind::ScopeStop:
-        // The stream's frames name no drive: the stop goes only into a stream of this program's
-        // that the line shows. Its own drive answering at the user's settings then is the sign
-        // that it streams no longer; another drive in its place leaves the stop owed.
+        // A drive that streams answers nothing, and the stream's frames name no drive: the stop
+        // goes out only into a stream on the line that this link started in this very drive, asked
+        // who it is when its select word went out (a quiet line gets no stop at all). Its own drive
+        // answering at the user's settings then, asked who it is through the gate, is the sign that
+        // it streams no longer; another drive in its place leaves the stop owed.
         if (!DriveComm.EndStrayStream())
-            throw DriveError(CommMsg(35), DriveError::Kind::Spoilt);
+            throw DriveError(sErrMsg.get(), DriveError::Kind::Spoilt);
         ReadDriveReg(kP0_00);
         return;
     default: WriteDriveReg(r.address, r.value); return;

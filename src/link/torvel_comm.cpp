@@ -303,9 +303,7 @@ bool CTorvel_COMM::Identify(std::uint8_t station, DriveIdentity& drive)
     if (!ok)
         return false;
     // The drive whose stream was stopped answers whole: it took the stop.
-    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station &&
-        ownStream_.drive == here)
-        ownStream_.owed = false;
+    confirmStops(station, here);
     known_ = here;
     knownBreaks_ = breaks;
     knownHold_ = PortLockHoldSerial();
@@ -486,9 +484,14 @@ void CTorvel_COMM::wholeReplyFrom(std::uint8_t station)
     // sends none either; nor is a reply before any stop, which a drive may give amid its frames.
     // Only the drive it was started in can confirm it: another's answer says nothing of that drive,
     // and the gate's own reads confirm it once they name the drive.
-    if (ownStream_.stopSent && ownStream_.port == portIndex_ && ownStream_.station == station &&
-        (!ownStream_.drive.known() || reachedDrive(station) == ownStream_.drive))
-        ownStream_.owed = false;
+    confirmStops(station, reachedDrive(station));
+}
+
+void CTorvel_COMM::confirmStops(std::uint8_t station, const DriveIdentity& answered)
+{
+    std::erase_if(ownStreams_, [&](const OwnStream& s) {
+        return s.stopSent && s.port == portIndex_ && s.station == station && (!s.drive.known() || s.drive == answered);
+    });
 }
 
 std::size_t CTorvel_COMM::discardInput(std::size_t limit)
@@ -922,10 +925,14 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
         return false;
     // Frames name no drive: the stop goes into the stream its drive's select word started while
     // that stream is on the line, never blind into a line another drive may have taken.
+    std::vector<std::uint8_t> stations;
+    const DriveIdentity* to = nullptr;
     if (const ExchangesFor* scope = ExchangesFor::current(); scope && !bIdentifying) {
-        const bool ours = scope->bound() && streamOf(scope->drive());
-        if (!ours)
+        const OwnStream* own = scope->bound() ? streamOf(scope->drive()) : nullptr;
+        if (!own)
             return false;
+        stations = {own->station};
+        to = &scope->drive();
         if (!streamInSight(scope->drive())) {
             // What waits was sent before now, maybe before the cable moved: only frames that come
             // show the stream on the line.
@@ -933,8 +940,12 @@ bool CTorvel_COMM::StopScopeStream(std::uint8_t station)
             if (!framesOnLine(1, kFramesListenMs))
                 return false;
         }
+    } else {
+        stations = ownStations(nullptr);
+        if (stations.empty())
+            stations = {station};
     }
-    const bool ended = stopStream(ownStream_.owed && ownStream_.port == portIndex_ ? ownStream_.station : station);
+    const bool ended = stopStreams(stations, to);
     if (!ended)
         Add2Inf(CommMsg(35));
     return ended;
@@ -945,29 +956,38 @@ bool CTorvel_COMM::EndStrayStream()
     std::lock_guard lock(mutex_);
     if (!port_.isOpen() || bScanning || port_.inputQueue() <= 0)
         return true;
-    const StrayStream stream = endStrayStream();
-    return stream == StrayStream::None || stream == StrayStream::Ended;
+    // A stop owed to one drive goes into no stream but one its select word started: frames name no
+    // drive, and that drive, while it streams, cannot be asked who it is.
+    const ExchangesFor* scope = ExchangesFor::current();
+    const StrayStream stream = endStrayStream(scope && scope->bound() ? &scope->drive() : nullptr);
+    if (stream == StrayStream::None || stream == StrayStream::Ended)
+        return true;
+    sCommErrCode = QStringLiteral(".0023");
+    sErrMsg = failureText(kOpScope, CommMsg(stream == StrayStream::GoesOn ? 35 : stream == StrayStream::NotOurs ? 36 : 31));
+    return false;
 }
 
-CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
+CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream(const DriveIdentity* only)
 {
     if (bScanning || !port_.isOpen())
         return StrayStream::None;
     bool found = false, ended = false;
-    // The frames carry no station: only the station this link's own select word started at this
-    // port is known to stream, and any other gets nothing it did not ask for.
-    const bool ours = ownStream_.owed && ownStream_.port == portIndex_;
+    // The frames carry no station: only the stations this link's own select words started at this
+    // port are known to stream, and any other gets nothing it did not ask for.
+    const std::vector<std::uint8_t> stations = ownStations(only);
     // At other settings than its own the stream is noise, and the drive hears nothing else.
     if (port_.configure(LineOfCodes(kScopeBaudCode, kScopeProtocolCode))) {
         port_.purge(true, false);
         found = framesOnLine(2, kFramesListenMs);
-        ended = found && ours && stopStream(ownStream_.station);
+        ended = found && !stations.empty() && stopStreams(stations, nullptr);
     }
     port_.configure(line_);
     port_.purge(true, false);
     if (!found)
         return StrayStream::None;
-    if (!ours) {
+    if (stations.empty()) {
+        if (only && !ownStations(nullptr).empty())
+            return StrayStream::Another;
         Add2Inf(CommMsg(36));
         return StrayStream::NotOurs;
     }
@@ -975,11 +995,32 @@ CTorvel_COMM::StrayStream CTorvel_COMM::endStrayStream()
     return ended ? StrayStream::Ended : StrayStream::GoesOn;
 }
 
-bool CTorvel_COMM::stopStream(std::uint8_t station)
+bool CTorvel_COMM::stopStreams(const std::vector<std::uint8_t>& stations, const DriveIdentity* to)
+{
+    for (std::uint8_t station : stations)
+        if (stopStream(station, to))
+            return true;
+    return false;
+}
+
+std::vector<std::uint8_t> CTorvel_COMM::ownStations(const DriveIdentity* only) const
+{
+    std::vector<std::uint8_t> stations;
+    for (auto s = ownStreams_.rbegin(); s != ownStreams_.rend(); ++s)
+        if (s->port == portIndex_ && (!only || (s->drive.known() && s->drive == *only)) &&
+            std::find(stations.begin(), stations.end(), s->station) == stations.end())
+            stations.push_back(s->station);
+    return stations;
+}
+
+bool CTorvel_COMM::stopStream(std::uint8_t station, const DriveIdentity* to)
 {
     const std::vector<std::uint8_t> stop = frames::RtuWriteReg(station, kScopeSelectRegister, 0);
-    if (ownStream_.port == portIndex_ && ownStream_.station == station)
-        ownStream_.stopSent = true;
+    // A stream nobody can name gets it from whichever drive streams at that station: each of them
+    // is confirmed by its own whole answer.
+    for (OwnStream& s : ownStreams_)
+        if (s.port == portIndex_ && s.station == station && (!to || s.drive == *to))
+            s.stopSent = true;
     for (int i = 0; i < kStopTries; ++i) {
         noteRequest();
         const ssize_t w = port_.write(stop.data(), stop.size());
@@ -1004,9 +1045,13 @@ DriveIdentity CTorvel_COMM::reachedDrive(std::uint8_t station) const
     return Sighted(station) ? known_ : DriveIdentity{};
 }
 
-bool CTorvel_COMM::streamOf(const DriveIdentity& drive) const
+const CTorvel_COMM::OwnStream* CTorvel_COMM::streamOf(const DriveIdentity& drive) const
 {
-    return ownStream_.owed && ownStream_.port == portIndex_ && drive.known() && ownStream_.drive == drive;
+    if (!drive.known())
+        return nullptr;
+    const auto s = std::find_if(ownStreams_.rbegin(), ownStreams_.rend(),
+                                [&](const OwnStream& o) { return o.port == portIndex_ && o.drive == drive; });
+    return s == ownStreams_.rend() ? nullptr : &*s;
 }
 
 bool CTorvel_COMM::streamInSight(const DriveIdentity& drive) const
@@ -1018,10 +1063,19 @@ void CTorvel_COMM::noteSelectWrite(std::uint8_t station, std::uint16_t address, 
 {
     if (count <= 0 || address > kScopeSelectRegister || int(address) + count <= int(kScopeSelectRegister))
         return;
-    if (values[kScopeSelectRegister - address] != 0)
-        ownStream_ = {true, portIndex_, station, false, reachedDrive(station)};
-    else if (ownStream_.port == portIndex_ && ownStream_.station == station)
-        ownStream_.stopSent = true;
+    const DriveIdentity drive = reachedDrive(station);
+    const auto at = [&](const OwnStream& s) { return s.port == portIndex_ && s.station == station; };
+    if (values[kScopeSelectRegister - address] != 0) {
+        // A drive streams once at a time: its new run replaces its last, now the latest started.
+        std::erase_if(ownStreams_, [&](const OwnStream& s) { return at(s) && s.drive == drive; });
+        ownStreams_.push_back({portIndex_, station, false, drive});
+        return;
+    }
+    // A clear of the select word reached the drive that answers: its own stop, or, when the link
+    // cannot tell who that is, whichever drive streams there.
+    for (OwnStream& s : ownStreams_)
+        if (at(s) && (!drive.known() || !s.drive.known() || s.drive == drive))
+            s.stopSent = true;
 }
 
 bool CTorvel_COMM::framesOnLine(int count, int ms)

@@ -64,14 +64,17 @@ public:
     bool LineLost() const;
     // Ends the drive's scope stream, the port being at the stream's line settings: the select word
     // cleared without a reply, and again while frames still come, a few times at most. True once no
-    // frame comes. The stop goes to the station this link's select word started streaming at this
-    // port, while its stop is not confirmed; to `station` otherwise. Inside an ExchangesFor scope it
-    // goes only into the stream that drive's select word started, in sight or back on the line
+    // frame comes. The stop goes to the stations this link's select words started streaming at this
+    // port, while their stops are not confirmed; to `station` otherwise. Inside an ExchangesFor scope
+    // it goes only into the stream that drive's select word started, in sight or back on the line
     // within a few frame periods: with none there (another drive took the line) nothing is sent and
     // the result is false, the stop still owed.
     bool StopScopeStream(std::uint8_t station);
     // A stream left on the line (its stop lost), as unasked input shows, is found by its frames and
-    // ended, as an exchange does before its request. False only while a stream goes on.
+    // ended, as an exchange does before its request. False only while a stream goes on. Inside an
+    // ExchangesFor scope the stop goes only to a stream this link started in that drive: a stream
+    // on the line that is none of its own gets nothing, and the result is false. A false result
+    // leaves its reason as any operation's failure does.
     bool EndStrayStream();
 
     // Who answers at the station now: its device id (function 0x67), then its firmware version
@@ -135,6 +138,16 @@ public:
 
 private:
     using Body = std::function<void()>;
+    // A stream this link started by a select word and whose stop was not confirmed (by a whole
+    // reply of its drive at that station after a stop went out): its port (the index OpenPort took)
+    // and station, and the drive it was started in, when known: only that drive's whole answer
+    // confirms its stop.
+    struct OwnStream {
+        int port = -1;
+        std::uint8_t station = 0;
+        bool stopSent = false;
+        DriveIdentity drive;
+    };
 
     bool retried(const std::function<bool()>& attempt);
     // The gate of drive_gate.h: whether the operation may go out to the calling thread's drive,
@@ -184,21 +197,32 @@ private:
     // at this port whose stop was not confirmed: the stop goes to that station. The stream's frames
     // name no station, so any other stream (another program's, a station this link never asked)
     // gets no write at all. The port is back at its own settings afterwards either way.
-    enum class StrayStream { None, Ended, GoesOn, NotOurs };
-    StrayStream endStrayStream();
+    // `only`, when given, is the one drive whose stream may be stopped; a stream found while the
+    // link holds none of that drive's is Another's, and gets nothing either.
+    enum class StrayStream { None, Ended, GoesOn, NotOurs, Another };
+    StrayStream endStrayStream(const DriveIdentity* only = nullptr);
     // Fails the operation unsent: a drive on the line streams scope data this link did not ask for.
     [[noreturn]] void failStreamingLine();
     // A write that holds the scope's select word: a word other than 0 may start a stream at that
     // station, even when its answer did not come.
     void noteSelectWrite(std::uint8_t station, std::uint16_t address, const std::uint16_t* values, int count);
-    bool stopStream(std::uint8_t station);
+    // The stop to the station; `to`, when given, is the drive whose stream it goes into (its frames
+    // in sight), otherwise whichever streams there.
+    bool stopStream(std::uint8_t station, const DriveIdentity* to = nullptr);
+    // The stop to each of the stations in turn until no frame comes.
+    bool stopStreams(const std::vector<std::uint8_t>& stations, const DriveIdentity* to);
+    // The stations of this port's streams whose stops are not confirmed, the latest started first;
+    // only those started in `only`, when given.
+    std::vector<std::uint8_t> ownStations(const DriveIdentity* only) const;
+    // A whole answer from `answered` at the station after a stop went out: its stream has ended.
+    void confirmStops(std::uint8_t station, const DriveIdentity& answered);
     // The drive the calling thread's exchange reached, as far as the link can tell: its scope's
     // drive, which the gate let through, or the one identified last while the link kept sight of
     // it; none while the gate itself asks.
     DriveIdentity reachedDrive(std::uint8_t station) const;
-    // A stream this link started in that drive at this port, stop not confirmed; and its bytes read
-    // in the last few frame periods.
-    bool streamOf(const DriveIdentity& drive) const;
+    // A stream this link started in that drive at this port, stop not confirmed (null when none); and
+    // its bytes read in the last few frame periods.
+    const OwnStream* streamOf(const DriveIdentity& drive) const;
     bool streamInSight(const DriveIdentity& drive) const;
     // Listens at most ms for the stream (0: takes what waits): true once `count` whole frames in a
     // row came.
@@ -259,16 +283,9 @@ private:
     int nTries = 0;
     const int nRetryLimit = 1;
     std::int16_t nExceptCode = 0;
-    // The stream this link started by a select word and whose stop was not confirmed (by a whole
-    // reply of that station after a stop went out): its port (the index OpenPort took) and station.
-    // The drive it was started in, when known: only that drive's whole answer confirms the stop.
-    struct OwnStream {
-        bool owed = false;
-        int port = -1;
-        std::uint8_t station = 0;
-        bool stopSent = false;
-        DriveIdentity drive;
-    } ownStream_;
+    // One for each drive, in the order they started: a stop owed to one drive is still known as the
+    // program's own while runs of others start and stop.
+    std::vector<OwnStream> ownStreams_;
     // When stream bytes last came while the link was reading, and at which port: what keeps the
     // stream in sight (a backlog read late is no sign of the line now).
     std::int64_t streamBytesAt_ = 0;

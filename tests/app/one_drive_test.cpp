@@ -31,6 +31,7 @@
 
 #include "alarm_form.h"
 #include "analog_zero_form.h"
+#include "diag_log.h"
 #include "dio_form.h"
 #include "drive_jobs.h"
 #include "drive_releases.h"
@@ -390,7 +391,7 @@ TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
 
 // ---- The scope's stream ---------------------------------------------------------------------
 
-enum class AfterStop { RunGoesOn, SystemInformationOnTheOther, ScopeClosed };
+enum class AfterStop { RunGoesOn, SystemInformationOnTheOther, ScopeClosed, RunOnTheOther };
 
 struct ScopeRun : OneDrive, ::testing::WithParamInterface<AfterStop> {
     std::uint16_t select = 0;
@@ -420,6 +421,17 @@ struct ScopeRun : OneDrive, ::testing::WithParamInterface<AfterStop> {
         for (auto it = got.begin(); (it = std::search(it, got.end(), std::begin(head), std::end(head))) != got.end(); ++it)
             ++n;
         return n;
+    }
+    // A scope window run from the menu until its frames come, then stopped with its Stop.
+    void runAndStop(QPointer<TScope_F>& scope)
+    {
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        if (scope->state() == TScope_F::RunState::Waiting)
+            scope->FinishDeferredStart();  // the pause after an earlier stop
+        ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return scope->FramesReceived() >= 40; })) << shownTexts();
+        QTest::mouseClick(scope->bbRun, Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
     }
     QString deviceShown()
     {
@@ -460,7 +472,7 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
     if (GetParam() == AfterStop::SystemInformationOnTheOther) {
         EXPECT_EQ(deviceShown(), "Torvel-B");
     }
-    if (GetParam() == AfterStop::ScopeClosed) {
+    if (GetParam() == AfterStop::ScopeClosed || GetParam() == AfterStop::RunOnTheOther) {
         closeWindow(scope);
         ASSERT_TRUE(scope.isNull());
         EXPECT_TRUE(DriveReleases::instance().pendingText().contains(
@@ -468,7 +480,24 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
             << DriveReleases::instance().pendingText().toStdString();
     }
     EXPECT_EQ(scopeWritesSeen(), 0) << "the other drive got the scope's select word or its stop";
+    if (GetParam() == AfterStop::RunOnTheOther) {
+        // A run of the other drive's in a new window, stopped as it should be: the first drive's
+        // stream is still the program's own, owed its stop.
+        QPointer<TScope_F> another = open<TScope_F>("muScope", ChildKind::Scope);
+        ASSERT_FALSE(another.isNull());
+        runAndStop(another);
+        EXPECT_FALSE(drive.scope().streaming()) << "the other drive goes on streaming";
+        closeWindow(another);
+        ASSERT_TRUE(another.isNull());
+        ASSERT_TRUE(askedWhoAnswers());
+        EXPECT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::ScopeStop));
+        EXPECT_FALSE(DriveReleases::instance().pendingText().contains("firmware 1.022"))
+            << DriveReleases::instance().pendingText().toStdString();
+    }
 
+    QObject memo;
+    QStringList logged;
+    SetLogMemo(&memo, [&](const QString& line) { logged << line; });
     QElapsedTimer back;
     back.start();
     firstBackStreaming();
@@ -487,6 +516,9 @@ TEST_P(ScopeRun, AnotherDriveGetsNoScopeWriteAndTheFirstGetsItsStopWhenBack)
     prompts.shown.clear();
     EXPECT_EQ(deviceShown(), "Torvel-B");
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    ClearLogMemo();
+    EXPECT_TRUE(logged.filter(QStringLiteral("did not start")).isEmpty())
+        << "the first drive's stream was taken for a stranger's: " << logged.join('\n').toStdString();
 }
 
 // The program ends while the run goes on and another drive answers in the streaming drive's
@@ -516,12 +548,13 @@ TEST_F(ScopeRun, AStopNotTakenWhenTheProgramEndsIsNamedInTheLog)
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, ScopeRun,
                          ::testing::Values(AfterStop::RunGoesOn, AfterStop::SystemInformationOnTheOther,
-                                           AfterStop::ScopeClosed),
+                                           AfterStop::ScopeClosed, AfterStop::RunOnTheOther),
                          [](const ::testing::TestParamInfo<AfterStop>& info) {
                              switch (info.param) {
                              case AfterStop::RunGoesOn: return "RunGoesOn";
                              case AfterStop::SystemInformationOnTheOther: return "SystemInformationOnTheOther";
                              case AfterStop::ScopeClosed: return "ScopeClosed";
+                             case AfterStop::RunOnTheOther: return "RunOnTheOther";
                              }
                              return "";
                          });

@@ -374,9 +374,10 @@ TEST_F(StrayStream, TheScopesWritesWithoutAnAnswerGoOnlyIntoItsDrivesStreamInSig
     EXPECT_FALSE(drive.scope().streaming());
 }
 
-// A stop lost on the line, then another drive on the line answering whole: its answer says nothing
-// of the drive that streams. That drive back, still streaming, is this link's own stream, stopped
-// before the next exchange, not a stranger's that locks the link out.
+// A stop lost on the line, then another drive on the line answering whole, and a run of that
+// drive's own started and stopped: neither says anything of the drive that streams. That drive
+// back, still streaming, is this link's own stream, stopped before the next exchange, not a
+// stranger's that locks the link out.
 TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
 {
     connect(kBaud9600, kAscii7N2);
@@ -388,14 +389,65 @@ TEST_F(StrayStream, OnlyTheDriveThatStreamedConfirmsItsStop)
     anotherTakesTheLine();
     comm.ClosePort();
     ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
-    EXPECT_EQ(identified().firmware, 1022);
+    const DriveIdentity other = identified();
+    EXPECT_EQ(other.firmware, 1022);
     std::uint16_t w = 0;
     EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
+
+    streamFor(other);
+    {
+        const ExchangesFor bound(other);
+        std::uint8_t block[2 * 130];
+        ASSERT_TRUE(comm.ReadScopeStream(block, 0)) << err();
+        EXPECT_TRUE(comm.StopScopeStream(1));
+    }
+    EXPECT_FALSE(drive.scope().streaming());
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    EXPECT_EQ(identified(), other);
 
     firstBackStreaming(std::uint16_t(first.firmware));
     clock.sleepMs(300);
     EXPECT_TRUE(comm.ReadRegs(1, 0x0031, &w, 1)) << err();
     EXPECT_FALSE(drive.scope().streaming());
+}
+
+// The stop owed to one drive, sent while that drive's exchanges are meant, goes into no stream
+// but one this link started in that drive: another drive's stream of this link's own gets nothing
+// from it, and is stopped as this link's own otherwise.
+TEST_F(StrayStream, AStopOwedToOneDriveGoesIntoNoOtherDrivesStream)
+{
+    connect(kBaud9600, kAscii7N2);
+    const DriveIdentity first = identified();
+    drive.image().write(0x0000, 1022);
+    const DriveIdentity other = identified();
+    streamFor(other);
+    drive.setDeaf(true);
+    EXPECT_FALSE(comm.StopScopeStream(1));
+    drive.setDeaf(false);
+    comm.ClosePort();
+    ASSERT_TRUE(comm.OpenPort(0, kBaud9600, kAscii7N2)) << err();
+    // The frames waiting at the port, handed over a moment after the drive wrote them.
+    const auto framesWait = [&] {
+        clock.sleepMs(100);
+        drive.waitIdle(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    framesWait();
+    drive.clearReceived();
+    {
+        const ExchangesFor bound(first);
+        EXPECT_FALSE(comm.EndStrayStream());
+    }
+    EXPECT_EQ(stopsSent(), 0) << "the other drive's stream got the first drive's stop";
+    EXPECT_TRUE(drive.scope().streaming());
+    framesWait();
+    {
+        const ExchangesFor bound(other);
+        EXPECT_TRUE(comm.EndStrayStream()) << err();
+    }
+    EXPECT_FALSE(drive.scope().streaming());
+    EXPECT_EQ(stopsSent(), 1);
 }
 
 } // namespace
