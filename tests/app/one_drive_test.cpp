@@ -158,9 +158,15 @@ TEST_F(OneDrive, AfterAQuietLineTheIoWindowAsksWhoAnswersBeforeItReadsAnything)
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
     auto* list = open<TParaList_F>("muPara", ChildKind::Para);
     ASSERT_NE(list, nullptr);
-    quietLine();
-    SpinFor(CTorvel_COMM::kQuietLineMs + 300);
-    ASSERT_TRUE(requests().empty()) << "the line was not quiet";
+    // The list's own first reads may still be on the line on a loaded machine: the cable moves only
+    // once nothing went out for longer than a quiet line.
+    bool quiet = false;
+    for (int tries = 0; tries < 20 && !quiet; ++tries) {
+        quietLine();
+        SpinFor(CTorvel_COMM::kQuietLineMs + 300);
+        quiet = requests().empty();
+    }
+    ASSERT_TRUE(quiet) << "the line was never quiet";
     playOther();
     const int shown = dio->pollsShown();
     pick(dio);
