@@ -116,14 +116,15 @@ void TParaWizard_F::driveChecked(const WizardDriveCheckResult& drive)
 {
     // The question is the user's own pause: the pointer is the usual one while it is up.
     waitTicks_->stop();
-    switch (drive.state) {
-    case WizardDriveCheck::Failed: endDriveWork(); box(drive.error); return;
-    case WizardDriveCheck::WrongDevice: endDriveWork(); box(msg(77, QStringLiteral("Unknown Connected Device !"))); return;
-    case WizardDriveCheck::ServoOn:
+    if (drive.state != WizardDriveCheck::Ready) {
         endDriveWork();
-        box(msg(311, QStringLiteral("Servo is ON now! Please set Servo off!")));
+        if (drive.state == WizardDriveCheck::WrongDevice)
+            box(msg(77, QStringLiteral("Unknown Connected Device !")));
+        else if (drive.state == WizardDriveCheck::ServoOn)
+            box(msg(311, QStringLiteral("Servo is ON now! Please set Servo off!")));
+        else
+            box(drive.error);
         return;
-    case WizardDriveCheck::Ready: break;
     }
     const int answer = prompter().message(nullptr, QCoreApplication::applicationName(),
                                           msg(117, QStringLiteral("Wirte To Servo?")), Prompter::Icon::Question,

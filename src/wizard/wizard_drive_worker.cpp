@@ -8,15 +8,21 @@
 namespace {
 
 constexpr char kWindow[] = "ParaWizard_F";
-// The write on the line when the window goes ends within one reply time-out; this is only the
-// bound of a link that does not end its operation at all.
-constexpr int kShutdownMs = 10000;
+// The write on the line when the window goes ends within one reply time-out, or the port lock's
+// wait; a slice of the wait for it.
+constexpr int kShutdownMs = 1000;
 
 } // namespace
 
 WizardDriveWorker::WizardDriveWorker(CTorvel_COMM& comm) : comm_(comm) {}
 
-WizardDriveWorker::~WizardDriveWorker() { shutdown(kShutdownMs); }
+WizardDriveWorker::~WizardDriveWorker()
+{
+    // Every exchange of the link ends by itself: the command is waited for however long it takes,
+    // since it uses this object's members.
+    while (!shutdown(kShutdownMs)) {
+    }
+}
 
 void WizardDriveWorker::begin(Command command, std::uint8_t station)
 {

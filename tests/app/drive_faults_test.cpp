@@ -310,7 +310,8 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
     const int rowsBefore = silent ? 14 : 5;
     drive.setTurnaround(60);
     if (silent)
-        drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+        drive.goDeafAt(
+            [n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
     const int before = writesSent();
     QPointer<TParaWizard_F> left = wizard;
     wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
