@@ -139,6 +139,8 @@ void installWindowSeams()
             s->endRunWithoutWindow();
         else if (auto* dio = dynamic_cast<TDIO_F*>(window))
             dio->oweAtEnd();
+        else if (auto* wizard = dynamic_cast<TParaWizard_F*>(window))
+            wizard->endDriveWorkWithoutWindow();
     };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))

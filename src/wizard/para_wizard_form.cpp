@@ -38,6 +38,8 @@
 #include "scrolled_page.h"
 #include "text_services.h"
 #include "tick_timer.h"
+#include "wizard_drive_worker.h"
+#include "worker_thread.h"
 
 namespace {
 
@@ -73,7 +75,12 @@ TParaWizard_F::TParaWizard_F(const QString& programFolder, WizardHooks hooks, to
     }
 }
 
-TParaWizard_F::~TParaWizard_F() = default;
+TParaWizard_F::~TParaWizard_F()
+{
+    // The window goes while its list goes out (the program's end): the write on the line ends
+    // whole, no other follows, and the worker is joined before the link and the texts go.
+    driveWorker_.reset();
+}
 
 QString TParaWizard_F::msg(int number, const QString& def) const { return GetFormMsg(this, number, def); }
 
@@ -228,6 +235,9 @@ void TParaWizard_F::buildWindow()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    waitTicks_ = new QTimer(this);
+    waitTicks_->setInterval(torvel::UserWait::kSliceMs);
+    connect(waitTicks_, &QTimer::timeout, this, [] { torvel::UserWait::checkIn(); });
 
     for (const char* name : {"edP144", "edP145", "edP115"})
         control<QLineEdit>(QString::fromLatin1(name))->installEventFilter(this);
@@ -551,8 +561,28 @@ bool TParaWizard_F::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
+bool TParaWizard_F::event(QEvent* e)
+{
+    if (int(e->type()) == WM_WIZARD_DRIVE) {
+        driveReport(*static_cast<const torvel::WorkerEvent*>(e));
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void TParaWizard_F::closeEvent(QCloseEvent* e)
 {
+    if (step_ != DriveStep::None && driveWorker_) {
+        // The list stops before its next write. Only the user's own close waits for the write on
+        // the line to end, with the event loop turning; the program's end joins the worker with
+        // the window.
+        driveWorker_->requestStop();
+        if (!bProgramEnding) {
+            closeAsked_ = true;
+            e->ignore();
+            return;
+        }
+    }
     Timer1->stop();
     if (watched_)
         watched_->removeEventFilter(this);

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <map>
 
 #include "clock.h"
+#include "user_wait.h"
 #include "wizard_checks.h"
 
 class QAction;
@@ -25,6 +28,10 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class TParaList_F;
+class WizardDriveWorker;
+struct WizardDriveCheckResult;
+struct WizardWriteResult;
+namespace torvel { class WorkerEvent; }
 
 // What the wizard needs of the program around it.
 struct WizardHooks {
@@ -82,6 +89,11 @@ public:
 
     LoadState loadState() const { return state_; }
     bool timerActive() const;
+    // From the click on Write until its check, its question and its list are over.
+    bool driveWorkRunning() const { return step_ != DriveStep::None; }
+    // The program ends without its windows closing (the display went away): the write on the line
+    // ends, no other follows, and the worker is joined.
+    void endDriveWorkWithoutWindow();
     // A control by its objectName, for the shell's captions and the tests.
     template <class T>
     T* control(const QString& name) const { return findChild<T*>(name); }
@@ -93,6 +105,7 @@ public:
     QSize sizeHint() const override { return {900, 720}; }
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -145,7 +158,20 @@ private:
 
     // Write and save.
     void fillStatusGrid(bool builtInHeader, const std::function<QString(const ParVals&)>& result);
-    bool WriteToServo();
+    // The check's outcome on the GUI thread: the question, then the list's start.
+    void driveChecked(const WizardDriveCheckResult& drive);
+    // Starts the write of the accepted entries on the worker; WriteToServoDone takes its end.
+    void WriteToServo();
+    bool WriteToServoDone(const WizardWriteResult& r);
+    void showRowResult(int row, int result);
+    void driveReport(const torvel::WorkerEvent& e);
+    // The user's wait from the click to the list's end: the pointer shows busy after a while,
+    // the buttons wait, and a close asked for meanwhile is done once the worker has let go.
+    enum class DriveStep { None, Checking, Writing };
+    void beginDriveWork();
+    void endDriveWork();
+    // The worker has let go of the drive: a close asked for meanwhile is done now. True when so.
+    bool closeIfAsked();
     void StoreToWorkArea();
 
     QString folder_;
@@ -160,6 +186,13 @@ private:
     // Slots whose drive value names a function the chosen mode does not offer, until the user
     // picks one.
     std::array<bool, kLastSlot + 1> notOffered_{};
+    std::unique_ptr<WizardDriveWorker> driveWorker_;
+    DriveStep step_ = DriveStep::None;
+    std::uint8_t station_ = 0;       // the station the check and its list talk to
+    std::uint16_t modeAtWrite_ = 0;  // CtlModeCode when the list was sent
+    bool closeAsked_ = false;
+    std::optional<torvel::UserWait> wait_;
+    QTimer* waitTicks_ = nullptr;  // the wait's check-ins while the event loop turns
 
     QGroupBox* gbCtlMode = nullptr;
     QComboBox* cbCtlMode = nullptr;

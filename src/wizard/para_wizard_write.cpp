@@ -1,6 +1,8 @@
 // The wizard's results: the check list, the write to the drive and the save as a parameter file.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -8,8 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
-#include "drive_gate.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
 #include "para_wizard_form.h"
@@ -18,7 +20,8 @@
 #include "save_name.h"
 #include "text_services.h"
 #include "torvel_comm.h"
-#include "user_wait.h"
+#include "worker_thread.h"
+#include "wizard_drive_worker.h"
 #include "wizard_drive_write.h"
 #include "wizard_work_area.h"
 
@@ -92,6 +95,8 @@ void TParaWizard_F::actCheckALLExecute()
 
 void TParaWizard_F::bbWriteClick()
 {
+    if (step_ != DriveStep::None)
+        return;  // the last click's check or list is still under way
     // Only the values of a load that finished and is shown may go to the drive.
     if (!valuesShown()) {
         box(GetGlobalMsg(43, QStringLiteral("No Parameters Opened !")));
@@ -99,21 +104,36 @@ void TParaWizard_F::bbWriteClick()
     }
     // The check, the question and the writes are about one drive: the one answering at the check,
     // asked again who it is after the question, and after any break in the list. They are one wait
-    // of the user's, though the port is let go around the question.
-    const ExchangesFor flow(ExchangesFor::kFirstToAnswer, "ParaWizard_F", ExchangesFor::Use::Writes);
-    const torvel::UserWait wait;
-    const auto drive = CheckDriveForWizard(DriveComm, std::uint8_t(nSta.load()));
-    switch (drive.state) {
-    case WizardDriveCheck::Failed: box(drive.error); return;
-    case WizardDriveCheck::WrongDevice: box(msg(77, QStringLiteral("Unknown Connected Device !"))); return;
-    case WizardDriveCheck::ServoOn: box(msg(311, QStringLiteral("Servo is ON now! Please set Servo off!"))); return;
-    case WizardDriveCheck::Ready: break;
+    // of the user's, though the port is let go around the question; the exchanges run on the
+    // worker, so that a silent drive never holds up the event loop.
+    station_ = std::uint8_t(nSta.load());
+    beginDriveWork();
+    step_ = DriveStep::Checking;
+    driveWorker_->startCheck(station_);
+}
+
+void TParaWizard_F::driveChecked(const WizardDriveCheckResult& drive)
+{
+    // The question is the user's own pause: the pointer is the usual one while it is up.
+    waitTicks_->stop();
+    if (drive.state != WizardDriveCheck::Ready) {
+        endDriveWork();
+        if (drive.state == WizardDriveCheck::WrongDevice)
+            box(msg(77, QStringLiteral("Unknown Connected Device !")));
+        else if (drive.state == WizardDriveCheck::ServoOn)
+            box(msg(311, QStringLiteral("Servo is ON now! Please set Servo off!")));
+        else
+            box(drive.error);
+        return;
     }
     const int answer = prompter().message(nullptr, QCoreApplication::applicationName(),
                                           msg(117, QStringLiteral("Wirte To Servo?")), Prompter::Icon::Question,
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
+    if (answer != QMessageBox::Yes || closeAsked_) {
+        endDriveWork();
+        closeIfAsked();
         return;
+    }
     for (int k = 1; k <= 4; ++k)
         Memo[std::size_t(k)]->clear();
     setTabShown(tsWritState, cbShowWrittenVals->isChecked());
@@ -123,26 +143,35 @@ void TParaWizard_F::bbWriteClick()
     const QString notWritten = msg(109, QStringLiteral("Not Be Written!"));
     fillStatusGrid(false, [&](const ParVals&) { return notWritten; });
     if (AnyCheckFailed(WizardParas)) {
+        endDriveWork();
         box(errors);
         return;
     }
     WriteToServo();
 }
 
-bool TParaWizard_F::WriteToServo()
+void TParaWizard_F::WriteToServo()
 {
-    const QString ok = msg(110, QStringLiteral("Writting Success!"));
-    const QString bad = msg(111, QStringLiteral("Writting Error!"));
-    const QString unanswered = msg(140, QStringLiteral("No Answer!"));
-    const auto r = WriteWizardEntries(DriveComm, std::uint8_t(nSta.load()), WizardParas,
-                                      [&](int row, WizardRowResult result) {
-                                          const QString& text = result == WizardRowResult::Taken        ? ok
-                                                                : result == WizardRowResult::Unanswered ? unanswered
-                                                                                                         : bad;
-                                          sgWrittenStatus->setItem(row, 3, new QTableWidgetItem(text));
-                                      });
+    waitTicks_->start();
+    step_ = DriveStep::Writing;
+    modeAtWrite_ = CtlModeCode;
+    driveWorker_->startWrite(station_, WizardParas);
+}
+
+void TParaWizard_F::showRowResult(int row, int result)
+{
+    const auto r = WizardRowResult(result);
+    const QString text = r == WizardRowResult::Taken        ? msg(110, QStringLiteral("Writting Success!"))
+                         : r == WizardRowResult::Unanswered ? msg(140, QStringLiteral("No Answer!"))
+                                                            : msg(111, QStringLiteral("Writting Error!"));
+    sgWrittenStatus->setItem(row, 3, new QTableWidgetItem(text));
+}
+
+bool TParaWizard_F::WriteToServoDone(const WizardWriteResult& r)
+{
     for (const QString& line : r.trace)
         Memo[4]->appendPlainText(line);
+    const QString ok = msg(110, QStringLiteral("Writting Success!"));
     const QString fail = msg(111, QStringLiteral("Writting Fail!"));
     if (!r.started) {
         box(fail + "\n" + r.error);
@@ -158,9 +187,81 @@ bool TParaWizard_F::WriteToServo()
         return false;
     }
     box(ok);
-    if (CtlModeCode != nDriveP101 % 100)
+    if (modeAtWrite_ != nDriveP101 % 100)
         box(msg(116, QStringLiteral("Must Reboot to Enable Setting!")));
     return true;
+}
+
+void TParaWizard_F::driveReport(const torvel::WorkerEvent& e)
+{
+    if (!driveWorker_)
+        return;
+    switch (e.wParam) {
+    case WizardDriveWorker::kChecked: {
+        const WizardDriveCheckResult drive = driveWorker_->takeCheck();
+        if (closeIfAsked())
+            return;
+        driveChecked(drive);
+        return;
+    }
+    case WizardDriveWorker::kRow:
+        showRowResult(WizardDriveWorker::RowOf(e.lParam), int(WizardDriveWorker::ResultOf(e.lParam)));
+        return;
+    case WizardDriveWorker::kWritten: {
+        const WizardWriteResult r = driveWorker_->takeWrite();
+        endDriveWork();
+        // The user closed the window while the list went out: it was cut there, and nobody is
+        // left to read about it.
+        if (closeIfAsked())
+            return;
+        WriteToServoDone(r);
+        return;
+    }
+    default: return;
+    }
+}
+
+void TParaWizard_F::beginDriveWork()
+{
+    if (!driveWorker_) {
+        driveWorker_ = std::make_unique<WizardDriveWorker>(DriveComm);
+        driveWorker_->setTarget(this);
+    }
+    wait_.emplace();
+    waitTicks_->start();
+    // As while the GUI thread itself waited: nothing of the window's own changes under the list.
+    gbBtArea->setEnabled(false);
+    cbCtlMode->setEnabled(false);
+}
+
+void TParaWizard_F::endDriveWork()
+{
+    step_ = DriveStep::None;
+    waitTicks_->stop();
+    wait_.reset();
+    gbBtArea->setEnabled(true);
+    cbCtlMode->setEnabled(true);
+}
+
+bool TParaWizard_F::closeIfAsked()
+{
+    if (!closeAsked_)
+        return false;
+    endDriveWork();
+    closeAsked_ = false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+    return true;
+}
+
+void TParaWizard_F::endDriveWorkWithoutWindow()
+{
+    // Its reports still on their way find no worker and are passed over. The controls are left as
+    // they are: nothing may reach the display any more.
+    driveWorker_.reset();
+    step_ = DriveStep::None;
 }
 
 void TParaWizard_F::bbSaveCFGClick()

@@ -11,12 +11,12 @@ WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t stat
     {
         PortLockHold hold(kWizardLockOwner);
         if (!hold.held()) {
-            out.error = sErrMsg.get();
+            out.error = sErrMsg.own();
             return out;
         }
         std::uint32_t id = 0;
         if (!comm.ReadDeviceId(station, id)) {
-            out.error = sErrMsg.get();
+            out.error = sErrMsg.own();
             return out;
         }
         if (id != kWizardDeviceId) {
@@ -24,7 +24,7 @@ WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t stat
             return out;
         }
         if (!comm.ReadRegs(station, kServoStateRegister, &servo, 1)) {
-            out.error = sErrMsg.get();
+            out.error = sErrMsg.own();
             return out;
         }
     }
@@ -33,17 +33,18 @@ WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t stat
 }
 
 WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
-                                     const std::function<void(int row, WizardRowResult result)>& rowDone)
+                                     const std::function<void(int row, WizardRowResult result)>& rowDone,
+                                     const std::function<bool()>& keepGoing)
 {
     WizardWriteResult out;
     PortLockHold hold(kWizardLockOwner);
     if (!hold.held()) {
-        out.error = sErrMsg.get();
+        out.error = sErrMsg.own();
         return out;
     }
     std::uint16_t p101 = 0;
     if (!comm.ReadRegs(station, kP101Register, &p101, 1)) {
-        out.error = sErrMsg.get();
+        out.error = sErrMsg.own();
         return out;
     }
     out.driveP101 = std::int16_t(p101);
@@ -60,6 +61,10 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
             ++out.failures;
             continue;
         }
+        if (keepGoing && !keepGoing()) {
+            out.cut = true;
+            break;
+        }
         const auto address = WizardAddress(e.Code);
         if (!address) {
             out.list.notTaken << e.Code;
@@ -75,7 +80,7 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
         } else {
             ++out.failures;
             if (out.firstFailure.isEmpty())
-                out.firstFailure = sErrMsg.get();
+                out.firstFailure = sErrMsg.own();
             // Asked while the lock is held, so the answer is this write's own.
             if (comm.AnotherAnswered()) {
                 // Another drive answers in the place of the one the list began with: nothing was

@@ -17,7 +17,8 @@ inline constexpr std::uint16_t kServoOnBit = 0x0002;
 inline constexpr std::uint16_t kP101Register = 0x0101;
 
 // Whether the connected device may take the wizard's values: a drive of this series with its
-// servo off. Both reads run under one holding of the port lock, given back on every path.
+// servo off. Both reads run under one holding of the port lock, given back on every path. Runs on
+// the wizard's worker (wizard_drive_worker.h); error is the calling thread's own failure text.
 enum class WizardDriveCheck { Ready, Failed, WrongDevice, ServoOn };
 struct WizardDriveCheckResult {
     WizardDriveCheck state = WizardDriveCheck::Failed;
@@ -28,7 +29,9 @@ WizardDriveCheckResult CheckDriveForWizard(CTorvel_COMM& comm, std::uint8_t stat
 // Writes every accepted entry in table order, one register each, under one holding of the port
 // lock. A write the drive refused or answered with a spoilt reply is counted and the next entry is
 // still written; at a write the drive does not answer at all the write stops, so that the rest is
-// not sent into a silent line one reply wait after the other.
+// not sent into a silent line one reply wait after the other. Before each write keepGoing is asked:
+// false (the window closed, the program ends) ends the list there, so that nothing more is sent
+// than the write already on the line.
 struct WizardWriteResult {
     bool started = false;      // the lock was taken and P1-01 read
     QString error;             // why it did not start
@@ -37,8 +40,10 @@ struct WizardWriteResult {
     QStringList trace;         // "P2-10->0x20a" per written entry
     WriteListOutcome list;     // the entries by code: taken, unanswered, not taken
     QString firstFailure;      // the link's text of the first write that failed
+    bool cut = false;          // keepGoing ended the list before its end
 };
 enum class WizardRowResult { Taken, Refused, Unanswered };
 // rowDone(row, result) runs for each entry sent; row counts the entries with a status >= 0 from 1.
 WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, const WizardTable& table,
-                                     const std::function<void(int row, WizardRowResult result)>& rowDone);
+                                     const std::function<void(int row, WizardRowResult result)>& rowDone,
+                                     const std::function<bool()>& keepGoing = {});

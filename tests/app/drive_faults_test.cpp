@@ -5,6 +5,7 @@
 // itself and without the GUI thread waiting on the silent line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,7 +19,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include "alarm_form.h"
 #include "analog_zero_form.h"
@@ -73,7 +76,8 @@ struct DriveFaults : ProgramFixture {
     // A click that waits on a drive falling silent: from about half a second after the click the
     // pointer shows that the program is busy, for as long as the click waits, and it is the usual
     // one once the click is done. Looked at from inside the GUI thread's wait, timed from the click.
-    static void expectBusyPointerWhileWaiting(QPushButton* button)
+    // until: the click's work goes on with the event loop turning, until this holds.
+    static void expectBusyPointerWhileWaiting(QPushButton* button, const std::function<bool()>& until = {})
     {
         constexpr int kLateMs = torvel::UserWait::kBusyAfterMs + 150;
         QElapsedTimer sinceClick;
@@ -88,6 +92,8 @@ struct DriveFaults : ProgramFixture {
         });
         sinceClick.start();
         button->click();
+        if (until)
+            SpinUntil(until, 30000);
         torvel::UserWait::setCheckInObserver({});
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
         EXPECT_GE(lastMs, kLateMs) << "the click did not wait on the drive";
@@ -163,6 +169,13 @@ struct DriveFaultWizard : DriveFaults {
         auto* item = wizard->statusGrid()->item(row, 3);
         return item ? item->text() : QString();
     }
+    // The click's check and list run on the wizard's worker: done once its boxes are shown.
+    bool writeDone() const { return !wizard->driveWorkRunning(); }
+    void clickWrite()
+    {
+        wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+        ASSERT_TRUE(SpinUntil([&] { return writeDone(); }, 30000)) << shownTexts();
+    }
     int rowsSaying(const QString& text) const
     {
         int n = 0;
@@ -183,7 +196,7 @@ TEST_F(DriveFaultWizard, ACableMovedUnderTheQuestionGetsNothingOfTheList)
         if (shown.text == "Wirte To Servo?")
             drive.image().write(0x0000, firmware + 10);
     };
-    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    clickWrite();
     prompts.whileShown = nullptr;
     ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; })) << shownTexts();
     drive.waitIdle(1000);
@@ -197,7 +210,7 @@ TEST_F(DriveFaultWizard, ThePointerShowsBusyWhileTheWriteWaitsOnASilentDrive)
     // A slow drive that falls silent from its fifteenth write: the write list is one long wait.
     drive.setTurnaround(60);
     drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
-    expectBusyPointerWhileWaiting(wizard->control<QPushButton>(QStringLiteral("bbWrite")));
+    expectBusyPointerWhileWaiting(wizard->control<QPushButton>(QStringLiteral("bbWrite")), [&] { return writeDone(); });
     EXPECT_EQ(rowsSaying("No Answer!"), 1);
     EXPECT_TRUE(prompts.lastText().startsWith("Writting Fail!")) << shownTexts();
 }
@@ -208,10 +221,11 @@ TEST_F(DriveFaultWizard, ADriveFallingSilentStopsTheWriteAtItsFirstUnansweredWri
     // Silent from the fifteenth write on.
     drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
     auto* write = wizard->control<QPushButton>(QStringLiteral("bbWrite"));
-    const int gap = longestGap([write] { write->click(); }, [&] { return prompts.shown.size() >= 2; });
+    const int gap = longestGap([write] { write->click(); }, [&] { return prompts.shown.size() >= 2 && writeDone(); });
     std::printf("[ figure ] longest event-loop gap during the wizard's write, the drive silent from its 15th "
                 "write: %d ms\n",
                 gap);
+    EXPECT_LT(gap, 300) << "the GUI thread waited on the silent drive";
     ASSERT_EQ(prompts.shown.size(), 2u) << shownTexts();
     EXPECT_EQ(prompts.shown[0].text, "Wirte To Servo?");
     EXPECT_EQ(writesSent() - before, 15) << "writes were sent into the silent line";
@@ -245,10 +259,110 @@ TEST_F(DriveFaultWizard, ADriveFallingSilentStopsTheWriteAtItsFirstUnansweredWri
     // The drive answers again: a later click writes the whole list.
     drive.setDeaf(false);
     prompts.shown.clear();
-    write->click();
+    clickWrite();
     EXPECT_TRUE(boxShown("Writting Success!")) << shownTexts();
     EXPECT_EQ(rowsSaying("Writting Success!"), total);
 }
+
+// A drive silent at the click: its check waits out the reply off the GUI thread, and the box says
+// what the link found; nothing is asked and nothing written.
+TEST_F(DriveFaultWizard, TheCheckOfASilentDriveLeavesTheEventLoopTurning)
+{
+    const int before = writesSent();
+    drive.setDeaf(true);
+    auto* write = wizard->control<QPushButton>(QStringLiteral("bbWrite"));
+    const int gap = longestGap([write] { write->click(); }, [&] { return !prompts.shown.empty() && writeDone(); });
+    std::printf("[ figure ] longest event-loop gap during the wizard's check of a silent drive: %d ms\n", gap);
+    EXPECT_LT(gap, 300) << "the GUI thread waited on the silent drive";
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(prompts.lastText().endsWith("\nComm port no response !")) << shownTexts();
+    EXPECT_EQ(writesSent(), before);
+}
+
+// The user leaves while the list goes out over a slow drive: the wizard closed from its title bar,
+// over a drive that answers and over one that has just fallen silent, or the whole program ended by
+// its close, by SIGTERM or by its display going away. The list stops before its next write: the
+// drive gets at most the write that was on the line, no box speaks to a user who left, and the
+// wizard's own close never holds up the event loop.
+enum class Leaving { CloseWizard, CloseWizardOverSilentDrive, CloseProgram, Sigterm, DisplayLost };
+
+struct DriveFaultWizardLeft : DriveFaultWizard, ::testing::WithParamInterface<Leaving> {
+    // Runs the program's event loop until the signal has ended it; false when it did not end.
+    static bool endBySignal(int signal)
+    {
+        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QTimer::singleShot(0, [signal] { ::kill(::getpid(), signal); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+        watchdog.start(30000);
+        const int result = QApplication::exec();
+        QApplication::setQuitOnLastWindowClosed(quitOnLast);
+        return result == 0;
+    }
+};
+
+TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnTheLine)
+{
+    const Leaving how = GetParam();
+    const bool silent = how == Leaving::CloseWizardOverSilentDrive;
+    const int rowsBefore = silent ? 14 : 5;
+    drive.setTurnaround(60);
+    if (silent)
+        drive.goDeafAt(
+            [n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+    const int before = writesSent();
+    QPointer<TParaWizard_F> left = wizard;
+    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= rowsBefore; }, 30000)) << shownTexts();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    const int atLeaving = writesSent();
+    switch (how) {
+    case Leaving::CloseWizard:
+    case Leaving::CloseWizardOverSilentDrive: {
+        EventLoopGaps gaps;
+        closeWindow(wizard);
+        const int gap = gaps.longestMs();
+        std::printf("[ figure ] longest event-loop gap while the wizard closes during its list%s: %d ms\n",
+                    silent ? ", its drive silent" : "", gap);
+        EXPECT_LT(gap, 300);
+        break;
+    }
+    case Leaving::CloseProgram: ASSERT_EQ(runUntilClosed(), 0); break;
+    case Leaving::Sigterm: ASSERT_TRUE(endBySignal(SIGTERM)); break;
+    case Leaving::DisplayLost:
+        // The toolkit's last word, on the GUI thread, before it ends the process itself.
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        break;
+    }
+    // The window is gone, and its worker with it: nothing of the list can go out any more. Without
+    // a display the windows stay as they are, and only the worker has gone.
+    if (how == Leaving::DisplayLost) {
+        ASSERT_FALSE(left.isNull());
+        ASSERT_FALSE(left->driveWorkRunning()) << "the list goes on after the program's end";
+    } else {
+        ASSERT_TRUE(left.isNull());
+    }
+    drive.waitIdle(1000);
+    EXPECT_LE(writesSent() - atLeaving, 1) << "the list went on after the user left";
+    EXPECT_LT(writesSent() - before, 20) << "the list went on after the user left";
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardLeft,
+                         ::testing::Values(Leaving::CloseWizard, Leaving::CloseWizardOverSilentDrive,
+                                           Leaving::CloseProgram, Leaving::Sigterm, Leaving::DisplayLost),
+                         [](const ::testing::TestParamInfo<Leaving>& info) {
+                             switch (info.param) {
+                             case Leaving::CloseWizard: return "CloseWizard";
+                             case Leaving::CloseWizardOverSilentDrive: return "CloseWizardOverSilentDrive";
+                             case Leaving::CloseProgram: return "CloseProgram";
+                             case Leaving::Sigterm: return "Sigterm";
+                             case Leaving::DisplayLost: return "DisplayLost";
+                             }
+                             return "";
+                         });
 
 // ---- The tuning window: download and auto-tuning ----------------------------------------------
 

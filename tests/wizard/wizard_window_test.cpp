@@ -162,6 +162,13 @@ struct WizardFx : DriveFixture {
         ASSERT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Shown) << prompts.lastText().toStdString();
         ASSERT_TRUE(waitUntil([this] { return !thread.isBusy(); }));
     }
+    // Write as the user clicks it: the check and the list go out on the wizard's worker, and its
+    // boxes come once the worker has reported.
+    void write()
+    {
+        wizard->bbWriteClick();
+        EXPECT_TRUE(waitUntil([this] { return !wizard->driveWorkRunning(); }));
+    }
     bool boxShown(const QString& text) const
     {
         for (const auto& s : prompts.shown)
@@ -297,7 +304,7 @@ TEST_F(WizardFx, ALoadThatKeepsReportingIsWaitedForAndAStalledOneFails)
     EXPECT_FALSE(wizard->pages()->isVisibleTo(wizard.get()));
     // The late completion is not taken: nothing may be written from a failed wait.
     ASSERT_TRUE(waitUntil([this] { return !thread.isBusy() && bParaLoaded; }));
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
     EXPECT_EQ(reg(0x0101), 102);
 }
@@ -343,7 +350,7 @@ TEST_F(WizardFx, WriteWithOneFailedCheckWritesNothing)
     c<QLineEdit>("edP140")->setText("4x");
     c<QCheckBox>("cbShowWrittenVals")->setChecked(true);
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     EXPECT_TRUE(boxShown("Wirte To Servo?"));
     EXPECT_EQ(prompts.lastText(), "Parameter Input Error!\nP1-40:Error!");
     EXPECT_TRUE(tabShown("tsWritState"));
@@ -363,7 +370,7 @@ TEST_F(WizardFx, WriteGoesOnPastAFailedRegisterAndSaysSo)
     c<QLineEdit>("edP139")->setText(" 42 ");
     drive.refuse(0x012E, 0x03);  // P1-46
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     // A refusal is an answer: the write goes on, and the box names the one the drive did not take.
     const QString box = prompts.lastText();
     EXPECT_TRUE(box.startsWith("Writting Fail!\n\nTaken by the drive (")) << boxes().toStdString();
@@ -387,7 +394,7 @@ TEST_F(WizardFx, ModeChangeAsksForARebootAndADirectionChangeDoesNot)
     loadFromDrive();
     c<QRadioButton>("rbCCW")->setChecked(true);
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
     EXPECT_EQ(reg(0x0101), 2);
     EXPECT_EQ(reg(0x0100), 2) << "pulse code 2 with the filter off";
@@ -397,7 +404,7 @@ TEST_F(WizardFx, ModeChangeAsksForARebootAndADirectionChangeDoesNot)
     EXPECT_TRUE(tabShown("TabSheet2"));
     EXPECT_FALSE(tabShown("TabSheet3"));
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     ASSERT_GE(prompts.shown.size(), 2u) << boxes().toStdString();
     EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].text, "Writting Success!");
     EXPECT_EQ(prompts.lastText(), "Must Reboot to Enable Setting!");
@@ -409,12 +416,12 @@ TEST_F(WizardFx, ServoOnOrAnotherDeviceStopsTheWriteBeforeAsking)
 {
     loadFromDrive();
     drive.setServoOn(true);
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "Servo is ON now! Please set Servo off!");
     EXPECT_FALSE(boxShown("Wirte To Servo?"));
     drive.setServoOn(false);
     drive.setDeviceId(0x30001);
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "Unknown Connected Device !");
     EXPECT_FALSE(boxShown("Wirte To Servo?"));
     EXPECT_EQ(nComLockCount.load(), 0);
@@ -429,14 +436,14 @@ TEST_F(WizardFx, FunctionTheModeDoesNotOfferIsFlaggedInsteadOfWrittenAsNA)
     loadFromDrive();
     EXPECT_EQ(wizard->slotCombo(8)->currentText(), QString::fromUtf8("[0]：NA"));
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     EXPECT_TRUE(prompts.lastText().contains("P2-19:Function not offered by this mode!")) << boxes().toStdString();
     EXPECT_EQ(reg(0x0213), 104);
     // Choosing a function for the output clears the flag.
     wizard->slotCombo(8)->setCurrentIndex(1);
     wizard->cbDO1FunctionsChange(8);
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
     EXPECT_EQ(reg(0x0213), 101);
 }
@@ -726,7 +733,7 @@ TEST_F(WizardFx, LanguageChangeSendsTheWindowBackToEmpty)
     nLangSW = 0;
     EXPECT_FALSE(c<QPushButton>("bbWrite")->isEnabled());
     EXPECT_EQ(wizard->loadState(), TParaWizard_F::LoadState::Empty);
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "No Parameters Opened !");
     wizard->BitBtn1Click();
     EXPECT_EQ(helpIds, std::vector<int>{0x402});
@@ -781,7 +788,7 @@ TEST_F(WizardFx, DemoDriveFillsEveryEditAndPassesTheChecksOfEveryMode)
     }
     chooseMode(0);
     prompts.answers = {QMessageBox::Yes};
-    wizard->bbWriteClick();
+    write();
     EXPECT_EQ(prompts.lastText(), "Writting Success!") << boxes().toStdString();
     EXPECT_EQ(reg(0x0137), 2500) << "P1-55";
 }
