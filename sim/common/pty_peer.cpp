@@ -77,6 +77,9 @@ void PtyPeer::stop()
     if (slave_ >= 0)
         ::close(slave_);
     master_ = slave_ = -1;
+    for (int fd : unpluggedSlaves_)
+        ::close(fd);
+    unpluggedSlaves_.clear();
 }
 
 void PtyPeer::setLine(int baud, int dataBits, char parity, int stopBits)
@@ -138,7 +141,7 @@ void PtyPeer::unplug()
     if (master_ >= 0)
         ::close(master_);
     if (slave_ >= 0)
-        ::close(slave_);
+        unpluggedSlaves_.push_back(slave_);
     master_ = slave_ = -1;
     std::lock_guard lock(stateMutex_);
     queue_.clear();

@@ -50,7 +50,11 @@ public:
 
     // Sends replies byte by byte at the line's real speed.
     void setPacing(bool on) { pacing_ = on; }
-    // Closes the master: the program sees a hang-up, as when the cable is pulled.
+    // Closes the master: the program sees a hang-up, as when the cable is pulled, and the device's
+    // name leads nowhere from then on. Until stop() the pair's slave end stays open, unused: the
+    // kernel frees a pseudo-terminal's number only once both ends are closed, and a number freed
+    // while the program still reopens the lost name would soon be another process's terminal,
+    // which the program would take for its drive's port come back.
     void unplug();
     // A peer whose process is stopped and later continued (SIGSTOP, SIGCONT): while held it reads
     // nothing and sends nothing, so what the program sends waits on the line; once let go it
@@ -103,6 +107,7 @@ private:
     Clock& clock_;
     int master_ = -1;
     int slave_ = -1;  // held open so the program can close and reopen without a hang-up
+    std::vector<int> unpluggedSlaves_;  // of pairs unplugged since start(); closed by stop()
     std::string path_;
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -72,6 +72,10 @@ void CParaThread::Write_One_Para()
                 catch (const ParaThreadError&) {
                     throw ParaThreadError(ParaText::writeError(r.Para_Gp, r.Para_No));
                 }
+                // The drive answered at its old station and now answers at the new one, whether or
+                // not the user has the PC follow it: what is bound to it or owed to it goes along.
+                if (address == kStationRegister)
+                    lock.moveStation(value);
             }
             postOnly(kParaWritten, Para_Msg_Pos(g, p));
             if (reset)

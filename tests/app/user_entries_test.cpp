@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <functional>
 
+#include "dio_form.h"
+#include "drive_releases.h"
 #include "link_globals.h"
 #include "para_grid_model.h"
 #include "para_confg_tool_form.h"
@@ -353,6 +355,83 @@ TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
     ASSERT_TRUE(SpinUntil(idle));
     EXPECT_EQ(drive.image().read(0x0107), 77);
 }
+
+// The drive's station written from the editor, by Return on the value (the single write, whose
+// question the user answers Yes) or by Write Changed: the program goes on with the drive at its new
+// station, and so does the I/O window bound to it: brought back, it polls the drive and forces
+// its outputs there, and what it forced is given back there. The editor's next read reaches the
+// drive, and no box speaks of another drive.
+enum class StationRoute { ReturnOnTheValue, WriteChanged };
+
+struct StationFromTheEditor : UserEntries, ::testing::WithParamInterface<StationRoute> {};
+
+TEST_P(StationFromTheEditor, TheProgramAndTheBoundWindowFollowTheDrive)
+{
+    constexpr std::uint16_t kP4_06 = 0x0406;
+    ASSERT_NO_FATAL_FAILURE(readDrive());
+    QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+    ASSERT_FALSE(dio.isNull());
+    ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 5000)) << shownTexts();
+    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    ASSERT_EQ(drive.image().read(kP4_06), 1);
+    ASSERT_EQ(cell(3, 0, kColValue), "1");
+
+    // Left for the editor, the window gives its forcing back.
+    pick(editor);
+    ASSERT_TRUE(SpinUntil([&] { return drive.image().read(kP4_06) == 0; }, 5000)) << shownTexts();
+    prompts.shown.clear();
+    clickValue(3, 0);
+    type(QStringLiteral("2"));
+    if (GetParam() == StationRoute::ReturnOnTheValue) {
+        prompts.answers = {QMessageBox::Yes};
+        key(Qt::Key_Return);
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty() && idle() && bOnLine && nSta == 2; }, 20000))
+            << shownTexts();
+        EXPECT_EQ(prompts.shown[0].text, "Comm Parameter has been changed !\n\nChange PC setting for matching Drv ?");
+    } else {
+        clickValue(3, 1);
+        ASSERT_EQ(cell(3, 0, kColMark), "*");
+        UserSteps user({answerWriteDialog(0)});
+        clickTool(editor, "tbWritePara");
+        ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
+            << shownTexts();
+        ASSERT_TRUE(SpinUntil(idle));
+    }
+    ASSERT_EQ(drive.station(), 2);
+    EXPECT_EQ(nSta.load(), 2);
+    EXPECT_EQ(cell(3, 0, kColMark), "");
+
+    // The window bound to the drive, brought back, polls it where it is now and forces an output
+    // there; closed, it gives that back there.
+    pick(dio);
+    const int shown = dio->pollsShown();
+    EXPECT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2; }, 10000)) << "the window lost its drive: " << shownTexts();
+    auto* do1 = dio->findChild<QPushButton*>(QStringLiteral("sbDO1"));
+    ASSERT_TRUE(SpinUntil([&] { return !do1->isChecked(); }, 3000));
+    do1->click();
+    EXPECT_EQ(drive.image().read(kP4_06), 1) << shownTexts();
+    closeWindow(dio);
+    ASSERT_TRUE(dio.isNull());
+    EXPECT_TRUE(SpinUntil([&] { return drive.image().read(kP4_06) == 0; }, 5000)) << shownTexts();
+    EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000))
+        << DriveReleases::instance().pendingText().toStdString();
+
+    // The editor's next read reaches the drive.
+    pick(editor);
+    bLoadDone = bLoadFail = false;
+    clickTool(editor, "tbReadPara");
+    ASSERT_TRUE(SpinUntil([] { return (bLoadDone || bLoadFail) && idle(); }, 20000)) << shownTexts();
+    EXPECT_FALSE(bLoadFail) << shownTexts();
+    EXPECT_EQ(cell(3, 0, kColValue), "2");
+    for (const auto& box : prompts.shown)
+        EXPECT_FALSE(box.text.contains("another one")) << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(UserEntries, StationFromTheEditor,
+                         ::testing::Values(StationRoute::ReturnOnTheValue, StationRoute::WriteChanged),
+                         [](const ::testing::TestParamInfo<StationRoute>& info) {
+                             return std::string(info.param == StationRoute::ReturnOnTheValue ? "ReturnOnTheValue" : "WriteChanged");
+                         });
 
 // The configuration tool's find with no table chosen says so, in each language, rather than taking
 // the list's prompt for the name of a table.

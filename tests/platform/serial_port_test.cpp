@@ -226,6 +226,22 @@ TEST_F(Fixture, HangUpIsAFailureNotSilence)
     EXPECT_FALSE(port.checkError());
 }
 
+// Tests run side by side, each with pseudo-terminals of its own: once the cable is pulled, the
+// port's name leads nowhere for as long as its peer lives, also after the program has let go of
+// its end, and a pseudo-terminal made since never gets that name.
+TEST_F(Fixture, AnUnpluggedPortsNameIsNobodyElsesWhileItsPeerLives)
+{
+    const std::string lost = peer.devicePath();
+    peer.unplug();
+    port.close();
+    ScriptPeer next;
+    ASSERT_TRUE(next.start());
+    EXPECT_NE(next.devicePath(), lost);
+    SerialPort again;
+    EXPECT_FALSE(again.open(lost));
+    EXPECT_EQ(again.lastErrno(), ENOENT);
+}
+
 TEST_F(Fixture, ModemLinesAreToleratedOnAPseudoTerminal)
 {
     EXPECT_TRUE(port.setDtr(false));

@@ -125,8 +125,9 @@ TEST_F(ScopeWindowTest, RunStreamsTwoChannelsAndStopHandsThePortBack)
         EXPECT_FALSE(get_mutex(0x301));  // the port is the scope's for the whole run
         EXPECT_TRUE(sErrMsg.get().startsWith("Scope is Running!")) << sErrMsg.get().toStdString();
     }).join();
-    ASSERT_TRUE(pumpUntil([&] { return DSP_CH1.Count() >= 33 * 20; }));
-    EXPECT_FALSE(form->stData1->text().isEmpty());
+    // The buffers fill on the thread; the window shows the newest values once their report,
+    // posted behind them, has reached it.
+    ASSERT_TRUE(pumpUntil([&] { return DSP_CH1.Count() >= 33 * 20 && !form->stData1->text().isEmpty(); }));
     form->bbRunClick();
     EXPECT_EQ(form->state(), TScope_F::RunState::Stopping);
     EXPECT_EQ(ScopeRunning, 1);  // held until the thread has ended the stream
@@ -165,6 +166,11 @@ TEST_F(ScopeWindowTest, RefusedRunsKeepTheSamples)
 TEST_F(ScopeWindowTest, RunSoonAfterStopWaitsWithoutBlockingTheWindow)
 {
     runAndStop();
+    // The pause counts from the Stop click, and a busy machine may take longer than the pause to
+    // end the run: the Run below comes half a second after the click whatever the machine's pace.
+    ASSERT_NE(nLastStopTick, 0);
+    ASSERT_LE(nLastStopTick, torvel::steadyClock().nowMs());
+    nLastStopTick = torvel::steadyClock().nowMs() - 500;
     form->bbRunClick();
     EXPECT_EQ(form->state(), TScope_F::RunState::Waiting);
     EXPECT_EQ(ScopeRunning, 0);
