@@ -532,6 +532,19 @@ TEST_F(DioFx, ClicksReachTheDriveInTheirOrderAndNoneAfterTheClose)
             lastForce = r.value;
     EXPECT_LE(lastForce, 0) << "a forcing went out after the close gave the outputs back";
     EXPECT_TRUE(DriveReleases::instance().empty()) << DriveReleases::instance().pendingText().toStdString();
+
+    // The same at the program's end, a click still on its way.
+    openDio();
+    drive.clearReceived();
+    child<QPushButton>("sbDO3")->click();
+    EXPECT_EQ(runUntilClosed(), 0);
+    drive.waitIdle(500);
+    EXPECT_EQ(reg(0x0406), 0);
+    lastForce = -1;
+    for (const SeenRequest& r : requests())
+        if (r.function == 0x06 && r.address == 0x0406)
+            lastForce = r.value;
+    EXPECT_LE(lastForce, 0) << "a forcing went out after the end gave the outputs back";
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
