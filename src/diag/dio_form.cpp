@@ -21,6 +21,7 @@
 
 #include "comm_messages.h"
 #include "diag_log.h"
+#include "dio_link_worker.h"
 #include "drive_gate.h"
 #include "drive_releases.h"
 #include "form_activation.h"
@@ -32,6 +33,7 @@
 #include "prompter.h"
 #include "text_services.h"
 #include "torvel_comm.h"
+#include "user_wait.h"
 #include "worker_thread.h"
 
 std::array<std::uint16_t, kDiCount> nDICode{};
@@ -66,6 +68,13 @@ bool notSent(const TextError& e)
 {
     const auto* d = dynamic_cast<const DriveError*>(&e);
     return !d || (!d->sent() && !d->another());
+}
+
+// Rethrows a click's failure for the caller's handlers.
+void rethrow(const DioClick& c)
+{
+    if (c.error)
+        std::rethrow_exception(c.error);
 }
 
 QString colours(const QColor& back, const QColor& fore)
@@ -204,7 +213,12 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
     }
 }
 
-TDIO_F::~TDIO_F() { DriveReleases::instance().setWindowDelivers(false); }
+TDIO_F::~TDIO_F()
+{
+    DriveReleases::instance().setWindowDelivers(false);
+    // A click not begun does not run for a window that is gone.
+    endClicks(true);
+}
 
 QString TDIO_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
 
@@ -337,11 +351,18 @@ void TDIO_F::tmr1Timer()
 bool TDIO_F::event(QEvent* e)
 {
     const int type = int(e->type());
+    if (type == WM_DIO_CLICK) {
+        clicksDone();
+        return true;
+    }
     if (type != WM_DIO_POLL && type != WM_DIO_POLL_FAILED)
         return QWidget::event(e);
     const auto* w = static_cast<const torvel::WorkerEvent*>(e);
     DriveReleases::instance().takeDelivered();
     if (!polling_ || closing_ || bDIOPause)
+        return true;
+    // Read before the clicks on their way wrote: the next round shows what the drive holds then.
+    if (type == WM_DIO_POLL && !clicks_.empty())
         return true;
     if (type == WM_DIO_POLL)
         pollArrived(quint64(w->wParam), qint64(w->lParam));
@@ -393,21 +414,6 @@ void TDIO_F::pollArrived(quint64 words, qint64 extra)
     showPoll();
     bDIOPolled = true;
     ++pollsShown_;
-}
-
-void TDIO_F::refuseWhileSilent() const
-{
-    // Waiting for the poll on the line and then for the click's own time-out would stop the program
-    // for most of a second, only to send nothing.
-    if (DriveComm.KnownSilent(std::uint8_t(nSta.load())))
-        throw DriveError(CommMsg(38).arg(DriveTitle(drive_)), DriveError::Kind::Silent, false);
-}
-
-void TDIO_F::settleOwed()
-{
-    DriveReleases& releases = DriveReleases::instance();
-    releases.takeDelivered();
-    releases.deliver();
 }
 
 void TDIO_F::showFailureLater(const QString& text)
@@ -521,8 +527,13 @@ void TDIO_F::oweAtEnd()
 {
     closing_ = true;
     polling_ = false;
-    if (activated_)
+    endClicks(true);
+    if (activated_) {
+        // A jog that may run is stopped on the way out.
+        if (jogging_)
+            DriveReleases::instance().owe(drive_, {kP4_05, kJogStop}, {.window = kWindow});
         oweReleases(true);
+    }
 }
 
 void TDIO_F::deliverReleases(bool warning)
@@ -602,113 +613,320 @@ void TDIO_F::ckDIClick(int row)
         return;
     bDIOPause = true;
     const std::uint16_t bit = std::uint16_t(1u << row);
-    const bool checked = ckDI[row]->isChecked();
     bool clear = false;
     if ((nDIState & bit) && bDIOPolled)
         clear = prompter().askYesNo(this, after(QStringLiteral("DI") + QString::number(row + 1), msg(100, " is ON. Turn off?")));
-    std::uint16_t maskBefore = nDISwMask;
-    std::uint16_t stateBefore = nDIState;
-    bool stateWritten = !clear;
-    bool confirmed = false;
-    try {
-        refuseWhileSilent();
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        refuseWhileSilent();
-        settleOwed();
-        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
-        // The words are what the drive holds after the releases, with this click's change.
-        maskBefore = nDISwMask;
-        stateBefore = nDIState;
-        nDISwMask = checked ? std::uint16_t(nDISwMask | bit) : std::uint16_t(nDISwMask & ~bit);
-        if (clear)
-            nDIState = std::uint16_t(nDIState & ~bit);
-        if (clear) {
-            WriteDriveReg(kP4_07, nDIState);
-            wrote(kP4_07, nDIState);
-        }
-        stateWritten = true;
-        WriteDriveReg(kP3_06, nDISwMask);
-        wrote(kP3_06, nDISwMask);
-        confirmed = true;
-    } catch (const TextError& e) {
-        Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
-        if (notSent(e))
-            showFailureLater(e.text());
-        writeUnsure(e, stateWritten ? kP3_06 : kP4_07);
-        // The row shows what the drive held before, until the poll says what it holds.
-        if (!stateWritten)
-            nDIState = stateBefore;
-        nDISwMask = maskBefore;
-        const QSignalBlocker quiet(ckDI[row]);
-        ckDI[row]->setChecked(nDISwMask & bit);
-    }
-    bbDI[row]->setEnabled(ckDI[row]->isChecked());
     bDIOPause = false;
-    if (confirmed) {
-        unsure_.erase(kP3_06);
-        if (clear)
-            unsure_.erase(kP4_07);
-        resumePoll();
-        readBackUnsure();
-    }
+    auto c = newClick(DioClick::Kind::DiSoftware);
+    c->row = row;
+    c->on = ckDI[row]->isChecked();
+    c->clear = clear;
+    hand(c);
 }
 
 void TDIO_F::bbDIClick(int row)
 {
     if (row < 0 || row >= kDiCount)
         return;
-    std::uint16_t before = nDIState;
-    try {
-        refuseWhileSilent();
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        refuseWhileSilent();
-        settleOwed();
-        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
-        before = nDIState;
-        nDIState = std::uint16_t(nDIState ^ (1u << row));
-        WriteDriveReg(kP4_07, nDIState);
-        wrote(kP4_07, nDIState);
-    } catch (const TextError& e) {
-        Add2Inf(QStringLiteral("DI Button OnClick Exception: ") + e.text());
-        if (notSent(e))
-            showFailureLater(e.text());
-        writeUnsure(e, kP4_07);
-        nDIState = before;
-        return;
-    }
-    unsure_.erase(kP4_07);
-    resumePoll();
-    readBackUnsure();
+    auto c = newClick(DioClick::Kind::DiState);
+    c->row = row;
+    hand(c);
 }
 
 void TDIO_F::sbDOClick(int row)
 {
     if (row < 0 || row >= kDoCount)
         return;
-    const std::uint16_t bit = std::uint16_t(1u << row);
-    const bool down = sbDO[row]->isChecked();
-    std::uint16_t before = nDOForce;
-    try {
-        refuseWhileSilent();
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        refuseWhileSilent();
-        settleOwed();
-        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
-        before = nDOForce;
-        nDOForce = down ? std::uint16_t(nDOForce | bit) : std::uint16_t(nDOForce & ~bit);
-        WriteDriveReg(kP4_06, nDOForce);
-        wrote(kP4_06, nDOForce);
-    } catch (const TextError& e) {
-        Add2Inf(QStringLiteral("DI SpeedButton OnClick Exception: ") + e.text());
-        if (notSent(e))
-            showFailureLater(e.text());
-        writeUnsure(e, kP4_06);
-        // The button shows the forcing the drive held before, until the poll says what it holds.
-        nDOForce = before;
-        sbDO[row]->setChecked(nDOForce & bit);
+    auto c = newClick(DioClick::Kind::DoForce);
+    c->row = row;
+    c->on = sbDO[row]->isChecked();
+    hand(c);
+}
+
+std::shared_ptr<DioClick> TDIO_F::newClick(DioClick::Kind kind)
+{
+    // The words start from what the drive took of the releases so far.
+    DriveReleases::instance().takeDelivered();
+    auto c = std::make_shared<DioClick>();
+    c->kind = kind;
+    c->window = this;
+    c->drive = drive_;
+    c->mask = nDISwMask;
+    c->state = nDIState;
+    c->force = nDOForce;
+    return c;
+}
+
+void TDIO_F::hand(const std::shared_ptr<DioClick>& c)
+{
+    // Over a drive the link already knows to be silent a write is refused at once: waiting for the
+    // poll on the line and then for its own time-out would only tell the same later.
+    if (c->kind != DioClick::Kind::ServoOff && c->kind != DioClick::Kind::JogStop &&
+        DriveComm.KnownSilent(std::uint8_t(nSta.load()))) {
+        c->error = std::make_exception_ptr(
+            DriveError(CommMsg(38).arg(DriveTitle(drive_)), DriveError::Kind::Silent, false));
+        c->outMask = c->mask;
+        c->outState = c->state;
+        c->outForce = c->force;
+        // Nothing of the press reached the drive: its release stops only what was left to stop.
+        if (c->jog)
+            c->mayRunAfter = c->jog->mayRun = c->jog->stopOwedBefore;
+        c->stage = DioClick::Done;
+        clickDone(*c, false);
         return;
     }
-    unsure_.erase(kP4_06);
+    c->earlier = clicks_.empty() ? nullptr : clicks_.back();
+    clicks_.push_back(c);
+    DriveReleases::instance().startClick(c);
+}
+
+void TDIO_F::clicksDone()
+{
+    while (!clicks_.empty()) {
+        const std::shared_ptr<DioClick> c = clicks_.front();
+        const int stage = c->stage;
+        if (stage != DioClick::Done && stage != DioClick::Dropped)
+            return;
+        clicks_.pop_front();
+        // What the drive took of the releases before the click is in the window's words first.
+        DriveReleases::instance().takeDelivered();
+        clickDone(*c, false);
+    }
+}
+
+void TDIO_F::endClicks(bool quiet)
+{
+    if (clicks_.empty())
+        return;
+    // The clicks not begun are not sent; the one on the line is waited for, so that what it wrote
+    // is owed with the rest and nothing of it goes after what the window gives back.
+    const torvel::UserWait wait;
+    DriveReleases::instance().dropClicks(ComLockWaitMs() + kClickLineMs);
+    std::deque<std::shared_ptr<DioClick>> clicks;
+    clicks.swap(clicks_);
+    if (!quiet)
+        DriveReleases::instance().takeDelivered();
+    for (const auto& c : clicks)
+        clickDone(*c, quiet);
+}
+
+void TDIO_F::clickDone(DioClick& c, bool quiet)
+{
+    const std::uint16_t bit = std::uint16_t(1u << c.row);
+    const int stage = c.stage;
+    if (stage != DioClick::Done) {
+        if (stage != DioClick::Dropped) {
+            // Still on the line: the drive may take it, and what it changes is owed.
+            for (std::uint16_t a : clickRegisters(c))
+                unsure_.insert(a), changed_.insert(a);
+            if (c.kind == DioClick::Kind::JogStart)
+                jogging_ = true;
+            return;
+        }
+        // Nothing of it was sent: the controls show what the drive holds.
+        if (c.kind == DioClick::Kind::JogStart)
+            jogging_ = c.jog->stopOwedBefore;
+        if (quiet)
+            return;
+        switch (c.kind) {
+        case DioClick::Kind::DiSoftware: {
+            const QSignalBlocker still(ckDI[c.row]);
+            ckDI[c.row]->setChecked(nDISwMask & bit);
+            bbDI[c.row]->setEnabled(ckDI[c.row]->isChecked());
+            break;
+        }
+        case DioClick::Kind::DoForce: sbDO[c.row]->setChecked(nDOForce & bit); break;
+        case DioClick::Kind::ServoOn: {
+            const QSignalBlocker still(ckForceSvOn);
+            ckForceSvOn->setChecked(false);
+            break;
+        }
+        default: break;
+        }
+        return;
+    }
+    switch (c.kind) {
+    case DioClick::Kind::DiSoftware: diSoftwareDone(c, quiet); return;
+    case DioClick::Kind::DiState:
+    case DioClick::Kind::DoForce: writeDone(c, quiet); return;
+    case DioClick::Kind::ServoOn: servoOnDone(c, quiet); return;
+    case DioClick::Kind::ServoOff: servoOffDone(c, quiet); return;
+    case DioClick::Kind::JogStart: jogStartDone(c, quiet); return;
+    case DioClick::Kind::JogStop: jogStopDone(c, quiet); return;
+    }
+}
+
+std::vector<std::uint16_t> TDIO_F::clickRegisters(const DioClick& c)
+{
+    switch (c.kind) {
+    case DioClick::Kind::DiSoftware:
+        if (c.clear)
+            return {kP4_07, kP3_06};
+        return {kP3_06};
+    case DioClick::Kind::DiState: return {kP4_07};
+    case DioClick::Kind::DoForce: return {kP4_06};
+    case DioClick::Kind::ServoOn: return {kP2_30};
+    default: return {};
+    }
+}
+
+void TDIO_F::diSoftwareDone(DioClick& c, bool quiet)
+{
+    const std::uint16_t bit = std::uint16_t(1u << c.row);
+    try {
+        rethrow(c);
+        if (c.clear)
+            wrote(kP4_07, c.newState);
+        wrote(kP3_06, c.newMask);
+    } catch (const TextError& e) {
+        Add2Inf(QStringLiteral("DI Check OnClick Exception: ") + e.text());
+        if (c.clear && c.stateWritten)
+            wrote(kP4_07, c.newState);
+        if (notSent(e) && !quiet)
+            showFailureLater(e.text());
+        writeUnsure(e, c.stateWritten ? kP3_06 : kP4_07);
+    }
+    // The row shows what the drive holds, or held before, until the poll says what it holds.
+    nDISwMask = c.outMask;
+    if (c.clear)
+        nDIState = c.outState;
+    if (!quiet) {
+        {
+            const QSignalBlocker still(ckDI[c.row]);
+            ckDI[c.row]->setChecked(nDISwMask & bit);
+        }
+        bbDI[c.row]->setEnabled(ckDI[c.row]->isChecked());
+    }
+    if (!c.error) {
+        unsure_.erase(kP3_06);
+        if (c.clear)
+            unsure_.erase(kP4_07);
+        if (!quiet)
+            confirmed();
+    }
+}
+
+void TDIO_F::writeDone(DioClick& c, bool quiet)
+{
+    const bool outputs = c.kind == DioClick::Kind::DoForce;
+    const std::uint16_t address = outputs ? kP4_06 : kP4_07;
+    try {
+        rethrow(c);
+        wrote(address, outputs ? c.newForce : c.newState);
+    } catch (const TextError& e) {
+        Add2Inf((outputs ? QStringLiteral("DI SpeedButton OnClick Exception: ")
+                         : QStringLiteral("DI Button OnClick Exception: ")) + e.text());
+        if (notSent(e) && !quiet)
+            showFailureLater(e.text());
+        writeUnsure(e, address);
+    }
+    // The button shows the forcing the drive holds, or held before, until the poll says what it holds.
+    if (outputs) {
+        nDOForce = c.outForce;
+        if (!quiet)
+            sbDO[c.row]->setChecked(nDOForce & (1u << c.row));
+    } else {
+        nDIState = c.outState;
+    }
+    if (!c.error) {
+        unsure_.erase(address);
+        if (!quiet)
+            confirmed();
+    }
+}
+
+void TDIO_F::servoOnDone(DioClick& c, bool quiet)
+{
+    try {
+        rethrow(c);
+        wrote(kP2_30, 1);
+    } catch (const TextError& e) {
+        // The box shows what the drive held before; once the drive answers it shows what it holds.
+        writeUnsure(e, kP2_30);
+        if (!quiet) {
+            {
+                const QSignalBlocker still(ckForceSvOn);
+                ckForceSvOn->setChecked(false);
+            }
+            showFailureLater(e.text());
+        }
+        return;
+    }
+    unsure_.erase(kP2_30);
+    if (!quiet)
+        confirmed();
+}
+
+void TDIO_F::servoOffDone(DioClick& c, bool quiet)
+{
+    DriveReleases& releases = DriveReleases::instance();
+    const DriveReleases::Untaken& untaken = c.untaken;
+    if (quiet)
+        return;  // owed already, until its drive takes it
+    if (untaken.another && releases.owes(drive_, kP2_30)) {
+        // Another drive answers: the release waits for the window's own drive, which holds
+        // servo-on until it takes it.
+        {
+            const QSignalBlocker still(ckForceSvOn);
+            ckForceSvOn->setChecked(true);
+        }
+        showFailureLater(releases.anotherAnswersText(drive_));
+        return;
+    }
+    if (untaken.empty()) {
+        confirmed();
+        return;
+    }
+    // The box shows what the drive holds until the release is taken.
+    if (untaken.refused.empty())
+        unsure_.insert(kP2_30);
+    {
+        const QSignalBlocker still(ckForceSvOn);
+        ckForceSvOn->setChecked(true);
+    }
+    showFailureLater(releases.untakenText(untaken, drive_));
+}
+
+void TDIO_F::jogStartDone(DioClick& c, bool quiet)
+{
+    if (!c.error)
+        return;
+    if (!c.mayRunAfter)
+        jogging_ = c.jog->stopOwedBefore;
+    c.jog->boxShown = true;
+    if (quiet)
+        return;
+    try {
+        rethrow(c);
+    } catch (const TextError& e) {
+        showFailure(e.text());
+    }
+}
+
+void TDIO_F::jogStopDone(DioClick& c, bool quiet)
+{
+    if (c.jog == press_)
+        stopQueued_ = false;
+    if (c.skipped)
+        return;
+    if (c.stopTaken) {
+        if (!quiet)
+            resumePoll();
+        return;
+    }
+    if (c.stopAnswered)
+        jogging_ = false;
+    // One box for the click: a press that failed has told the user already. The stop stays owed
+    // until the drive takes it.
+    if (!quiet && !(c.jog && c.jog->boxShown)) {
+        if (c.jog)
+            c.jog->boxShown = true;
+        showUntaken(c.untaken);
+    }
+}
+
+void TDIO_F::confirmed()
+{
     resumePoll();
     readBackUnsure();
 }
@@ -736,87 +954,42 @@ bool TDIO_F::edJogSpdExit()
 void TDIO_F::jogDown(bool positive)
 {
     const bool forward = positive != bJogInvert;
-    const bool stopOwedBefore = jogging_;
     jogHeld_ = true;
-    jogBoxShown_ = false;
-    bool firstWent = false;
-    try {
-        refuseWhileSilent();
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        refuseWhileSilent();
-        settleOwed();
-        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
-        // From the first write on the drive may take the jog, even when its answer does not come:
-        // every way out sends the stop.
-        jogging_ = true;
-        WriteDriveReg(kP4_05, std::uint16_t(nJogSpeed));
-        firstWent = true;
-        WriteDriveReg(kP4_05, forward ? kJogForward : kJogReverse);
-    } catch (const DriveError& e) {
-        // A first write the link kept back reached no drive: there is nothing to stop.
-        if (!firstWent && !e.sent())
-            jogging_ = stopOwedBefore;
-        jogBoxShown_ = true;
-        showFailure(e.text());
-    } catch (const TextError& e) {
-        jogging_ = stopOwedBefore;  // the lock was refused: nothing reached the drive
-        jogBoxShown_ = true;
-        showFailure(e.text());
-    }
-}
-
-bool TDIO_F::stopJog()
-{
-    DriveReleases& releases = DriveReleases::instance();
-    releases.owe(drive_, {kP4_05, kJogStop}, {.window = kWindow});
-    // One retry at once: a lost reply must not leave the motor turning. A drive that said nothing
-    // already before the stop gets its retries later, so that the click is answered soon.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool silentBefore = false;
-        stopUntaken_ = {};
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            silentBefore = DriveComm.DriveSilent();
-            releases.takeDelivered();
-            releases.deliver(&stopUntaken_);
-            if (stopUntaken_.another) {
-                // Another drive answers: the stop waits for the window's own drive.
-                stopUntaken_ = {releases.anotherAnswersText(drive_), {}, true};
-                break;
-            }
-            if (stopUntaken_.empty())
-                return true;
-            // The drive answered: asking again would not change what it holds.
-            jogging_ = false;
-            return false;
-        } catch (const DriveError& e) {
-            stopUntaken_.add({e.text(), {}});
-            if (e.silent() && silentBefore)
-                break;
-        } catch (const TextError& e) {
-            stopUntaken_.add({e.text(), {}});
-        }
-    }
-    Add2Inf(stopUntaken_.failure);
-    return false;
+    stopQueued_ = false;
+    auto c = newClick(DioClick::Kind::JogStart);
+    press_ = std::make_shared<DioClick::Jog>();
+    press_->stopOwedBefore = jogging_;
+    c->jog = press_;
+    c->speed = std::uint16_t(nJogSpeed);
+    c->command = forward ? kJogForward : kJogReverse;
+    // The drive may take the jog from its first write on: every way out sends the stop.
+    jogging_ = true;
+    hand(c);
 }
 
 void TDIO_F::jogUp()
 {
     jogHeld_ = false;
-    // A press that failed before its speed reached the drive left nothing to stop.
-    if (!jogging_)
+    // A press that failed before its speed reached the drive left nothing to stop; a stop on its
+    // way is not sent twice.
+    if (!jogging_ || stopQueued_)
         return;
-    if (stopJog()) {
-        resumePoll();
-        return;
-    }
-    // One box for the click: a press that failed has told the user already. The stop stays owed
-    // until the drive takes it.
-    if (!jogBoxShown_) {
-        jogBoxShown_ = true;
-        showUntaken(stopUntaken_);
-    }
+    stopQueued_ = true;
+    auto c = newClick(DioClick::Kind::JogStop);
+    c->jog = press_;
+    hand(c);
+}
+
+void TDIO_F::stopJogNow()
+{
+    // Leaving or closing the window: the stop goes now, whatever became of the press.
+    auto c = newClick(DioClick::Kind::JogStop);
+    c->jog = std::make_shared<DioClick::Jog>();
+    c->jog->mayRun = true;
+    c->jog->boxShown = press_ && press_->boxShown;
+    RunDioClick(*c);
+    c->stage = DioClick::Done;
+    clickDone(*c, false);
 }
 
 bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
@@ -841,58 +1014,15 @@ bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
 
 void TDIO_F::ckForceSvOnClick(bool checked)
 {
+    if (checked) {
+        hand(newClick(DioClick::Kind::ServoOn));
+        return;
+    }
     // Unticked, the box gives servo-on back: a release, owed to the drive until it takes it.
-    if (!checked) {
-        DriveReleases& releases = DriveReleases::instance();
-        releases.takeDelivered();
-        releases.owe(drive_, {kP2_30, 0}, {.window = kWindow});
-        const DriveReleases::Untaken untaken = releases.deliverNow();
-        if (untaken.another && releases.owes(drive_, kP2_30)) {
-            // Another drive answers: the release waits for the window's own drive, which holds
-            // servo-on until it takes it.
-            {
-                const QSignalBlocker quiet(ckForceSvOn);
-                ckForceSvOn->setChecked(true);
-            }
-            showFailureLater(releases.anotherAnswersText(drive_));
-            return;
-        }
-        if (untaken.empty()) {
-            resumePoll();
-            readBackUnsure();
-            return;
-        }
-        // The box shows what the drive holds until the release is taken.
-        if (untaken.refused.empty())
-            unsure_.insert(kP2_30);
-        {
-            const QSignalBlocker quiet(ckForceSvOn);
-            ckForceSvOn->setChecked(true);
-        }
-        showFailureLater(releases.untakenText(untaken, drive_));
-        return;
-    }
-    try {
-        refuseWhileSilent();
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        refuseWhileSilent();
-        settleOwed();
-        const ExchangesFor bound(drive_, kWindow, ExchangesFor::Use::Writes);
-        WriteDriveReg(kP2_30, checked ? 1 : 0);
-        wrote(kP2_30, checked ? 1 : 0);
-    } catch (const TextError& e) {
-        // The box shows what the drive held before; once the drive answers it shows what it holds.
-        writeUnsure(e, kP2_30);
-        {
-            const QSignalBlocker quiet(ckForceSvOn);
-            ckForceSvOn->setChecked(!checked);
-        }
-        showFailureLater(e.text());
-        return;
-    }
-    unsure_.erase(kP2_30);
-    resumePoll();
-    readBackUnsure();
+    DriveReleases& releases = DriveReleases::instance();
+    releases.takeDelivered();
+    releases.owe(drive_, {kP2_30, 0}, {.window = kWindow});
+    hand(newClick(DioClick::Kind::ServoOff));
 }
 
 void TDIO_F::FormDeactivate()
@@ -900,11 +1030,12 @@ void TDIO_F::FormDeactivate()
     tmr1->stop();
     polling_ = false;
     DriveReleases::instance().setWindowDelivers(false);
+    endClicks(false);
     if (!activated_)
         return;
     asOneAction([this] {
         if (jogging_)
-            jogUp();
+            stopJogNow();
         oweReleases(false);
         // What the drive does not take stays in sight, and owed, until it does.
         deliverReleases(true);
@@ -928,10 +1059,11 @@ void TDIO_F::closeEvent(QCloseEvent* e)
     polling_ = false;
     tmr1->stop();
     DriveReleases::instance().setWindowDelivers(false);
+    endClicks(false);
     if (activated_) {
         asOneAction([this] {
             if (jogging_)
-                jogUp();
+                stopJogNow();
             // The window will not be there later: what the drive does not take now is given to it
             // once it answers, without the window.
             oweReleases(true);

@@ -3,10 +3,13 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "dio_link_worker.h"
 #include "dio_rows.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
@@ -53,12 +56,16 @@ public:
     int pollsShown() const { return pollsShown_; }
     // A jog command may be in the drive and its stop has not yet been taken.
     bool jogging() const { return jogging_; }
+    // Clicks handed to the worker whose outcome the window has not shown yet.
+    int clicksOut() const { return int(clicks_.size()); }
     // The program ends where the window cannot close (its display is gone): what it holds in its
     // drive is owed, as at its close, and nothing of the window is touched.
     void oweAtEnd();
     // Poll intervals: while the drive answers, and while it says nothing at all.
     static constexpr int kPollMs = 250;
     static constexpr int kSilentRetryMs = 1000;
+    // What a click on the line may take beyond its wait for the port lock: a few exchanges' time-outs.
+    static constexpr int kClickLineMs = 3000;
 
 protected:
     bool event(QEvent* e) override;
@@ -71,7 +78,8 @@ private:
     void showState(QLabel* st, IoLook look);
     void showPoll();
     void fillFunctions();
-    bool stopJog();
+    // Leaving or closing the window: the jog's stop, sent at once.
+    void stopJogNow();
     void ckForceSvOnClick(bool checked);
     // Owes the drive what the window took from it that leaving the window gives back (the jog, the
     // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
@@ -93,11 +101,25 @@ private:
     // What the worker read for the poll, forced servo-on too while the window could not tell what
     // the drive held of it. A read that began before the user's last write is out of date.
     void pollArrived(quint64 words, qint64 extra);
-    // Under the window's port lock, before a click computes its word: the releases the worker
-    // delivered are taken into the shadows, and what is still owed goes first, each to its drive.
-    void settleOwed();
-    // A click over a drive the link already knows to be silent is refused at once, nothing sent.
-    void refuseWhileSilent() const;
+    // A click goes to the worker, in its order after the clicks before it, unless the link already
+    // knows the drive to be silent: then it is refused at once, nothing sent.
+    std::shared_ptr<DioClick> newClick(DioClick::Kind kind);
+    void hand(const std::shared_ptr<DioClick>& c);
+    // The clicks the worker is done with, in the order they were clicked.
+    void clicksDone();
+    // The window leaves, closes or the program ends: the clicks not begun are not sent, the one on
+    // the line is waited for and what it wrote recorded. Quiet: nothing of the window is shown.
+    void endClicks(bool quiet);
+    void clickDone(DioClick& c, bool quiet);
+    static std::vector<std::uint16_t> clickRegisters(const DioClick& c);
+    void diSoftwareDone(DioClick& c, bool quiet);
+    void writeDone(DioClick& c, bool quiet);
+    void servoOnDone(DioClick& c, bool quiet);
+    void servoOffDone(DioClick& c, bool quiet);
+    void jogStartDone(DioClick& c, bool quiet);
+    void jogStopDone(DioClick& c, bool quiet);
+    // A user's write the drive answered: the poll goes on at its pace and reads back what is unsure.
+    void confirmed();
     // A box of a check box's click, shown once the click's handling is over, so that the box
     // shows what the poll reads meanwhile.
     void showFailureLater(const QString& text);
@@ -139,7 +161,9 @@ private:
     bool activated_ = false;      // an activation read the drive's functions
     bool jogging_ = false;
     bool jogHeld_ = false;        // a jog button is down: its stop comes with its release
-    bool jogBoxShown_ = false;    // this click's failure is on screen already
+    bool stopQueued_ = false;     // the last press's stop is on its way
+    std::shared_ptr<DioClick::Jog> press_;  // the last jog press
+    std::deque<std::shared_ptr<DioClick>> clicks_;  // handed to the worker, in their order
     bool polling_ = false;        // between a good activation and the next deactivation
     std::set<std::uint16_t> unsure_;  // registers a user's unanswered write may have changed
     // Registers the window changed in its drive and has not had given back by a write that drive
@@ -148,7 +172,6 @@ private:
     QString lastPollFailure_;     // logged once while the same failure repeats
     bool inAction_ = false;
     DriveReleases::Untaken actionUntaken_;
-    DriveReleases::Untaken stopUntaken_;
     bool closing_ = false;
     int pollsShown_ = 0;
     DriveReleases::Drive drive_;  // the drive the window works with, from its first good activation

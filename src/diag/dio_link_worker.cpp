@@ -1,19 +1,198 @@
 #include "dio_link_worker.h"
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "comm_messages.h"
+#include "diag_log.h"
 #include "drive_gate.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "number_text.h"
 #include "port_lock.h"
+#include "torvel_comm.h"
 
 namespace {
 
 constexpr int kCmdDeliver = 1;
 constexpr int kCmdPoll = 2;
-constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_06 = 0x0406, kP4_09 = 0x0409;
+constexpr int kDioOwner = DriveReleases::kLockOwner;
+constexpr const char* kWindow = "DIO_F";
+constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406, kP4_07 = 0x0407,
+                        kP4_09 = 0x0409;
+constexpr std::uint16_t kJogStop = 5000;
+
+// A click over a drive the link already knows to be silent sends nothing: waiting for its own
+// time-out as well would only tell the same later.
+void refuseWhileSilent(const DriveReleases::Drive& drive)
+{
+    if (DriveComm.KnownSilent(std::uint8_t(nSta.load())))
+        throw DriveError(CommMsg(38).arg(DriveTitle(drive)), DriveError::Kind::Silent, false);
+}
+
+// What is owed goes before the click, each debt to its drive; the click's words are what the drive
+// holds once its own drive took its releases (a release it refused leaves the word as it was).
+void settleOwed(DioClick& c)
+{
+    DriveReleases& releases = DriveReleases::instance();
+    if (torvel::onGuiThread())
+        releases.takeDelivered();
+    struct Word {
+        std::uint16_t address;
+        std::uint16_t& value;
+        bool owed;
+    };
+    Word words[] = {{kP3_06, c.mask, false}, {kP4_07, c.state, false}, {kP4_06, c.force, false}};
+    for (Word& w : words)
+        w.owed = releases.owes(c.drive, w.address);
+    DriveReleases::Untaken untaken;
+    releases.deliver(&untaken);
+    for (Word& w : words) {
+        const bool refused = std::any_of(untaken.refused.begin(), untaken.refused.end(),
+                                         [&](const DriveReleases::Release& r) { return r.address == w.address; });
+        if (w.owed && !refused && !releases.owes(c.drive, w.address))
+            w.value = 0;
+    }
+}
+
+// A write of the user's, bound to the window's drive and asking who answers before it.
+void writeClick(DioClick& c)
+{
+    const std::uint16_t bit = std::uint16_t(1u << c.row);
+    switch (c.kind) {
+    case DioClick::Kind::DiSoftware:
+        c.newMask = c.on ? std::uint16_t(c.mask | bit) : std::uint16_t(c.mask & ~bit);
+        c.newState = c.clear ? std::uint16_t(c.state & ~bit) : c.state;
+        if (c.clear)
+            WriteDriveReg(kP4_07, c.newState);
+        c.stateWritten = true;
+        WriteDriveReg(kP3_06, c.newMask);
+        return;
+    case DioClick::Kind::DiState:
+        c.newState = std::uint16_t(c.state ^ bit);
+        WriteDriveReg(kP4_07, c.newState);
+        return;
+    case DioClick::Kind::DoForce:
+        c.newForce = c.on ? std::uint16_t(c.force | bit) : std::uint16_t(c.force & ~bit);
+        WriteDriveReg(kP4_06, c.newForce);
+        return;
+    case DioClick::Kind::ServoOn: WriteDriveReg(kP2_30, 1); return;
+    case DioClick::Kind::JogStart:
+        // From the first write on the drive may take the jog, even when its answer does not come:
+        // its stop goes out.
+        c.jog->mayRun = true;
+        WriteDriveReg(kP4_05, c.speed);
+        c.firstWent = true;
+        WriteDriveReg(kP4_05, c.command);
+        return;
+    default: return;
+    }
+}
+
+// The jog's stop, owed from now on. One retry at once: a lost reply must not leave the motor
+// turning. A drive that said nothing already before the stop gets its retries later, so that the
+// stop's outcome comes soon.
+void stopJog(DioClick& c)
+{
+    // A press the link kept back reached no drive: there is nothing to stop.
+    if (c.jog && !c.jog->mayRun) {
+        c.skipped = true;
+        return;
+    }
+    DriveReleases& releases = DriveReleases::instance();
+    releases.owe(c.drive, {kP4_05, kJogStop}, {.window = kWindow});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool silentBefore = false;
+        c.untaken = {};
+        try {
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+            silentBefore = DriveComm.DriveSilent();
+            if (torvel::onGuiThread())
+                releases.takeDelivered();
+            releases.deliver(&c.untaken);
+            if (c.untaken.another) {
+                // Another drive answers: the stop waits for the window's own drive.
+                c.untaken = {releases.anotherAnswersText(c.drive), {}, true};
+                break;
+            }
+            if (c.untaken.empty()) {
+                c.stopTaken = true;
+                if (c.jog)
+                    c.jog->mayRun = false;
+                return;
+            }
+            c.stopAnswered = true;
+            if (c.jog)
+                c.jog->mayRun = false;
+            return;
+        } catch (const DriveError& e) {
+            c.untaken.add({e.text(), {}});
+            if (e.silent() && silentBefore)
+                break;
+        } catch (const TextError& e) {
+            c.untaken.add({e.text(), {}});
+        }
+    }
+    Add2Inf(c.untaken.failure);
+}
 
 } // namespace
+
+void RunDioClick(DioClick& c)
+{
+    if (const auto earlier = std::exchange(c.earlier, nullptr); earlier && earlier->stage == DioClick::Done) {
+        c.mask = earlier->outMask;
+        c.state = earlier->outState;
+        c.force = earlier->outForce;
+    }
+    c.outMask = c.mask;
+    c.outState = c.state;
+    c.outForce = c.force;
+    if (c.kind == DioClick::Kind::JogStop) {
+        stopJog(c);
+        return;
+    }
+    if (c.kind == DioClick::Kind::ServoOff) {
+        c.untaken = DriveReleases::instance().deliverNow();
+        return;
+    }
+    c.newMask = c.mask;
+    c.newState = c.state;
+    c.newForce = c.force;
+    try {
+        refuseWhileSilent(c.drive);
+        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+        refuseWhileSilent(c.drive);
+        settleOwed(c);
+        c.newMask = c.mask;
+        c.newState = c.state;
+        c.newForce = c.force;
+        const ExchangesFor bound(c.drive, kWindow, ExchangesFor::Use::Writes);
+        writeClick(c);
+        c.outMask = c.newMask;
+        c.outState = c.newState;
+        c.outForce = c.newForce;
+    } catch (const DriveError& e) {
+        // A first write the link kept back reached no drive: there is nothing to stop.
+        if (c.kind == DioClick::Kind::JogStart && !c.firstWent && !e.sent())
+            c.jog->mayRun = c.jog->stopOwedBefore;
+        c.error = std::current_exception();
+    } catch (const TextError&) {
+        if (c.kind == DioClick::Kind::JogStart)
+            c.jog->mayRun = c.jog->stopOwedBefore;  // the lock was refused: nothing reached the drive
+        c.error = std::current_exception();
+    }
+    if (c.error) {
+        // The window shows what the drive held before, but a state its own write set.
+        c.outMask = c.mask;
+        c.outState = c.stateWritten ? c.newState : c.state;
+        c.outForce = c.force;
+    }
+    if (c.kind == DioClick::Kind::JogStart)
+        c.mayRunAfter = c.jog->mayRun;
+}
 
 DioLinkWorker::~DioLinkWorker() { shutdown(10000); }
 
@@ -21,7 +200,10 @@ bool DioLinkWorker::begin(int command)
 {
     if (isBusy())
         return false;
-    setCommand(command);
+    {
+        std::lock_guard lock(clickMutex_);
+        pending_ |= command;
+    }
     start();
     return true;
 }
@@ -38,17 +220,64 @@ bool DioLinkWorker::startPoll(QObject* window, bool readServo, const DriveReleas
     return begin(kCmdPoll);
 }
 
-void DioLinkWorker::runCommand(int command)
+void DioLinkWorker::startClick(std::shared_ptr<DioClick> click)
 {
-    if (command == kCmdPoll) {
-        poll();
-        return;
+    {
+        std::lock_guard lock(clickMutex_);
+        clicks_.push_back(std::move(click));
     }
-    if (command != kCmdDeliver)
-        return;
-    PortLockHold hold(DriveReleases::kWorkerOwner, kLockWaitMs);
-    if (hold.held())
-        DriveReleases::instance().deliverLogged();
+    // A start while a round runs is remembered: the worker looks for what is asked once more.
+    start();
+}
+
+bool DioLinkWorker::dropClicks(int waitMs)
+{
+    std::unique_lock lock(clickMutex_);
+    for (const auto& c : clicks_)
+        c->stage = DioClick::Dropped;
+    clicks_.clear();
+    return clickDone_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !clickRunning_; });
+}
+
+void DioLinkWorker::runCommand(int)
+{
+    // The user's clicks go first, in their order; then the poll or the delivery asked for.
+    for (;;) {
+        std::shared_ptr<DioClick> click;
+        int command = 0;
+        {
+            std::lock_guard lock(clickMutex_);
+            if (!clicks_.empty() && !stopRequested()) {
+                click = std::move(clicks_.front());
+                clicks_.pop_front();
+                click->stage = DioClick::Running;
+                clickRunning_ = true;
+            } else if (pending_ & kCmdPoll) {
+                command = kCmdPoll;
+            } else if (pending_ & kCmdDeliver) {
+                command = kCmdDeliver;
+            } else {
+                return;
+            }
+            pending_ &= ~command;
+        }
+        if (click) {
+            RunDioClick(*click);
+            {
+                std::lock_guard lock(clickMutex_);
+                click->stage = DioClick::Done;
+                clickRunning_ = false;
+            }
+            clickDone_.notify_all();
+            torvel::postToWindow(click->window, WM_DIO_CLICK, 0, 0);
+        } else if (command == kCmdPoll) {
+            poll();
+        } else {
+            PortLockHold hold(DriveReleases::kWorkerOwner, kLockWaitMs);
+            if (hold.held())
+                DriveReleases::instance().deliverLogged();
+        }
+    }
 }
 
 void DioLinkWorker::poll()

@@ -681,6 +681,10 @@ bool DriveReleases::startPoll(QObject* window, bool readServo, const Drive& own)
     return worker().startPoll(window, readServo, own);
 }
 
+void DriveReleases::startClick(std::shared_ptr<DioClick> click) { worker().startClick(std::move(click)); }
+
+bool DriveReleases::dropClicks(int waitMs) { return !worker_ || worker_->dropClicks(waitMs); }
+
 void DriveReleases::retry()
 {
     if (empty()) {

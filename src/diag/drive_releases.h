@@ -15,6 +15,7 @@ class QObject;
 class QTimer;
 class QWidget;
 class DioLinkWorker;
+struct DioClick;
 namespace torvel { class WorkerThread; }
 
 // What the program owes a drive: whatever a window changes in it only for a while, given back. The
@@ -157,6 +158,11 @@ public:
     // own: nothing of that drive is read). False when the worker is still busy with the last one.
     bool startPoll(QObject* window, bool readServo, const Drive& own);
     static constexpr int kAnotherAnswers = 2;
+    // The I/O window's clicks, carried out on the same worker after the round on the line, in
+    // their order (dio_link_worker.h); dropClicks drops those not begun and waits for the one
+    // running, at most waitMs.
+    void startClick(std::shared_ptr<DioClick> click);
+    bool dropClicks(int waitMs);
     // Writes of the registers the window shows, by any thread, so far: a poll read before the last
     // of them is out of date.
     std::uint64_t polledWrites() const { return polledWrites_; }

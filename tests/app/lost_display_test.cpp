@@ -29,6 +29,7 @@
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_fixture.h"
 #include "drive_releases.h"
@@ -103,6 +104,7 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
         ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 30000));
         dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
         dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
+        ASSERT_TRUE(DioClicksShown());
         ready();
     } else if (window == QLatin1String("tuning")) {
         main->actions["muGain"]->trigger();

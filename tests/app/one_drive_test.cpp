@@ -32,6 +32,7 @@
 #include "alarm_form.h"
 #include "analog_zero_form.h"
 #include "diag_log.h"
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_jobs.h"
 #include "drive_releases.h"
@@ -637,7 +638,7 @@ TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDO1")->text() == "-=====-"; }, 10000));
-    child<QPushButton>(dio, "sbDO2")->click();
+    ClickDio(child<QPushButton>(dio, "sbDO2"));
     pick(mon);
     EXPECT_FALSE(anyBoxContains("Forced outputs")) << shownTexts();
 
@@ -645,7 +646,7 @@ TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
     pick(dio);
     ASSERT_FALSE(dio.isNull()) << shownTexts();
     ASSERT_TRUE(SpinUntil([&] { return child<QLabel>(dio, "stDO1")->text() != "-=====-"; }, 10000));
-    child<QPushButton>(dio, "sbDO1")->click();
+    ClickDio(child<QPushButton>(dio, "sbDO1"));
     ASSERT_EQ(reg(kP4_06), 1);
     drive.setDeaf(true);
     prompts.shown.clear();
@@ -677,8 +678,8 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
     QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_FALSE(dio.isNull());
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
-    child<QPushButton>(dio, "sbDO1")->click();
-    child<QCheckBox>(dio, "ckForceSvOn")->click();
+    ClickDio(child<QPushButton>(dio, "sbDO1"));
+    ClickDio(child<QCheckBox>(dio, "ckForceSvOn"));
     ASSERT_EQ(reg(kP4_06), 1);
     ASSERT_EQ(reg(kP2_30), 1);
     prompts.shown.clear();
@@ -705,7 +706,7 @@ TEST_P(EndedAsking, ASignalWhileAQuestionIsOpenAnswersItNoAndEndsOnceTheWindowLe
     QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_FALSE(dio.isNull());
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
-    child<QPushButton>(dio, "sbDO1")->click();
+    ClickDio(child<QPushButton>(dio, "sbDO1"));
     ASSERT_EQ(reg(kP4_06), 1);
     QPointer<QWidget> window;
     std::function<void()> ask;

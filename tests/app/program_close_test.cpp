@@ -22,6 +22,7 @@
 #include "app_seams.h"
 #include "com_port_mutex.h"
 #include "db_navigator.h"
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drop_down_combo.h"
 #include "file_size_limit.h"
@@ -142,7 +143,7 @@ TEST_F(ProgramClose, ASignalWhileTheCloseWaitsInItsBoxEndsTheProgramAsTheCloseWo
     auto* dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_NE(dio, nullptr);
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    ClickDio(dio->findChild<QPushButton*>(QStringLiteral("sbDO1")));
     ASSERT_EQ(drive.image().read(0x0406), 1) << shownTexts();
     drive.setDeaf(true);
     DialogPrompter boxes;  // real boxes, on the screen until answered

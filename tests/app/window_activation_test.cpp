@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "link_globals.h"
 #include "mon_state_form.h"
@@ -65,8 +66,9 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
     auto* do2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
     // The buttons show what the drive forces once the first poll has come back.
     ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
-    do2->click();
+    ClickDio(do2);
     dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->setChecked(true);
+    ASSERT_TRUE(DioClicksShown());
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
 
@@ -93,8 +95,8 @@ TEST_F(WindowActivation, TheWindowLeftGivesBackItsForcingBeforeTheNextOneAsksThe
     ASSERT_NE(dio, nullptr);
     auto* do2 = dio->findChild<QPushButton*>(QStringLiteral("sbDO2"));
     ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
-    do2->click();
-    dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->click();
+    ClickDio(do2);
+    ClickDio(dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn")));
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
 

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "diag_log.h"
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_regs.h"
 #include "drive_releases.h"
@@ -89,6 +90,7 @@ struct DioFx : ProgramFixture {
         QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), button,
                       type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(b, &e);
+        EXPECT_TRUE(DioClicksShown());
     }
 };
 
@@ -192,13 +194,15 @@ TEST_F(DioFx, AClickWithoutAnAnswerShowsWhatTheDriveHoldsOnceItAnswers)
                                     DriveFault::Silence);
             else
                 drive.setDeaf(true);
-            control->click();
+            ClickDio(control);
             drive.setDeaf(false);
             EXPECT_EQ(reg(c.reg), taken ? 1 : 0);
             EXPECT_FALSE(control->isChecked()) << "the control shows what the user did not get";
-            // A check box's failure shows once its click has been handled.
-            SpinUntil([&] { return prompts.shown.size() >= c.boxes; }, 1000);
-            EXPECT_EQ(prompts.shown.size(), c.boxes) << shownTexts();
+            // A check box's failure shows once its click has been handled. A drive that did not
+            // say who it is got nothing, and the user is told so.
+            const std::size_t boxes = taken ? c.boxes : 1;
+            SpinUntil([&] { return prompts.shown.size() >= boxes; }, 1000);
+            EXPECT_EQ(prompts.shown.size(), boxes) << shownTexts();
             drive.waitIdle(500);
             drive.clearReceived();
             ASSERT_TRUE(polled());
@@ -208,7 +212,7 @@ TEST_F(DioFx, AClickWithoutAnAnswerShowsWhatTheDriveHoldsOnceItAnswers)
             for (const auto& r : requests())
                 EXPECT_FALSE(r.function == 0x06) << "a write nobody asked for: " << r.address << " := " << r.value;
             if (taken)
-                control->click();  // the user takes it back
+                ClickDio(control);  // the user takes it back
             EXPECT_EQ(reg(c.reg), 0);
             ASSERT_TRUE(polled());
             EXPECT_FALSE(control->isChecked());
@@ -226,18 +230,18 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
     // A click over a drive known to be silent is refused unsent: the later click comes once the
     // window shows the drive again.
     drive.setDeaf(true);
-    do1->click();
+    ClickDio(do1);
     drive.setDeaf(false);
     ASSERT_TRUE(polled());
-    do2->click();
+    ClickDio(do2);
     EXPECT_EQ(reg(0x0406), 2);
     auto* servo = child<QCheckBox>("ckForceSvOn");
     drive.setDeaf(true);
-    servo->click();
+    ClickDio(servo);
     drive.setDeaf(false);
     EXPECT_FALSE(servo->isChecked());
     ASSERT_TRUE(polled());
-    servo->click();
+    ClickDio(servo);
     EXPECT_EQ(reg(0x021E), 1);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(polled());
@@ -246,8 +250,8 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
     EXPECT_FALSE(do1->isChecked());
     EXPECT_TRUE(do2->isChecked());
     EXPECT_TRUE(servo->isChecked());
-    do2->click();
-    servo->click();
+    ClickDio(do2);
+    ClickDio(servo);
 
     // DI1 as a normally closed contact under software control and on: 0 would switch it on.
     drive.image().write(0x020A, 1);
@@ -255,7 +259,7 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
     drive.image().write(0x0407, 1);
     ASSERT_TRUE(SpinUntil([&] { return child<QPushButton>("bbDI1")->isEnabled(); }, 3000));
     drive.setDeaf(true);
-    child<QPushButton>("bbDI1")->click();
+    ClickDio(child<QPushButton>("bbDI1"));
     drive.setDeaf(false);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(polled());
@@ -268,8 +272,8 @@ TEST_F(DioFx, ALaterConfirmedClickStandsAndAnUndoneClickStaysUndone)
 TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
 {
     openDio();
-    child<QPushButton>("sbDO2")->click();
-    child<QCheckBox>("ckForceSvOn")->click();
+    ClickDio(child<QPushButton>("sbDO2"));
+    ClickDio(child<QCheckBox>("ckForceSvOn"));
     ASSERT_EQ(reg(0x0406), 2);
     for (bool deaf : {false, true}) {
         SCOPED_TRACE(deaf ? "requests lost" : "answers late");
@@ -279,8 +283,8 @@ TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
         } else {
             pick(form);
             ASSERT_TRUE(polled());
-            child<QPushButton>("sbDO2")->click();
-            child<QCheckBox>("ckForceSvOn")->click();
+            ClickDio(child<QPushButton>("sbDO2"));
+            ClickDio(child<QCheckBox>("ckForceSvOn"));
             ASSERT_EQ(reg(0x0406), 2);
             ASSERT_EQ(reg(0x021E), 1);
             drive.setDeaf(true);
@@ -304,10 +308,10 @@ TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
 TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
 {
     openDio();
-    child<QCheckBox>("ckDI1")->click();
-    child<QPushButton>("bbDI1")->click();
-    child<QPushButton>("sbDO3")->click();
-    child<QCheckBox>("ckForceSvOn")->click();
+    ClickDio(child<QCheckBox>("ckDI1"));
+    ClickDio(child<QPushButton>("bbDI1"));
+    ClickDio(child<QPushButton>("sbDO3"));
+    ClickDio(child<QCheckBox>("ckForceSvOn"));
     ASSERT_EQ(reg(0x0306), 1);
     ASSERT_EQ(reg(0x0407), 1);
     drive.setDeaf(true);
@@ -338,7 +342,7 @@ TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
 TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
 {
     openDio();
-    child<QCheckBox>("ckDI2")->click();
+    ClickDio(child<QCheckBox>("ckDI2"));
     drive.setDeaf(true);
     prompts.answers = {QMessageBox::Ok};
     EXPECT_EQ(runUntilClosed(), 0);
@@ -357,7 +361,7 @@ TEST_F(DioFx, TheProgramSaysWhichReleasesNeverReachedTheDrive)
 TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
 {
     openDio();
-    child<QCheckBox>("ckDI2")->click();
+    ClickDio(child<QCheckBox>("ckDI2"));
     main->actions["MuLagGB"]->trigger();
     drive.unplug();
     prompts.shown.clear();
@@ -376,7 +380,7 @@ TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
     openDio();
     ASSERT_TRUE(child<QCheckBox>("ckDI2")->isChecked());
     prompts.answers = {QMessageBox::Yes};
-    child<QCheckBox>("ckDI2")->click();
+    ClickDio(child<QCheckBox>("ckDI2"));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.lastText(), "DI2 is ON. Turn off?");
     EXPECT_EQ(reg(0x0407), 0);
@@ -388,7 +392,7 @@ TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
     prompts.answers = {QMessageBox::No};
     drive.waitIdle(500);
     drive.clearReceived();
-    child<QCheckBox>("ckDI2")->click();
+    ClickDio(child<QCheckBox>("ckDI2"));
     EXPECT_EQ(reg(0x0306), 0);
     drive.waitIdle(500);
     const auto got = drive.received();
@@ -399,12 +403,12 @@ TEST_F(DioFx, UncheckingAnInputThatIsOnAsks)
 TEST_F(DioFx, SoftwareInputAndForcedOutputButtons)
 {
     openDio();
-    child<QCheckBox>("ckDI4")->click();
+    ClickDio(child<QCheckBox>("ckDI4"));
     EXPECT_EQ(reg(0x0306), 0x0008);
-    child<QPushButton>("bbDI4")->click();
+    ClickDio(child<QPushButton>("bbDI4"));
     EXPECT_EQ(reg(0x0407), 0x0008);
     EXPECT_TRUE(SpinUntil([&] { return text("stDI4") == "ON"; }, 3000));
-    child<QPushButton>("sbDO3")->click();
+    ClickDio(child<QPushButton>("sbDO3"));
     EXPECT_EQ(reg(0x0406), 0x0004);
     EXPECT_TRUE(SpinUntil([&] { return text("stDO3") == "ON"; }, 3000));
 }
@@ -467,6 +471,7 @@ TEST_F(DioFx, JogButtonsActWithAnyMouseButtonAndStopOnFocusLoss)
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 100);
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(plus, &out);
+    EXPECT_TRUE(DioClicksShown());
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
     EXPECT_FALSE(form->jogging());
 }
@@ -488,6 +493,61 @@ TEST_F(DioFx, JogStopsWhenAnotherWindowIsPickedAndOnClose)
     EXPECT_FALSE(bDIOOpen);
 }
 
+// The user's clicks run on the window's worker in their order: a release that comes before the
+// press reached the drive still sends the stop after the start, and a close right after a click
+// leaves nothing forced, the click's write never coming after the close's release.
+TEST_F(DioFx, ClicksReachTheDriveInTheirOrderAndNoneAfterTheClose)
+{
+    openDio();
+    auto* plus = child<QPushButton>("bbJogP");
+    auto raw = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(5, 5), plus->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plus, &e);
+    };
+    drive.clearReceived();
+    raw(QEvent::MouseButtonPress);
+    raw(QEvent::MouseButtonRelease);
+    ASSERT_TRUE(DioClicksShown());
+    EXPECT_FALSE(form->jogging());
+    EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
+    std::vector<std::uint16_t> jogWrites;
+    for (const SeenRequest& r : requests())
+        if (r.function == 0x06 && r.address == 0x0405)
+            jogWrites.push_back(r.value);
+    EXPECT_EQ(jogWrites, (std::vector<std::uint16_t>{100, 4998, 5000}));
+
+    ASSERT_TRUE(polled());
+    drive.clearReceived();
+    child<QPushButton>("sbDO1")->click();
+    child<QPushButton>("sbDO2")->click();
+    closeWindow(form);
+    ASSERT_TRUE(form.isNull());
+    drive.waitIdle(500);
+    EXPECT_EQ(reg(0x0406), 0);
+    const auto seen = requests();
+    int lastForce = -1;
+    for (const SeenRequest& r : seen)
+        if (r.function == 0x06 && r.address == 0x0406)
+            lastForce = r.value;
+    EXPECT_LE(lastForce, 0) << "a forcing went out after the close gave the outputs back";
+    EXPECT_TRUE(DriveReleases::instance().empty()) << DriveReleases::instance().pendingText().toStdString();
+
+    // The same at the program's end, a click still on its way.
+    openDio();
+    drive.clearReceived();
+    child<QPushButton>("sbDO3")->click();
+    EXPECT_EQ(runUntilClosed(), 0);
+    drive.waitIdle(500);
+    EXPECT_EQ(reg(0x0406), 0);
+    lastForce = -1;
+    for (const SeenRequest& r : requests())
+        if (r.function == 0x06 && r.address == 0x0406)
+            lastForce = r.value;
+    EXPECT_LE(lastForce, 0) << "a forcing went out after the end gave the outputs back";
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
 TEST_F(DioFx, FailedJogStopIsRetried)
 {
     openDio();
@@ -503,8 +563,8 @@ TEST_F(DioFx, FailedJogStopIsRetried)
 TEST_F(DioFx, ForcingIsReleasedWhenAnotherWindowIsPicked)
 {
     openDio();
-    child<QPushButton>("sbDO2")->click();
-    child<QCheckBox>("ckForceSvOn")->click();
+    ClickDio(child<QPushButton>("sbDO2"));
+    ClickDio(child<QCheckBox>("ckForceSvOn"));
     EXPECT_EQ(reg(0x021E), 1);
     EXPECT_EQ(reg(0x0406), 2);
     pickAnother();
@@ -518,8 +578,8 @@ TEST_F(DioFx, ForcingIsReleasedWhenAnotherWindowIsPicked)
 TEST_F(DioFx, FailedReleaseShowsWhatTheDriveHoldsInOneBox)
 {
     openDio();
-    child<QPushButton>("sbDO1")->click();
-    child<QCheckBox>("ckForceSvOn")->click();
+    ClickDio(child<QPushButton>("sbDO1"));
+    ClickDio(child<QCheckBox>("ckForceSvOn"));
     drive.refuse(0x0406, 0x04);
     drive.refuse(0x021E, 0x04);
     pickAnother();
@@ -562,8 +622,8 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         SCOPED_TRACE(c.name);
         prompts.shown.clear();
         openDio();
-        child<QPushButton>("sbDO2")->click();
-        child<QCheckBox>("ckForceSvOn")->click();
+        ClickDio(child<QPushButton>("sbDO2"));
+        ClickDio(child<QCheckBox>("ckForceSvOn"));
         ASSERT_EQ(reg(0x0406), 2);
         ASSERT_EQ(reg(0x021E), 1);
         prompts.shown.clear();
@@ -571,7 +631,7 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         switch (c.leave) {
         case Leave::Deactivate: pickAnother(); break;
         case Leave::Close: closeWindow(form); break;
-        case Leave::UntickServo: child<QCheckBox>("ckForceSvOn")->click(); break;
+        case Leave::UntickServo: ClickDio(child<QCheckBox>("ckForceSvOn")); break;
         }
         ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
         EXPECT_TRUE(prompts.shown[0].text.startsWith("#CErr")) << shownTexts();
@@ -654,9 +714,9 @@ TEST_F(DioFx, APollReadBeforeAnotherThreadsWriteIsNotShown)
 TEST_F(DioFx, CloseHandsTheInputsBack)
 {
     openDio();
-    child<QCheckBox>("ckDI1")->click();
-    child<QPushButton>("bbDI1")->click();
-    child<QPushButton>("sbDO3")->click();
+    ClickDio(child<QCheckBox>("ckDI1"));
+    ClickDio(child<QPushButton>("bbDI1"));
+    ClickDio(child<QPushButton>("sbDO3"));
     closeWindow(form);
     EXPECT_EQ(reg(0x0407), 0);
     EXPECT_EQ(reg(0x0306), 0);
@@ -681,8 +741,8 @@ TEST_F(DioFx, FailedActivationClosesWithoutWriting)
 TEST_F(DioFx, LaterFailedActivationStillGivesTheInputsBack)
 {
     openDio();
-    child<QCheckBox>("ckDI1")->click();
-    child<QPushButton>("bbDI1")->click();
+    ClickDio(child<QCheckBox>("ckDI1"));
+    ClickDio(child<QPushButton>("bbDI1"));
     ASSERT_EQ(reg(0x0306), 1);
     ASSERT_EQ(reg(0x0407), 1);
     pickAnother();

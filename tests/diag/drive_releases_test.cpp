@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "gain_form.h"
 #include "drive_regs.h"
@@ -57,10 +58,10 @@ struct Releases : ProgramFixture {
     void leaveEverythingOwed()
     {
         openDio();
-        child<QPushButton>("sbDO1")->click();
-        child<QCheckBox>("ckForceSvOn")->click();
-        child<QCheckBox>("ckDI1")->click();
-        child<QPushButton>("bbDI1")->click();
+        ClickDio(child<QPushButton>("sbDO1"));
+        ClickDio(child<QCheckBox>("ckForceSvOn"));
+        ClickDio(child<QCheckBox>("ckDI1"));
+        ClickDio(child<QPushButton>("bbDI1"));
         ASSERT_EQ(reg(kP4_06), 1);
         ASSERT_EQ(reg(kP2_30), 1);
         ASSERT_EQ(reg(kP3_06), 1);
@@ -207,7 +208,7 @@ TEST_F(Releases, AClickInANewWindowIsComputedAfterTheOwedReleases)
     drive.setDeaf(false);
     dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_FALSE(dio.isNull());
-    child<QCheckBox>("ckDI2")->click();
+    ClickDio(child<QCheckBox>("ckDI2"));
     EXPECT_EQ(reg(kP3_06), 2);
     EXPECT_EQ(reg(kP4_07), 0);
     const int shown = dio->pollsShown();
@@ -296,8 +297,8 @@ TEST_P(StationWritten, TheWindowAndWhatItOwesFollowTheDrive)
     QPointer<TGain_F> gain;
     if (GetParam() == Owing::IoForcing) {
         openDio();
-        child<QPushButton>("sbDO1")->click();
-        child<QCheckBox>("ckForceSvOn")->click();
+        ClickDio(child<QPushButton>("sbDO1"));
+        ClickDio(child<QCheckBox>("ckForceSvOn"));
         ASSERT_EQ(reg(kP4_06), 1);
         ASSERT_EQ(reg(kP2_30), 1);
     } else {
@@ -422,10 +423,10 @@ struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Route> {
         mon = open<TMonState_F>("muMon", ChildKind::Mon);
         ASSERT_FALSE(mon.isNull());
         openDio();
-        child<QPushButton>("sbDO1")->click();
-        child<QCheckBox>("ckForceSvOn")->click();
-        child<QCheckBox>("ckDI1")->click();
-        child<QPushButton>("bbDI1")->click();
+        ClickDio(child<QPushButton>("sbDO1"));
+        ClickDio(child<QCheckBox>("ckForceSvOn"));
+        ClickDio(child<QCheckBox>("ckDI1"));
+        ClickDio(child<QPushButton>("bbDI1"));
         ASSERT_EQ(holding(kTorvelBDriveId), (DriveState{kTorvelBDriveId, 1012, 1, 1, 1, 1}));
     }
     // What the user does while the window works on, then a click and the window's close.
@@ -444,7 +445,7 @@ struct AnotherDrive : PlaysDrives, ::testing::WithParamInterface<Route> {
             break;
         }
         ASSERT_FALSE(dio.isNull()) << "the window closed itself";
-        child<QPushButton>("sbDO2")->click();
+        ClickDio(child<QPushButton>("sbDO2"));
         EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
         closeWindow(dio);
         ASSERT_TRUE(dio.isNull());
@@ -559,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlaysDrives, WhatAPollReadsSettlesNothingTheWindowsDriveIsOwed)
 {
     openDio();
-    child<QPushButton>("sbDO1")->click();
+    ClickDio(child<QPushButton>("sbDO1"));
     const DriveState first = holding(kTorvelBDriveId);
     ASSERT_EQ(first.outputs, 1);
     {
@@ -653,8 +654,8 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
     QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
     ASSERT_FALSE(mon.isNull());
     openDio();
-    child<QPushButton>("sbDO1")->click();
-    child<QCheckBox>("ckForceSvOn")->click();
+    ClickDio(child<QPushButton>("sbDO1"));
+    ClickDio(child<QCheckBox>("ckForceSvOn"));
     ASSERT_EQ(holding(first.id), first);
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 3; }, 10000));
     const DriveState other = this->other();
@@ -692,7 +693,7 @@ TEST_P(WindowOpen, AnotherDriveInItsPlaceGetsNothingAndTheFirstGetsItsReleases)
         EXPECT_TRUE(asked) << "the drive was not asked who it is";
 
         // A click writes nothing to it.
-        child<QPushButton>("sbDO2")->click();
+        ClickDio(child<QPushButton>("sbDO2"));
         EXPECT_FALSE(child<QPushButton>("sbDO2")->isChecked());
         if (round == 1) {
             // The user goes to another window, then closes this one: every release is owed to the

@@ -18,12 +18,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "alarm_form.h"
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_releases.h"
 #include "event_loop_gaps.h"
@@ -73,7 +75,7 @@ struct SilentDrive : ProgramFixture {
     // DO1 forced, then the drive loses every request until the I/O window shows its poll failed.
     void forceDo1ThenGoDeaf()
     {
-        dioChild<QPushButton>("sbDO1")->click();
+        ClickDio(dioChild<QPushButton>("sbDO1"));
         ASSERT_EQ(reg(0x0406), 1);
         drive.setDeaf(true);
         ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
@@ -209,7 +211,7 @@ TEST_F(SilentDrive, TheGuiThreadLeavesASilentDriveToTheWorkers)
     std::printf("[ figure ] I/O window and monitor over a silent drive: longest gap %d ms, blocked %.1f %%\n",
                 open.longestMs, 100 * open.blockedShare);
     std::printf("[ figure ] click on DO2 over the silent drive: %d ms\n",
-                timed([&] { dioChild<QPushButton>("sbDO2")->click(); }));
+                timed([&] { ClickDio(dioChild<QPushButton>("sbDO2")); }));
     EXPECT_FALSE(dioChild<QPushButton>("sbDO2")->isChecked());
 
     // The window closed: DO1's release is owed and retried without the GUI thread.
@@ -271,8 +273,8 @@ TEST_F(SilentDrive, AClickOverASilentDriveIsRefusedAtOnceAndSaysSo)
         std::function<bool()> shownAsBefore;
     };
     const Click clicks[] = {
-        {"DO2", [&] { dioChild<QPushButton>("sbDO2")->click(); }, [&] { return !dioChild<QPushButton>("sbDO2")->isChecked(); }},
-        {"DI3 software control", [&] { dioChild<QCheckBox>("ckDI3")->click(); }, [&] { return !dioChild<QCheckBox>("ckDI3")->isChecked(); }},
+        {"DO2", [&] { ClickDio(dioChild<QPushButton>("sbDO2")); }, [&] { return !dioChild<QPushButton>("sbDO2")->isChecked(); }},
+        {"DI3 software control", [&] { ClickDio(dioChild<QCheckBox>("ckDI3")); }, [&] { return !dioChild<QCheckBox>("ckDI3")->isChecked(); }},
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.name);
@@ -294,8 +296,69 @@ TEST_F(SilentDrive, AClickOverASilentDriveIsRefusedAtOnceAndSaysSo)
     // Once the drive answers again a click goes through.
     drive.setDeaf(false);
     ASSERT_TRUE(SpinUntil([&] { return dioLive(); }, 5000));
-    dioChild<QPushButton>("sbDO2")->click();
+    ClickDio(dioChild<QPushButton>("sbDO2"));
     EXPECT_EQ(reg(0x0406), 2);
+}
+
+// The drive falls silent while the I/O window's poll is on the line, before the link knows it: a
+// click then goes behind that exchange on the window's worker, so the event loop keeps turning
+// through the poll's time-out and the click's own, and the click is refused with its box, nothing
+// written. Lines paced at 9600 Bd, the monitor polling behind the window.
+TEST_F(SilentDrive, AClickDuringTheFirstExchangeAfterTheDriveFallsSilentLeavesTheEventLoopTurning)
+{
+    drive.setPacing(true);
+    openBoth();
+    if (HasFatalFailure())
+        return;
+    auto* jog = dioChild<QPushButton>("bbJogP");
+    struct Click {
+        const char* name;
+        std::function<void()> press;
+        std::function<bool()> shownAsBefore;
+    };
+    const Click clicks[] = {
+        {"DO2", [&] { dioChild<QPushButton>("sbDO2")->click(); }, [&] { return !dioChild<QPushButton>("sbDO2")->isChecked(); }},
+        {"DI3 software control", [&] { dioChild<QCheckBox>("ckDI3")->click(); }, [&] { return !dioChild<QCheckBox>("ckDI3")->isChecked(); }},
+        {"Forced Srv ON", [&] { dioChild<QCheckBox>("ckForceSvOn")->click(); }, [&] { return !dioChild<QCheckBox>("ckForceSvOn")->isChecked(); }},
+        {"jog pressed and let go", [&] { mouse(jog, QEvent::MouseButtonPress); mouse(jog, QEvent::MouseButtonRelease); },
+         [&] { return !dio->jogging(); }},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        drive.setDeaf(false);
+        ASSERT_TRUE(SpinUntil([&] { return dioLive() && dio->clicksOut() == 0; }, 5000));
+        prompts.shown.clear();
+        std::atomic<bool> onTheLine{false};
+        drive.goDeafAt([&onTheLine](std::uint8_t function, std::uint16_t address) {
+            return function == 0x03 && address == 0x0406 && (onTheLine = true);
+        });
+        ASSERT_TRUE(SpinUntil([&] { return onTheLine.load(); }, 5000));
+        drive.clearReceived();
+        EventLoopGaps gaps;
+        c.press();
+        ASSERT_TRUE(DioClicksShown());
+        const int longest = gaps.longestMs();
+        std::printf("[ figure ] %s clicked during the first exchange after the drive fell silent: the event loop "
+                    "stopped %d ms at most\n",
+                    c.name, longest);
+        EXPECT_LT(longest, 300);
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000)) << "the window shows nothing of the click";
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_TRUE(c.shownAsBefore());
+        for (const SeenRequest& r : requests())
+            EXPECT_FALSE(r.function == 0x06 && r.address != 0x0004) << "a write went out: " << r.address;
+    }
+    // The drive back, a click goes through; the time from the click to its outcome is the wire's.
+    drive.setDeaf(false);
+    ASSERT_TRUE(SpinUntil([&] { return dioLive() && dio->clicksOut() == 0; }, 5000));
+    QElapsedTimer wire;
+    wire.start();
+    dioChild<QPushButton>("sbDO2")->click();
+    ASSERT_TRUE(DioClicksShown());
+    std::printf("[ figure ] DO2 clicked over a drive that answers at 9600 Bd, monitor polling: outcome shown after %lld ms\n",
+                static_cast<long long>(wire.elapsed()));
+    EXPECT_EQ(reg(0x0406), 2);
+    EXPECT_TRUE(dioChild<QPushButton>("sbDO2")->isChecked());
 }
 
 // A close, a deactivation and the exit that wait for their own exchange over a silent drive: once
@@ -329,7 +392,7 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the wait";
     };
     openBoth();
-    dioChild<QPushButton>("sbDO1")->click();
+    ClickDio(dioChild<QPushButton>("sbDO1"));
     ASSERT_EQ(reg(0x0406), 1);
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
@@ -358,8 +421,8 @@ TEST_F(SilentDrive, AutoDetectAndCancelLeaveBothWindowsLiveWithTheForcingShown)
     auto* do2 = dioChild<QPushButton>("sbDO2");
     auto* servo = dioChild<QCheckBox>("ckForceSvOn");
     ASSERT_TRUE(SpinUntil([&] { return !do2->isChecked(); }, 3000));
-    do2->click();
-    servo->click();
+    ClickDio(do2);
+    ClickDio(servo);
     ASSERT_EQ(reg(0x0406), 2);
     ASSERT_EQ(reg(0x021E), 1);
 
