@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <functional>
 
+#include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_releases.h"
 #include "link_globals.h"
@@ -372,7 +373,7 @@ TEST_P(StationFromTheEditor, TheProgramAndTheBoundWindowFollowTheDrive)
     QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
     ASSERT_FALSE(dio.isNull());
     ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 5000)) << shownTexts();
-    dio->findChild<QPushButton*>(QStringLiteral("sbDO1"))->click();
+    ClickDio(dio->findChild<QPushButton*>(QStringLiteral("sbDO1")));
     ASSERT_EQ(drive.image().read(kP4_06), 1);
     ASSERT_EQ(cell(3, 0, kColValue), "1");
 
@@ -408,7 +409,7 @@ TEST_P(StationFromTheEditor, TheProgramAndTheBoundWindowFollowTheDrive)
     EXPECT_TRUE(SpinUntil([&] { return dio->pollsShown() >= shown + 2; }, 10000)) << "the window lost its drive: " << shownTexts();
     auto* do1 = dio->findChild<QPushButton*>(QStringLiteral("sbDO1"));
     ASSERT_TRUE(SpinUntil([&] { return !do1->isChecked(); }, 3000));
-    do1->click();
+    ClickDio(do1);
     EXPECT_EQ(drive.image().read(kP4_06), 1) << shownTexts();
     closeWindow(dio);
     ASSERT_TRUE(dio.isNull());
