@@ -125,26 +125,6 @@ struct OneDrive : ProgramFixture {
                 return true;
         return false;
     }
-    // Runs the program's event loop until it ends by itself after the signal; the milliseconds it
-    // took, -1 when it did not end. Signal 0: something else raises it.
-    int endBySignal(int signal)
-    {
-        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QElapsedTimer since;
-        QTimer::singleShot(0, [&] {
-            since.start();
-            if (signal != 0)
-                ::kill(::getpid(), signal);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
-        watchdog.start(30000);
-        const int result = QApplication::exec();
-        QApplication::setQuitOnLastWindowClosed(quitOnLast);
-        return result == 0 ? int(since.elapsed()) : -1;
-    }
 };
 
 // ---- Changes of drive that nothing on the line shows ------------------------------------------

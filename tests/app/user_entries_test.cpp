@@ -290,17 +290,9 @@ TEST_F(UserEntries, TheProgramsEndAsksOnlyWhereTheToolAsks)
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->child(ChildKind::Para), editor);
 
-    const bool quitOnLast = QApplication::quitOnLastWindowClosed();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
-    watchdog.start(20000);
-    const int ended = QApplication::exec();
-    QApplication::setQuitOnLastWindowClosed(quitOnLast);
+    const int ended = endBySignal(SIGTERM, 20000);
     SetUnattended(false);
-    EXPECT_EQ(ended, 0) << "the program did not end";
+    EXPECT_GE(ended, 0) << "the program did not end";
     EXPECT_EQ(prompts.shown.size(), 1u) << "a box waited for a user: " << shownTexts();
     QFile log(path(QStringLiteral("LOG.ini")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -5,11 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <functional>
+#include <unistd.h>
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
@@ -117,18 +121,38 @@ TParaConfgTool_F* ProgramFixture::openConfigTool()
     return dynamic_cast<TParaConfgTool_F*>(main->child(ChildKind::CfgTool));
 }
 
-int ProgramFixture::runUntilClosed(int timeoutMs)
+namespace {
+
+// Only the program's own end may end the loop here, not Qt's quit once the last window is gone
+// (which would also reach the tests that run after this one).
+int runUntilEnded(QObject* context, const std::function<void()>& start, int timeoutMs)
 {
-    // Only the main window's own close may end the loop here, not Qt's quit once the last window
-    // is gone (which would also reach the tests that run after this one).
     const bool quitOnLast = QApplication::quitOnLastWindowClosed();
     QApplication::setQuitOnLastWindowClosed(false);
-    QTimer::singleShot(0, main.get(), [this] { main->close(); });
+    QTimer::singleShot(0, context, start);
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kGaveUp); });
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(ProgramFixture::kGaveUp); });
     watchdog.start(timeoutMs);
     const int result = QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(quitOnLast);
     return result;
+}
+
+} // namespace
+
+int ProgramFixture::runUntilClosed(int timeoutMs)
+{
+    return runUntilEnded(main.get(), [this] { main->close(); }, timeoutMs);
+}
+
+int ProgramFixture::endBySignal(int signal, int timeoutMs)
+{
+    QElapsedTimer since;
+    const int result = runUntilEnded(qApp, [&] {
+        since.start();
+        if (signal != 0)
+            ::kill(::getpid(), signal);
+    }, timeoutMs);
+    return result == 0 ? int(since.elapsed()) : -1;
 }

@@ -44,5 +44,8 @@ struct ProgramFixture : DriveFixture {
     // Closes the main window from its event loop, as its title bar's close does, and runs that loop
     // until the program ends it; kGaveUp when it did not end within timeoutMs.
     int runUntilClosed(int timeoutMs = 20000);
+    // Sends the process the signal (none for 0: the test's own step ends it) from its event loop and runs that loop until the
+    // program ends it: the milliseconds from the signal to the end, or -1 when it did not end.
+    int endBySignal(int signal, int timeoutMs = 30000);
     static constexpr int kGaveUp = 3;
 };
