@@ -194,7 +194,7 @@ void RunDioClick(DioClick& c)
         c.mayRunAfter = c.jog->mayRun;
 }
 
-DioLinkWorker::~DioLinkWorker() { shutdown(10000); }
+DioLinkWorker::~DioLinkWorker() { shutdownForDestruction(); }
 
 bool DioLinkWorker::begin(int command)
 {

@@ -20,7 +20,7 @@ constexpr int WM_DRIVE_REREAD = 0x81B0;
 
 class JobWorker final : public torvel::WorkerThread {
 public:
-    ~JobWorker() override { shutdown(10000); }
+    ~JobWorker() override { shutdownForDestruction(); }
 
     quint32 begin(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive,
                   DriveJobs::Job job, std::shared_ptr<std::atomic<bool>> live)

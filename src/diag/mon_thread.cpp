@@ -28,7 +28,7 @@ TMonThread::TMonThread(CTorvel_COMM& comm, torvel::Clock& clock) : comm_(comm), 
 TMonThread::~TMonThread()
 {
     SetCmd(0);
-    shutdown(10000);
+    shutdownForDestruction();
 }
 
 void TMonThread::SetCmd(int command)

@@ -33,7 +33,7 @@ CParaThread::CParaThread(CTorvel_COMM& comm, std::optional<DriveCodes> codes)
 {
 }
 
-CParaThread::~CParaThread() { shutdown(5000); }
+CParaThread::~CParaThread() { shutdownForDestruction(); }
 
 void CParaThread::SetTarget(QObject* window, ParaEditorView* view)
 {

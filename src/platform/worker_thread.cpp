@@ -123,6 +123,12 @@ bool WorkerThread::shutdown(int timeoutMs)
     return true;
 }
 
+void WorkerThread::shutdownForDestruction()
+{
+    while (!shutdown(1000)) {
+    }
+}
+
 void WorkerThread::acknowledge(quint64 sequence)
 {
     std::lock_guard lock(mutex_);

@@ -43,8 +43,8 @@ void postToWindow(const QPointer<QObject>& target, int message, qintptr wParam, 
 // thread is back waiting is remembered, never lost. Nothing suspends the thread from outside: a
 // stop request is honoured by the command at its next check.
 //
-// Derived classes implement runCommand() and call shutdown() in their own destructor, so the
-// thread never runs a command on a half-destroyed object.
+// Derived classes implement runCommand() and call shutdownForDestruction() in their own destructor,
+// so the thread never runs a command on a half-destroyed object.
 class WorkerThread {
 public:
     WorkerThread();
@@ -67,6 +67,10 @@ public:
     // Asks the command to stop, waits for it at most timeoutMs, then ends the thread. Returns false
     // (and leaves the thread running, detached from nothing) when the command did not stop in time.
     bool shutdown(int timeoutMs);
+    // Shuts the thread down however long its command takes to stop: for a derived class's
+    // destructor, whose members the command uses. Every command ends by itself, as every exchange
+    // of the link does within its time-outs.
+    void shutdownForDestruction();
 
     // Called by the window when it has handled a message posted with postAndWait().
     void acknowledge(quint64 sequence);

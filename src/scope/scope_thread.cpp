@@ -17,7 +17,6 @@ constexpr std::uint16_t kAssign2 = 0x060D;
 constexpr int kFramesPerReport = 10;
 // The time the drive takes to send one frame: 32 samples at 0.5 ms.
 constexpr std::int64_t kFramePeriodMs = kScopeFramePeriodMs;
-constexpr int kShutdownMs = 3000;
 
 QString scpMsg(int number, const char* def) { return GetMsg(QStringLiteral("ScpThread"), number, QString::fromLatin1(def)); }
 
@@ -31,7 +30,7 @@ TScpThread::TScpThread(CTorvel_COMM& comm, CQueue_Short& ch1, CQueue_Short& ch2,
 {
 }
 
-TScpThread::~TScpThread() { shutdown(kShutdownMs); }
+TScpThread::~TScpThread() { shutdownForDestruction(); }
 
 void TScpThread::runCommand(int command)
 {

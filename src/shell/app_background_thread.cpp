@@ -27,7 +27,7 @@ TAppBackgroundThread::~TAppBackgroundThread()
     // A scan in progress ends at its next check instead of running through every combination.
     if (isBusy())
         bStopAutoDetect = true;
-    shutdown(5000);
+    shutdownForDestruction();
 }
 
 void TAppBackgroundThread::SetTarget(QObject* window, int message)

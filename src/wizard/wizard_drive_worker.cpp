@@ -8,21 +8,12 @@
 namespace {
 
 constexpr char kWindow[] = "ParaWizard_F";
-// The write on the line when the window goes ends within one reply time-out, or the port lock's
-// wait; a slice of the wait for it.
-constexpr int kShutdownMs = 1000;
 
 } // namespace
 
 WizardDriveWorker::WizardDriveWorker(CTorvel_COMM& comm) : comm_(comm) {}
 
-WizardDriveWorker::~WizardDriveWorker()
-{
-    // Every exchange of the link ends by itself: the command is waited for however long it takes,
-    // since it uses this object's members.
-    while (!shutdown(kShutdownMs)) {
-    }
-}
+WizardDriveWorker::~WizardDriveWorker() { shutdownForDestruction(); }
 
 void WizardDriveWorker::begin(Command command, std::uint8_t station)
 {

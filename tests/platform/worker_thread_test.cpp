@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "worker_thread.h"
@@ -156,4 +157,40 @@ TEST(WorkerThread, MessagesToAClosedWindowAreDropped)
     w.reset();  // the window closes before the events are delivered
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// A command that takes its time over the stop (an exchange waiting out its reply time-out) still
+// finds its worker's members whole: the derived destructor waits for it, however long.
+class SlowToStop final : public WorkerThread {
+public:
+    explicit SlowToStop(std::atomic<int>& finished) : finished_(finished) {}
+    ~SlowToStop() override { shutdownForDestruction(); }
+    std::atomic<bool> running{false};
+
+protected:
+    void runCommand(int) override
+    {
+        running = true;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500)
+            rows_.push_back(int(t.elapsed()));
+        finished_ = int(rows_.size() > 0);
+    }
+
+private:
+    std::vector<int> rows_;
+    std::atomic<int>& finished_;
+};
+
+TEST(WorkerThread, TheDestructorWaitsForACommandSlowToStop)
+{
+    std::atomic<int> finished{-1};
+    {
+        SlowToStop w(finished);
+        w.start();
+        while (!w.running)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(finished.load(), 1);
 }
