@@ -36,15 +36,6 @@ struct DatabaseFiles : ProgramFixture {
         std::fflush(stdout);
     }
 
-    // The worker has ended its command and the editor has taken every report of it.
-    static bool editorIdle(TParaList_F* editor)
-    {
-        if (editor->pages()->count() < 2 || !bParaEditable || !ParaThd || ParaThd->isBusy())
-            return false;
-        SpinFor(100);
-        return !ParaThd->isBusy() && bParaEditable;
-    }
-
     QString logText() const
     {
         QFile f(path(QStringLiteral("LOG.ini")));

@@ -112,15 +112,6 @@ struct FileTextBounds : ProgramFixture {
         std::fflush(stdout);
     }
 
-    // The worker has ended its command and the editor has taken every report of it.
-    static bool editorIdle(TParaList_F* editor)
-    {
-        if (editor->pages()->count() < 2 || !bParaEditable || !ParaThd || ParaThd->isBusy())
-            return false;
-        SpinFor(100);
-        return !ParaThd->isBusy() && bParaEditable;
-    }
-
     TParaList_F* openEditor()
     {
         auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
@@ -145,6 +136,18 @@ struct FileTextBounds : ProgramFixture {
         main->activateWindow();
         SpinFor(50);
         return dynamic_cast<TTorvel_Tools_F*>(main->child(ChildKind::Tools));
+    }
+    // The language tool with the file picked by Browse and its sections listed.
+    TTorvel_Tools_F* openInLanguageTool(const QString& file)
+    {
+        TTorvel_Tools_F* tool = openLanguageTool();
+        if (!tool)
+            return nullptr;
+        prompts.fileNames = {file};
+        QTest::mouseClick(tool->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(tool->Button1, Qt::LeftButton);
+        SpinFor(100);
+        return tool;
     }
 
     static void clickTab(QTabWidget* pages, int index)
@@ -260,12 +263,8 @@ TEST_F(FileTextBounds, TheLanguageToolListsAHugeValueCut)
         f.write(QByteArray(kValue, 'v'));
         f.write("\r\n1.1=short\r\n\r\n");
     }
-    TTorvel_Tools_F* tool = openLanguageTool();
+    TTorvel_Tools_F* tool = openInLanguageTool(ini);
     ASSERT_NE(tool, nullptr);
-    prompts.fileNames = {ini};
-    QTest::mouseClick(tool->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(tool->Button1, Qt::LeftButton);
-    SpinFor(100);
     const QModelIndex section = tool->ListBox1->model()->index(0, 0);
     QTest::mouseClick(tool->ListBox1->viewport(), Qt::LeftButton, {}, tool->ListBox1->visualRect(section).center());
     ASSERT_EQ(tool->ListBox1->currentIndex().row(), 0);
@@ -305,12 +304,8 @@ TEST_F(FileTextBounds, TheLanguageToolsSourceAndSectionListsShowLongLinesCut)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[" + QByteArray(kLong - 2, 's') + "]\r\n1.0=" + QByteArray(kLong - 4, 'v') + "\r\n[Short]\r\n1.0=x\r\n");
     }
-    TTorvel_Tools_F* tool = openLanguageTool();
+    TTorvel_Tools_F* tool = openInLanguageTool(ini);
     ASSERT_NE(tool, nullptr);
-    prompts.fileNames = {ini};
-    QTest::mouseClick(tool->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(tool->Button1, Qt::LeftButton);
-    SpinFor(100);
     struct Row {
         QAbstractItemView* view;
         int row;

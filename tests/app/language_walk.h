@@ -57,7 +57,6 @@ struct LanguageWalk : ProgramFixture {
     void checkActions(const QObject* owner, const QList<QAction*>& actions, int depth);
     void miss(const QString& what);
     static bool keepsChinese(const QObject* o);
-    static bool editorIdle(TParaList_F* editor);
 
     int lang_ = 0;
     QString window_;

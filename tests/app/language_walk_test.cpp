@@ -548,14 +548,6 @@ void LanguageWalk::walk()
     });
 }
 
-bool LanguageWalk::editorIdle(TParaList_F* editor)
-{
-    if (editor->pages()->count() < 2 || !bParaEditable || !ParaThd || ParaThd->isBusy())
-        return false;
-    SpinFor(100);
-    return !ParaThd->isBusy() && bParaEditable;
-}
-
 std::string LanguageWalk::report() const
 {
     std::string failures;

@@ -118,6 +118,16 @@ struct OneDrive : ProgramFixture {
                 w << QStringLiteral("P%1-%2 := %3").arg(r.address >> 8).arg(r.address & 0xFF, 2, 10, QLatin1Char('0')).arg(r.value);
         return w;
     }
+    // An auto-tuning run of `seconds` started from the tuning window, the drive tuning until it is
+    // called off.
+    void startAutoTuning(QWidget* gain, const char* seconds)
+    {
+        drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
+        child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
+        child<QLineEdit>(gain, "edTime")->setText(QString::fromLatin1(seconds));
+        child<QPushButton>(gain, "bbCompute")->click();
+        ASSERT_TRUE(AutoTuning) << shownTexts();
+    }
     bool anyBoxContains(const QString& part) const
     {
         for (const auto& s : prompts.shown)
@@ -281,11 +291,7 @@ TEST_F(OneDrive, AnAutoTuningRunIsNeverTakenForAnotherDrivesAndItsCallOffWaitsFo
     auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
     ASSERT_NE(gain, nullptr);
     child<QPushButton>(gain, "bbUpload")->click();
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("4");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startAutoTuning(gain, "4"));
     prompts.shown.clear();
     silenceThenOther();
     quietLine();
@@ -309,11 +315,7 @@ TEST_F(OneDrive, ATuningWindowClosedAfterARefusedStopLeavesTheCallOffDueToItsDri
     AutoTuning = false;
     QPointer<TGain_F> gain = open<TGain_F>("muGain", ChildKind::Gain);
     ASSERT_FALSE(gain.isNull());
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("30");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startAutoTuning(gain, "30"));
     prompts.shown.clear();
     silenceThenOther();
     quietLine();
@@ -345,11 +347,7 @@ TEST_F(OneDrive, ACallOffOwedToOneDriveIsNotDroppedByARunStartedOnAnother)
     AutoTuning = false;
     auto* gain = open<TGain_F>("muGain", ChildKind::Gain);
     ASSERT_NE(gain, nullptr);
-    drive.tuningIo().setRunEnd(torvel::sim::TuningIo::RunEnd::Never);
-    child<QTabWidget>(gain, "pgctlMethod")->setCurrentIndex(1);
-    child<QLineEdit>(gain, "edTime")->setText("1");
-    child<QPushButton>(gain, "bbCompute")->click();
-    ASSERT_TRUE(AutoTuning) << shownTexts();
+    ASSERT_NO_FATAL_FAILURE(startAutoTuning(gain, "1"));
     drive.setDeaf(true);
     ASSERT_TRUE(SpinUntil([&] { return !AutoTuning; }, 15000)) << shownTexts();
     ASSERT_TRUE(DriveReleases::instance().owes(first, DriveReleases::Kind::TuningCallOff));
@@ -419,16 +417,6 @@ struct ScopeRun : OneDrive, ::testing::WithParamInterface<AfterStop> {
         ASSERT_TRUE(SpinUntil([&] { return scope->FramesReceived() >= 40; })) << shownTexts();
         QTest::mouseClick(scope->bbRun, Qt::LeftButton);
         ASSERT_TRUE(SpinUntil([&] { return scope->state() == TScope_F::RunState::Idle; }));
-    }
-    QString deviceShown()
-    {
-        auto* inf = open<TSysInf_F>("muModelInf", ChildKind::SysInf);
-        if (!inf)
-            return {};
-        const QTableWidgetItem* cell = inf->sgPort->item(5, 1);
-        const QString shown = cell ? cell->text() : QString();
-        closeWindow(inf);
-        return shown;
     }
 };
 

@@ -474,16 +474,6 @@ struct LostStop : ScopeFlows {
         SpinFor(30);
         return gaps.longestMs();
     }
-    QString deviceShown()
-    {
-        auto* inf = open<TSysInf_F>("muModelInf", ChildKind::SysInf);
-        if (!inf)
-            return {};
-        const QTableWidgetItem* cell = inf->sgPort->item(5, 1);
-        const QString shown = cell ? cell->text() : QString();
-        closeWindow(inf);
-        return shown;
-    }
 };
 
 // Whichever window talks to the drive next, its exchange works: the program stops the stream

@@ -78,6 +78,17 @@ struct UserEntries : ProgramFixture {
         };
     }
 
+    // Write (changed or all, as `mode` picks) from the editor's tool bar, the dialog answered, until
+    // the editor says the drive took it and is idle again.
+    void writeFromEditor(int mode, int timeoutMs = 20000)
+    {
+        UserSteps user({answerWriteDialog(mode)});
+        clickTool(editor, "tbWritePara");
+        ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, timeoutMs))
+            << shownTexts();
+        ASSERT_TRUE(SpinUntil(idle));
+    }
+
     void readDrive()
     {
         editor = open<TParaList_F>("muPara", ChildKind::Para);
@@ -169,11 +180,7 @@ TEST_F(UserEntries, AnEntryLeftByAnArrowKeyStaysInItsOwnRow)
 
     // Write Changed: the drive is sent P1-06 and nothing of its neighbours.
     drive.clearReceived();
-    UserSteps user({answerWriteDialog(0)});
-    clickTool(editor, "tbWritePara");
-    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
-        << shownTexts();
-    ASSERT_TRUE(SpinUntil(idle));
+    ASSERT_NO_FATAL_FAILURE(writeFromEditor(0));
     drive.waitIdle(1000);
     EXPECT_EQ(drive.image().read(0x0106), 38);
     EXPECT_EQ(drive.image().read(0x0105), drive5);
@@ -212,11 +219,7 @@ TEST_F(UserEntries, EscapeDropsTheEntry)
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 
     drive.clearReceived();
-    UserSteps user({answerWriteDialog(0)});
-    clickTool(editor, "tbWritePara");
-    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
-        << shownTexts();
-    ASSERT_TRUE(SpinUntil(idle));
+    ASSERT_NO_FATAL_FAILURE(writeFromEditor(0));
     drive.waitIdle(1000);
     EXPECT_EQ(drive.image().read(0x0107), p107);
     for (const SeenRequest& r : requests())
@@ -341,11 +344,7 @@ TEST_F(UserEntries, AWriteGoesOnlyToTheDriveItsCheckTalkedTo)
     // it: nothing of the drive read before stands in the way.
     ASSERT_TRUE(connectAt(2, nBaud, nProtocol));
     prompts.shown.clear();
-    UserSteps user({answerWriteDialog(1, nullptr)});
-    clickTool(editor, "tbWritePara");
-    ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 30000))
-        << shownTexts();
-    ASSERT_TRUE(SpinUntil(idle));
+    ASSERT_NO_FATAL_FAILURE(writeFromEditor(1, 30000));
     EXPECT_EQ(drive.image().read(0x0107), 77);
 }
 
@@ -384,11 +383,7 @@ TEST_P(StationFromTheEditor, TheProgramAndTheBoundWindowFollowTheDrive)
     } else {
         clickValue(3, 1);
         ASSERT_EQ(cell(3, 0, kColMark), "*");
-        UserSteps user({answerWriteDialog(0)});
-        clickTool(editor, "tbWritePara");
-        ASSERT_TRUE(SpinUntil([&] { return user.done() && boxShown("Write Parameters to Device OK !"); }, 20000))
-            << shownTexts();
-        ASSERT_TRUE(SpinUntil(idle));
+        ASSERT_NO_FATAL_FAILURE(writeFromEditor(0));
     }
     ASSERT_EQ(drive.station(), 2);
     EXPECT_EQ(nSta.load(), 2);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "para_confg_tool_form.h"
 #include "para_list_form.h"
 #include "port_lock.h"
+#include "sys_inf_form.h"
 
 void ProgramFixture::SetUp()
 {
@@ -155,4 +157,23 @@ int ProgramFixture::endBySignal(int signal, int timeoutMs)
             ::kill(::getpid(), signal);
     }, timeoutMs);
     return result == 0 ? int(since.elapsed()) : -1;
+}
+
+bool ProgramFixture::editorIdle(TParaList_F* editor)
+{
+    if (editor->pages()->count() < 2 || !bParaEditable || !ParaThd || ParaThd->isBusy())
+        return false;
+    SpinFor(100);
+    return !ParaThd->isBusy() && bParaEditable;
+}
+
+QString ProgramFixture::deviceShown()
+{
+    auto* inf = dynamic_cast<TSysInf_F*>(openFromMenu("muModelInf", ChildKind::SysInf));
+    if (!inf)
+        return {};
+    const QTableWidgetItem* cell = inf->sgPort->item(5, 1);
+    const QString shown = cell ? cell->text() : QString();
+    closeWindow(inf);
+    return shown;
 }

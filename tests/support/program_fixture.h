@@ -9,6 +9,8 @@
 #include "main_god_form.h"
 #include "window_seams.h"
 
+class TParaList_F;
+
 class TParaConfgTool_F;
 
 // The whole main window over the simulated drive: the program's real seams make every window, the
@@ -47,5 +49,9 @@ struct ProgramFixture : DriveFixture {
     // Sends the process the signal (none for 0: the test's own step ends it) from its event loop and runs that loop until the
     // program ends it: the milliseconds from the signal to the end, or -1 when it did not end.
     int endBySignal(int signal, int timeoutMs = 30000);
+    // The editor's worker has ended its command and the editor has taken every report of it.
+    static bool editorIdle(TParaList_F* editor);
+    // The device System Information shows, opened from the menu and closed again.
+    QString deviceShown();
     static constexpr int kGaveUp = 3;
 };
