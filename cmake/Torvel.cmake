@@ -33,7 +33,8 @@ endfunction()
 
 # torvel_test(name [QT_MAIN] [PLATFORM platform] SOURCES ... [LIBS ...]): one GoogleTest binary;
 # each test case becomes one CTest entry so `ctest -j` runs them in parallel. QT_MAIN gives the
-# binary a main() that creates a QApplication (offscreen in the tests) before the tests run;
+# binary a main() that creates a QApplication (offscreen in the tests) before the tests run; either
+# main() fails a test on Qt's warning of an object used from another thread (thread_faults.h);
 # PLATFORM names the Qt platform with its options instead ("offscreen:configfile=..." for a screen
 # of another size).
 function(torvel_test name)
@@ -53,7 +54,7 @@ function(torvel_test name)
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_test_main GTest::gtest)
   endif()
   torvel_warnings(${name})
   gtest_discover_tests(${name}

@@ -53,8 +53,10 @@ struct DatabaseOpening {
 DatabaseOpening openCheckedDatabase(QSqlDatabase& db, const QString& databaseFile, bool mayBeMissing);
 
 // The statements run on the GUI thread: SQLite's own wait of 5 s for another program's lock would
-// hold the window that long. A store by another copy of the program takes a few milliseconds.
-inline constexpr int kDatabaseBusyWaitMs = 250;
+// hold the window that long. A store by another copy of the program takes a few milliseconds; the
+// wait comes on top of the window's own work (the editor opened on-line reads the drive first), and
+// the two together keep within the time the event loop may stop.
+inline constexpr int kDatabaseBusyWaitMs = 50;
 
 // Whether the statement failed because another connection (another program) holds the lock.
 bool isDatabaseBusy(const QSqlError& error);

@@ -2,7 +2,7 @@
 // program (a second copy's configuration tool, a database browser), or filled with texts no
 // description holds. The editor, opened from the menu, refuses the held one at once in words that
 // say why, and reads the bloated one without carrying its texts. Each test prints the GUI thread's
-// longest gap.
+// longest gap; a refusal keeps it within the event loop's bound.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
+#include <string>
 
 #include "demo_drive.h"
 #include "event_loop_gaps.h"
@@ -34,6 +35,12 @@ struct DatabaseFiles : ProgramFixture {
     {
         std::printf("%s: longest event loop gap %d ms\n", route, gapMs);
         std::fflush(stdout);
+    }
+    // A refusal is no reason to stop the event loop: SQLite's wait for the lock is short.
+    static void expectNoFreeze(const std::string& route, int gapMs)
+    {
+        report(route.c_str(), gapMs);
+        EXPECT_LT(gapMs, 300) << route;
     }
 
     QString logText() const
@@ -72,7 +79,7 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
         ASSERT_TRUE(SpinUntil([&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); },
                               30000));
         SpinFor(200);
-        report("editor, Open of a .par over a held database", gaps.longestMs());
+        expectNoFreeze("editor, Open of a .par over a held database", gaps.longestMs());
         expectHeldRefusal(boxes.texts);
     }
     closeWindow(editor);
@@ -87,7 +94,7 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
     ASSERT_TRUE(SpinUntil([&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); },
                           30000));
     SpinFor(200);
-    report("editor opened on-line over a held database", gaps.longestMs());
+    expectNoFreeze("editor opened on-line over a held database", gaps.longestMs());
     expectHeldRefusal(boxes.texts);
 }
 
@@ -109,12 +116,14 @@ TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
     for (const auto& c : cases) {
         main->actions.at(QString::fromLatin1(c.command))->trigger();
         ASSERT_TRUE(SpinUntil([&] { return nLangSW == c.language; }));
-        const auto refusalOfAnEditor = [&] {
+        const auto refusalOfAnEditor = [&](const char* over) {
             RealBoxes boxes(prompts);
+            EventLoopGaps gaps;
             auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
             EXPECT_NE(editor, nullptr);
             EXPECT_TRUE(SpinUntil(
                 [&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); }, 30000));
+            expectNoFreeze(std::string(c.command) + ": editor opened on-line over " + over, gaps.longestMs());
             if (editor)
                 closeWindow(editor);
             EXPECT_TRUE(SpinUntil([&] { return main->child(ChildKind::Para) == nullptr; }));
@@ -123,13 +132,13 @@ TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
         {
             HeldDatabase other(database());
             ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
-            const QString said = refusalOfAnEditor();
+            const QString said = refusalOfAnEditor("a held database");
             // Said once: the link's last failure was this same one.
             EXPECT_EQ(said.count(database() + QStringLiteral(": ") + QString::fromUtf8(c.held)), 1) << said.toStdString();
         }
         ASSERT_TRUE(QFile::rename(database(), aside));
         ASSERT_TRUE(hostile::makeFifo(database()));
-        const QString said = refusalOfAnEditor();
+        const QString said = refusalOfAnEditor("a FIFO");
         EXPECT_TRUE(said.contains(database() + QStringLiteral(": ") + QString::fromUtf8(c.notRegular)))
             << said.toStdString();
         ASSERT_TRUE(QFile::remove(database()));
