@@ -102,9 +102,33 @@ void writeClick(DioClick& c)
     }
 }
 
-// The jog's stop, owed from now on. One retry at once: a lost reply must not leave the motor
-// turning. A drive that said nothing already before the stop gets its retries later, so that the
-// stop's outcome comes soon.
+// Delivers what is owed under the window's port lock. With a jog that may run, one retry at once:
+// a lost reply must not leave the motor turning; a drive that said nothing already before gets its
+// retries later, so that the outcome comes soon. A failure is logged.
+template <class Deliver> void deliverRetrying(DioClick& c, bool retry, Deliver deliver)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool silentBefore = false;
+        c.untaken = {};
+        try {
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+            silentBefore = DriveComm.DriveSilent();
+            deliver();
+            return;
+        } catch (const DriveError& e) {
+            c.untaken.add({e.text(), {}});
+            if (!retry || (e.silent() && silentBefore))
+                break;
+        } catch (const TextError& e) {
+            c.untaken.add({e.text(), {}});
+            if (!retry)
+                break;
+        }
+    }
+    Add2Inf(c.untaken.failure);
+}
+
+// The jog's stop, owed from now on.
 void stopJog(DioClick& c)
 {
     // A press the link kept back reached no drive: there is nothing to stop.
@@ -114,69 +138,32 @@ void stopJog(DioClick& c)
     }
     DriveReleases& releases = DriveReleases::instance();
     releases.owe(c.drive, {kP4_05, kJogStop}, {.window = kWindow});
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool silentBefore = false;
-        c.untaken = {};
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            silentBefore = DriveComm.DriveSilent();
-            if (torvel::onGuiThread())
-                releases.takeDelivered();
-            releases.deliver(&c.untaken);
-            if (c.untaken.another) {
-                // Another drive answers: the stop waits for the window's own drive.
-                c.untaken = {releases.anotherAnswersText(c.drive), {}, true};
-                break;
-            }
-            if (c.untaken.empty()) {
-                c.stopTaken = true;
-                if (c.jog)
-                    c.jog->mayRun = false;
-                return;
-            }
-            c.stopAnswered = true;
-            if (c.jog)
-                c.jog->mayRun = false;
+    deliverRetrying(c, true, [&] {
+        if (torvel::onGuiThread())
+            releases.takeDelivered();
+        releases.deliver(&c.untaken);
+        if (c.untaken.another) {
+            // Another drive answers: the stop waits for the window's own drive.
+            c.untaken = {releases.anotherAnswersText(c.drive), {}, true};
+            Add2Inf(c.untaken.failure);
             return;
-        } catch (const DriveError& e) {
-            c.untaken.add({e.text(), {}});
-            if (e.silent() && silentBefore)
-                break;
-        } catch (const TextError& e) {
-            c.untaken.add({e.text(), {}});
         }
-    }
-    Add2Inf(c.untaken.failure);
+        // Taken, or refused: the drive answered, and asking again changes nothing.
+        c.stopTaken = c.untaken.empty();
+        c.stopAnswered = !c.stopTaken;
+        if (c.jog)
+            c.jog->mayRun = false;
+    });
 }
 
 // Leaving: what the window holds is owed from now on, after the click that was on the line, so no
 // write of that click stands in place of a give-back; then it goes out, the jog's stop first. The
-// words are what the drive holds once it took them. A jog that may run gets one retry at once, as
-// its stop from the button does.
+// words are what the drive holds once it took them.
 void giveBack(DioClick& c)
 {
     DriveReleases& releases = DriveReleases::instance();
     OweGiveBacks(c);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool silentBefore = false;
-        c.untaken = {};
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            silentBefore = DriveComm.DriveSilent();
-            settleOwed(c, &c.untaken);
-            break;
-        } catch (const DriveError& e) {
-            c.untaken.add({e.text(), {}});
-            if (!c.stopJog || (e.silent() && silentBefore))
-                break;
-        } catch (const TextError& e) {
-            c.untaken.add({e.text(), {}});
-            if (!c.stopJog)
-                break;
-        }
-    }
-    if (!c.untaken.failure.isEmpty())
-        Add2Inf(c.untaken.failure);
+    deliverRetrying(c, c.stopJog, [&] { settleOwed(c, &c.untaken); });
     c.jogOwed = releases.owes(c.drive, kP4_05);
     c.outMask = c.mask;
     c.outState = c.state;
