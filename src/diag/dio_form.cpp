@@ -216,8 +216,10 @@ TDIO_F::TDIO_F(std::function<void(int)> showHelp, QWidget* parent) : QWidget(par
 TDIO_F::~TDIO_F()
 {
     DriveReleases::instance().setWindowDelivers(false);
-    // A click not begun does not run for a window that is gone.
-    endClicks(true);
+    // A click not begun does not run for a window that is gone; the one on the line, and what the
+    // window's leave gives back after it, go on without it.
+    if (!clicks_.empty())
+        DriveReleases::instance().dropClicks(0);
 }
 
 QString TDIO_F::msg(int number, const char* def) const { return GetFormMsg(this, number, QString::fromUtf8(def)); }
@@ -463,10 +465,16 @@ void TDIO_F::readBackUnsure()
 void TDIO_F::released(std::uint16_t address)
 {
     changed_.erase(address);
+    // A control the user clicked again since shows that click, whose outcome comes in its turn.
     switch (address) {
-    case kP4_05: jogging_ = false; break;
+    case kP4_05:
+        if (!clickToCome(DioClick::Kind::JogStart))
+            jogging_ = false;
+        break;
     case kP2_30: {
         unsure_.erase(kP2_30);
+        if (clickToCome(DioClick::Kind::ServoOn) || clickToCome(DioClick::Kind::ServoOff))
+            break;
         const QSignalBlocker quiet(ckForceSvOn);
         ckForceSvOn->setChecked(false);
         break;
@@ -474,8 +482,9 @@ void TDIO_F::released(std::uint16_t address)
     case kP4_06:
         unsure_.erase(kP4_06);
         nDOForce = 0;
-        for (QPushButton* b : sbDO)
-            b->setChecked(false);
+        for (int i = 0; i < kDoCount; ++i)
+            if (!clickToCome(DioClick::Kind::DoForce, i))
+                sbDO[i]->setChecked(false);
         if (!polling_)
             showInactive();
         break;
@@ -504,15 +513,15 @@ std::vector<DriveReleases::Release> TDIO_F::heldReleases() const
     return held;
 }
 
-void TDIO_F::oweReleases(bool inputs)
+std::vector<DioClick::GiveBack> TDIO_F::giveBacks(bool inputs) const
 {
     // Owed to the window's own drive, whoever answers now. The jog's stop is owed by its own path.
-    DriveReleases& releases = DriveReleases::instance();
     auto isInput = [](std::uint16_t a) { return a == kP4_07 || a == kP3_06; };
+    std::vector<DioClick::GiveBack> backs;
     std::set<std::uint16_t> owed;
     for (const DriveReleases::Release& r : heldReleases())
         if (r.address != kP4_05 && (inputs || !isInput(r.address))) {
-            releases.owe(drive_, r, {.window = kWindow});
+            backs.push_back({r, {.window = kWindow}});
             owed.insert(r.address);
         }
     // Closing gives every input back to its terminal, also where the window knows of none under
@@ -520,7 +529,8 @@ void TDIO_F::oweReleases(bool inputs)
     if (inputs)
         for (std::uint16_t a : {kP4_07, kP3_06})
             if (!owed.count(a))
-                releases.owe(drive_, {a, 0}, {.mayHold = false, .window = kWindow});
+                backs.push_back({{a, 0}, {.mayHold = false, .window = kWindow}});
+    return backs;
 }
 
 void TDIO_F::oweAtEnd()
@@ -529,22 +539,21 @@ void TDIO_F::oweAtEnd()
     polling_ = false;
     endClicks(true);
     if (activated_) {
+        DriveReleases& releases = DriveReleases::instance();
         // A jog that may run is stopped on the way out.
         if (jogging_)
-            DriveReleases::instance().owe(drive_, {kP4_05, kJogStop}, {.window = kWindow});
-        oweReleases(true);
+            releases.owe(drive_, {kP4_05, kJogStop}, {.window = kWindow});
+        for (const DioClick::GiveBack& g : giveBacks(true))
+            releases.owe(drive_, g.release, g.how);
     }
 }
 
-void TDIO_F::deliverReleases(bool warning)
+void TDIO_F::leave(bool inputs)
 {
-    const DriveReleases::Untaken untaken = DriveReleases::instance().deliverNow();
-    // Releases that wait for their drive while another one answers: the user is told of that once,
-    // by the window or by the owner of what is owed, not at every leave.
-    if (untaken.another && untaken.refused.empty())
-        return;
-    if (!untaken.empty())
-        showUntaken(untaken, warning);
+    auto c = newClick(DioClick::Kind::Leave);
+    c->stopJog = jogging_;
+    c->giveBacks = giveBacks(inputs);
+    hand(c);
 }
 
 void TDIO_F::resumePoll()
@@ -570,24 +579,7 @@ void TDIO_F::showFailure(const QString& text, bool warning)
 
 void TDIO_F::showUntaken(const DriveReleases::Untaken& untaken, bool warning)
 {
-    if (inAction_) {
-        if (!actionUntaken_.failure.isEmpty())
-            Add2Inf(untaken.failure);
-        actionUntaken_.add(untaken);
-        return;
-    }
     showFailure(DriveReleases::instance().untakenText(untaken, drive_), warning);
-}
-
-template <class F> void TDIO_F::asOneAction(F steps)
-{
-    inAction_ = true;
-    actionUntaken_ = {};
-    steps();
-    inAction_ = false;
-    // Told once everything the action gives back was tried: what the drive still holds then.
-    if (!actionUntaken_.empty())
-        showFailure(DriveReleases::instance().untakenText(std::exchange(actionUntaken_, {}), drive_));
 }
 
 void TDIO_F::showPoll()
@@ -613,13 +605,23 @@ void TDIO_F::ckDIClick(int row)
         return;
     bDIOPause = true;
     const std::uint16_t bit = std::uint16_t(1u << row);
+    // The user's click, whatever the outcomes that come in while the question is up show.
+    const bool on = ckDI[row]->isChecked();
     bool clear = false;
-    if ((nDIState & bit) && bDIOPolled)
+    // An input switched on by a click still on its way is on for the question too.
+    if ((inputStatesToCome() & bit) && bDIOPolled) {
+        asking_ = row;
         clear = prompter().askYesNo(this, after(QStringLiteral("DI") + QString::number(row + 1), msg(100, " is ON. Turn off?")));
+        asking_ = -1;
+    }
     bDIOPause = false;
+    {
+        const QSignalBlocker still(ckDI[row]);
+        ckDI[row]->setChecked(on);
+    }
     auto c = newClick(DioClick::Kind::DiSoftware);
     c->row = row;
-    c->on = ckDI[row]->isChecked();
+    c->on = on;
     c->clear = clear;
     hand(c);
 }
@@ -661,7 +663,7 @@ void TDIO_F::hand(const std::shared_ptr<DioClick>& c)
 {
     // Over a drive the link already knows to be silent a write is refused at once: waiting for the
     // poll on the line and then for its own time-out would only tell the same later.
-    if (c->kind != DioClick::Kind::ServoOff && c->kind != DioClick::Kind::JogStop &&
+    if (c->kind != DioClick::Kind::ServoOff && c->kind != DioClick::Kind::JogStop && c->kind != DioClick::Kind::Leave &&
         DriveComm.KnownSilent(std::uint8_t(nSta.load()))) {
         c->error = std::make_exception_ptr(
             DriveError(CommMsg(38).arg(DriveTitle(drive_)), DriveError::Kind::Silent, false));
@@ -710,6 +712,53 @@ void TDIO_F::endClicks(bool quiet)
         clickDone(*c, quiet);
 }
 
+void TDIO_F::dropQueued()
+{
+    if (clicks_.empty())
+        return;
+    DriveReleases::instance().dropClicks(0);
+    clicksDone();
+    // Behind the click on the line, the dropped ones show what the drive holds.
+    const bool quiet = closing_;
+    for (auto it = clicks_.begin(); it != clicks_.end();) {
+        if ((*it)->stage != DioClick::Dropped) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<DioClick> c = *it;
+        it = clicks_.erase(it);
+        clickDone(*c, quiet);
+    }
+    // The click on the line may change what it writes: what the window gives back counts it held.
+    for (const auto& c : clicks_)
+        for (std::uint16_t a : clickRegisters(*c))
+            unsure_.insert(a), changed_.insert(a);
+}
+
+bool TDIO_F::clickToCome(DioClick::Kind kind, int row) const
+{
+    if (kind == DioClick::Kind::DiSoftware && row == asking_)
+        return true;
+    return std::any_of(clicks_.begin(), clicks_.end(), [&](const std::shared_ptr<DioClick>& c) {
+        const bool servo = kind == DioClick::Kind::ServoOn || kind == DioClick::Kind::ServoOff;
+        const bool same = c->kind == kind || (servo && (c->kind == DioClick::Kind::ServoOn || c->kind == DioClick::Kind::ServoOff));
+        return same && (row < 0 || c->row == row);
+    });
+}
+
+std::uint16_t TDIO_F::inputStatesToCome() const
+{
+    std::uint16_t state = nDIState;
+    for (const auto& c : clicks_) {
+        const std::uint16_t bit = std::uint16_t(1u << c->row);
+        if (c->kind == DioClick::Kind::DiState)
+            state ^= bit;
+        else if (c->kind == DioClick::Kind::DiSoftware && c->clear)
+            state &= std::uint16_t(~bit);
+    }
+    return state;
+}
+
 void TDIO_F::clickDone(DioClick& c, bool quiet)
 {
     const std::uint16_t bit = std::uint16_t(1u << c.row);
@@ -724,8 +773,11 @@ void TDIO_F::clickDone(DioClick& c, bool quiet)
             return;
         }
         // Nothing of it was sent: the controls show what the drive holds.
-        if (c.kind == DioClick::Kind::JogStart)
+        if (c.kind == DioClick::Kind::JogStart && !clickToCome(DioClick::Kind::JogStart))
             jogging_ = c.jog->stopOwedBefore;
+        // Servo-on not given back: held as far as the window knows, and given back when it leaves.
+        if (c.kind == DioClick::Kind::ServoOff && !clickToCome(DioClick::Kind::ServoOn))
+            changed_.insert(kP2_30);
         if (quiet)
             return;
         switch (c.kind) {
@@ -753,6 +805,7 @@ void TDIO_F::clickDone(DioClick& c, bool quiet)
     case DioClick::Kind::ServoOff: servoOffDone(c, quiet); return;
     case DioClick::Kind::JogStart: jogStartDone(c, quiet); return;
     case DioClick::Kind::JogStop: jogStopDone(c, quiet); return;
+    case DioClick::Kind::Leave: leaveDone(c, quiet); return;
     }
 }
 
@@ -765,7 +818,8 @@ std::vector<std::uint16_t> TDIO_F::clickRegisters(const DioClick& c)
         return {kP3_06};
     case DioClick::Kind::DiState: return {kP4_07};
     case DioClick::Kind::DoForce: return {kP4_06};
-    case DioClick::Kind::ServoOn: return {kP2_30};
+    case DioClick::Kind::ServoOn:
+    case DioClick::Kind::ServoOff: return {kP2_30};
     default: return {};
     }
 }
@@ -790,7 +844,7 @@ void TDIO_F::diSoftwareDone(DioClick& c, bool quiet)
     nDISwMask = c.outMask;
     if (c.clear)
         nDIState = c.outState;
-    if (!quiet) {
+    if (!quiet && !clickToCome(DioClick::Kind::DiSoftware, c.row)) {
         {
             const QSignalBlocker still(ckDI[c.row]);
             ckDI[c.row]->setChecked(nDISwMask & bit);
@@ -823,7 +877,7 @@ void TDIO_F::writeDone(DioClick& c, bool quiet)
     // The button shows the forcing the drive holds, or held before, until the poll says what it holds.
     if (outputs) {
         nDOForce = c.outForce;
-        if (!quiet)
+        if (!quiet && !clickToCome(DioClick::Kind::DoForce, c.row))
             sbDO[c.row]->setChecked(nDOForce & (1u << c.row));
     } else {
         nDIState = c.outState;
@@ -844,7 +898,7 @@ void TDIO_F::servoOnDone(DioClick& c, bool quiet)
         // The box shows what the drive held before; once the drive answers it shows what it holds.
         writeUnsure(e, kP2_30);
         if (!quiet) {
-            {
+            if (!clickToCome(DioClick::Kind::ServoOn)) {
                 const QSignalBlocker still(ckForceSvOn);
                 ckForceSvOn->setChecked(false);
             }
@@ -863,7 +917,11 @@ void TDIO_F::servoOffDone(DioClick& c, bool quiet)
     const DriveReleases::Untaken& untaken = c.untaken;
     if (quiet)
         return;  // owed already, until its drive takes it
+    // A later click on the box shows what the user wants; its outcome comes in its turn.
+    const bool later = clickToCome(DioClick::Kind::ServoOn);
     if (untaken.another && releases.owes(drive_, kP2_30)) {
+        if (later)
+            return;
         // Another drive answers: the release waits for the window's own drive, which holds
         // servo-on until it takes it.
         {
@@ -874,13 +932,17 @@ void TDIO_F::servoOffDone(DioClick& c, bool quiet)
         return;
     }
     if (untaken.empty()) {
+        if (!later) {
+            const QSignalBlocker still(ckForceSvOn);
+            ckForceSvOn->setChecked(false);
+        }
         confirmed();
         return;
     }
     // The box shows what the drive holds until the release is taken.
     if (untaken.refused.empty())
         unsure_.insert(kP2_30);
-    {
+    if (!later) {
         const QSignalBlocker still(ckForceSvOn);
         ckForceSvOn->setChecked(true);
     }
@@ -891,7 +953,7 @@ void TDIO_F::jogStartDone(DioClick& c, bool quiet)
 {
     if (!c.error)
         return;
-    if (!c.mayRunAfter)
+    if (!c.mayRunAfter && !clickToCome(DioClick::Kind::JogStart))
         jogging_ = c.jog->stopOwedBefore;
     c.jog->boxShown = true;
     if (quiet)
@@ -909,12 +971,16 @@ void TDIO_F::jogStopDone(DioClick& c, bool quiet)
         stopQueued_ = false;
     if (c.skipped)
         return;
+    // A later press may run: its own release stops it.
+    const bool pressLater = clickToCome(DioClick::Kind::JogStart);
     if (c.stopTaken) {
+        if (!pressLater)
+            jogging_ = false;
         if (!quiet)
             resumePoll();
         return;
     }
-    if (c.stopAnswered)
+    if (c.stopAnswered && !pressLater)
         jogging_ = false;
     // One box for the click: a press that failed has told the user already. The stop stays owed
     // until the drive takes it.
@@ -923,6 +989,23 @@ void TDIO_F::jogStopDone(DioClick& c, bool quiet)
             c.jog->boxShown = true;
         showUntaken(c.untaken);
     }
+}
+
+void TDIO_F::leaveDone(DioClick& c, bool quiet)
+{
+    nDISwMask = c.outMask;
+    nDIState = c.outState;
+    nDOForce = c.outForce;
+    if (!c.jogOwed && !clickToCome(DioClick::Kind::JogStart))
+        jogging_ = false;
+    if (quiet || closing_)
+        return;
+    // Releases that wait for their drive while another one answers: the user is told of that once,
+    // by the window or by the owner of what is owed, not at every leave.
+    if (!c.untaken.empty() && !(c.untaken.another && c.untaken.refused.empty()))
+        showUntaken(c.untaken);
+    if (!polling_)
+        showInactive();
 }
 
 void TDIO_F::confirmed()
@@ -980,18 +1063,6 @@ void TDIO_F::jogUp()
     hand(c);
 }
 
-void TDIO_F::stopJogNow()
-{
-    // Leaving or closing the window: the stop goes now, whatever became of the press.
-    auto c = newClick(DioClick::Kind::JogStop);
-    c->jog = std::make_shared<DioClick::Jog>();
-    c->jog->mayRun = true;
-    c->jog->boxShown = press_ && press_->boxShown;
-    RunDioClick(*c);
-    c->stage = DioClick::Done;
-    clickDone(*c, false);
-}
-
 bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == bbJogP || watched == bbJogN) {
@@ -1014,15 +1085,9 @@ bool TDIO_F::eventFilter(QObject* watched, QEvent* e)
 
 void TDIO_F::ckForceSvOnClick(bool checked)
 {
-    if (checked) {
-        hand(newClick(DioClick::Kind::ServoOn));
-        return;
-    }
-    // Unticked, the box gives servo-on back: a release, owed to the drive until it takes it.
-    DriveReleases& releases = DriveReleases::instance();
-    releases.takeDelivered();
-    releases.owe(drive_, {kP2_30, 0}, {.window = kWindow});
-    hand(newClick(DioClick::Kind::ServoOff));
+    // Unticked, the box gives servo-on back: the worker owes it, in the click's turn, until the
+    // drive takes it.
+    hand(newClick(checked ? DioClick::Kind::ServoOn : DioClick::Kind::ServoOff));
 }
 
 void TDIO_F::FormDeactivate()
@@ -1030,16 +1095,11 @@ void TDIO_F::FormDeactivate()
     tmr1->stop();
     polling_ = false;
     DriveReleases::instance().setWindowDelivers(false);
-    endClicks(false);
+    dropQueued();
     if (!activated_)
         return;
-    asOneAction([this] {
-        if (jogging_)
-            stopJogNow();
-        oweReleases(false);
-        // What the drive does not take stays in sight, and owed, until it does.
-        deliverReleases(true);
-    });
+    // What the drive does not take stays in sight, and owed, until it does.
+    leave(false);
     showInactive();
 }
 
@@ -1059,17 +1119,11 @@ void TDIO_F::closeEvent(QCloseEvent* e)
     polling_ = false;
     tmr1->stop();
     DriveReleases::instance().setWindowDelivers(false);
-    endClicks(false);
-    if (activated_) {
-        asOneAction([this] {
-            if (jogging_)
-                stopJogNow();
-            // The window will not be there later: what the drive does not take now is given to it
-            // once it answers, without the window.
-            oweReleases(true);
-            deliverReleases(false);
-        });
-    }
+    dropQueued();
+    // The window will not be there later: what the drive does not take is given to it once it
+    // answers, without the window.
+    if (activated_)
+        leave(true);
     bDIOOpen = false;
     e->accept();
 }

@@ -78,13 +78,17 @@ private:
     void showState(QLabel* st, IoLook look);
     void showPoll();
     void fillFunctions();
-    // Leaving or closing the window: the jog's stop, sent at once.
-    void stopJogNow();
     void ckForceSvOnClick(bool checked);
-    // Owes the drive what the window took from it that leaving the window gives back (the jog, the
-    // forced outputs and servo-on), and on close the inputs too, and delivers it at once; what the
-    // drive does not take stays owed to it. The controls show what the drive may still hold.
-    void oweReleases(bool inputs);
+    // What the window took from its drive that leaving it gives back (the forced outputs and
+    // servo-on), and on close the inputs too; the jog's stop aside.
+    std::vector<DioClick::GiveBack> giveBacks(bool inputs) const;
+    // Leaving or closing: the clicks not begun are dropped, and the worker owes and gives back what
+    // the window holds after the click on the line; the window tells what the drive did not take
+    // when the worker reports.
+    void leave(bool inputs);
+    // The clicks not begun are dropped, nothing of them sent; the outcomes in are taken, and what the
+    // click on the line may change counts as held.
+    void dropQueued();
     // What the window's changes may have left in its drive: what leaving or closing it gives back
     // and tells as held.
     std::vector<DriveReleases::Release> heldReleases() const;
@@ -93,7 +97,6 @@ private:
     void startPolling();
     // The poll found another drive in the place of the window's own.
     void anotherAnswers(const QString& text);
-    void deliverReleases(bool warning);
     void released(std::uint16_t address);
     void closeWindow();
     // Back to the poll's own pace after a user's action reached the drive.
@@ -118,6 +121,12 @@ private:
     void servoOffDone(DioClick& c, bool quiet);
     void jogStartDone(DioClick& c, bool quiet);
     void jogStopDone(DioClick& c, bool quiet);
+    void leaveDone(DioClick& c, bool quiet);
+    // A click handed after the one whose outcome is shown, still to come: the control shows what the
+    // user clicked last, not what an earlier click left.
+    bool clickToCome(DioClick::Kind kind, int row = -1) const;
+    // Software input states as the drive will hold them once the clicks on their way are through.
+    std::uint16_t inputStatesToCome() const;
     // A user's write the drive answered: the poll goes on at its pace and reads back what is unsure.
     void confirmed();
     // A box of a check box's click, shown once the click's handling is over, so that the box
@@ -138,7 +147,6 @@ private:
     // What the drive did not take of the releases, and what it still holds: inside an action that
     // gives back several things, told once at its end.
     void showUntaken(const DriveReleases::Untaken& untaken, bool warning = false);
-    template <class F> void asOneAction(F steps);
 
     std::function<void(int)> showHelp_;
     std::array<QLabel*, kDiCount> lbDI{};
@@ -170,8 +178,7 @@ private:
     // answered: owed whatever a poll reads since, which may be another drive's words.
     std::set<std::uint16_t> changed_;
     QString lastPollFailure_;     // logged once while the same failure repeats
-    bool inAction_ = false;
-    DriveReleases::Untaken actionUntaken_;
+    int asking_ = -1;             // the input whose Enable Control box asks its question
     bool closing_ = false;
     int pollsShown_ = 0;
     DriveReleases::Drive drive_;  // the drive the window works with, from its first good activation

@@ -1,5 +1,6 @@
 #include "dio_link_worker.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -34,7 +35,7 @@ void refuseWhileSilent(const DriveReleases::Drive& drive)
 
 // What is owed goes before the click, each debt to its drive; the click's words are what the drive
 // holds once its own drive took its releases (a release it refused leaves the word as it was).
-void settleOwed(DioClick& c)
+void settleOwed(DioClick& c, DriveReleases::Untaken* untakenOut = nullptr)
 {
     DriveReleases& releases = DriveReleases::instance();
     if (torvel::onGuiThread())
@@ -47,14 +48,24 @@ void settleOwed(DioClick& c)
     Word words[] = {{kP3_06, c.mask, false}, {kP4_07, c.state, false}, {kP4_06, c.force, false}};
     for (Word& w : words)
         w.owed = releases.owes(c.drive, w.address);
-    DriveReleases::Untaken untaken;
-    releases.deliver(&untaken);
-    for (Word& w : words) {
-        const bool refused = std::any_of(untaken.refused.begin(), untaken.refused.end(),
-                                         [&](const DriveReleases::Release& r) { return r.address == w.address; });
-        if (w.owed && !refused && !releases.owes(c.drive, w.address))
-            w.value = 0;
+    DriveReleases::Untaken own;
+    DriveReleases::Untaken& untaken = untakenOut ? *untakenOut : own;
+    // What the drive took before a failure is taken all the same: the words say so either way.
+    const auto taken = [&] {
+        for (Word& w : words) {
+            const bool refused = std::any_of(untaken.refused.begin(), untaken.refused.end(),
+                                             [&](const DriveReleases::Release& r) { return r.address == w.address; });
+            if (w.owed && !refused && !releases.owes(c.drive, w.address))
+                w.value = 0;
+        }
+    };
+    try {
+        releases.deliver(&untaken);
+    } catch (...) {
+        taken();
+        throw;
     }
+    taken();
 }
 
 // A write of the user's, bound to the window's drive and asking who answers before it.
@@ -91,9 +102,33 @@ void writeClick(DioClick& c)
     }
 }
 
-// The jog's stop, owed from now on. One retry at once: a lost reply must not leave the motor
-// turning. A drive that said nothing already before the stop gets its retries later, so that the
-// stop's outcome comes soon.
+// Delivers what is owed under the window's port lock. With a jog that may run, one retry at once:
+// a lost reply must not leave the motor turning; a drive that said nothing already before gets its
+// retries later, so that the outcome comes soon. A failure is logged.
+template <class Deliver> void deliverRetrying(DioClick& c, bool retry, Deliver deliver)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool silentBefore = false;
+        c.untaken = {};
+        try {
+            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
+            silentBefore = DriveComm.DriveSilent();
+            deliver();
+            return;
+        } catch (const DriveError& e) {
+            c.untaken.add({e.text(), {}});
+            if (!retry || (e.silent() && silentBefore))
+                break;
+        } catch (const TextError& e) {
+            c.untaken.add({e.text(), {}});
+            if (!retry)
+                break;
+        }
+    }
+    Add2Inf(c.untaken.failure);
+}
+
+// The jog's stop, owed from now on.
 void stopJog(DioClick& c)
 {
     // A press the link kept back reached no drive: there is nothing to stop.
@@ -103,42 +138,48 @@ void stopJog(DioClick& c)
     }
     DriveReleases& releases = DriveReleases::instance();
     releases.owe(c.drive, {kP4_05, kJogStop}, {.window = kWindow});
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool silentBefore = false;
-        c.untaken = {};
-        try {
-            PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-            silentBefore = DriveComm.DriveSilent();
-            if (torvel::onGuiThread())
-                releases.takeDelivered();
-            releases.deliver(&c.untaken);
-            if (c.untaken.another) {
-                // Another drive answers: the stop waits for the window's own drive.
-                c.untaken = {releases.anotherAnswersText(c.drive), {}, true};
-                break;
-            }
-            if (c.untaken.empty()) {
-                c.stopTaken = true;
-                if (c.jog)
-                    c.jog->mayRun = false;
-                return;
-            }
-            c.stopAnswered = true;
-            if (c.jog)
-                c.jog->mayRun = false;
+    deliverRetrying(c, true, [&] {
+        if (torvel::onGuiThread())
+            releases.takeDelivered();
+        releases.deliver(&c.untaken);
+        if (c.untaken.another) {
+            // Another drive answers: the stop waits for the window's own drive.
+            c.untaken = {releases.anotherAnswersText(c.drive), {}, true};
+            Add2Inf(c.untaken.failure);
             return;
-        } catch (const DriveError& e) {
-            c.untaken.add({e.text(), {}});
-            if (e.silent() && silentBefore)
-                break;
-        } catch (const TextError& e) {
-            c.untaken.add({e.text(), {}});
         }
-    }
-    Add2Inf(c.untaken.failure);
+        // Taken, or refused: the drive answered, and asking again changes nothing.
+        c.stopTaken = c.untaken.empty();
+        c.stopAnswered = !c.stopTaken;
+        if (c.jog)
+            c.jog->mayRun = false;
+    });
+}
+
+// Leaving: what the window holds is owed from now on, after the click that was on the line, so no
+// write of that click stands in place of a give-back; then it goes out, the jog's stop first. The
+// words are what the drive holds once it took them.
+void giveBack(DioClick& c)
+{
+    DriveReleases& releases = DriveReleases::instance();
+    OweGiveBacks(c);
+    deliverRetrying(c, c.stopJog, [&] { settleOwed(c, &c.untaken); });
+    c.jogOwed = releases.owes(c.drive, kP4_05);
+    c.outMask = c.mask;
+    c.outState = c.state;
+    c.outForce = c.force;
 }
 
 } // namespace
+
+void OweGiveBacks(const DioClick& c)
+{
+    DriveReleases& releases = DriveReleases::instance();
+    if (c.stopJog)
+        releases.owe(c.drive, {kP4_05, kJogStop}, {.window = kWindow});
+    for (const DioClick::GiveBack& g : c.giveBacks)
+        releases.owe(c.drive, g.release, g.how);
+}
 
 void RunDioClick(DioClick& c)
 {
@@ -155,7 +196,15 @@ void RunDioClick(DioClick& c)
         return;
     }
     if (c.kind == DioClick::Kind::ServoOff) {
-        c.untaken = DriveReleases::instance().deliverNow();
+        // Unticked, the box gives servo-on back: owed from here, after the clicks before it, so
+        // that a tick still on its way does not stand in its place.
+        DriveReleases& releases = DriveReleases::instance();
+        releases.owe(c.drive, {kP2_30, 0}, {.window = kWindow});
+        c.untaken = releases.deliverNow();
+        return;
+    }
+    if (c.kind == DioClick::Kind::Leave) {
+        giveBack(c);
         return;
     }
     c.newMask = c.mask;
@@ -233,10 +282,25 @@ void DioLinkWorker::startClick(std::shared_ptr<DioClick> click)
 bool DioLinkWorker::dropClicks(int waitMs)
 {
     std::unique_lock lock(clickMutex_);
+    const auto leave = [](const std::shared_ptr<DioClick>& c) { return c->kind == DioClick::Kind::Leave; };
     for (const auto& c : clicks_)
-        c->stage = DioClick::Dropped;
-    clicks_.clear();
+        if (!leave(c))
+            c->stage = DioClick::Dropped;
+    std::erase_if(clicks_, [&](const std::shared_ptr<DioClick>& c) { return !leave(c); });
     return clickDone_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !clickRunning_; });
+}
+
+std::vector<std::shared_ptr<DioClick>> DioLinkWorker::takeLeaves()
+{
+    std::lock_guard lock(clickMutex_);
+    std::vector<std::shared_ptr<DioClick>> leaves;
+    for (const auto& c : clicks_) {
+        if (c->kind == DioClick::Kind::Leave)
+            leaves.push_back(c);
+        c->stage = DioClick::Dropped;
+    }
+    clicks_.clear();
+    return leaves;
 }
 
 void DioLinkWorker::runCommand(int)
@@ -270,6 +334,13 @@ void DioLinkWorker::runCommand(int)
             }
             clickDone_.notify_all();
             torvel::postToWindow(click->window, WM_DIO_CLICK, 0, 0);
+            if (click->kind == DioClick::Kind::Leave && !click->untaken.empty())
+                if (auto* app = QCoreApplication::instance())
+                    // The window shows what its drive did not take; a window gone leaves it to the log.
+                    QMetaObject::invokeMethod(app, [click] {
+                        if (!click->window)
+                            Add2Inf(DriveReleases::instance().untakenText(click->untaken, click->drive));
+                    }, Qt::QueuedConnection);
         } else if (command == kCmdPoll) {
             poll();
         } else {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "drive_releases.h"
 #include "worker_thread.h"
@@ -18,7 +19,9 @@
 // worker runs the clicks after the round on the line, in the order they were clicked, and tells
 // the window with WM_DIO_CLICK; the window reads the outcome on its own thread.
 struct DioClick {
-    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop };
+    // Leave: the window left or closed; what it holds in its drive is owed and given back, after
+    // the click that was on the line.
+    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop, Leave };
     // A jog's press and the stop of its release: the stop goes only where the press may have
     // reached the drive (read and written by the worker), and one box tells the pair's failure
     // (the GUI thread's).
@@ -40,6 +43,13 @@ struct DioClick {
     std::uint16_t mask = 0, state = 0, force = 0;
     std::uint16_t speed = 0, command = 0;
     std::shared_ptr<Jog> jog;
+    // What leaving gives back, the jog's stop first when the jog may run.
+    struct GiveBack {
+        DriveReleases::Release release;
+        DriveReleases::Owing how;
+    };
+    std::vector<GiveBack> giveBacks;
+    bool stopJog = false;
     // The window's click handed just before this one: once it has run, this one starts from the
     // words it left (the window learns of them only later).
     std::shared_ptr<DioClick> earlier;
@@ -56,11 +66,14 @@ struct DioClick {
     bool stopTaken = false;
     bool stopAnswered = false;  // the drive refused the stop: it answered, asking again changes nothing
     DriveReleases::Untaken untaken;
+    bool jogOwed = false;       // the jog's stop is still owed after leaving
     std::atomic<int> stage{Queued};
 };
 
 // Runs the click's exchanges under the window's port lock on the calling thread.
 void RunDioClick(DioClick& click);
+// Owes what a leave gives back, to the window's drive (a leave that never ran, at the program's end).
+void OweGiveBacks(const DioClick& leave);
 
 // The worker behind the digital I/O window and its releases: it delivers what is owed to the drive,
 // reads the window's poll and carries out the window's clicks, so that a drive that says nothing
@@ -78,8 +91,10 @@ public:
     void startClick(std::shared_ptr<DioClick> click);
     // The window stops clicking (it leaves, closes or the program ends): the clicks not begun are
     // Dropped, nothing of them sent, and the one running is waited for at most waitMs; false when it
-    // still runs then.
+    // still runs then. A leave is no click: it stays, and runs in its turn.
     bool dropClicks(int waitMs);
+    // The leaves the worker never ran (it was stopped first), taken off its list.
+    std::vector<std::shared_ptr<DioClick>> takeLeaves();
 
     // How long a round waits for another user's hold of the port lock.
     static constexpr int kLockWaitMs = 1000;

@@ -667,7 +667,17 @@ bool DriveReleases::waitIdle(int timeoutMs) { return !worker_ || worker_->waitId
 
 torvel::WorkerThread* DriveReleases::runningWorker() const { return worker_.get(); }
 
-void DriveReleases::workerJoined() { worker_.reset(); }
+void DriveReleases::workerJoined()
+{
+    // A window's leave the worker was stopped before: what it gives back is owed all the same, now
+    // that no click of the window can go out after it.
+    std::vector<std::shared_ptr<DioClick>> leaves;
+    if (worker_)
+        leaves = worker_->takeLeaves();
+    worker_.reset();
+    for (const auto& leave : leaves)
+        OweGiveBacks(*leave);
+}
 
 void DriveReleases::listen(QObject* context, std::function<void(const Release&)> delivered)
 {

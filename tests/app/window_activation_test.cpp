@@ -84,6 +84,8 @@ TEST_F(WindowActivation, ForcingIsGivenBackWhenAnotherWindowIsPickedNotWhenABoxI
     EXPECT_TRUE(pollOf(dio)->isActive());
 
     open<TScope_F>("muScope", ChildKind::Scope);
+    // The window's worker gives it back; the window shows the outcome.
+    ASSERT_TRUE(DioClicksShown());
     EXPECT_EQ(reg(0x0406), 0);
     EXPECT_EQ(reg(0x021E), 0);
     EXPECT_FALSE(dio->findChild<QCheckBox*>(QStringLiteral("ckForceSvOn"))->isChecked());

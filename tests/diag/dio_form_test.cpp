@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -83,7 +84,17 @@ struct DioFx : ProgramFixture {
     {
         QWidget* other = open<TScope_F>("muScope", ChildKind::Scope);
         SpinFor(50);
+        // What leaving gives back goes out on the window's worker; the window shows its outcome.
+        EXPECT_TRUE(DioClicksShown());
         return other;
+    }
+    // Closes the window as its title's close does, and waits until its worker has given back what
+    // the window held.
+    void closeDio()
+    {
+        closeWindow(form);
+        EXPECT_TRUE(DriveReleases::instance().waitIdle(10000));
+        QCoreApplication::processEvents();
     }
     void mouse(QPushButton* b, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -304,7 +315,8 @@ TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
 }
 
 // Closed while the drive loses every request: the inputs are handed back, in the close's order,
-// once the drive answers again, with no window left.
+// once the drive answers again, with no window left; what the drive did not take is logged, since
+// no window is there to show it.
 TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
 {
     openDio();
@@ -314,11 +326,16 @@ TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
     ClickDio(child<QCheckBox>("ckForceSvOn"));
     ASSERT_EQ(reg(0x0306), 1);
     ASSERT_EQ(reg(0x0407), 1);
+    QStringList logged;
+    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
     drive.setDeaf(true);
     closeWindow(form);
     EXPECT_TRUE(form.isNull());
     EXPECT_FALSE(bDIOOpen);
-    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return !logged.filter("These releases did not reach the drive").isEmpty(); }, 5000))
+        << logged.join(" | ").toStdString();
+    ClearLogMemo();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
     EXPECT_EQ(reg(0x0306), 1);
     drive.waitIdle(500);
     drive.clearReceived();
@@ -335,7 +352,7 @@ TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
     };
     EXPECT_GE(at(0x0407), 0);
     EXPECT_LT(at(0x0407), at(0x0306));
-    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
 }
 
 // The program ends before the drive answered: it says once which releases did not reach it.
@@ -488,7 +505,7 @@ TEST_F(DioFx, JogStopsWhenAnotherWindowIsPickedAndOnClose)
     ASSERT_TRUE(poll()->isActive());
     mouse(child<QPushButton>("bbJogN"), QEvent::MouseButtonPress);
     ASSERT_EQ(drive.tuningIo().motorSpeed(), -100);
-    closeWindow(form);
+    closeDio();
     EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
     EXPECT_FALSE(bDIOOpen);
 }
@@ -521,7 +538,7 @@ TEST_F(DioFx, ClicksReachTheDriveInTheirOrderAndNoneAfterTheClose)
     drive.clearReceived();
     child<QPushButton>("sbDO1")->click();
     child<QPushButton>("sbDO2")->click();
-    closeWindow(form);
+    closeDio();
     ASSERT_TRUE(form.isNull());
     drive.waitIdle(500);
     EXPECT_EQ(reg(0x0406), 0);
@@ -546,6 +563,137 @@ TEST_F(DioFx, ClicksReachTheDriveInTheirOrderAndNoneAfterTheClose)
             lastForce = r.value;
     EXPECT_LE(lastForce, 0) << "a forcing went out after the end gave the outputs back";
     EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+// The writes of one register the drive read, in the order they came.
+std::vector<std::uint16_t> WritesOf(const std::vector<SeenRequest>& seen, std::uint16_t reg)
+{
+    std::vector<std::uint16_t> values;
+    for (const SeenRequest& r : seen)
+        if (r.function == 0x06 && r.address == reg)
+            values.push_back(r.value);
+    return values;
+}
+
+// Two clicks on one control in quick succession, a double-click among them: each click's own write
+// reaches the drive in the order clicked, and once the last one's exchange is over the drive holds
+// what the control shows. At 9600 Bd ASCII with replies 30 ms late, and at 115200 Bd RTU with
+// replies 3 ms late, both paced at the line's speed.
+TEST_F(DioFx, TwoQuickClicksLeaveTheDriveHoldingWhatTheControlShows)
+{
+    const struct {
+        const char* name;
+        std::uint16_t reg;
+    } controls[] = {{"ckForceSvOn", 0x021E}, {"sbDO1", 0x0406}, {"ckDI1", 0x0306}};
+    const struct {
+        const char* name;
+        int baud, protocol, lateMs;
+        std::vector<int> gapsMs;
+    } lines[] = {{"9600 Bd ASCII", 1, 0, 30, {20, 60, 120, 400}}, {"115200 Bd RTU", 5, 6, 3, {5, 10, 20}}};
+    drive.setPacing(true);
+    for (const auto& line : lines) {
+        if (form)
+            closeDio();
+        ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+        ASSERT_TRUE(connectAt(1, line.baud, line.protocol));
+        drive.setTurnaround(line.lateMs);
+        openDio();
+        if (HasFatalFailure())
+            return;
+        for (const auto& c : controls) {
+            for (int gap : line.gapsMs) {
+                SCOPED_TRACE(std::string(line.name) + ", " + c.name + ", " + std::to_string(gap) + " ms apart");
+                auto* control = child<QAbstractButton>(c.name);
+                ASSERT_FALSE(control->isChecked());
+                ASSERT_EQ(reg(c.reg) & 1, 0);
+                drive.waitIdle(500);
+                drive.clearReceived();
+                control->click();
+                SpinFor(gap);
+                control->click();
+                ASSERT_TRUE(DioClicksShown());
+                const bool holds = reg(c.reg) & 1;
+                const bool shows = control->isChecked();
+                std::printf("[ figure ] %s, %s clicked twice %d ms apart: the drive holds %d, the window shows %d\n",
+                            line.name, c.name, gap, int(holds), int(shows));
+                EXPECT_EQ(holds, shows) << "the drive holds what the window does not show";
+                EXPECT_FALSE(shows) << shownTexts();
+                if (line.protocol == 0) {
+                    EXPECT_EQ(WritesOf(requests(), c.reg), (std::vector<std::uint16_t>{1, 0}));
+                }
+                ASSERT_TRUE(polled());
+                EXPECT_FALSE(control->isChecked());
+                EXPECT_EQ(reg(c.reg) & 1, 0);
+            }
+        }
+    }
+}
+
+// Bursts of clicks on several controls, the jog's press and release among them, 20 ms apart over a
+// drive that answers 30 ms late at 9600 Bd: the drive gets each click's write in their order and
+// then holds what every control shows.
+TEST_F(DioFx, BurstsOfClicksLeaveTheDriveHoldingWhatEveryControlShows)
+{
+    drive.setPacing(true);
+    drive.setTurnaround(30);
+    auto plus = [&] { return child<QPushButton>("bbJogP"); };
+    auto press = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(5, 5), plus()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plus(), &e);
+    };
+    auto click = [&](const char* name) { return [this, name] { child<QAbstractButton>(name)->click(); }; };
+    const std::function<void()> jogDown = [&] { press(QEvent::MouseButtonPress); };
+    const std::function<void()> jogUp = [&] { press(QEvent::MouseButtonRelease); };
+    const std::function<void()> hold = [] { SpinFor(600); };
+    // The On/Off button of an input is enabled once the drive took the input under software control.
+    const std::function<void()> settle = [] { EXPECT_TRUE(DioClicksShown()); };
+    const struct {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        std::uint16_t servo, force, mask, state;
+        std::size_t questions;
+    } bursts[] = {
+        {"Forced Srv ON five times", {click("ckForceSvOn"), click("ckForceSvOn"), click("ckForceSvOn"),
+                                       click("ckForceSvOn"), click("ckForceSvOn")}, 1, 0, 0, 0, 0},
+        {"DO1, DO2, DO1", {click("sbDO1"), click("sbDO2"), click("sbDO1")}, 0, 2, 0, 0, 0},
+        {"mixed", {click("sbDO1"), click("ckForceSvOn"), click("ckDI1"), click("sbDO3"), click("ckForceSvOn"),
+                   click("sbDO1")}, 0, 4, 1, 0, 0},
+        // The input switched on and given back to its terminal before the window showed it on: the
+        // user is asked, as for an input shown on.
+        {"DI1 taken, switched on and given back", {click("ckDI1"), settle, click("bbDI1"), click("ckDI1")}, 0, 0, 0, 0, 1},
+        {"jog pressed, let go and held", {jogDown, jogUp, jogDown, hold, jogUp}, 0, 0, 0, 0, 0},
+    };
+    for (const auto& b : bursts) {
+        SCOPED_TRACE(b.name);
+        prompts.shown.clear();
+        openDio();
+        if (HasFatalFailure())
+            return;
+        prompts.answers = {QMessageBox::Yes};
+        for (std::size_t i = 0; i < b.steps.size(); ++i) {
+            if (i > 0)
+                SpinFor(20);
+            b.steps[i]();
+        }
+        ASSERT_TRUE(DioClicksShown());
+        EXPECT_EQ(prompts.shown.size(), b.questions) << shownTexts();
+        EXPECT_EQ(reg(0x021E), b.servo);
+        EXPECT_EQ(reg(0x0406), b.force);
+        EXPECT_EQ(reg(0x0306), b.mask);
+        EXPECT_EQ(reg(0x0407), b.state);
+        EXPECT_EQ(drive.tuningIo().motorSpeed(), 0);
+        EXPECT_FALSE(form->jogging());
+        EXPECT_EQ(child<QCheckBox>("ckForceSvOn")->isChecked(), reg(0x021E) != 0);
+        for (int i = 0; i < kDoCount; ++i)
+            EXPECT_EQ(form->findChild<QPushButton*>(QString("sbDO%1").arg(i + 1))->isChecked(),
+                      bool((reg(0x0406) >> i) & 1)) << "DO" << i + 1;
+        for (int i = 0; i < kDiCount; ++i)
+            EXPECT_EQ(form->findChild<QCheckBox*>(QString("ckDI%1").arg(i + 1))->isChecked(),
+                      bool((reg(0x0306) >> i) & 1)) << "DI" << i + 1;
+        closeDio();
+        ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+    }
 }
 
 TEST_F(DioFx, FailedJogStopIsRetried)
@@ -618,6 +766,17 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
          "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\nDI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
         {"Forced Srv ON unticked", Leave::UntickServo, "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
     };
+    QStringList logged;
+    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
+    // A box while the window is there to show it; a closed window's text goes to the log.
+    const auto told = [&](Leave leave) {
+        if (leave != Leave::Close)
+            return prompts.shown.empty() ? QString() : prompts.shown[0].text;
+        for (const QString& line : logged)
+            if (line.endsWith(later))
+                return line;
+        return QString();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.shown.clear();
@@ -627,26 +786,28 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         ASSERT_EQ(reg(0x0406), 2);
         ASSERT_EQ(reg(0x021E), 1);
         prompts.shown.clear();
+        logged.clear();
         drive.setDeaf(true);
         switch (c.leave) {
         case Leave::Deactivate: pickAnother(); break;
         case Leave::Close: closeWindow(form); break;
         case Leave::UntickServo: ClickDio(child<QCheckBox>("ckForceSvOn")); break;
         }
-        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
-        EXPECT_TRUE(prompts.shown[0].text.startsWith("#CErr")) << shownTexts();
-        EXPECT_TRUE(prompts.shown[0].text.endsWith(noAnswer + c.held + later)) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return !told(c.leave).isEmpty(); }, 3000)) << logged.join(" | ").toStdString();
+        EXPECT_TRUE(told(c.leave).startsWith("#CErr")) << shownTexts();
+        EXPECT_TRUE(told(c.leave).endsWith(noAnswer + c.held + later)) << told(c.leave).toStdString();
+        EXPECT_EQ(prompts.shown.size(), c.leave == Leave::Close ? 0u : 1u) << shownTexts();
         drive.setDeaf(false);
         EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0; }, 5000)) << "servo-on is still forced";
         if (c.leave != Leave::UntickServo) {
             EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0; }, 5000));
         }
         EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
-        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_EQ(prompts.shown.size(), c.leave == Leave::Close ? 0u : 1u) << shownTexts();
         // The next case starts from a window of its own.
         if (form) {
             EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
-            closeWindow(form);
+            closeDio();
         }
         for (QWidget* w : {main->child(ChildKind::Scope)})
             if (w)
@@ -654,6 +815,7 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
         ASSERT_EQ(reg(0x0406), 0);
     }
+    ClearLogMemo();
 }
 
 // Forced servo-on set elsewhere (the parameter editor, an earlier run) shows as the drive holds it.
@@ -717,7 +879,7 @@ TEST_F(DioFx, CloseHandsTheInputsBack)
     ClickDio(child<QCheckBox>("ckDI1"));
     ClickDio(child<QPushButton>("bbDI1"));
     ClickDio(child<QPushButton>("sbDO3"));
-    closeWindow(form);
+    closeDio();
     EXPECT_EQ(reg(0x0407), 0);
     EXPECT_EQ(reg(0x0306), 0);
     EXPECT_EQ(reg(0x0406), 0);
@@ -749,6 +911,7 @@ TEST_F(DioFx, LaterFailedActivationStillGivesTheInputsBack)
     drive.refuse(0x020A, 0x04);  // the functions cannot be read on the way back
     pick(form);
     ASSERT_TRUE(SpinUntil([&] { return form.isNull(); }, 3000)) << "the window stays after a failed activation";
+    EXPECT_TRUE(DriveReleases::instance().waitIdle(10000));
     EXPECT_FALSE(bDIOOpen);
     EXPECT_EQ(reg(0x0306), 0);
     EXPECT_EQ(reg(0x0407), 0);

@@ -54,7 +54,8 @@ struct Releases : ProgramFixture {
     template <class T> T* child(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
     std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
     // Forces DO1 and servo-on, puts DI1 under software control and on, then closes the window while
-    // the drive loses every request: all of it is owed.
+    // the drive loses every request: all of it is owed, and what the drive did not take is logged
+    // once the window's worker has tried, no window being there to show it.
     void leaveEverythingOwed()
     {
         openDio();
@@ -69,8 +70,9 @@ struct Releases : ProgramFixture {
         drive.setDeaf(true);
         closeWindow(dio);
         ASSERT_TRUE(dio.isNull());
-        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
-        prompts.shown.clear();
+        ASSERT_TRUE(DriveReleases::instance().waitIdle(10000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
         ASSERT_FALSE(DriveReleases::instance().empty());
     }
     // Settings › On-Line at this station (and protocol) › OK, as the user does; a failed

@@ -361,9 +361,84 @@ TEST_F(SilentDrive, AClickDuringTheFirstExchangeAfterTheDriveFallsSilentLeavesTh
     EXPECT_TRUE(dioChild<QPushButton>("sbDO2")->isChecked());
 }
 
-// A close, a deactivation and the exit that wait for their own exchange over a silent drive: once
-// the wait has lasted about half a second the pointer shows that the program is busy, and it is the
-// usual one again when the wait is over. Looked at from inside the GUI thread's wait.
+// Leaving or closing the I/O window while a click's write is on the line to a drive that has just
+// fallen silent, and more clicks wait behind it: the event loop keeps turning, the clicks not begun
+// send nothing, and the window's give-backs go out after the click on the line, never before it,
+// until the drive takes them. A box tells what the drive did not take while the window is there
+// to show it; a closed window's is logged.
+TEST_F(SilentDrive, LeavingOrClosingWithClicksQueuedOverASilentDriveLeavesTheEventLoopTurning)
+{
+    openBoth();
+    if (HasFatalFailure())
+        return;
+    QStringList logged;
+    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "left");
+        if (!dio)
+            openDio();
+        else
+            pick(dio);
+        ASSERT_TRUE(SpinUntil([&] { return dioLive() && dio->clicksOut() == 0; }, 5000));
+        ClickDio(dioChild<QPushButton>("sbDO1"));
+        ClickDio(dioChild<QCheckBox>("ckForceSvOn"));
+        ASSERT_EQ(reg(0x0406), 1);
+        ASSERT_EQ(reg(0x021E), 1);
+        prompts.shown.clear();
+        logged.clear();
+        std::atomic<bool> onTheLine{false};
+        drive.goDeafAt([&onTheLine](std::uint8_t function, std::uint16_t address) {
+            return function == 0x06 && address == 0x0406 && (onTheLine = true);
+        });
+        drive.clearReceived();
+        dioChild<QPushButton>("sbDO2")->click();
+        mouse(dioChild<QPushButton>("bbJogP"), QEvent::MouseButtonPress);
+        dioChild<QPushButton>("sbDO3")->click();
+        ASSERT_TRUE(SpinUntil([&] { return onTheLine.load(); }, 5000));
+        EventLoopGaps gaps;
+        if (close)
+            closeWindow(dio);
+        else
+            pick(mon);
+        SpinFor(2500);
+        const int longest = gaps.longestMs();
+        std::printf("[ figure ] I/O window %s over a silent drive with clicks queued: the event loop stopped %d ms "
+                    "at most\n",
+                    close ? "closed" : "left", longest);
+        EXPECT_LT(longest, 300);
+        EXPECT_EQ(dio.isNull(), close);
+        drive.setDeaf(false);
+        EXPECT_TRUE(SpinUntil([&] {
+            return reg(0x0406) == 0 && reg(0x021E) == 0 && DriveReleases::instance().empty();
+        }, 8000)) << "P4-06 = " << reg(0x0406) << ", P2-30 = " << reg(0x021E);
+        const auto seen = requests();
+        const int clickWrite = lastOf(seen, [](const SeenRequest& r) { return r.isWrite(0x0406, 3); });
+        int firstGiveBack = -1;
+        for (std::size_t i = 0; i < seen.size() && firstGiveBack < 0; ++i)
+            if (seen[i].isWrite(0x0406, 0) || seen[i].isWrite(0x021E, 0))
+                firstGiveBack = int(i);
+        EXPECT_GE(clickWrite, 0) << "the click on the line never went out";
+        EXPECT_LT(clickWrite, firstGiveBack) << "a click's write went out after the window gave back";
+        for (const SeenRequest& r : seen) {
+            EXPECT_FALSE(r.function == 0x06 && r.address == 0x0405) << "the jog pressed behind the click went out";
+            EXPECT_FALSE(r.function == 0x06 && r.address == 0x0406 && (r.value & 4)) << "DO3's click went out";
+        }
+        // The box of what the drive did not take comes when the worker tells it; a closed window's
+        // goes to the log.
+        if (close) {
+            EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+            EXPECT_TRUE(logged.filter("Forced servo-on (P2-30 := 0)").size() > 0) << logged.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        }
+    }
+    ClearLogMemo();
+}
+
+// The exit waits for its own exchange over a silent drive (a close and a deactivation leave theirs
+// to the window's worker): once the wait has lasted about half a second the pointer shows that the
+// program is busy, and it is the usual one again when the wait is over. Looked at from inside the
+// GUI thread's wait.
 TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
 {
     struct Look {
@@ -392,25 +467,11 @@ TEST_F(SilentDrive, ThePointerShowsBusyWhileTheUserWaitsForASilentDrive)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer stays busy after the wait";
     };
     openBoth();
-    ClickDio(dioChild<QPushButton>("sbDO1"));
-    ASSERT_EQ(reg(0x0406), 1);
-    drive.setDeaf(true);
-    ASSERT_TRUE(SpinUntil([&] { return dioState("stDI1") == "-=====-"; }, 5000));
-    watch("close", [&] { closeWindow(dio); });
-    ASSERT_TRUE(dio.isNull());
-
-    drive.setDeaf(false);
-    ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
-    openDio();
     if (!HasFatalFailure())
         forceDo1ThenGoDeaf();
     if (HasFatalFailure())
         return;
     prompts.shown.clear();
-    watch("deactivation", [&] {
-        pick(mon);
-        SpinUntil([&] { return !prompts.shown.empty(); }, 5000);
-    });
     watch("exit", [&] { EXPECT_EQ(runUntilClosed(), 0); });
     torvel::UserWait::setCheckInObserver({});
 }
