@@ -23,11 +23,13 @@ QString imageTypeTag(const QString& fileName)
 
 bool loadKeypadImage(const QString& fileName, KeypadImage& image, QString& error)
 {
-    const QString name = fileName.trimmed();
-    if (name.isEmpty()) {
+    if (fileName.trimmed().isEmpty()) {
         error = QStringLiteral("Please Select BIN File!");
         return false;
     }
+    // Blanks at either end belong to the file's name here: the file opened is the one chosen, and
+    // only its type tag is read without them.
+    const QString& name = fileName;
     image.tag = imageTypeTag(name);
     image.bytes.clear();
     const FileBytes file = readRegularFile(name, qint64(kImageBufferSize) - 1);

@@ -27,7 +27,7 @@ struct KeypadImage {
     std::uint16_t checksum = 0;
 };
 
-// Reads the file named by fileName; an empty file is refused. On failure returns false and leaves
+// Reads the file named by fileName, blanks and all; an empty file is refused. On failure returns false and leaves
 // the user's text in error.
 bool loadKeypadImage(const QString& fileName, KeypadImage& image, QString& error);
 

@@ -258,7 +258,19 @@ std::optional<QStringList> CfgToolDb::tableNames(const QString& alias)
     QSqlDatabase db = database(alias);
     if (!db.isValid())
         return std::nullopt;
-    QStringList names = db.tables(QSql::Tables);
+    // The driver's own list is empty when the schema cannot be read (another program holding the
+    // database), as if the database had no tables: the tables are asked for here, so a failure
+    // is told.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' UNION ALL "
+                               "SELECT name FROM sqlite_temp_master WHERE type = 'table'"))) {
+        fail(QDir::toNativeSeparators(db.databaseName()) + QStringLiteral(": ") + sqlReason(q.lastError()));
+        return std::nullopt;
+    }
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
     names.sort(Qt::CaseInsensitive);
     return names;
 }

@@ -17,6 +17,7 @@
 #include "para_confg_tool_form.h"
 #include "prompter.h"
 #include "shown_text.h"
+#include "whole_table_model.h"
 
 namespace {
 
@@ -227,7 +228,10 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
                         : db_->lastError());
         return false;
     }
-    auto* opened = new QSqlTableModel(this, db_->database(alias));
+    auto* opened = new WholeTableModel(this, db_->database(alias));
+    connect(opened, &WholeTableModel::readFailed, this, [this](const QSqlError& error) {
+        showError(torvel::sqlReason(error));
+    });
     // Edits are stored when the current row changes, as the grid always did, but a row the table
     // refuses is reported and stays in the grid instead of being dropped without a word.
     opened->setEditStrategy(QSqlTableModel::OnManualSubmit);

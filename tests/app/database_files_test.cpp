@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QTabWidget>
+#include <QTest>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,12 +17,15 @@
 #include <string>
 
 #include "demo_drive.h"
+#include "drop_down_combo.h"
 #include "event_loop_gaps.h"
 #include "heap_peak.h"
 #include "held_database.h"
 #include "hostile_files.h"
 #include "link_globals.h"
+#include "para_confg_tool_form.h"
 #include "para_list_form.h"
+#include "para_list_table.h"
 #include "para_workspace.h"
 #include "para_thread.h"
 #include "program_fixture.h"
@@ -47,6 +53,44 @@ struct DatabaseFiles : ProgramFixture {
     {
         QFile f(path(QStringLiteral("LOG.ini")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The editor opened from the menu, the sample parameter file opened in it.
+    TParaList_F* openEditorWithTheSample()
+    {
+        auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
+        if (!editor || !SpinUntil([&] { return editorIdle(editor); }))
+            return nullptr;
+        prompts.fileNames = {path(QString::fromLatin1(demo::kSampleFile))};
+        clickTool(editor, "tbOpen");
+        if (!SpinUntil([&] { return boxShown(QStringLiteral("Read from Para File OK !")) && editorIdle(editor); }, 30000))
+            return nullptr;
+        prompts.shown.clear();
+        return editor;
+    }
+    // The configuration tool opened, the description database's alias typed as its main alias.
+    TParaConfgTool_F* openToolOnTheDescriptionDatabase()
+    {
+        TParaConfgTool_F* tool = openConfigTool();
+        if (!tool)
+            return nullptr;
+        tool->PageControl->setCurrentIndex(0);
+        tool->cbDBM->setFocus();
+        QTest::keyClick(tool->cbDBM, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(tool->cbDBM, QStringLiteral("Torvel_B"));
+        return tool;
+    }
+    // The editor's Print: the rows it handed to the report, none when it stopped before.
+    std::size_t print(TParaList_F* editor)
+    {
+        std::size_t printed = 0;
+        editor->setPrintOutput([&](const torvel::ParaReport&, const std::vector<torvel::ParaListRow>& rows,
+                                   const QString&, const QString&) {
+            printed = rows.size();
+            return true;
+        });
+        clickTool(editor, "tbParaPrint");
+        return printed;
     }
 
     // The box says that another program holds the file and names it; SQLite's statement stays out.
@@ -96,6 +140,51 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
     SpinFor(200);
     expectNoFreeze("editor opened on-line over a held database", gaps.longestMs());
     expectHeldRefusal(boxes.texts);
+}
+
+// The configuration tool showing the description table through the description database's own
+// alias leaves that database to the program's other windows: the editor's Print stages its rows
+// there meanwhile, and no box says that another program uses it.
+TEST_F(DatabaseFiles, TheEditorPrintsWhileTheConfigurationToolShowsTheDescriptionTable)
+{
+    TParaList_F* editor = openEditorWithTheSample();
+    ASSERT_NE(editor, nullptr);
+    // Tables of other lengths beside it, in the same database.
+    {
+        auto c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        c.setDatabaseName(database());
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        for (int rows : {300, 100000})
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Rows%1 AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT "
+                                              "i + 1 FROM n WHERE i < %2) SELECT i AS ID, 'row ' || i AS NAME FROM n")
+                                   .arg(rows)
+                                   .arg(rows - 1)))
+                << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    TParaConfgTool_F* tool = openToolOnTheDescriptionDatabase();
+    ASSERT_NE(tool, nullptr);
+    for (const char* table : {"Para_Cfg", "Rows300", "Rows100000"}) {
+        SCOPED_TRACE(table);
+        pick(tool);
+        pickFromList(tool->cbTBM, QString::fromLatin1(table));
+        ASSERT_NE(tool->DBGrid1->model(), nullptr) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return !tool->DBGrid1->model()->canFetchMore({}); }, 60000));
+        const int rows = tool->DBGrid1->model()->rowCount();
+        ASSERT_GT(rows, 256);
+
+        pick(editor);
+        EventLoopGaps gaps;
+        const std::size_t printed = print(editor);
+        std::printf("%s of %d rows shown: ", table, rows);
+        report("editor, Print", gaps.longestMs());
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+        EXPECT_GT(printed, 0u);
+        torvel::ParaListTable staged(database());
+        ASSERT_TRUE(staged.open()) << staged.lastError().toStdString();
+        EXPECT_EQ(staged.rows().value_or(std::vector<torvel::ParaListRow>{}).size(), printed);
+    }
 }
 
 // In each Chinese language, chosen from the Language menu, the editor opened on-line tells why it

@@ -288,6 +288,33 @@ TEST_F(Window, TypeARunFillsTheGridAndReportsOnce)
     EXPECT_EQ(grid.cellText(1, 0), "");
 }
 
+// Blanks at either end of a name are part of the file's name on this system: the keypad gets the
+// file chosen, never a neighbour whose name lacks them, while the type still comes from the name
+// without its blanks.
+TEST_F(Window, TheFileChosenIsTheFileFlashedWhateverBlanksItsNameHas)
+{
+    showWindow();
+    const struct {
+        const char* chosen;
+        const char* neighbour;  // a bigger file named as the chosen one without its blanks
+    } cases[] = {
+        {"Vorak01A_x.bin ", "Vorak01A_x.bin"},
+        {"Vorak01A_y.bin ", nullptr},
+        {"  Vorak01A_z.bin", "Vorak01A_z.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        if (c.neighbour)
+            writeImage(dir, QString::fromLatin1(c.neighbour), std::vector<std::uint8_t>(4096, 0x5A));
+        prompter.shown.clear();
+        const auto image = chooseImage(QString::fromLatin1(c.chosen), 2000);
+        ASSERT_TRUE(runToEnd()) << messages().join("|").toStdString();
+        EXPECT_EQ(get<QLabel>("lbPackageTotal")->text(), "PackageTotal=1, Fsize=2000");
+        EXPECT_EQ(loader.image(), image);
+        EXPECT_TRUE(get<QPlainTextEdit>("Memo2")->toPlainText().contains("Flash File Type=Vorak01A\n"));
+    }
+}
+
 // The two sample images the demo puts beside the programs flash into the simulated boot loader of
 // their type, as the README tells a newcomer to try.
 TEST_F(Window, TheDemoImagesFlashIntoTheSimulatedLoader)

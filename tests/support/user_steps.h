@@ -2,8 +2,10 @@
 
 // Acting on a window as the user does: its tool buttons clicked, and the pop-up menus and modal
 // dialogs it opens answered one after the other from inside their own event loops.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
@@ -24,6 +26,22 @@ inline void clickTool(QWidget* form, const char* action)
             button = w;
     ASSERT_NE(button, nullptr) << action;
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Picks an item of a combo box's list with the keyboard: F4 opens the list (a list that refills
+// itself then does so), the arrow keys go to the item, Enter takes it.
+inline void pickFromList(QComboBox* combo, const QString& text)
+{
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i <= combo->count() && list->currentIndex().data().toString() != text; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().data().toString(), text);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
 }
 
 // Runs each step in turn on the window the program puts in front of the user: a pop-up menu or a

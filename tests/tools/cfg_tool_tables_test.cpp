@@ -393,12 +393,14 @@ TEST_F(CfgTablesTest, LastAndNextReachRowsTheGridHasNotReadYet)
     grid()->setCurrentIndex(grid()->model()->index(300, 1));
     EXPECT_EQ(grid()->currentIndex().siblingAtColumn(0).data().toInt(), 301);
     EXPECT_EQ(folder.sql("a.sqlite", {"SELECT v FROM Big WHERE id = 646"}).toInt(), 7);
-    // ">" steps on past the rows read so far.
+    // The grid holds every row once the table is chosen: ">" steps to the last row and stays there.
     pick(form->cbTBM, "Big");
-    grid()->setCurrentIndex(grid()->model()->index(grid()->model()->rowCount() - 1, 0));
-    const int read = grid()->currentIndex().row();
+    ASSERT_EQ(grid()->model()->rowCount(), 646);
+    grid()->setCurrentIndex(grid()->model()->index(644, 0));
     form->DBNavigator1->next->trigger();
-    EXPECT_EQ(grid()->currentIndex().row(), read + 1);
+    EXPECT_EQ(grid()->currentIndex().row(), 645);
+    form->DBNavigator1->next->trigger();
+    EXPECT_EQ(grid()->currentIndex().row(), 645);
 }
 
 TEST_F(CfgTablesTest, TableNamesWithQuotesAndPointsOpenAndStoreEdits)
