@@ -149,10 +149,12 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
     layout->addWidget(PageControl1, 1);
     layout->addLayout(bottom);
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { RefreshAlarmPage(); });
-    connect(bbShow, &QPushButton::clicked, this, &TAlarm_f::RefreshAlarmPage);
-    connect(btAlarmReset, &QPushButton::clicked, this, &TAlarm_f::btAlarmResetClick);
-    connect(Edit1, &QLineEdit::textChanged, this, &TAlarm_f::ShowAlarmTexts);
+    // What the user asks while the activation's read of the present alarm is on its way follows
+    // it: a page picked, Show, Reset, and a code typed, whose texts then stay.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { activationRead_->afterRead([this] { RefreshAlarmPage(); }); });
+    connect(bbShow, &QPushButton::clicked, this, [this] { activationRead_->afterRead([this] { RefreshAlarmPage(); }); });
+    connect(btAlarmReset, &QPushButton::clicked, this, [this] { activationRead_->afterRead([this] { btAlarmResetClick(); }); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { activationRead_->afterRead([this] { ShowAlarmTexts(Edit1->text()); }); });
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
@@ -167,6 +169,7 @@ TAlarm_f::TAlarm_f(const QString& folder, torvel::Clock& clock, QWidget* parent)
             nCurAlarm = std::int16_t(words.front());
             showCurrentAlarm();
         });
+    activationRead_ = new ActivationRead(this, kLockOwner, drive_, [this](const DriveJobs::Outcome& o) { alarmRead(o); });
     move(10, 10);
     // Sized at opening for the texts of the language shown, not only from its activation on.
     LoadCaptions(this);
@@ -212,7 +215,31 @@ void TAlarm_f::FormActivate()
     LoadCaptions(this);
     InitAlarmGrids();
     tellUnreadableTexts();
-    RefreshAlarmPage();
+    // The grids' set-up shows the alarm page: the activation reads the present alarm.
+    activationRead_->run([]() -> std::vector<std::uint16_t> {
+        if (ReadDriveId() != kTorvelBDriveId)
+            return {};  // a device of another series
+        return {ReadDriveReg(kAlarmRegister)};
+    });
+}
+
+bool TAlarm_f::alarmReading() const { return activationRead_->out(); }
+
+void TAlarm_f::alarmRead(const DriveJobs::Outcome& o)
+{
+    if (o.status != DriveJobs::Status::Done) {
+        alarmReadFailed(o.text, false);
+        return;
+    }
+    if (o.words.empty()) {
+        alarmReadFailed(GetFormMsg(this, 32, QStringLiteral("The Driver connected is not Torv-B type !")), true);
+        return;
+    }
+    // A window that had no drive yet works with the drive of the series that answered.
+    if (!drive_.bound() && o.drive.known())
+        drive_.drive = o.drive;
+    nCurAlarm = std::int16_t(o.words.front());
+    showCurrentAlarm();
 }
 
 // A missing text file is an empty one and says nothing; one that is there but cannot be read

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "clock.h"
+#include "drive_jobs.h"
 #include "window_drive.h"
 
-class DriveReread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,7 +26,11 @@ public:
 
     QSize sizeHint() const override { return {640, 520}; }
 
+    // Sets the window up at once and reads the present alarm on the jobs' worker; the alarm page
+    // shows it when the worker reports.
     void FormActivate();
+    // The activation's read of the present alarm is on its way.
+    bool alarmReading() const;
     // The texts the window builds itself, in the current language: the grids' headers and the
     // alarm texts shown.
     void Relabel();
@@ -70,6 +74,8 @@ private:
     bool readAlarmCode(QString& error, bool& foreign);
     // The number, picture and texts of nCurAlarm.
     void showCurrentAlarm();
+    // The activation's read of the present alarm has come back.
+    void alarmRead(const DriveJobs::Outcome& o);
     // A read of the present alarm that failed: another series' device shows nothing; otherwise the
     // last number read stays, and is read again once the drive answers. Then the failure's box.
     void alarmReadFailed(const QString& error, bool foreign);
@@ -86,5 +92,6 @@ private:
     std::int16_t nCurAlarm = 0;
     QString shownCode_;  // the code whose texts the alarm page shows; null when none
     DriveReread* alarmReread_ = nullptr;
+    ActivationRead* activationRead_ = nullptr;
     WindowDrive drive_{{}, "Alarm_f"};  // from the first good read of the present alarm
 };

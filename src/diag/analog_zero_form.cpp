@@ -133,8 +133,9 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
     layout->addWidget(panel, 1);
     layout->addLayout(bottom);
 
-    connect(bbSpeed, &QPushButton::clicked, this, &TAnalogZero_F::bbSpeedClick);
-    connect(bbTorque, &QPushButton::clicked, this, &TAnalogZero_F::bbTorqueClick);
+    // A zeroing clicked while the activation's read is on its way follows it.
+    connect(bbSpeed, &QPushButton::clicked, this, [this] { activationRead_->afterRead([this] { bbSpeedClick(); }); });
+    connect(bbTorque, &QPushButton::clicked, this, [this] { activationRead_->afterRead([this] { bbTorqueClick(); }); });
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
@@ -142,6 +143,7 @@ TAnalogZero_F::TAnalogZero_F(std::optional<DriveCodes> codes, torvel::Clock& clo
         this, kLockOwner, drive_,
         []() -> std::vector<std::uint16_t> { return {ReadDriveReg(kSpeedOffset), ReadDriveReg(kTorqueOffset)}; },
         [this](const std::vector<std::uint16_t>& words) { offsetsArrived(words); });
+    activationRead_ = new ActivationRead(this, kLockOwner, drive_, [this](const DriveJobs::Outcome& o) { offsetsRead(o); });
     move(10, 10);
     // Sized at opening for the texts of the language shown, not only from its activation on.
     LoadCaptions(this);
@@ -214,12 +216,24 @@ void TAnalogZero_F::FormActivate()
 
 void TAnalogZero_F::ReadOffsets()
 {
-    QString error;
-    if (readOffsets(error) == 2)
+    activationRead_->run([]() -> std::vector<std::uint16_t> { return {ReadDriveReg(kSpeedOffset), ReadDriveReg(kTorqueOffset)}; });
+}
+
+bool TAnalogZero_F::offsetsReading() const { return activationRead_->out(); }
+
+void TAnalogZero_F::offsetsRead(const DriveJobs::Outcome& o)
+{
+    if (o.status == DriveJobs::Status::Done && o.words.size() == 2) {
+        // A window that had no drive yet works with the one that answered.
+        if (!drive_.bound() && o.drive.known())
+            drive_.drive = o.drive;
+        offsetsReread_->cancel();
+        offsetsArrived(o.words);
         return;
+    }
     // The window reads them again by itself once the drive answers.
     offsetsReread_->start();
-    prompter().error(this, error);
+    prompter().error(this, o.text);
 }
 
 int TAnalogZero_F::readOffsets(QString& error)

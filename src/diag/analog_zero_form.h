@@ -7,10 +7,10 @@
 
 #include "clock.h"
 #include "drive_codes.h"
+#include "drive_jobs.h"
 #include "user_wait.h"
 #include "window_drive.h"
 
-class DriveReread;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -32,7 +32,10 @@ public:
     void Relabel();
     void bbSpeedClick();
     void bbTorqueClick();
+    // Reads the offsets on the jobs' worker; the fields show them when it reports.
     void ReadOffsets();
+    // The activation's read of the offsets is on its way.
+    bool offsetsReading() const;
 
     QPushButton* bbSpeed;
     QPushButton* bbTorque;
@@ -56,6 +59,7 @@ private:
     // failure's text when not both.
     int readOffsets(QString& error);
     void offsetsArrived(const std::vector<std::uint16_t>& words);
+    void offsetsRead(const DriveJobs::Outcome& o);
     void buildPictures(QFrame* panel);
     void drawPictures();
     // The status line: the last zeroing's outcome in the current language.
@@ -77,5 +81,6 @@ private:
     QString lockOwedText_;
     torvel::Clock& clock_;
     DriveReread* offsetsReread_ = nullptr;
+    ActivationRead* activationRead_ = nullptr;
     WindowDrive drive_{{}, "AnalogZero_F"};  // from the first good read of the offsets
 };

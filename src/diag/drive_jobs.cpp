@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimerEvent>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -22,19 +23,22 @@ class JobWorker final : public torvel::WorkerThread {
 public:
     ~JobWorker() override { shutdownForDestruction(); }
 
+    // waitTurn: the job queues behind the ones before it; otherwise it is refused (0) while any runs.
     quint32 begin(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive,
-                  DriveJobs::Job job, std::shared_ptr<std::atomic<bool>> live)
+                  DriveJobs::Job job, std::shared_ptr<std::atomic<bool>> live, bool waitTurn)
     {
-        if (isBusy())
+        if (!waitTurn && isBusy())
             return 0;
         quint32 number = ++last_;
         if (number == 0)  // 0 stands for no job
             number = ++last_;
         {
             std::lock_guard lock(mutex_);
-            next_ = {number, message, owner, lockWaitMs, drive, std::move(job), std::move(live)};
+            queue_.push_back({number, QPointer<QObject>(target), message, owner, lockWaitMs, drive, std::move(job),
+                              std::move(live)});
         }
-        setTarget(target);
+        // Also while a command runs: a start that finds the worker busy is run again once it is
+        // done, so a job queued just as the last one ends is not left behind.
         setCommand(1);
         start();
         return number;
@@ -54,13 +58,40 @@ public:
 protected:
     void runCommand(int) override
     {
-        Pending job;
-        {
-            std::lock_guard lock(mutex_);
-            job = std::move(next_);
+        for (;;) {
+            Pending job;
+            {
+                std::lock_guard lock(mutex_);
+                // The program ends: what still waits for its turn is not done.
+                if (stopRequested())
+                    queue_.clear();
+                if (queue_.empty())
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            runJob(job);
         }
+    }
+
+private:
+    struct Pending {
+        quint32 number = 0;
+        QPointer<QObject> target;
+        int message = 0;
+        int owner = 0;
+        int lockWaitMs = 0;
+        WindowDrive drive;
+        DriveJobs::Job run;
+        std::shared_ptr<std::atomic<bool>> live;
+    };
+    void runJob(Pending& job)
+    {
         DriveJobs::Outcome out{job.number, DriveJobs::Status::Done, {}, {}};
-        {
+        if (!*job.live) {
+            // Its window closed while the job waited for its turn: nothing goes out for it.
+            out.status = DriveJobs::Status::Failed;
+        } else {
             PortLockHold hold(job.owner, job.lockWaitMs);
             if (!hold.held()) {
                 out.status = DriveJobs::Status::LockRefused;
@@ -91,22 +122,12 @@ protected:
                 outcomes_.erase(outcomes_.begin());
             outcomes_[job.number] = out;
         }
-        post(job.message, qintptr(job.number), qintptr(out.status), out.text);
+        torvel::postToWindow(job.target, job.message, qintptr(job.number), qintptr(out.status), out.text);
     }
 
-private:
-    struct Pending {
-        quint32 number = 0;
-        int message = 0;
-        int owner = 0;
-        int lockWaitMs = 0;
-        WindowDrive drive;
-        DriveJobs::Job run;
-        std::shared_ptr<std::atomic<bool>> live;
-    };
     std::atomic<quint32> last_{0};
     std::mutex mutex_;
-    Pending next_;
+    std::deque<Pending> queue_;
     std::map<quint32, DriveJobs::Outcome> outcomes_;
 };
 
@@ -150,7 +171,12 @@ namespace DriveJobs {
 
 quint32 start(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job)
 {
-    return worker().begin(target, message, owner, lockWaitMs, drive, std::move(job), lifeOf(target));
+    return worker().begin(target, message, owner, lockWaitMs, drive, std::move(job), lifeOf(target), false);
+}
+
+quint32 queue(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job)
+{
+    return worker().begin(target, message, owner, lockWaitMs, drive, std::move(job), lifeOf(target), true);
 }
 
 Outcome outcomeOf(const torvel::WorkerEvent& e) { return worker().take(quint32(e.wParam)); }
@@ -256,5 +282,75 @@ bool DriveReread::event(QEvent* e)
     if (!drive_.bound() && o.drive.known())
         drive_.drive = o.drive;
     arrived_(o.words);
+    return true;
+}
+
+namespace {
+
+// The outcome of a window's activation read, to its ActivationRead.
+constexpr int WM_ACTIVATION_READ = 0x81B1;
+
+} // namespace
+
+ActivationRead::ActivationRead(QObject* window, int owner, WindowDrive& drive, Shown shown)
+    : QObject(window), owner_(owner), drive_(drive), shown_(std::move(shown))
+{
+    setObjectName(QStringLiteral("ActivationRead"));
+}
+
+bool ActivationRead::outFor(const QObject* window)
+{
+    for (QObject* o : window->findChildren<QObject*>(QStringLiteral("ActivationRead"), Qt::FindDirectChildrenOnly))
+        if (auto* read = dynamic_cast<ActivationRead*>(o); read && read->out())
+            return true;
+    return false;
+}
+
+void ActivationRead::run(DriveJobs::Job read)
+{
+    if (out_)
+        return;
+    // As long as the GUI thread's own hold would wait: the list that holds the line is the user's
+    // too, and the window's values come after it.
+    out_ = DriveJobs::queue(this, WM_ACTIVATION_READ, owner_, ComLockWaitMs(), drive_, std::move(read));
+}
+
+void ActivationRead::afterRead(std::function<void()> asked)
+{
+    asked_.push_back(std::move(asked));
+    if (!out_ && !showing_)
+        runAsked();
+}
+
+void ActivationRead::runAsked()
+{
+    // One at a time: what one of them asks may send a read again, and the rest wait for that too.
+    const QPointer<ActivationRead> self = this;
+    while (self && !out_ && !showing_ && !asked_.empty()) {
+        const std::function<void()> next = std::move(asked_.front());
+        asked_.pop_front();
+        showing_ = true;  // what the user asks during its box waits for it
+        next();
+        if (self)
+            showing_ = false;
+    }
+}
+
+bool ActivationRead::event(QEvent* e)
+{
+    if (int(e->type()) != WM_ACTIVATION_READ)
+        return QObject::event(e);
+    const DriveJobs::Outcome o = DriveJobs::outcomeOf(*static_cast<const torvel::WorkerEvent*>(e));
+    if (o.number != out_)
+        return true;
+    out_ = 0;
+    // Guarded: what is shown may close the window, and this object with it.
+    const QPointer<ActivationRead> self = this;
+    showing_ = true;  // what the user asks during its box waits for it
+    shown_(o);
+    if (!self)
+        return true;
+    showing_ = false;
+    runAsked();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,10 +17,11 @@ namespace torvel { class WorkerEvent; class WorkerThread; }
 inline const QString kDriveValueUnknown = QStringLiteral("?");
 
 // Exchanges with the drive that no click of the user waits for (a window's poll, the reading again
-// of what a fault left unknown), run off the GUI thread, so that a drive that says nothing costs the
-// GUI thread nothing. One worker serves every window: a job is refused while another one runs, and
-// the window tries again at its next tick. A job runs under the port lock with the window's owner
-// id, and waits for the lock at most as long as the window asks.
+// of what a fault left unknown, the reads a window makes when it becomes active), run off the GUI
+// thread, so that a drive that says nothing costs the GUI thread nothing. One worker serves every
+// window: a job started is refused while another one runs, and the window tries again at its next
+// tick; a job queued waits for its turn. A job runs under the port lock with the window's owner id,
+// and waits for the lock at most as long as the window asks.
 namespace DriveJobs {
 
 // Runs on the worker with the lock held: reads (and writes) through DriveComm and gives back the
@@ -48,6 +50,9 @@ struct Outcome {
 // target that is gone is dropped. The job's exchanges go only to the window's drive as it is when
 // the job starts (or, while the window has none, to the drive that answers first).
 quint32 start(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job);
+// As start(), but a job that has no next tick to try again at: it runs after the jobs before it,
+// in the order queued, never refused.
+quint32 queue(QObject* target, int message, int owner, int lockWaitMs, const WindowDrive& drive, Job job);
 // The outcome a job's event carries; taken once.
 Outcome outcomeOf(const torvel::WorkerEvent& e);
 // True while a job runs (for tests that wait for the worker).
@@ -57,6 +62,40 @@ bool busy();
 void cancelFor(QObject* window);
 
 } // namespace DriveJobs
+
+// The reads a window makes when it becomes active, queued on the jobs' worker: a list of another
+// window's holding the line, or a drive that says nothing, costs the GUI thread nothing. The window
+// shows the outcome when it comes; what the user asks of the window meanwhile (a click, a page
+// picked) runs once it is shown, in the order asked, so nothing the user does overtakes the read
+// or is lost. A child of the window, so it ends with it, with what still waits for it.
+class ActivationRead final : public QObject {
+public:
+    using Shown = std::function<void(const DriveJobs::Outcome& o)>;
+    // owner: the window's port lock owner id; drive: the window's drive; shown: on the GUI thread
+    // with the read's outcome.
+    ActivationRead(QObject* window, int owner, WindowDrive& drive, Shown shown);
+
+    // Queues the read; one still on its way serves this activation too.
+    void run(DriveJobs::Job read);
+    // Runs what the user asked now, or after the outcome of the read on its way.
+    void afterRead(std::function<void()> asked);
+    bool out() const { return out_ != 0; }
+    // Whether a window's activation read is on its way (for tests that wait for what it shows).
+    static bool outFor(const QObject* window);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void runAsked();
+
+    int owner_;
+    WindowDrive& drive_;
+    Shown shown_;
+    quint32 out_ = 0;  // the number of the read on its way, 0 when none
+    bool showing_ = false;  // an outcome, or something asked, is being shown
+    std::deque<std::function<void()>> asked_;
+};
 
 // The workers that talk to the drive for the windows (this one and the I/O window's), as they are
 // now: the main window joins them before the program's shared services go. Once joined they are

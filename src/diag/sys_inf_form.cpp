@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "diag_hooks.h"
+#include "drive_jobs.h"
 #include "drive_regs.h"
 #include "form_activation.h"
 #include "grid_cell.h"
@@ -93,13 +94,18 @@ TSysInf_F::TSysInf_F(std::optional<DriveCodes> codes, torvel::Clock& clock, QWid
     layout->addLayout(left, 1);
     layout->addWidget(gbMotorInf, 1);
 
-    connect(cbMoSeries, &QComboBox::activated, this, [this] { cbMoSeriesChange(); });
+    // A series the user picks while the activation's read is on its way is shown after the series
+    // that read chose, so the user's choice stands.
+    connect(cbMoSeries, &QComboBox::activated, this, [this] { activationRead_->afterRead([this] { cbMoSeriesChange(); }); });
     connect(cbMoSeries, &QComboBox::editTextChanged, this, [this](const QString&) {
-        // Typed text names no entry of the list: the values then come from no series.
-        if (cbMoSeries->findText(cbMoSeries->currentText()) < 0)
-            cbMoSeriesChange();
+        activationRead_->afterRead([this] {
+            // Typed text names no entry of the list: the values then come from no series.
+            if (cbMoSeries->findText(cbMoSeries->currentText()) < 0)
+                cbMoSeriesChange();
+        });
     });
     connect(help, &QPushButton::clicked, this, [] { DiagShowHelp(kHelpId); });
+    activationRead_ = new ActivationRead(this, kLockOwner, drive_, [this](const DriveJobs::Outcome& o) { driveRead(o); });
     auto* activation = new FormActivation(this, [this] { FormActivate(); });
     activation->setLanguageStep([this] { Relabel(); });
     // Sized at opening for the texts of the language shown, not only from its activation on.
@@ -171,17 +177,47 @@ void TSysInf_F::fillPortGrid()
 void TSysInf_F::FormActivate()
 {
     LoadCaptions(this);
+    Relabel();
+    activationRead_->run(driveJob());
+}
+
+bool TSysInf_F::driveReading() const { return activationRead_->out(); }
+
+namespace {
+
+// The words of the drive job: what it found, the device id in two words, then for a drive of the
+// series its version, inertia class, watt code and motor type.
+enum Found : std::uint16_t { kFoundDevice, kFoundModel, kFoundCodesMissing };
+
+} // namespace
+
+void TSysInf_F::driveRead(const DriveJobs::Outcome& o)
+{
     DriveFacts facts;
-    const bool read = readDrive(facts);
+    const bool read = o.status == DriveJobs::Status::Done && o.words.size() >= 3;
+    if (read) {
+        facts.id = (std::uint32_t(o.words[1]) << 16) | o.words[2];
+        facts.codesMissing = o.words[0] == kFoundCodesMissing;
+        if (o.words[0] == kFoundModel && o.words.size() == 7) {
+            facts.version = std::int16_t(o.words[3]);
+            facts.inertia = std::int16_t(o.words[4]);
+            facts.watt = std::int16_t(o.words[5]);
+            facts.motor = std::int16_t(o.words[6]);
+            // A window that had no drive yet works with the drive of the series that answered.
+            if (!drive_.bound() && o.drive.known())
+                drive_.drive = o.drive;
+        }
+    }
+    const bool shown = read && !facts.codesMissing;
     // Without its codes file the drive cannot be asked for its model: say so rather than call a
     // drive that answered "Un-connected".
-    device_ = read                ? Device::Answered
-              : facts.codesMissing ? Device::CodesMissing
-              : facts.another      ? Device::Another
-                                   : Device::Silent;
+    device_ = shown                           ? Device::Answered
+              : facts.codesMissing            ? Device::CodesMissing
+              : o.status == DriveJobs::Status::Another ? Device::Another
+                                              : Device::Silent;
     deviceId_ = facts.id;
     Relabel();
-    if (read)
+    if (shown)
         showModel(facts);
     else
         for (int r = 1; r <= 3; ++r)
@@ -212,46 +248,38 @@ void TSysInf_F::Relabel()
     }
 }
 
-bool TSysInf_F::readDrive(DriveFacts& facts)
-{
-    PortLockHold lock(kLockOwner);
-    WindowExchanges exchanges(drive_);
-    bool read = lock.held() && DriveComm.ReadDeviceId(std::uint8_t(nSta.load()), facts.id);
-    read = read && (facts.id != kTorvelBDriveId || readModel(facts));
-    if (read && facts.id == kTorvelBDriveId)
-        exchanges.keep();
-    facts.another = !read && lock.held() && DriveComm.AnotherAnswered();
-    return read;
-}
-
 // The rating registers answer only while P2-08 is unlocked; the closing code follows them, and
 // again the motor type, and the unlock is shut on every way out.
-bool TSysInf_F::readModel(DriveFacts& facts)
+DriveJobs::Job TSysInf_F::driveJob() const
 {
-    const auto station = std::uint8_t(nSta.load());
-    P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes_);
-    if (!unlock.hasCodes()) {
-        facts.codesMissing = true;
-        return false;
-    }
-    std::uint16_t words[2] = {};
-    if (!DriveComm.ReadRegs(station, kVersionRegister, words, 1))
-        return false;
-    facts.version = std::int16_t(words[0]);
-    if (!unlock.open() || !DriveComm.ReadRegs(station, kRatingRegister, words, 2))
-        return false;
-    facts.inertia = std::int16_t(words[0]);
-    facts.watt = std::int16_t(words[1]);
-    if (!unlock.close())
-        return false;
-    clock_.sleepMs(kPauseMs);
-    if (!DriveComm.WriteReg(station, kMonitorRegister, kMotorTypeItem))
-        return false;
-    clock_.sleepMs(kPauseMs);
-    if (!DriveComm.ReadRegs(station, kMonitorRegister, words, 1))
-        return false;
-    facts.motor = std::int16_t(words[0]);
-    return unlock.close();
+    return [codes = codes_, clock = &clock_]() -> std::vector<std::uint16_t> {
+        const std::uint32_t id = ReadDriveId();
+        std::vector<std::uint16_t> words{kFoundDevice, std::uint16_t(id >> 16), std::uint16_t(id & 0xFFFF)};
+        if (id != kTorvelBDriveId)
+            return words;
+        const auto station = std::uint8_t(nSta.load());
+        P208Unlock unlock(DriveComm, station, P208Unlock::Opening::BothCodes, P208Unlock::Closing::ClosingCode, codes);
+        if (!unlock.hasCodes()) {
+            words[0] = kFoundCodesMissing;
+            return words;
+        }
+        words[0] = kFoundModel;
+        words.push_back(ReadDriveReg(kVersionRegister));
+        if (!unlock.open())
+            ThrowDriveFailure(true);
+        std::uint16_t rating[2] = {};
+        ReadDriveRegs(kRatingRegister, rating, 2);
+        words.insert(words.end(), {rating[0], rating[1]});
+        if (!unlock.close())
+            ThrowDriveFailure(true);
+        clock->sleepMs(kPauseMs);
+        WriteDriveReg(kMonitorRegister, kMotorTypeItem);
+        clock->sleepMs(kPauseMs);
+        words.push_back(ReadDriveReg(kMonitorRegister));
+        if (!unlock.close())
+            ThrowDriveFailure(true);
+        return words;
+    };
 }
 
 void TSysInf_F::showModel(const DriveFacts& facts)
@@ -311,5 +339,7 @@ void TSysInf_F::fitMotorGrid()
 void TSysInf_F::closeEvent(QCloseEvent* e)
 {
     bSysInfOpen = false;
+    // A read queued for the window does not run once it has gone.
+    DriveJobs::cancelFor(this);
     e->accept();
 }

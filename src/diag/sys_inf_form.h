@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "drive_codes.h"
+#include "drive_jobs.h"
 #include "window_drive.h"
 
 class QComboBox;
@@ -22,7 +23,11 @@ public:
     // The designed size, or more when the texts of the language need it.
     QSize sizeHint() const override { return QSize(753, 566).expandedTo(minimumSizeHint()); }
 
+    // Shows the link settings at once and reads the drive on the jobs' worker; the device and model
+    // cells show what it found when it reports.
     void FormActivate();
+    // The activation's read of the drive is on its way.
+    bool driveReading() const;
     // The texts the window builds itself, in the current language: the grids' labels, the device
     // found at the last activation, the motor labels and the list's first entry.
     void Relabel();
@@ -60,8 +65,9 @@ private:
         bool codesMissing = false;  // a drive of the series, but no DriveCodes.ini to read it
         bool another = false;       // another drive answers in the place of the window's
     };
-    bool readDrive(DriveFacts& facts);
-    bool readModel(DriveFacts& facts);
+    // The job that reads the device and, for a drive of the series, its model (on the worker).
+    DriveJobs::Job driveJob() const;
+    void driveRead(const DriveJobs::Outcome& o);
     void fillPortGrid();
     void showModel(const DriveFacts& facts);
     void setCell(QTableWidget* grid, int col, int row, const QString& text);
@@ -73,5 +79,6 @@ private:
     enum class Device { NotAsked, Answered, CodesMissing, Silent, Another };
     Device device_ = Device::NotAsked;
     std::uint32_t deviceId_ = 0;
-    WindowDrive drive_{{}, "SysInf_F"};  // from the first good read of a drive of the series
+    WindowDrive drive_{{}, "SysInf_F"};
+    ActivationRead* activationRead_ = nullptr;  // from the first good read of a drive of the series
 };

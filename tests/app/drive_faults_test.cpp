@@ -11,16 +11,22 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "alarm_form.h"
@@ -30,10 +36,13 @@
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
+#include "mon_state_form.h"
+#include "mon_value_text.h"
 #include "port_lock.h"
 #include "para_wizard_form.h"
 #include "program_fixture.h"
 #include "setting_form.h"
+#include "sys_inf_form.h"
 #include "torvel_comm.h"
 #include "user_wait.h"
 
@@ -64,6 +73,15 @@ struct DriveFaults : ProgramFixture {
     {
         const auto seen = requests();
         return int(std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) { return r.function == kWrite; }));
+    }
+    // The same, without the writes of the windows that read the drive: the unlock of P2-08 and the
+    // monitor item chosen in register 4.
+    int listWritesSent() const
+    {
+        const auto seen = requests();
+        return int(std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) {
+            return r.function == kWrite && r.address != 0x0208 && r.address != 0x0004;
+        }));
     }
     // The longest the event loop was kept from turning while action ran from inside it.
     template <class F> static int longestGap(F action, const std::function<bool()>& done)
@@ -348,6 +366,231 @@ INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardLeft,
                              }
                              return "";
                          });
+
+// ---- A window picked while the line is taken or silent ------------------------------------------
+
+// The user leaves a moment after picking a window, whatever the GUI thread does meanwhile: the
+// leaving (a click on a close button, a signal) arrives from outside, as the user's does.
+class UserLeaves {
+public:
+    UserLeaves(DriveFaults& f, std::function<void()> leave)
+        : thread_([this, &f, leave = std::move(leave)] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              writes_ = f.listWritesSent();
+              leave();
+          })
+    {
+    }
+    ~UserLeaves() { thread_.join(); }
+    // The writes of the wizard's list the drive had seen when the user left.
+    int writesAtLeaving()
+    {
+        while (writes_ < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return writes_;
+    }
+
+private:
+    std::atomic<int> writes_{-1};
+    std::thread thread_;
+};
+
+// The windows of the tuning and diagnostics menu, as the user picks one among the others: what it
+// reads of the drive when it becomes active, and how it shows that it did.
+enum class Silence { Box, Unconnected, Nothing };
+
+struct PickedWindow {
+    const char* name;
+    const char* action;
+    ChildKind kind;
+    // Changes the drive after the window opened, so that what the window shows once picked can only
+    // come from its read at the pick; nothing for a window whose activation does not read.
+    std::function<void(DriveFaults&)> change;
+    // The text that shows what was read, and what it reads once the change was read; null: any
+    // text other than the one it showed before the pick.
+    std::function<QString(QWidget*)> shown;
+    const char* expected;
+    // How the window shows a drive that said nothing at its activation.
+    Silence silence;
+};
+
+QString gridCell(QTableWidget* grid, int col, int row)
+{
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? item->text() : QString();
+}
+
+const PickedWindow kPickedWindows[] = {
+    {"AnalogZero", "muAnalog", ChildKind::Analog, [](DriveFaults& f) { f.drive.image().write(0x0416, 41); },
+     [](QWidget* w) { return static_cast<TAnalogZero_F*>(w)->StaticText1->text(); }, "41", Silence::Box},
+    // Another watt code: another drive model.
+    {"SystemInformation", "muModelInf", ChildKind::SysInf,
+     [](DriveFaults& f) { f.drive.image().write(0x0501, std::uint16_t(f.drive.image().read(0x0501) + 1)); },
+     [](QWidget* w) { return gridCell(static_cast<TSysInf_F*>(w)->sgModelInf, 1, 2); }, nullptr, Silence::Unconnected},
+    {"Alarm", "muAlarm", ChildKind::Alarm, [](DriveFaults& f) { f.drive.diag().raiseAlarm(13); },
+     [](QWidget* w) { return static_cast<TAlarm_f*>(w)->StaticText4->text(); }, "13", Silence::Box},
+    // The status monitor's and the tuning window's activations do not read the drive: the monitor's
+    // worker polls on by itself, the tuning window reads only when asked.
+    {"StatusMonitor", "muMon", ChildKind::Mon, [](DriveFaults&) {},
+     [](QWidget* w) {
+         const QString v = static_cast<TMonState_F*>(w)->ValueField(0)->text();
+         return v == kMonNoValue || v == kMonFailed ? v : QStringLiteral("a value");
+     },
+     "a value", Silence::Nothing},
+    {"Tuning", "muGain", ChildKind::Gain, [](DriveFaults&) {}, [](QWidget*) { return QString(); }, "",
+     Silence::Nothing},
+};
+
+struct DriveFaultPicked : DriveFaultWizard, ::testing::WithParamInterface<PickedWindow> {
+    QPointer<QWidget> window;
+    QString before;  // what the window showed before the pick
+
+    // The window opened from the menu, then the wizard picked again, so that the window is one
+    // behind the other.
+    void openBehindWizard()
+    {
+        window = openFromMenu(GetParam().action, GetParam().kind);
+        ASSERT_FALSE(window.isNull());
+        before = GetParam().shown(window);
+        pick(wizard);
+        prompts.shown.clear();
+    }
+    // Picked as the window manager or Ctrl+Tab picks it; its activation runs from the event loop.
+    void pickNow() { main->mdiArea->setActiveSubWindow(subOf(window)); }
+    bool activationShown() const { return window && !ActivationRead::outFor(window); }
+    bool showsTheChange() const
+    {
+        const QString now = GetParam().shown(window);
+        return GetParam().expected ? now == GetParam().expected : now != before && !now.isEmpty();
+    }
+};
+
+// The wizard's Write holds the line for its whole list when the user picks the window: the
+// window's read waits for the list off the GUI thread, the user's close of the wizard is handled at
+// once, and the window then shows what the drive holds.
+TEST_P(DriveFaultPicked, BehindTheWizardsListTheEventLoopTurnsAndTheWindowShowsTheDriveAfterIt)
+{
+    openBehindWizard();
+    GetParam().change(*this);
+    drive.setTurnaround(60);
+    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= 5; }, 30000)) << shownTexts();
+    int gap = 0;
+    {
+        EventLoopGaps gaps;
+        pickNow();
+        SpinFor(400);
+        gap = gaps.longestMs();
+    }
+    std::printf("[ figure ] %s picked behind the wizard's list: longest event-loop gap %d ms\n", GetParam().name, gap);
+    EXPECT_LT(gap, 300) << "the window's activation waited on the line";
+    // The user leaves while the list still runs.
+    ASSERT_LT(rowsSaying("Writting Success!"), 20) << "the list is over";
+    QMdiSubWindow* wizardSub = subOf(wizard);
+    const QPointer<TParaWizard_F> left = wizard;
+    UserLeaves user(*this, [wizardSub] { QMetaObject::invokeMethod(wizardSub, "close", Qt::QueuedConnection); });
+    ASSERT_TRUE(SpinUntil([&] { return left.isNull(); }, 10000));
+    drive.waitIdle(1000);
+    EXPECT_LE(listWritesSent() - user.writesAtLeaving(), 1) << "the list went on after the user left";
+    ASSERT_TRUE(SpinUntil([&] { return activationShown(); }, 10000));
+    EXPECT_TRUE(SpinUntil([&] { return showsTheChange(); }, 3000))
+        << GetParam().shown(window).toStdString() << "; " << shownTexts();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();  // the wizard's question only
+}
+
+// The drive says nothing when the user picks the window: the event loop keeps turning while the
+// read waits out the link's time-out, and the window then shows the silence as its own read does.
+TEST_P(DriveFaultPicked, OverASilentDriveTheEventLoopTurnsAndTheWindowShowsTheSilence)
+{
+    openBehindWizard();
+    drive.setDeaf(true);
+    EventLoopGaps gaps;
+    pickNow();
+    SpinFor(100);
+    ASSERT_TRUE(SpinUntil([&] { return activationShown(); }, 10000));
+    SpinFor(100);
+    const int gap = gaps.longestMs();
+    std::printf("[ figure ] %s picked over a silent drive: longest event-loop gap %d ms\n", GetParam().name, gap);
+    EXPECT_LT(gap, 300) << "the window's activation waited on the silent drive";
+    switch (GetParam().silence) {
+    case Silence::Box:
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_TRUE(prompts.lastText().endsWith("Comm port no response !")) << shownTexts();
+        break;
+    case Silence::Unconnected:
+        EXPECT_EQ(GetParam().shown(window), "----");
+        EXPECT_EQ(gridCell(static_cast<TSysInf_F*>(window.data())->sgPort, 1, 5), "Un-connected");
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+        break;
+    case Silence::Nothing: EXPECT_TRUE(prompts.shown.empty()) << shownTexts(); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultPicked, ::testing::ValuesIn(kPickedWindows),
+                         [](const ::testing::TestParamInfo<PickedWindow>& info) { return std::string(info.param.name); });
+
+// What the user does in the window while its activation's read waits behind the wizard's list
+// comes after the read: a zeroing clicked, a code typed into the search box.
+struct AskedWhileReading {
+    const char* name;
+    const char* action;
+    ChildKind kind;
+    std::function<void(QWidget*)> ask;
+    // What the window shows once the read and then what was asked are done.
+    std::function<bool(QWidget*, DriveFaults&)> done;
+};
+
+const AskedWhileReading kAskedWhileReading[] = {
+    {"ZeroingClicked", "muAnalog", ChildKind::Analog,
+     [](QWidget* w) { static_cast<TAnalogZero_F*>(w)->bbSpeed->click(); },
+     [](QWidget* w, DriveFaults& f) {
+         const auto seen = f.requests();
+         int lastRead = -1, zeroing = -1;
+         for (int i = 0; i < int(seen.size()); ++i) {
+             if (seen[std::size_t(i)].isRead(0x0416) && zeroing < 0)
+                 lastRead = i;
+             if (seen[std::size_t(i)].isWrite(0x040A, 7))
+                 zeroing = i;
+         }
+         return static_cast<TAnalogZero_F*>(w)->stInfo->text() == "Speed Zeroing Success!" && lastRead >= 0 &&
+                zeroing > lastRead;
+     }},
+    // The present alarm is read, then the typed code's texts shown: the demo's alarm 6.
+    {"CodeTyped", "muAlarm", ChildKind::Alarm,
+     [](QWidget* w) {
+         auto* edit = static_cast<TAlarm_f*>(w)->Edit1;
+         QTest::keyClick(edit, Qt::Key_Backspace);
+         QTest::keyClick(edit, Qt::Key_6);
+     },
+     [](QWidget* w, DriveFaults&) {
+         auto* alarm = static_cast<TAlarm_f*>(w);
+         return alarm->StaticText4->text() == "13" && alarm->StaticText5->text() == "Overload";
+     }},
+};
+
+struct DriveFaultAskedWhileReading : DriveFaultWizard, ::testing::WithParamInterface<AskedWhileReading> {};
+
+TEST_P(DriveFaultAskedWhileReading, WhatTheUserAsksComesAfterTheRead)
+{
+    const AskedWhileReading& c = GetParam();
+    QPointer<QWidget> w = openFromMenu(c.action, c.kind);
+    ASSERT_FALSE(w.isNull());
+    drive.diag().raiseAlarm(13);
+    pick(wizard);
+    prompts.shown.clear();
+    drive.setTurnaround(60);
+    drive.clearReceived();
+    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= 5; }, 30000)) << shownTexts();
+    main->mdiArea->setActiveSubWindow(subOf(w));
+    ASSERT_TRUE(SpinUntil([&] { return ActivationRead::outFor(w); }, 3000)) << "the window's read is not on its way";
+    c.ask(w);
+    ASSERT_TRUE(SpinUntil([&] { return writeDone() && !ActivationRead::outFor(w); }, 30000)) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return c.done(w, *this); }, 5000)) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultAskedWhileReading, ::testing::ValuesIn(kAskedWhileReading),
+                         [](const ::testing::TestParamInfo<AskedWhileReading>& info) { return std::string(info.param.name); });
 
 // ---- The tuning window: download and auto-tuning ----------------------------------------------
 

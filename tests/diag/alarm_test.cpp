@@ -82,6 +82,7 @@ struct AlarmTest : MonDriveFixture {
     {
         auto w = std::make_unique<TAlarm_f>(dir.path(), clock);
         w->show();
+        EXPECT_TRUE(activationShown(w.get()));
         return w;
     }
     // The one-register writes the program sent, as "address=value".
@@ -152,6 +153,7 @@ TEST_F(AlarmTest, ThePresentAlarmShowsItsNumberPictureAndTexts)
     EXPECT_EQ(cell(w->sgAlarm, 1, 0), "Alarm Reason");
     nLangSW = 1;
     w->FormActivate();
+    ASSERT_TRUE(activationShown(w.get()));
     EXPECT_EQ(w->StaticText5->text(), "緊急停止");
     w->Edit1->setText("7");  // its name is in the import PC's code page (Big5), not UTF-8
     EXPECT_EQ(w->StaticText5->text(), "緊急停止");
@@ -229,6 +231,7 @@ TEST_F(AlarmTest, AnAlarmTextFileTooLargeToReadIsReportedOnce)
     EXPECT_EQ(w->StaticText4->text(), "13");
     EXPECT_EQ(w->StaticText5->text(), "");
     w->FormActivate();
+    ASSERT_TRUE(activationShown(w.get()));
     w->Edit1->setText("6");
     EXPECT_EQ(prompts.shown.size(), 1u);
 

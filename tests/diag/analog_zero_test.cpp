@@ -17,6 +17,7 @@ struct AnalogZeroTest : MonDriveFixture {
     {
         auto w = std::make_unique<TAnalogZero_F>(codes, clock);
         w->show();  // outside an MDI area the activation runs on show
+        EXPECT_TRUE(activationShown(w.get()));
         return w;
     }
     static std::string p208(std::uint16_t v)

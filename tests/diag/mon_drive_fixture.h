@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "drive_codes.h"
+#include "drive_jobs.h"
 #include "drive_fixture.h"
 #include "drive_releases.h"
 #include "link_globals.h"
@@ -47,6 +48,12 @@ struct MonDriveFixture : DriveFixture {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
+    }
+
+    // Handles posted events until what the window's activation read arrives is shown.
+    static bool activationShown(const QObject* window)
+    {
+        return pumpUntil([window] { return !ActivationRead::outFor(window); });
     }
 
     // What the program sent, as text (the drive speaks ASCII here).

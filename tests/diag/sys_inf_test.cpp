@@ -55,6 +55,7 @@ struct SysInfTest : MonDriveFixture {
     {
         auto w = std::make_unique<TSysInf_F>(codes, clock);
         w->show();
+        EXPECT_TRUE(activationShown(w.get()));
         return w;
     }
 };
@@ -184,6 +185,7 @@ TEST_F(SysInfTest, WithoutTheCodesFileTheDeviceCellSaysSo)
     // Off-line it is still "Un-connected": the drive was never reached.
     bOnLine = false;
     w->FormActivate();
+    ASSERT_TRUE(activationShown(w.get()));
     EXPECT_EQ(cell(w->sgPort, 1, 5), "Un-connected");
 }
 

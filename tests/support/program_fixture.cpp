@@ -18,6 +18,7 @@
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "drive_jobs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "main_god_form.h"
@@ -85,6 +86,8 @@ QWidget* ProgramFixture::openFromMenu(const char* action, ChildKind kind)
     QPointer<QWidget> w = main->child(kind);
     // The activation runs queued after the frame has switched; a failed one closes the window.
     SpinFor(50);
+    // What the activation read shows comes when the worker reports it.
+    SpinUntil([&] { return !w || !ActivationRead::outFor(w); }, 30000);
     return w.data();
 }
 
@@ -94,6 +97,8 @@ void ProgramFixture::pick(QWidget* form)
     ASSERT_NE(sub, nullptr);
     main->mdiArea->setActiveSubWindow(sub);
     SpinFor(50);
+    QPointer<QWidget> w = form;
+    SpinUntil([&] { return !w || !ActivationRead::outFor(w); }, 30000);
 }
 
 void ProgramFixture::closeWindow(QWidget* form)
