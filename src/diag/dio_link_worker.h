@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "dio_rows.h"
 #include "drive_releases.h"
 #include "worker_thread.h"
 
@@ -18,7 +20,8 @@
 // worker runs the clicks after the round on the line, in the order they were clicked, and tells
 // the window with WM_DIO_CLICK; the window reads the outcome on its own thread.
 struct DioClick {
-    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop };
+    // Activate: the reads the window makes when it becomes active, in their order with the clicks.
+    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop, Activate };
     // A jog's press and the stop of its release: the stop goes only where the press may have
     // reached the drive (read and written by the worker), and one box tells the pair's failure
     // (the GUI thread's).
@@ -41,7 +44,8 @@ struct DioClick {
     std::uint16_t speed = 0, command = 0;
     std::shared_ptr<Jog> jog;
     // The window's click handed just before this one: once it has run, this one starts from the
-    // words it left (the window learns of them only later).
+    // words it left (the window learns of them only later), and from the drive an activation found
+    // for a window that had none.
     std::shared_ptr<DioClick> earlier;
 
     // What came of it, written by the worker before the click is Done.
@@ -52,10 +56,19 @@ struct DioClick {
     std::exception_ptr error;
     bool stateWritten = false;  // a software input's state cleared: its own write went through
     bool firstWent = false;     // the jog's speed went out
-    bool skipped = false;       // a jog's stop with nothing to stop
+    bool skipped = false;       // a jog's stop with nothing to stop; an activation the window left
     bool stopTaken = false;
     bool stopAnswered = false;  // the drive refused the stop: it answered, asking again changes nothing
     DriveReleases::Untaken untaken;
+    // An activation's reads: the drive's functions and forced servo-on. A window without a drive
+    // yet takes the one that answers (in `drive` once everything was read); another kind of device
+    // there is `foreign`, and nothing of it is read.
+    std::array<std::uint16_t, kDiCount> diCodes{};
+    std::array<std::uint16_t, kDoCount> doCodes{};
+    std::uint16_t servo = 0;
+    bool foreign = false;
+    // The window leaves: an activation still waiting for the port lock gives up its wait.
+    std::atomic<bool> leaving{false};
     std::atomic<int> stage{Queued};
 };
 
@@ -77,8 +90,8 @@ public:
     // Runs after what is on the line now, and after the clicks before it.
     void startClick(std::shared_ptr<DioClick> click);
     // The window stops clicking (it leaves, closes or the program ends): the clicks not begun are
-    // Dropped, nothing of them sent, and the one running is waited for at most waitMs; false when it
-    // still runs then.
+    // Dropped, nothing of them sent, an activation still waiting for the port lock gives up, and the
+    // one running is waited for at most waitMs; false when it still runs then.
     bool dropClicks(int waitMs);
 
     // How long a round waits for another user's hold of the port lock.
@@ -97,6 +110,7 @@ private:
     int pending_ = 0;           // the poll and the delivery asked for and not begun
     std::condition_variable clickDone_;
     std::deque<std::shared_ptr<DioClick>> clicks_;
+    std::shared_ptr<DioClick> running_;
     bool clickRunning_ = false;
 };
 

@@ -18,6 +18,7 @@
 
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "dio_clicks.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "main_god_form.h"
@@ -83,8 +84,10 @@ QWidget* ProgramFixture::openFromMenu(const char* action, ChildKind kind)
     if (!SpinUntil([&] { return main->child(kind) != nullptr; }, 30000))
         return nullptr;
     QPointer<QWidget> w = main->child(kind);
-    // The activation runs queued after the frame has switched; a failed one closes the window.
+    // The activation runs queued after the frame has switched, the I/O window's reads on its worker;
+    // a failed one closes the window.
     SpinFor(50);
+    DioClicksShown();
     return w.data();
 }
 
@@ -94,6 +97,7 @@ void ProgramFixture::pick(QWidget* form)
     ASSERT_NE(sub, nullptr);
     main->mdiArea->setActiveSubWindow(sub);
     SpinFor(50);
+    DioClicksShown();
 }
 
 void ProgramFixture::closeWindow(QWidget* form)
