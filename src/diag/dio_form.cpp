@@ -682,7 +682,8 @@ std::shared_ptr<DioClick> TDIO_F::newClick(DioClick::Kind kind)
 void TDIO_F::hand(const std::shared_ptr<DioClick>& c)
 {
     // Over a drive the link already knows to be silent a write is refused at once: waiting for the
-    // poll on the line and then for its own time-out would only tell the same later.
+    // poll on the line and then for its own time-out would only tell the same later. An activation
+    // asks all the same: without its reads the window never shows the drive again.
     if (c->kind != DioClick::Kind::ServoOff && c->kind != DioClick::Kind::JogStop &&
         c->kind != DioClick::Kind::Activate && DriveComm.KnownSilent(std::uint8_t(nSta.load()))) {
         c->error = std::make_exception_ptr(
