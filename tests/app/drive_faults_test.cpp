@@ -409,22 +409,23 @@ TEST_P(DriveFaultWizardOverIoPicked, TheEventLoopKeepsTurningAndTheUserCanStillS
     SpinFor(100);
     // DO2 forced while the window's reads wait for the port: it goes after them.
     dio->findChild<QPushButton*>(QStringLiteral("sbDO2"))->click();
+    SpinFor(500);
+    // The wait counted is the I/O window's, while the list holds the port: what the wizard does
+    // once its list is over, or as it closes, is the wizard's.
+    int gap = gaps.longestMs();
     int atLeaving = listWrites();
     bool listRunning = !writeDone();
-    int gap = 0;
     switch (after) {
     case AfterPick::WaitForTheList:
+        ASSERT_TRUE(listRunning);
         ASSERT_TRUE(SpinUntil([&] { return writeDone() && prompts.shown.size() >= 2; }, 30000)) << shownTexts();
         break;
     case AfterPick::CloseWizard:
         ASSERT_TRUE(listRunning);
-        // The wizard's own close is the wizard's: the wait counted is the I/O window's.
-        gap = gaps.longestMs();
         closeWindow(wizard);
         ASSERT_TRUE(left.isNull());
         break;
     case AfterPick::Sigterm:
-        SpinFor(100);
         // Counted as the signal goes out, from the event loop that ends; the end's own last
         // delivery of what the window owes is no wait of the user's.
         QTimer::singleShot(0, [&] {
@@ -437,8 +438,6 @@ TEST_P(DriveFaultWizardOverIoPicked, TheEventLoopKeepsTurningAndTheUserCanStillS
         break;
     }
     drive.waitIdle(1000);
-    if (after == AfterPick::WaitForTheList)
-        gap = gaps.longestMs();
     if (after == AfterPick::WaitForTheList)
         std::printf("[ figure ] I/O window picked during the wizard's list: longest event-loop gap %d ms\n", gap);
     else
