@@ -47,10 +47,9 @@ bool bJogInvert = false;
 
 namespace {
 
-constexpr int kDioOwner = DriveReleases::kLockOwner;
 constexpr const char* kWindow = "DIO_F";
 constexpr int kHelpId = 0x203;
-constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
+constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
                         kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
 constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
 
@@ -253,26 +252,25 @@ void TDIO_F::FormActivate()
     Relabel();
     bDIOPause = false;
     edJogSpd->setText(QString::number(nJogSpeed));
-    std::uint16_t servo = 0;
+    // The drive is read on the worker, after the round on the line and before the clicks that
+    // follow, so that another window's list holding the port or a drive that says nothing never
+    // stops the event loop; what the reads bring is taken in when the worker reports them. A
+    // station the program wrote to the window's drive took the window there with it.
+    drive_ = FollowMoves(drive_);
+    hand(newClick(DioClick::Kind::Activate));
+}
+
+void TDIO_F::activationDone(DioClick& c, bool quiet)
+{
+    // The window left before the reads came back: its next activation reads again.
+    const FormActivation* steps = FormActivation::of(this);
+    if (quiet || closing_ || c.skipped || (steps && !steps->isActive()))
+        return;
     try {
-        PortLockHold hold(kDioOwner, PortLockHold::Refusal::Throw);
-        // The drive the window works on from its first good activation to its close: what it
-        // forces is owed to that drive, and no later activation takes another one for it.
-        drive_ = FollowMoves(drive_);
-        if (!drive_.known()) {
-            const DriveReleases::Drive drive = DriveReleases::instance().identify();
-            if (drive.id != kTorvelBDriveId)
-                throw TextError(msg(54, "Not Torv-B Drv, Can't Read !"));
-            drive_ = drive;
-            anotherTold_ = false;
-        }
-        const ExchangesFor bound(drive_, kWindow);
-        ReadDriveRegs(kP2_10, nDICode.data(), kDiCount);
-        ReadDriveRegs(kP2_18, nDOCode.data(), kDoCount);
-        servo = ReadDriveReg(kP2_30);
+        rethrow(c);
     } catch (const DriveError& e) {
         if (!e.another() || !activated_) {
-            activationFailed(e.text());
+            activationFailed(e.silent() ? silentText(e) : e.text());
             return;
         }
         // Another drive answers in the place of the window's own: the window stays with its drive,
@@ -284,6 +282,18 @@ void TDIO_F::FormActivate()
         activationFailed(e.text());
         return;
     }
+    if (c.foreign) {
+        activationFailed(msg(54, "Not Torv-B Drv, Can't Read !"));
+        return;
+    }
+    // The drive the window works on from its first good activation to its close: what it forces
+    // is owed to that drive, and no later activation takes another one for it.
+    if (!drive_.known()) {
+        drive_ = c.drive;
+        anotherTold_ = false;
+    }
+    nDICode = c.diCodes;
+    nDOCode = c.doCodes;
     activated_ = true;
     startPolling();
     fillFunctions();
@@ -291,9 +301,17 @@ void TDIO_F::FormActivate()
         // Forced servo-on as the drive holds it, set from here or elsewhere (the parameter editor,
         // an earlier run that ended over a silent drive).
         const QSignalBlocker quiet(ckForceSvOn);
-        ckForceSvOn->setChecked(servo != 0);
+        ckForceSvOn->setChecked(c.servo != 0);
         unsure_.erase(kP2_30);
     }
+}
+
+QString TDIO_F::silentText(const DriveError& e) const
+{
+    // The link's code alone does not say which drive keeps silent.
+    const DriveReleases::Drive drive = drive_.known() ? drive_ : DriveReleases::instance().answering();
+    return e.text() + "\n\n" + msg(55, "The drive %1 does not answer, so the window cannot read its functions.")
+                                      .arg(DriveTitle(drive));
 }
 
 void TDIO_F::activationFailed(const QString& text)
@@ -662,9 +680,10 @@ std::shared_ptr<DioClick> TDIO_F::newClick(DioClick::Kind kind)
 void TDIO_F::hand(const std::shared_ptr<DioClick>& c)
 {
     // Over a drive the link already knows to be silent a write is refused at once: waiting for the
-    // poll on the line and then for its own time-out would only tell the same later.
+    // poll on the line and then for its own time-out would only tell the same later. An activation
+    // asks all the same: without its reads the window never shows the drive again.
     if (c->kind != DioClick::Kind::ServoOff && c->kind != DioClick::Kind::JogStop && c->kind != DioClick::Kind::Leave &&
-        DriveComm.KnownSilent(std::uint8_t(nSta.load()))) {
+        c->kind != DioClick::Kind::Activate && DriveComm.KnownSilent(std::uint8_t(nSta.load()))) {
         c->error = std::make_exception_ptr(
             DriveError(CommMsg(38).arg(DriveTitle(drive_)), DriveError::Kind::Silent, false));
         c->outMask = c->mask;
@@ -806,6 +825,7 @@ void TDIO_F::clickDone(DioClick& c, bool quiet)
     case DioClick::Kind::JogStart: jogStartDone(c, quiet); return;
     case DioClick::Kind::JogStop: jogStopDone(c, quiet); return;
     case DioClick::Kind::Leave: leaveDone(c, quiet); return;
+    case DioClick::Kind::Activate: activationDone(c, quiet); return;
     }
 }
 

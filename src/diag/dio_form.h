@@ -92,8 +92,12 @@ private:
     // What the window's changes may have left in its drive: what leaving or closing it gives back
     // and tells as held.
     std::vector<DriveReleases::Release> heldReleases() const;
+    // What the activation's reads brought, once the worker reports them.
+    void activationDone(DioClick& c, bool quiet);
     // The activation could not read the drive: the window tells why and closes.
     void activationFailed(const QString& text);
+    // A drive that said nothing to the activation, named.
+    QString silentText(const DriveError& e) const;
     void startPolling();
     // The poll found another drive in the place of the window's own.
     void anotherAnswers(const QString& text);

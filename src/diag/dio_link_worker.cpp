@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "comm_messages.h"
@@ -21,9 +22,11 @@ constexpr int kCmdDeliver = 1;
 constexpr int kCmdPoll = 2;
 constexpr int kDioOwner = DriveReleases::kLockOwner;
 constexpr const char* kWindow = "DIO_F";
-constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405, kP4_06 = 0x0406, kP4_07 = 0x0407,
-                        kP4_09 = 0x0409;
+constexpr std::uint16_t kP2_10 = 0x020A, kP2_18 = 0x0212, kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
+                        kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
 constexpr std::uint16_t kJogStop = 5000;
+// How often an activation waiting for the port lock looks whether its window is leaving.
+constexpr int kLeaveCheckMs = 20;
 
 // A click over a drive the link already knows to be silent sends nothing: waiting for its own
 // time-out as well would only tell the same later.
@@ -170,6 +173,54 @@ void giveBack(DioClick& c)
     c.outForce = c.force;
 }
 
+// The activation's hold of the port lock, which another window's list may have for a while: the
+// wait ends as soon as the window leaves, so that its leaving never waits for that list. False
+// then; a lock refused or not given in time throws its text.
+bool holdUnlessLeaving(DioClick& c, std::optional<PortLockHold>& hold)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ComLockWaitMs());
+    for (;;) {
+        const auto asked = Clock::now();
+        hold.emplace(kDioOwner, kLeaveCheckMs);
+        if (hold->held())
+            return true;
+        hold.reset();
+        const auto now = Clock::now();
+        // A refusal comes at once (the scope streams, the program is off-line); a wait that ran out
+        // took its whole slice.
+        if (now - asked < std::chrono::milliseconds(kLeaveCheckMs) || now >= end)
+            throw TextError(sErrMsg.own());
+        if (c.leaving)
+            return false;
+    }
+}
+
+// What the window shows of its drive while it is active: the drive's functions, and forced servo-on
+// as the drive holds it. A window without a drive yet takes the one that answers, when it is one of
+// this series.
+void readFunctions(DioClick& c)
+{
+    std::optional<PortLockHold> hold;
+    if (!holdUnlessLeaving(c, hold)) {
+        c.skipped = true;
+        return;
+    }
+    DriveReleases::Drive drive = c.drive;
+    if (!drive.known()) {
+        drive = DriveReleases::instance().identify();
+        if (drive.id != kTorvelBDriveId) {
+            c.foreign = true;
+            return;
+        }
+    }
+    const ExchangesFor bound(drive, kWindow);
+    ReadDriveRegs(kP2_10, c.diCodes.data(), kDiCount);
+    ReadDriveRegs(kP2_18, c.doCodes.data(), kDoCount);
+    c.servo = ReadDriveReg(kP2_30);
+    c.drive = drive;
+}
+
 } // namespace
 
 void OweGiveBacks(const DioClick& c)
@@ -184,13 +235,28 @@ void OweGiveBacks(const DioClick& c)
 void RunDioClick(DioClick& c)
 {
     if (const auto earlier = std::exchange(c.earlier, nullptr); earlier && earlier->stage == DioClick::Done) {
-        c.mask = earlier->outMask;
-        c.state = earlier->outState;
-        c.force = earlier->outForce;
+        // An activation reads none of the words: the click keeps its own.
+        if (earlier->kind != DioClick::Kind::Activate) {
+            c.mask = earlier->outMask;
+            c.state = earlier->outState;
+            c.force = earlier->outForce;
+        }
+        // Clicked before the window's first activation came back: its drive is the one found then,
+        // and none when none was (the link then sends nothing).
+        if (!c.drive.known())
+            c.drive = earlier->drive;
     }
     c.outMask = c.mask;
     c.outState = c.state;
     c.outForce = c.force;
+    if (c.kind == DioClick::Kind::Activate) {
+        try {
+            readFunctions(c);
+        } catch (const TextError&) {
+            c.error = std::current_exception();
+        }
+        return;
+    }
     if (c.kind == DioClick::Kind::JogStop) {
         stopJog(c);
         return;
@@ -287,6 +353,8 @@ bool DioLinkWorker::dropClicks(int waitMs)
         if (!leave(c))
             c->stage = DioClick::Dropped;
     std::erase_if(clicks_, [&](const std::shared_ptr<DioClick>& c) { return !leave(c); });
+    if (running_)
+        running_->leaving = true;
     return clickDone_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !clickRunning_; });
 }
 
@@ -316,6 +384,7 @@ void DioLinkWorker::runCommand(int)
                 clicks_.pop_front();
                 click->stage = DioClick::Running;
                 clickRunning_ = true;
+                running_ = click;
             } else if (pending_ & kCmdPoll) {
                 command = kCmdPoll;
             } else if (pending_ & kCmdDeliver) {
@@ -331,6 +400,7 @@ void DioLinkWorker::runCommand(int)
                 std::lock_guard lock(clickMutex_);
                 click->stage = DioClick::Done;
                 clickRunning_ = false;
+                running_.reset();
             }
             clickDone_.notify_all();
             torvel::postToWindow(click->window, WM_DIO_CLICK, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dio_rows.h"
 #include "drive_releases.h"
 #include "worker_thread.h"
 
@@ -20,8 +22,9 @@
 // the window with WM_DIO_CLICK; the window reads the outcome on its own thread.
 struct DioClick {
     // Leave: the window left or closed; what it holds in its drive is owed and given back, after
-    // the click that was on the line.
-    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop, Leave };
+    // the click that was on the line. Activate: the reads the window makes when it becomes active,
+    // in their order with the clicks.
+    enum class Kind { DiSoftware, DiState, DoForce, ServoOn, ServoOff, JogStart, JogStop, Leave, Activate };
     // A jog's press and the stop of its release: the stop goes only where the press may have
     // reached the drive (read and written by the worker), and one box tells the pair's failure
     // (the GUI thread's).
@@ -51,7 +54,8 @@ struct DioClick {
     std::vector<GiveBack> giveBacks;
     bool stopJog = false;
     // The window's click handed just before this one: once it has run, this one starts from the
-    // words it left (the window learns of them only later).
+    // words it left (the window learns of them only later), and from the drive an activation found
+    // for a window that had none.
     std::shared_ptr<DioClick> earlier;
 
     // What came of it, written by the worker before the click is Done.
@@ -62,11 +66,20 @@ struct DioClick {
     std::exception_ptr error;
     bool stateWritten = false;  // a software input's state cleared: its own write went through
     bool firstWent = false;     // the jog's speed went out
-    bool skipped = false;       // a jog's stop with nothing to stop
+    bool skipped = false;       // a jog's stop with nothing to stop; an activation the window left
     bool stopTaken = false;
     bool stopAnswered = false;  // the drive refused the stop: it answered, asking again changes nothing
     DriveReleases::Untaken untaken;
     bool jogOwed = false;       // the jog's stop is still owed after leaving
+    // An activation's reads: the drive's functions and forced servo-on. A window without a drive
+    // yet takes the one that answers (in `drive` once everything was read); another kind of device
+    // there is `foreign`, and nothing of it is read.
+    std::array<std::uint16_t, kDiCount> diCodes{};
+    std::array<std::uint16_t, kDoCount> doCodes{};
+    std::uint16_t servo = 0;
+    bool foreign = false;
+    // The window leaves: an activation still waiting for the port lock gives up its wait.
+    std::atomic<bool> leaving{false};
     std::atomic<int> stage{Queued};
 };
 
@@ -90,8 +103,9 @@ public:
     // Runs after what is on the line now, and after the clicks before it.
     void startClick(std::shared_ptr<DioClick> click);
     // The window stops clicking (it leaves, closes or the program ends): the clicks not begun are
-    // Dropped, nothing of them sent, and the one running is waited for at most waitMs; false when it
-    // still runs then. A leave is no click: it stays, and runs in its turn.
+    // Dropped, nothing of them sent, an activation still waiting for the port lock gives up, and the
+    // one running is waited for at most waitMs; false when it still runs then. A leave is no click:
+    // it stays, and runs in its turn.
     bool dropClicks(int waitMs);
     // The leaves the worker never ran (it was stopped first), taken off its list.
     std::vector<std::shared_ptr<DioClick>> takeLeaves();
@@ -112,6 +126,7 @@ private:
     int pending_ = 0;           // the poll and the delivery asked for and not begun
     std::condition_variable clickDone_;
     std::deque<std::shared_ptr<DioClick>> clicks_;
+    std::shared_ptr<DioClick> running_;
     bool clickRunning_ = false;
 };
 

@@ -31,6 +31,8 @@
 
 #include "alarm_form.h"
 #include "analog_zero_form.h"
+#include "dio_clicks.h"
+#include "dio_form.h"
 #include "drive_jobs.h"
 #include "event_loop_gaps.h"
 #include "gain_form.h"
@@ -175,6 +177,9 @@ struct DriveFaultWizard : DriveFaults {
         DriveFaults::SetUp();
         if (HasFatalFailure())
             return;
+        beforeWizard();
+        if (HasFatalFailure())
+            return;
         wizard = open<TParaWizard_F>("muParaWizard", ChildKind::Wizard);
         ASSERT_NE(wizard, nullptr);
         wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
@@ -182,6 +187,8 @@ struct DriveFaultWizard : DriveFaults {
             << shownTexts();
         prompts.shown.clear();
     }
+    // Windows opened before the wizard, which opens in front of them.
+    virtual void beforeWizard() {}
     QString result(int row) const
     {
         auto* item = wizard->statusGrid()->item(row, 3);
@@ -591,6 +598,175 @@ TEST_P(DriveFaultAskedWhileReading, WhatTheUserAsksComesAfterTheRead)
 
 INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultAskedWhileReading, ::testing::ValuesIn(kAskedWhileReading),
                          [](const ::testing::TestParamInfo<AskedWhileReading>& info) { return std::string(info.param.name); });
+// ---- The I/O window behind the wizard's write ---------------------------------------------------
+
+// The I/O window opened first, its poll shown, then the wizard in front of it.
+struct DriveFaultWizardOverIo : DriveFaultWizard {
+    QPointer<TDIO_F> dio;
+
+    void beforeWizard() override
+    {
+        dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() > 0; }, 5000));
+    }
+    // The I/O window becomes the active one as the window manager makes it: its title clicked,
+    // Ctrl+Tab.
+    void activateIo() { main->mdiArea->setActiveSubWindow(subOf(dio)); }
+    // The wizard's writes so far, the I/O window's own left out.
+    int listWrites() const
+    {
+        const auto seen = requests();
+        return int(std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) {
+            return r.function == kWrite && r.address != 0x0306 && r.address != 0x0405 && r.address != 0x0406 &&
+                   r.address != 0x0407 && r.address != 0x021E;
+        }));
+    }
+};
+
+// What the user does after picking the I/O window while the wizard's list holds the port.
+enum class AfterPick { WaitForTheList, CloseWizard, Sigterm };
+
+struct DriveFaultWizardOverIoPicked : DriveFaultWizardOverIo, ::testing::WithParamInterface<AfterPick> {};
+
+// The I/O window picked while the wizard's list of writes holds the port for a few seconds: its reads wait for the port on its worker, so the event loop keeps turning, a
+// click made meanwhile follows them, and closing the wizard or ending the program stops the list
+// before its next write.
+TEST_P(DriveFaultWizardOverIoPicked, TheEventLoopKeepsTurningAndTheUserCanStillStopTheList)
+{
+    const AfterPick after = GetParam();
+    // A slow drive at 9600 Bd: each write of the list takes about a tenth of a second.
+    drive.setPacing(true);
+    drive.setTurnaround(60);
+    QPointer<TParaWizard_F> left = wizard;
+    wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= 3; }, 30000)) << shownTexts();
+    const int shownBefore = dio->pollsShown();
+    drive.image().write(0x0213, 103);  // DO2 Zero Speed from now on: the window shows it once it reads it
+    drive.clearReceived();
+    EventLoopGaps gaps;
+    activateIo();
+    SpinFor(100);
+    // DO2 forced while the window's reads wait for the port: it goes after them.
+    dio->findChild<QPushButton*>(QStringLiteral("sbDO2"))->click();
+    SpinFor(500);
+    // The wait counted is the I/O window's, while the list holds the port: what the wizard does
+    // once its list is over, or as it closes, is the wizard's.
+    int gap = gaps.longestMs();
+    int atLeaving = listWrites();
+    bool listRunning = !writeDone();
+    switch (after) {
+    case AfterPick::WaitForTheList:
+        ASSERT_TRUE(listRunning);
+        ASSERT_TRUE(SpinUntil([&] { return writeDone() && prompts.shown.size() >= 2; }, 30000)) << shownTexts();
+        break;
+    case AfterPick::CloseWizard:
+        ASSERT_TRUE(listRunning);
+        closeWindow(wizard);
+        ASSERT_TRUE(left.isNull());
+        break;
+    case AfterPick::Sigterm:
+        // Counted as the signal goes out, from the event loop that ends; the end's own last
+        // delivery of what the window owes is no wait of the user's.
+        QTimer::singleShot(0, [&] {
+            atLeaving = listWrites();
+            listRunning = !writeDone();
+            gap = gaps.longestMs();
+        });
+        ASSERT_GE(endBySignal(SIGTERM), 0);
+        ASSERT_TRUE(listRunning);
+        break;
+    }
+    drive.waitIdle(1000);
+    if (after == AfterPick::WaitForTheList)
+        std::printf("[ figure ] I/O window picked during the wizard's list: longest event-loop gap %d ms\n", gap);
+    else
+        std::printf("[ figure ] I/O window picked during the wizard's list, then %s: longest event-loop gap %d ms "
+                    "until then, %d writes of the list after it\n",
+                    after == AfterPick::CloseWizard ? "the wizard closed" : "SIGTERM", gap, listWrites() - atLeaving);
+    EXPECT_LT(gap, 300) << "the GUI thread waited for the port the list holds";
+    if (after == AfterPick::Sigterm) {
+        EXPECT_LE(listWrites() - atLeaving, 1) << "the list went on after the program's end";
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        return;
+    }
+    if (after == AfterPick::CloseWizard)
+        EXPECT_LE(listWrites() - atLeaving, 1) << "the list went on after the wizard closed";
+    else
+        EXPECT_TRUE(boxShown("Writting Success!")) << shownTexts();
+    // The window shows its drive once the port is free, and the click went out after its reads.
+    ASSERT_TRUE(SpinUntil([&] { return !dio.isNull() && dio->pollsShown() > shownBefore; }, 5000));
+    ASSERT_TRUE(DioClicksShown());
+    EXPECT_EQ(label(dio, "lbDO2"), "Zero Speed (ZSPD)");
+    EXPECT_EQ(reg(0x0406), 2);
+    EXPECT_TRUE(child<QPushButton>(dio, "sbDO2")->isChecked());
+    const auto seen = requests();
+    const auto at = [&](auto match) { return std::find_if(seen.begin(), seen.end(), match) - seen.begin(); };
+    EXPECT_LT(at([](const SeenRequest& r) { return r.function == kRead && r.address == 0x0212; }),
+              at([](const SeenRequest& r) { return r.isWrite(0x0406, 2); }));
+    EXPECT_EQ(prompts.shown.size(), after == AfterPick::WaitForTheList ? 2u : 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardOverIoPicked,
+                         ::testing::Values(AfterPick::WaitForTheList, AfterPick::CloseWizard, AfterPick::Sigterm),
+                         [](const ::testing::TestParamInfo<AfterPick>& info) {
+                             switch (info.param) {
+                             case AfterPick::WaitForTheList: return "WaitForTheList";
+                             case AfterPick::CloseWizard: return "CloseWizard";
+                             case AfterPick::Sigterm: return "Sigterm";
+                             }
+                             return "";
+                         });
+
+// The drive falls silent with the wizard in front of the I/O window; the I/O window then picked, or
+// the one left once the wizard closes: its reads wait out the silence on its worker, and the box
+// that closes it names the drive that does not answer.
+TEST_F(DriveFaultWizardOverIo, OverASilentDriveTheBoxNamesTheDriveAndTheEventLoopKeepsTurning)
+{
+    const struct {
+        const char* name;
+        std::function<void()> bringForward;
+    } ways[] = {
+        {"picked", [&] { activateIo(); }},
+        {"the wizard in front closed", [&] {
+             QMdiSubWindow* sub = subOf(wizard);
+             if (sub->close())
+                 delete sub;
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (dio.isNull()) {
+            drive.setDeaf(false);
+            beforeWizard();
+            pick(wizard);
+        }
+        ASSERT_FALSE(dio.isNull());
+        drive.setDeaf(true);
+        prompts.shown.clear();
+        // The I/O window's activation runs once the frame has switched, after this step.
+        way.bringForward();
+        EventLoopGaps gaps;
+        int gapAtBox = -1;
+        prompts.whileShown = [&](const ScriptedPrompter::Shown&) {
+            if (gapAtBox < 0)
+                gapAtBox = gaps.longestMs();
+        };
+        ASSERT_TRUE(SpinUntil([&] { return dio.isNull(); }, 10000)) << shownTexts();
+        prompts.whileShown = nullptr;
+        std::printf("[ figure ] I/O window %s over a silent drive: longest event-loop gap %d ms until its box\n",
+                    way.name, gapAtBox);
+        EXPECT_LT(gapAtBox, 300) << "the GUI thread waited for the silent drive";
+        ASSERT_FALSE(prompts.shown.empty());
+        const QString box = prompts.shown[0].text;
+        EXPECT_TRUE(box.startsWith("#CErr")) << box.toStdString();
+        EXPECT_TRUE(box.endsWith("Comm port no response !\n\nThe drive Comm1, station 1 (device id 0x00030002, "
+                                 "firmware 1.012) does not answer, so the window cannot read its functions."))
+            << box.toStdString();
+        EXPECT_FALSE(bDIOOpen);
+    }
+    drive.setDeaf(false);
+}
 
 // ---- The tuning window: download and auto-tuning ----------------------------------------------
 

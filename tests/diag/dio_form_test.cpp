@@ -380,6 +380,8 @@ TEST_F(DioFx, AfterThePortIsLostTheExitBoxSaysTheProgramIsOffLine)
     openDio();
     ClickDio(child<QCheckBox>("ckDI2"));
     main->actions["MuLagGB"]->trigger();
+    // The window reads its drive again in the new language before the adapter goes.
+    ASSERT_TRUE(DioClicksShown());
     drive.unplug();
     prompts.shown.clear();
     EXPECT_EQ(runUntilClosed(), 0);

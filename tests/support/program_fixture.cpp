@@ -19,6 +19,7 @@
 #include "app_seams.h"
 #include "com_port_mutex.h"
 #include "drive_jobs.h"
+#include "dio_clicks.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "main_god_form.h"
@@ -84,10 +85,12 @@ QWidget* ProgramFixture::openFromMenu(const char* action, ChildKind kind)
     if (!SpinUntil([&] { return main->child(kind) != nullptr; }, 30000))
         return nullptr;
     QPointer<QWidget> w = main->child(kind);
-    // The activation runs queued after the frame has switched; a failed one closes the window.
+    // The activation runs queued after the frame has switched, the I/O window's reads on its worker;
+    // a failed one closes the window.
     SpinFor(50);
     // What the activation read shows comes when the worker reports it.
     SpinUntil([&] { return !w || !ActivationRead::outFor(w); }, 30000);
+    DioClicksShown();
     return w.data();
 }
 
@@ -99,6 +102,7 @@ void ProgramFixture::pick(QWidget* form)
     SpinFor(50);
     QPointer<QWidget> w = form;
     SpinUntil([&] { return !w || !ActivationRead::outFor(w); }, 30000);
+    DioClicksShown();
 }
 
 void ProgramFixture::closeWindow(QWidget* form)
