@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -105,6 +107,21 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     // The tuning run's question is answered Yes, as the user does; every other box by its default.
     ScriptedPrompter prompts;
     prompts.answers = {QMessageBox::Yes};
+    // Once the display has gone, a wait of the end that changes the pointer calls into the dead
+    // display: said here, as the wait checks in.
+    static bool displayGone = false;
+    static QtMessageHandler toolkits = nullptr;
+    toolkits = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains(QLatin1String("connection broke")))
+            displayGone = true;
+        toolkits(type, context, text);
+    });
+    torvel::UserWait::setCheckInObserver([](int) {
+        if (displayGone && QGuiApplication::overrideCursor()) {
+            std::printf("POINTER CHANGED WITHOUT A DISPLAY\n");
+            std::fflush(stdout);
+        }
+    });
     TMain_F* main = programOnTheLine(folder, line);
     ASSERT_FALSE(::testing::Test::HasFailure());
     auto ready = [] {
@@ -232,9 +249,18 @@ TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
     ASSERT_FALSE(::testing::Test::HasFailure());
     int questions = window == QLatin1String("wizard") ? 1 : 0;
     QTimer user;
+    QPointer<QMessageBox> reading;
+    QElapsedTimer readFor;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
+            return;
+        // The user reads the box a moment before answering it.
+        if (box != reading) {
+            reading = box;
+            readFor.start();
+        }
+        if (readFor.elapsed() < 500)
             return;
         std::printf("BOX %s\n", qPrintable(box->text().section(QLatin1Char('\n'), 0, 0)));
         std::fflush(stdout);
@@ -422,6 +448,8 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
     drive.onRequest(nullptr);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     const std::string log = fileText("LOG.ini").toStdString();
+    EXPECT_FALSE(program.readAllStandardOutput().contains("POINTER CHANGED WITHOUT A DISPLAY"))
+        << "the end's wait on the line called into the dead display";
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
     EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
     EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
