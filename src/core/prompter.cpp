@@ -79,11 +79,23 @@ void keepTitleWhole(QMessageBox& box)
                       grid->columnCount());
 }
 
+int boxesUp = 0;
+
+// A box of the program's own is up.
+class BoxUp {
+public:
+    BoxUp() { ++boxesUp; }
+    ~BoxUp() { --boxesUp; }
+    BoxUp(const BoxUp&) = delete;
+    BoxUp& operator=(const BoxUp&) = delete;
+};
+
 // The toolkit's own file dialog, in the program's language: a desktop's dialog would speak the
 // desktop's, and the toolkit's file list writes sizes and times in the system's locale, so the
 // list goes through a model that writes them in the language chosen.
 QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
 {
+    const BoxUp up;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new FileListInLanguage(&dialog));
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -172,8 +184,11 @@ void setPrompter(Prompter* p) { installed = p; }
 int Prompter::showModal(QDialog& dialog)
 {
     const torvel::UserWait::Interlude answering;
+    const BoxUp up;
     return dialog.exec();
 }
+
+bool BoxShowing() { return boxesUp > 0; }
 
 QString Prompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
                                         const QString& filter, QString* chosenFilter)
@@ -221,6 +236,7 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
     keepTitleWhole(box);
     // A box inside a long wait shows the usual pointer while the user reads it.
     const torvel::UserWait::Interlude answering;
+    const BoxUp up;
     return box.exec();
 }
 

@@ -51,6 +51,9 @@ void SetUnattended(bool on);
 bool Unattended();
 // Installs p (not owned); nullptr restores the real-dialog one.
 void setPrompter(Prompter* p);
+// A real box or dialog of the program's is up (GUI thread): a window asked to close meanwhile
+// waits until the user has answered it.
+bool BoxShowing();
 
 // Shows QMessageBox and QFileDialog.
 class DialogPrompter final : public Prompter {

@@ -16,6 +16,7 @@ namespace {
 int depth = 0;
 std::int64_t startMs = 0;
 bool busyShown = false;
+bool noDisplay = false;
 
 std::function<void(int)>& observer()
 {
@@ -32,7 +33,7 @@ void showBusy(bool on)
     if (on == busyShown)
         return;
     busyShown = on;
-    if (!guiApplication())
+    if (!guiApplication() || noDisplay)
         return;
     if (on)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -110,6 +111,8 @@ void UserWait::checkIn()
 }
 
 void UserWait::setCheckInObserver(std::function<void(int)> f) { observer() = std::move(f); }
+
+void UserWait::setDisplayGone(bool gone) { noDisplay = gone; }
 
 UserWait::Interlude::Interlude() : inside_(active())
 {

@@ -48,6 +48,11 @@ public:
     // at the pointer from inside a wait.
     static void setCheckInObserver(std::function<void(int waitedMs)> observer);
 
+    // The display went away (or, false, a program starts on a display anew): the pointer is never
+    // changed again, since a call into a dead display ends the process part way through the
+    // program's end, which still waits on the line.
+    static void setDisplayGone(bool gone);
+
 private:
     bool open_;
 };

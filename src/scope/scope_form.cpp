@@ -545,9 +545,15 @@ void TScope_F::sizeBuffers()
 void TScope_F::closeEvent(QCloseEvent* e)
 {
     if (ScopeRunning == 1 || state_ == RunState::Running || state_ == RunState::Stopping) {
-        prompter().warn(this, msg(3, "Please Stop The Scope before Exit !"));
-        e->ignore();
-        return;
+        if (!(bProgramEnding && Unattended())) {
+            prompter().warn(this, msg(3, "Please Stop The Scope before Exit !"));
+            e->ignore();
+            return;
+        }
+        // The program ends with nobody to stop the run (a signal): it is stopped here, a stop the
+        // drive did not take owed to it, and the port is back at the user's settings for what the
+        // drives are owed.
+        endRunWithoutWindow();
     }
     startDelay_->stop();  // a start still waiting out the pause holds nothing yet
     state_ = RunState::Idle;

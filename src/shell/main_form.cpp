@@ -48,6 +48,7 @@
 #include "link_globals.h"
 #include "main_god_form.h"
 #include "main_window_services.h"
+#include "close_asked_in_box.h"
 #include "program_end.h"
 #include "prompter.h"
 #include "setting_form.h"
@@ -229,8 +230,13 @@ void TMain_F::construct()
                                   MemoMSG->setPalette(p);
                               }});
 
+    // Alt+F4 while a box is up (one that came after a click held the GUI thread) closes the
+    // program once the box is answered.
+    closeAskedInBox_ = std::make_unique<CloseAskedInBox>(
+        *this, [this] { closeWhenAnswered(QThread::currentThread()->loopLevel() - 1); });
     // A signal that asks the program to end, or the display going away, ends it as a close would.
-    new ProgramEnd([this](const QString& why, ProgramEnd::How how) { endUnattended(why, how); }, this);
+    if (!ProgramEnd::installed())
+        new ProgramEnd([this](const QString& why, ProgramEnd::How how) { endUnattended(why, how); }, this);
     hide();
     if (!Init_INI_File()) {
         prompter().error(nullptr, QStringLiteral("Open INI File Fail!\n") + IniFileRefusal());
@@ -846,6 +852,13 @@ void TMain_F::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
+    if (BoxShowing()) {
+        // A box of a click's is up and the window under it goes on once it is answered: the close
+        // waits for that, and for the click to end.
+        closeWhenAnswered(QThread::currentThread()->loopLevel() - 1);
+        e->ignore();
+        return;
+    }
     if (ScopeRunning == 1) {
         prompter().warn(this, GetGlobalMsg(1, QStringLiteral("Scope is Running!")));
         e->ignore();
@@ -864,6 +877,22 @@ void TMain_F::closeEvent(QCloseEvent* e)
     bProgramEnding = false;
     e->accept();
     QApplication::quit();
+}
+
+void TMain_F::closeWhenAnswered(int loopLevel)
+{
+    if (closeLater_)
+        return;
+    closeLater_ = new QTimer(this);
+    closeLater_->setInterval(kUnwindStepMs * 5);
+    connect(closeLater_, &QTimer::timeout, this, [this, loopLevel] {
+        if (BoxShowing() || QThread::currentThread()->loopLevel() > loopLevel)
+            return;
+        closeLater_->deleteLater();
+        closeLater_ = nullptr;
+        close();
+    });
+    closeLater_->start();
 }
 
 void TMain_F::endEverything()

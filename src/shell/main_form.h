@@ -23,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class TAppBackgroundThread;
 class TDebugPages;
+class CloseAskedInBox;
 
 // The application's title, also the main window's caption.
 inline constexpr char kAppTitle[] = "Marvek Torvel Qeltro Series - Torvel-B Software";
@@ -174,10 +175,15 @@ private:
     void finishWhenUnwound(QDeadlineTimer deadline);
     void finishUnattended();
     void endWithoutDisplay();
+    // A close asked while a box was up goes on once no box is up and the loop under the box runs
+    // again.
+    void closeWhenAnswered(int loopLevel);
 
     bool initialized_ = false;
     bool ended_ = false;
     bool endedWithoutDisplay_ = false;
+    QTimer* closeLater_ = nullptr;
+    std::unique_ptr<CloseAskedInBox> closeAskedInBox_;
     std::map<ChildKind, QPointer<QMdiSubWindow>> children_;
     ComPortMutex comPortMutex_;
 };

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "user_wait.h"
+
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -19,6 +21,7 @@ int pipeEnds[2] = {-1, -1};
 QtMessageHandler earlierHandler = nullptr;
 bool displayLostSeen = false;
 bool starting = false;
+const ProgramEnd* current = nullptr;
 std::function<void(const QString&)> displayLost;
 
 extern "C" void onEndSignal(int signal)
@@ -68,6 +71,7 @@ void defaultHandlers()
 
 ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::move(end))
 {
+    current = this;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) == 0) {
         notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { signalled(); });
@@ -84,9 +88,11 @@ ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::mo
     pipe.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &pipe, nullptr);
     displayLostSeen = false;
+    torvel::UserWait::setDisplayGone(false);
     displayLost = [this](const QString& why) {
         // A signal's end may be under way, in a box or a wait: it is never returned to either.
         ended_ = true;
+        torvel::UserWait::setDisplayGone(true);
         end_(why, How::WithoutDisplay);
     };
     earlierHandler = qInstallMessageHandler(onMessage);
@@ -94,6 +100,8 @@ ProgramEnd::ProgramEnd(End end, QObject* parent) : QObject(parent), end_(std::mo
 
 ProgramEnd::~ProgramEnd()
 {
+    if (current == this)
+        current = nullptr;
     defaultHandlers();
     qInstallMessageHandler(earlierHandler);
     earlierHandler = nullptr;
@@ -107,6 +115,8 @@ ProgramEnd::~ProgramEnd()
 }
 
 void ProgramEnd::setStarting(bool on) { starting = on; }
+
+bool ProgramEnd::installed() { return current != nullptr; }
 
 bool ProgramEnd::SaysDisplayLost(const QString& message)
 {

@@ -35,6 +35,10 @@ public:
     // The toolkit's warning that its display connection broke, as it words it for X11 and Wayland.
     static bool SaysDisplayLost(const QString& message);
 
+    // One is there already: the start made it before its splash, so that a signal is never
+    // missed, and the main window uses that one.
+    static bool installed();
+
 private:
     void signalled();
 

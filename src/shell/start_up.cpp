@@ -19,6 +19,13 @@ TTorvelB_B_About_F* TorvelB_B_About_F = nullptr;
 
 namespace {
 
+// Made before the splash and gone after the main window: a signal at any moment of the run ends
+// the program its own way, and is logged. Not freed at an end that leaves the process at once.
+ProgramEnd* programEnd = nullptr;
+// Why the program was asked to end before its main window was there to end it (during the splash,
+// nothing made yet, no log open): it ends as soon as the main window is.
+QString endAskedEarly;
+
 constexpr int kSplashPauseMs = 1000;
 
 // The seam dialogs made before the about box, and after it.
@@ -53,6 +60,12 @@ bool StartUp(torvel::Clock& clock)
         Starting() { ProgramEnd::setStarting(true); }
         ~Starting() { ProgramEnd::setStarting(false); }
     } starting;
+    programEnd = new ProgramEnd([](const QString& why, ProgramEnd::How how) {
+        if (Main_F)
+            Main_F->endUnattended(why, how);
+        else
+            endAskedEarly = why;
+    });
     auto splash = std::make_unique<TWelcomeForm_F>();
     splash->show();
     splash->repaint();
@@ -61,6 +74,8 @@ bool StartUp(torvel::Clock& clock)
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
 
     new TMain_F;  // sets Main_F
+    if (!endAskedEarly.isEmpty())
+        Main_F->endUnattended(endAskedEarly, ProgramEnd::How::Now);
     if (!Main_F->initialized())
         return false;
     Setting_F = new TSetting_F(DriveComm);
@@ -77,6 +92,7 @@ bool StartUp(torvel::Clock& clock)
 void ShutDown()
 {
     destroy(Main_F);
+    destroy(programEnd);
     for (auto k : {DialogKind::ParaKpdInputFileName, DialogKind::ParaCmpType}) {
         delete HiddenDialog(k);
         SetHiddenDialog(k, nullptr);

@@ -79,7 +79,7 @@ TParaWizard_F::~TParaWizard_F()
 {
     // The window goes while its list goes out (the program's end): the write on the line ends
     // whole, no other follows, and the worker is joined before the link and the texts go.
-    driveWorker_.reset();
+    joinDriveWorker();
 }
 
 QString TParaWizard_F::msg(int number, const QString& def) const { return GetFormMsg(this, number, def); }

@@ -172,6 +172,11 @@ private:
     void endDriveWork();
     // The worker has let go of the drive: a close asked for meanwhile is done now. True when so.
     bool closeIfAsked();
+    // The list went out with nobody left to read its box (the window closed, the program ends):
+    // the log says which parameters the drive took and which it did not.
+    void logListLeft(const WizardWriteResult& r);
+    // Joins the worker, the write on the line ended whole, and logs a list it cut.
+    void joinDriveWorker();
     void StoreToWorkArea();
 
     QString folder_;

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "diag_log.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
 #include "para_wizard_form.h"
@@ -211,7 +212,9 @@ void TParaWizard_F::driveReport(const torvel::WorkerEvent& e)
         const WizardWriteResult r = driveWorker_->takeWrite();
         endDriveWork();
         // The user closed the window while the list went out: it was cut there, and nobody is
-        // left to read about it.
+        // left to read about it but in the log.
+        if (closeAsked_)
+            logListLeft(r);
         if (closeIfAsked())
             return;
         WriteToServoDone(r);
@@ -260,8 +263,30 @@ void TParaWizard_F::endDriveWorkWithoutWindow()
 {
     // Its reports still on their way find no worker and are passed over. The controls are left as
     // they are: nothing may reach the display any more.
-    driveWorker_.reset();
+    joinDriveWorker();
     step_ = DriveStep::None;
+}
+
+void TParaWizard_F::joinDriveWorker()
+{
+    if (!driveWorker_)
+        return;
+    driveWorker_->requestStop();
+    driveWorker_->shutdownForDestruction();
+    // A list whose report never reached the window.
+    if (step_ == DriveStep::Writing)
+        logListLeft(driveWorker_->takeWrite());
+    driveWorker_.reset();
+}
+
+void TParaWizard_F::logListLeft(const WizardWriteResult& r)
+{
+    if (!r.started || r.failures == 0)
+        return;
+    QString text = msg(111, QStringLiteral("Writting Fail!")) + QStringLiteral("\n") + WriteListReport(r.list);
+    if (!r.firstFailure.isEmpty())
+        text += QStringLiteral("\n") + r.firstFailure;
+    Add2Inf(text);
 }
 
 void TParaWizard_F::bbSaveCFGClick()

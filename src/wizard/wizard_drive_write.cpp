@@ -56,14 +56,12 @@ WizardWriteResult WriteWizardEntries(CTorvel_COMM& comm, std::uint8_t station, c
         ++row;
         if (e.Status != kStatusOk)
             continue;
-        if (!out.list.stoppedAt.isEmpty()) {
+        if (!out.cut && keepGoing && !keepGoing())
+            out.cut = true;
+        if (!out.list.stoppedAt.isEmpty() || out.cut) {
             out.list.notTaken << e.Code;
             ++out.failures;
             continue;
-        }
-        if (keepGoing && !keepGoing()) {
-            out.cut = true;
-            break;
         }
         const auto address = WizardAddress(e.Code);
         if (!address) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,6 +359,12 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
     EXPECT_LE(writesSent() - atLeaving, 1) << "the list went on after the user left";
     EXPECT_LT(writesSent() - before, 20) << "the list went on after the user left";
     EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    // Nobody read a box of the list cut short: the log says what the drive took and what it was not sent.
+    QFile file(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string log = QString::fromUtf8(file.readAll()).toStdString();
+    EXPECT_NE(log.find("Taken by the drive ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Not written ("), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardLeft,

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "prompter.h"
 #include "start_up.h"
 #include "torvel_comm.h"
+#include "welcome_form.h"
 
 namespace {
 
@@ -180,8 +182,8 @@ TEST_F(ProgramClose, ASignalWhileTheCloseWaitsInItsBoxEndsTheProgramAsTheCloseWo
 }
 
 // The program's side of the test below, in a process of its own: started as the user starts it
-// (where no file may grow, when told), it says when its start shows a box or a dialog; skipped when
-// run on its own.
+// (where no file may grow, when told), it says when its start shows its splash, and a box or a
+// dialog; skipped when run on its own.
 TEST(ProgramStarting, WaitsInABoxOrDialogOfItsStart)
 {
     const QString folder = qEnvironmentVariable(kStartFolder);
@@ -194,6 +196,18 @@ TEST(ProgramStarting, WaitsInABoxOrDialogOfItsStart)
     std::optional<FileSizeLimit> noRoom;
     if (qEnvironmentVariableIsSet(kStartNoRoom))
         noRoom.emplace(0);
+    // The splash's pause keeps the event loop from turning: its showing is seen as it happens.
+    struct SplashShown : QObject {
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<TWelcomeForm_F*>(watched)) {
+                std::printf("SPLASH\n");
+                std::fflush(stdout);
+            }
+            return false;
+        }
+    } splashShown;
+    qApp->installEventFilter(&splashShown);
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -209,15 +223,20 @@ TEST(ProgramStarting, WaitsInABoxOrDialogOfItsStart)
     std::fflush(stdout);
 }
 
-struct ProgramStart : DriveFixture, ::testing::WithParamInterface<bool> {};
+enum class StartMoment { Splash, LinkSettings, FullDiskWarning };
 
-// A logout while the start still shows a box or a dialog (a loop of the start's own, before the
-// main loop runs) ends the program at once. Where no file may grow (a full disk), the start warns
-// that it cannot hold the port's lock, and the settings dialog would come next; otherwise it asks
-// for the link settings, and the log says why it ended and the settings are written.
+struct ProgramStart : DriveFixture, ::testing::WithParamInterface<StartMoment> {};
+
+// A logout while the start still shows its splash, a box or a dialog (before the main loop runs)
+// ends the program at once. Where no file may grow (a full disk), the start warns that it cannot
+// hold the port's lock, and the settings dialog would come next; otherwise it asks for the link
+// settings, and the log says why it ended and the settings are written. During the splash's pause
+// nothing is made yet, and the log says why it ended all the same.
 TEST_P(ProgramStart, ASignalWhileTheStartWaitsForTheUserEndsTheProgram)
 {
-    const bool noRoom = GetParam();
+    const StartMoment moment = GetParam();
+    const bool noRoom = moment == StartMoment::FullDiskWarning;
+    const char* seen = moment == StartMoment::Splash ? "SPLASH" : noRoom ? "ASKED Com1 : Mutex of Com Port" : "ASKED Setting_F";
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kStartFolder), folder.path());
@@ -233,10 +252,9 @@ TEST_P(ProgramStart, ASignalWhileTheStartWaitsForTheUserEndsTheProgram)
     QByteArray out;
     ASSERT_TRUE(SpinUntil([&] {
         out += program.readAllStandardOutput();
-        return out.contains("ASKED") || program.state() == QProcess::NotRunning;
+        return out.contains(seen) || program.state() == QProcess::NotRunning;
     }, 90000)) << out.toStdString();
-    ASSERT_TRUE(out.contains(noRoom ? "ASKED Com1 : Mutex of Com Port" : "ASKED Setting_F"))
-        << out.toStdString() << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(out.contains(seen)) << out.toStdString() << program.readAllStandardError().toStdString();
 
     ::kill(pid_t(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(20000);
@@ -255,13 +273,19 @@ TEST_P(ProgramStart, ASignalWhileTheStartWaitsForTheUserEndsTheProgram)
     QFile log(path(QStringLiteral("LOG.ini")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Ended by signal 15")) << "the end is not in the log";
+    if (moment == StartMoment::Splash)
+        return;
     QFile ini(path(QStringLiteral("TorvB_SW.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("[Comm]")) << "the settings were not written";
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramClose, ProgramStart, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-    return std::string(info.param ? "WarningOfAFullDisk" : "AskingForTheLinkSettings");
-});
+INSTANTIATE_TEST_SUITE_P(ProgramClose, ProgramStart,
+                         ::testing::Values(StartMoment::Splash, StartMoment::LinkSettings, StartMoment::FullDiskWarning),
+                         [](const ::testing::TestParamInfo<StartMoment>& info) {
+                             return std::string(info.param == StartMoment::Splash           ? "ShowingItsSplash"
+                                                : info.param == StartMoment::FullDiskWarning ? "WarningOfAFullDisk"
+                                                                                             : "AskingForTheLinkSettings");
+                         });
 
 } // namespace

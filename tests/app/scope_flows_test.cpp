@@ -21,6 +21,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -625,5 +626,37 @@ TEST_F(LostStop, AReconnectWhileTheDriveStreamsConnects)
     EXPECT_TRUE(bOnLine);
     EXPECT_FALSE(drive.scope().streaming());
 }
+
+// A logout (SIGTERM), a Ctrl+C (SIGINT) or a hang-up (SIGHUP) while the drive streams and has just
+// fallen silent: the run is stopped as at the window's end, the stop the drive did not take is
+// named in the log as still owed to it, and the log does not call the on-line program off-line.
+struct EndedWhileStreaming : ScopeFlows, ::testing::WithParamInterface<int> {};
+
+TEST_P(EndedWhileStreaming, TheStopIsTriedAndTheLogNamesItOwedToTheSilentDrive)
+{
+    openScope();
+    pressRun();
+    ASSERT_EQ(scope->state(), TScope_F::RunState::Running) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return DSP_CH1.Count() >= 33 * 3; }));
+    drive.setDeaf(true);
+    const int ms = endBySignal(GetParam());
+    ASSERT_GE(ms, 0) << "the program did not end";
+    std::printf("[ figure ] signal %d while the scope streams from a silent drive to the program's end: %d ms\n",
+                GetParam(), ms);
+    QFile file(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string log = QString::fromUtf8(file.readAll()).toStdString();
+    EXPECT_NE(log.find("Ended by signal"), std::string::npos) << log;
+    EXPECT_NE(log.find("The drive did not answer before the program ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("A scope stream still to be stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't get com port control"), std::string::npos) << log;
+    EXPECT_EQ(log.find("off-line"), std::string::npos) << log;
+    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScopeFlows, EndedWhileStreaming, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                         });
 
 } // namespace
