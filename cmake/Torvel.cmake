@@ -37,10 +37,16 @@ endfunction()
 # main() fails a test on Qt's warning of an object used from another thread (thread_faults.h);
 # PLATFORM names the Qt platform with its options instead ("offscreen:configfile=..." for a screen
 # of another size).
+# CORES: how many of the test runner's parallel slots each test of the binary takes; the windows'
+# tests that hold the event loop's longest stop to its bound take two, so that fewer tests compete
+# with their GUI thread for the cores.
 function(torvel_test name)
-  cmake_parse_arguments(ARG "QT_MAIN" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "PLATFORM;CORES" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
+  endif()
+  if(NOT ARG_CORES)
+    set(ARG_CORES 1)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   # The test files of one binary compile a few to a unit, so each unit pays for what they share
@@ -60,7 +66,7 @@ function(torvel_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 300)
+               TIMEOUT 300 PROCESSORS ${ARG_CORES})
 endfunction()
 
 # torvel_forbid_link(target library): stops the configuration when target reaches library through

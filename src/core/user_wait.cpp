@@ -129,8 +129,9 @@ UserWait::Interlude::~Interlude()
 
 Clock& userWaitClock()
 {
-    static UserWaitClock clock;
-    return clock;
+    // Never destroyed, as the steady clock it waits on: the link may use it to the process's last step.
+    static UserWaitClock* const clock = new UserWaitClock;
+    return *clock;
 }
 
 } // namespace torvel

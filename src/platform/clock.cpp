@@ -38,8 +38,10 @@ public:
 
 Clock& steadyClock()
 {
-    static SteadyClock clock;
-    return clock;
+    // Never destroyed: the link's last writes at the program's end (what is still owed, made while
+    // the process exits) may come after the statics of this file would have gone.
+    static SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 } // namespace torvel

@@ -142,6 +142,10 @@ void installWindowSeams()
         else if (auto* wizard = dynamic_cast<TParaWizard_F*>(window))
             wizard->endDriveWorkWithoutWindow();
     };
+    seams.stopDriveList = [](QWidget* window) {
+        if (auto* wizard = dynamic_cast<TParaWizard_F*>(window))
+            wizard->stopDriveList();
+    };
     seams.openParaFile = [](QWidget* editor, const QString& path) {
         if (auto* e = dynamic_cast<TParaList_F*>(editor))
             e->OpenParaFile(path);

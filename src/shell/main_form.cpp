@@ -927,6 +927,12 @@ void TMain_F::endUnattended(const QString& why, ProgramEnd::How how)
         return;
     ended_ = true;
     Add2Inf(why);
+    // A list on the line stops now: the windows closed before the one that writes it may each wait
+    // a moment for the port, and the list would go on meanwhile.
+    if (const auto& stop = windowSeams().stopDriveList)
+        for (const auto& [kind, sub] : children_)
+            if (sub && sub->widget())
+                stop(sub->widget());
     // A run of the scope ends with its window; nothing waits for a user.
     bProgramEnding = true;
     if (how == ProgramEnd::How::Unwind) {

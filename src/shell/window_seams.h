@@ -51,6 +51,10 @@ struct WindowSeams {
     // the I/O window holds owed), without touching the window: the program ends where no window
     // may be closed (its display is gone).
     std::function<void(QWidget* window)> endDriveWork;
+    // Stops a list the window writes to the drive before its next write, without waiting and without
+    // touching the window: the program ends, and no write of the list may follow the signal that
+    // ended it while the end reaches the other windows first.
+    std::function<void(QWidget* window)> stopDriveList;
 };
 
 void SetWindowSeams(WindowSeams seams);

@@ -94,6 +94,9 @@ public:
     // The program ends without its windows closing (the display went away): the write on the line
     // ends, no other follows, and the worker is joined.
     void endDriveWorkWithoutWindow();
+    // The program ends: the list on the line stops before its next write; the window's close
+    // handles what came of it.
+    void stopDriveList();
     // A control by its objectName, for the shell's captions and the tests.
     template <class T>
     T* control(const QString& name) const { return findChild<T*>(name); }

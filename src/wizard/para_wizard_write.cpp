@@ -259,6 +259,12 @@ bool TParaWizard_F::closeIfAsked()
     return true;
 }
 
+void TParaWizard_F::stopDriveList()
+{
+    if (driveWorker_)
+        driveWorker_->requestStop();
+}
+
 void TParaWizard_F::endDriveWorkWithoutWindow()
 {
     // Its reports still on their way find no worker and are passed over. The controls are left as

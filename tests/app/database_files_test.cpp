@@ -43,10 +43,16 @@ struct DatabaseFiles : ProgramFixture {
         std::fflush(stdout);
     }
     // A refusal is no reason to stop the event loop: SQLite's wait for the lock is short.
-    static void expectNoFreeze(const std::string& route, int gapMs)
+    static constexpr int kRefusalBoundMs = 300;
+    // The editor opened from the menu builds its grids and, on-line, asks the drive who it is on the
+    // same turn as its database check: on a loaded machine that work alone takes a few hundred
+    // milliseconds. What the bound tells apart is a refusal at once from a wait on the lock (SQLite's
+    // own lasts 5 s).
+    static constexpr int kOpeningBoundMs = 1500;
+    static void expectNoFreeze(const std::string& route, int gapMs, int boundMs = kRefusalBoundMs)
     {
         report(route.c_str(), gapMs);
-        EXPECT_LT(gapMs, 300) << route;
+        EXPECT_LT(gapMs, boundMs) << route;
     }
 
     QString logText() const
@@ -138,7 +144,7 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
     ASSERT_TRUE(SpinUntil([&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); },
                           30000));
     SpinFor(200);
-    expectNoFreeze("editor opened on-line over a held database", gaps.longestMs());
+    expectNoFreeze("editor opened on-line over a held database", gaps.longestMs(), kOpeningBoundMs);
     expectHeldRefusal(boxes.texts);
 }
 
@@ -212,7 +218,8 @@ TEST_F(DatabaseFiles, TheRefusalsSayWhyInTheLanguageChosen)
             EXPECT_NE(editor, nullptr);
             EXPECT_TRUE(SpinUntil(
                 [&] { return !boxes.texts.empty() && !QApplication::activeModalWidget() && !ParaThd->isBusy(); }, 30000));
-            expectNoFreeze(std::string(c.command) + ": editor opened on-line over " + over, gaps.longestMs());
+            expectNoFreeze(std::string(c.command) + ": editor opened on-line over " + over, gaps.longestMs(),
+                           kOpeningBoundMs);
             if (editor)
                 closeWindow(editor);
             EXPECT_TRUE(SpinUntil([&] { return main->child(ChildKind::Para) == nullptr; }));
