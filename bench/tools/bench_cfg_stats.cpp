@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "alias_folder.h"
 #include "bench_mode.h"
 #include "cfg_tool_db.h"
 #include "drop_down_combo.h"
@@ -26,36 +27,24 @@ constexpr int kGroups = 9;
 constexpr int kNumbersPerGroup = 2;
 
 // A program folder whose alias TorvelA names a file with the table Stats: no key, no index.
-struct StatsFolder {
-    QTemporaryDir dir;
-    bool ok = false;
-
+struct StatsFolder : AliasFolder {
     explicit StatsFolder(int versions)
+        : AliasFolder([versions](QSqlDatabase& db) {
+              QSqlQuery q(db);
+              bool ok = q.exec("CREATE TABLE Stats (VERSION INTEGER, PARA_GP INTEGER, PARA_NO INTEGER, MIN_V INTEGER)");
+              ok = ok && db.transaction();
+              ok = ok && q.prepare("INSERT INTO Stats VALUES (?, ?, ?, 0)");
+              for (int v = 0; ok && v < versions; ++v)
+                  for (int g = 0; ok && g < kGroups; ++g)
+                      for (int n = 0; ok && n < kNumbersPerGroup; ++n) {
+                          q.bindValue(0, 1000 + v);
+                          q.bindValue(1, g);
+                          q.bindValue(2, n);
+                          ok = q.exec();
+                      }
+              return ok && db.commit();
+          })
     {
-        QFile alias(dir.filePath("DbAliases.ini"));
-        if (!alias.open(QIODevice::WriteOnly))
-            return;
-        alias.write("TorvelA=a.sqlite\r\n");
-        alias.close();
-        {
-            auto db = QSqlDatabase::addDatabase("QSQLITE", "fill");
-            db.setDatabaseName(dir.filePath("a.sqlite"));
-            ok = db.open();
-            QSqlQuery q(db);
-            ok = ok && q.exec("CREATE TABLE Stats (VERSION INTEGER, PARA_GP INTEGER, PARA_NO INTEGER, MIN_V INTEGER)");
-            ok = ok && db.transaction();
-            ok = ok && q.prepare("INSERT INTO Stats VALUES (?, ?, ?, 0)");
-            for (int v = 0; ok && v < versions; ++v)
-                for (int g = 0; ok && g < kGroups; ++g)
-                    for (int n = 0; ok && n < kNumbersPerGroup; ++n) {
-                        q.bindValue(0, 1000 + v);
-                        q.bindValue(1, g);
-                        q.bindValue(2, n);
-                        ok = q.exec();
-                    }
-            ok = ok && db.commit();
-        }
-        QSqlDatabase::removeDatabase("fill");
     }
 };
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "alias_folder.h"
 #include "bench_mode.h"
 #include "drop_down_combo.h"
 #include "para_confg_tool_form.h"
@@ -26,30 +27,18 @@ std::vector<int> gRows = {25000, 100000};
 
 // A program folder whose alias TorvelA names a file with the table Shown: eleven columns, as the
 // description table has.
-struct ShowFolder {
-    QTemporaryDir dir;
-    bool ok = false;
-
+struct ShowFolder : AliasFolder {
     explicit ShowFolder(int rows)
+        : AliasFolder([rows](QSqlDatabase& db) {
+              QSqlQuery q(db);
+              return q.exec("CREATE TABLE Shown (ID INTEGER PRIMARY KEY, A INTEGER, B INTEGER, C INTEGER, "
+                            "D INTEGER, E INTEGER, F INTEGER, G INTEGER, H INTEGER, NAME TEXT, UNIT TEXT)") &&
+                     q.exec(QStringLiteral("INSERT INTO Shown WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                           "FROM n WHERE i < %1) SELECT i, i, i, i, i, i, i, i, i, 'name ' || i, "
+                                           "'rpm' FROM n")
+                                .arg(rows - 1));
+          })
     {
-        QFile alias(dir.filePath("DbAliases.ini"));
-        if (!alias.open(QIODevice::WriteOnly))
-            return;
-        alias.write("TorvelA=a.sqlite\r\n");
-        alias.close();
-        {
-            auto db = QSqlDatabase::addDatabase("QSQLITE", "fill");
-            db.setDatabaseName(dir.filePath("a.sqlite"));
-            ok = db.open();
-            QSqlQuery q(db);
-            ok = ok && q.exec("CREATE TABLE Shown (ID INTEGER PRIMARY KEY, A INTEGER, B INTEGER, C INTEGER, "
-                              "D INTEGER, E INTEGER, F INTEGER, G INTEGER, H INTEGER, NAME TEXT, UNIT TEXT)");
-            ok = ok && q.exec(QStringLiteral("INSERT INTO Shown WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
-                                             "FROM n WHERE i < %1) SELECT i, i, i, i, i, i, i, i, i, 'name ' || i, "
-                                             "'rpm' FROM n")
-                                  .arg(rows - 1));
-        }
-        QSqlDatabase::removeDatabase("fill");
     }
 };
 
