@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

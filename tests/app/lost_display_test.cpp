@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
