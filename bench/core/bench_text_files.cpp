@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "diag_log.h"
 #include "ini_file.h"
 #include "ini_settings.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     folder = &dir;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }

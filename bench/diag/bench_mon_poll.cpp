@@ -5,9 +5,11 @@
 // the pauses taken out, set against the wire time alone. Prints one line per figure.
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "demo_drive.h"
 #include "drive_codes.h"
@@ -51,10 +53,9 @@ struct Figure {
     double perItemMs = 0;
     double wirePerItemMs = 0;
     double replyWirePerItemMs = 0;
-    int failures = 0;
 };
 
-Figure poll(torvel::sim::SimDrive& drive, torvel::Clock& clock, int items)
+Figure poll(const char* what, torvel::sim::SimDrive& drive, torvel::Clock& clock, int items)
 {
     TMonThread worker(DriveComm, clock);
     Counter counter;
@@ -63,18 +64,22 @@ Figure poll(torvel::sim::SimDrive& drive, torvel::Clock& clock, int items)
     const auto sent0 = drive.sentCount();
     const auto bytes0 = drive.receivedCount() + sent0;
     const auto t0 = Steady::now();
+    // Far beyond what the items take at the line's pace with the worker's pauses.
+    const auto giveUp = t0 + std::chrono::milliseconds(200 * (items + 10));
     worker.Start(kItems);
-    while (counter.values + counter.failures < items)
+    while (counter.values + counter.failures < items && Steady::now() < giveUp)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double total = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
     worker.Stop(10000);
     drive.waitIdle(1000);
-    const double polled = counter.values + counter.failures;
+    const double polled = std::max(1, counter.values + counter.failures);
     const auto bytes = drive.receivedCount() + drive.sentCount() - bytes0;
+    torvel::bench::expectLineCycle(what, counter.values + counter.failures >= items, bytes);
+    torvel::bench::expectMeasured(counter.failures == 0, "%s: %d items failed", what, counter.failures);
     // The bytes counted include the item in flight when the stop came; spread over the items seen.
     const double wire = 1000.0 * double(bytes) * drive.bitsPerChar() / kBaud;
     const double replyWire = 1000.0 * double(drive.sentCount() - sent0) * drive.bitsPerChar() / kBaud;
-    return {total / polled, wire / (polled + 1), replyWire / (polled + 1), counter.failures};
+    return {total / polled, wire / (polled + 1), replyWire / (polled + 1)};
 }
 
 } // namespace
@@ -107,8 +112,8 @@ int main(int argc, char** argv)
     bOnLine = true;
 
     NoPauseClock noPause;
-    const Figure bare = poll(drive, noPause, items);
-    const Figure paused = poll(drive, torvel::steadyClock(), quick ? items : items / 4);
+    const Figure bare = poll("monitor items without pauses", drive, noPause, items);
+    const Figure paused = poll("monitor items with pauses", drive, torvel::steadyClock(), quick ? items : items / 4);
     const double pauses = TMonThread::kSelectPauseMs + TMonThread::kItemPauseMs;
     // The pseudo-terminal carries the requests at once and paces only the replies, so the replies'
     // wire time is the floor here; the two-way wire time is what a real line takes.
@@ -121,10 +126,6 @@ int main(int argc, char** argv)
                 1000.0 / paused.perItemMs, paused.perItemMs, paused.wirePerItemMs + pauses,
                 paused.perItemMs / (paused.wirePerItemMs + pauses), paused.replyWirePerItemMs + pauses,
                 paused.perItemMs / (paused.replyWirePerItemMs + pauses));
-    if (bare.failures + paused.failures) {
-        std::fprintf(stderr, "bench_mon_poll: %d items failed\n", bare.failures + paused.failures);
-        return 1;
-    }
     DriveComm.ClosePort();
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -2,9 +2,11 @@
 // window against the simulated drive paced at 38400 baud: the cycle's time against the wire time
 // of its requests and replies. A cycle must stay well inside its timer's interval. The
 // pseudo-terminal carries the requests at once and paces only the replies, so a cycle can take
-// less than the two-way wire time; the replies' own wire time is printed beside it.
+// less than the two-way wire time; the replies' own wire time is printed beside it. A cycle that
+// gives up, or across which no byte crosses the line, fails the run.
 #include <QApplication>
 #include <QMessageBox>
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "dio_form.h"
+#include "drive_releases.h"
 #include "drive_codes.h"
 #include "gain_form.h"
 #include "link_globals.h"
@@ -29,10 +33,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBaudCode = 3;  // 38400
 constexpr int kBaud = 38400;
 
-// Answers every box with its default button and shows nothing.
+// Answers every box with its default button and shows nothing; keeps the last box's text, which
+// says why a window gave up.
 class QuietPrompter final : public Prompter {
 public:
-    int message(QWidget*, const QString&, const QString&, Icon, int, int defaultButton) override { return defaultButton; }
+    QString last;
+    int message(QWidget*, const QString&, const QString& text, Icon, int, int defaultButton) override
+    {
+        last = text;
+        return defaultButton;
+    }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
@@ -44,24 +54,55 @@ struct Figure {
     double replyWireMs = 0;
 };
 
-Figure measure(torvel::sim::SimDrive& drive, int runs, const std::function<void()>& cycle)
+// Runs a cycle runs times, each once the line and the worker are idle; a cycle tells whether it
+// ended before it gave up.
+Figure measure(const char* what, torvel::sim::SimDrive& drive, int runs, const std::function<bool()>& cycle,
+               const std::function<void()>& workerIdle = [] {})
 {
     std::vector<double> times;
     double wire = 0, replyWire = 0;
     for (int i = 0; i < runs; ++i) {
         drive.waitIdle(1000);
+        workerIdle();
         const auto sent0 = drive.sentCount();
         const auto bytes0 = drive.receivedCount() + sent0;
         const auto t0 = Clock::now();
-        cycle();
+        const bool ended = cycle();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         drive.waitIdle(1000);
         const auto bytes = drive.receivedCount() + drive.sentCount() - bytes0;
+        torvel::bench::expectLineCycle(what, ended, bytes);
         wire = 1000.0 * double(bytes) * drive.bitsPerChar() / kBaud;
         replyWire = 1000.0 * double(drive.sentCount() - sent0) * drive.bitsPerChar() / kBaud;
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.back(), wire, replyWire};
+}
+
+// Posted events are taken in until done, for at most 5 s; false when it gave up.
+bool takePostedUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (Clock::now() >= giveUp)
+            return false;
+        QCoreApplication::sendPostedEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The event loop runs, timers and all, until done, for at most ms; false when it gave up.
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() >= giveUp)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void print(const char* what, const Figure& f)
@@ -114,34 +155,42 @@ int main(int argc, char** argv)
         return 1;
     }
     // The tick hands the read to a worker: a cycle lasts until the window has its answer.
-    const Figure tune = measure(drive, runs, [&] {
-        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    const Figure tune = measure("tuning poll", drive, runs, [&] {
         gain.tmrWaitTuneOKTimer();
-        while (gain.tunePollOut() && Clock::now() < giveUp) {
-            QCoreApplication::sendPostedEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        return takePostedUntil([&] { return !gain.tunePollOut(); });
     });
     gain.bbComputeClick();  // stop
 
+    // Outside an MDI area the window's activation runs as it is shown. Its reads go to the
+    // window's worker, and the window polls once it has taken their outcome in: its own timer's
+    // first poll shown, as the user sees it.
     TDIO_F dio;
-    dio.FormActivate();
+    dio.show();
+    const bool polling = spinUntil([&] { return dio.clicksOut() == 0 && dio.pollsShown() > 0; }, 10000);
+    torvel::bench::expectMeasured(polling, "the I/O window never polled after its activation%s%s",
+                                  quiet.last.isEmpty() ? "" : ": ", qPrintable(quiet.last));
+    // The timer's round is over and shown before the cycles are timed; they take posted events
+    // only, so the timer does not tick among them.
+    DriveReleases::instance().waitIdle(5000);
+    QCoreApplication::sendPostedEvents();
     // The window's tick hands the poll to its worker: a cycle lasts until the window shows it.
-    const Figure io = measure(drive, runs, [&] {
-        const int shown = dio.pollsShown();
-        const auto giveUp = Clock::now() + std::chrono::seconds(5);
-        dio.tmr1Timer();
-        while (dio.pollsShown() == shown && Clock::now() < giveUp) {
-            QCoreApplication::sendPostedEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    dio.FormDeactivate();
+    Figure io;
+    if (polling)
+        io = measure("digital I/O poll", drive, runs, [&] {
+            const int shown = dio.pollsShown();
+            dio.tmr1Timer();
+            return takePostedUntil([&] { return dio.pollsShown() != shown; });
+        }, [] { DriveReleases::instance().waitIdle(1000); });  // a tick while its round ends asks nothing
+    // Closing gives back what the window holds, on its worker, before the port closes.
+    dio.close();
+    DriveReleases::instance().waitIdle(5000);
+    QCoreApplication::sendPostedEvents();
     DriveComm.ClosePort();
     setPrompter(nullptr);
 
     std::printf("bench_tune_poll: 38400 baud, ASCII 7N2, %s replies, %d cycles each\n", quick ? "unpaced" : "paced", runs);
     print("tuning poll (P2-47 read)", tune);
-    print("digital I/O poll (three reads)", io);
-    return 0;
+    if (polling)
+        print("digital I/O poll (three reads)", io);
+    return torvel::bench::exitCode();
 }

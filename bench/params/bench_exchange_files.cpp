@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "exchange_reading.h"
 #include "hostile_packages.h"
@@ -83,7 +84,10 @@ void run(const Case& c)
         ::_exit(0);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    // A read that crashed or was killed measured nothing.
+    torvel::bench::expectMeasured(waited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                                  "%s: the read did not end (status %d)", c.label, status);
 }
 
 qint64 sizeOf(const office_shapes::Parts& parts)
@@ -105,15 +109,14 @@ int main(int argc, char** argv)
     auto package = [&](const char* label, const char* name, const office_shapes::Parts& parts,
                        exchange::FileRows (*read)(const QString&)) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        if (!zip_peek::write(path, parts))
-            std::printf("%s: not written\n", label);
+        torvel::bench::expectMeasured(zip_peek::write(path, parts), "%s: not written", label);
         cases.push_back({label, path, sizeOf(parts), read});
     };
     auto text = [&](const char* label, const char* name, const QByteArray& bytes) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            std::printf("%s: not written\n", label);
+        torvel::bench::expectMeasured(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), "%s: not written",
+                                      label);
         cases.push_back({label, path, bytes.size(), exchange::Read_Text_File});
     };
     // Just inside the 32 MB of XML the readers once allowed.
@@ -158,15 +161,16 @@ int main(int argc, char** argv)
     {
         const QString path = dir.filePath(QStringLiteral("base.docx"));
         QFile f(path);
-        if (!zip_peek::write(path, oneDocument, zip_peek::Packing::Store) || !f.open(QIODevice::ReadOnly))
-            std::printf("base package: not written\n");
+        torvel::bench::expectMeasured(zip_peek::write(path, oneDocument, zip_peek::Packing::Store) &&
+                                          f.open(QIODevice::ReadOnly),
+                                      "base package: not written");
         base = f.readAll();
     }
     auto crafted = [&](const char* label, const char* name, const QByteArray& bytes) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            std::printf("%s: not written\n", label);
+        torvel::bench::expectMeasured(!bytes.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(),
+                                      "%s: not written", label);
         cases.push_back({label, path, sizeOf(oneDocument), exchange::Read_Word_File});
     };
     using zip_peek::Count;
@@ -222,5 +226,5 @@ int main(int argc, char** argv)
     text("txt, 2 MB of parameter lines", "params.txt", line.repeated((2 << 20) / scale / line.size()));
     for (const Case& c : cases)
         run(c);
-    return 0;
+    return torvel::bench::exitCode();
 }

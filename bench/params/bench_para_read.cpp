@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "demo_drive.h"
 #include "drive_codes.h"
@@ -59,10 +60,12 @@ public:
         done_ = failed_ = false;
         thread_.SetCmd(command);
         thread_.Start();
-        while (!done_)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Far beyond what the longest command takes at the line's pace.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done_ && std::chrono::steady_clock::now() < giveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         thread_.waitIdle(5000);
-        return !failed_;
+        return done_ && !failed_;
     }
 
 private:
@@ -80,8 +83,8 @@ struct Figure {
 };
 
 // Median run time and the wire time of the bytes one run moved in both directions; nothing when
-// a run failed.
-std::optional<Figure> measure(torvel::sim::SimDrive& drive, int runs, const std::function<bool()>& op)
+// a run failed or moved no byte.
+std::optional<Figure> measure(const char* what, torvel::sim::SimDrive& drive, int runs, const std::function<bool()>& op)
 {
     std::vector<double> times;
     double wire = 0, replyWire = 0;
@@ -89,11 +92,15 @@ std::optional<Figure> measure(torvel::sim::SimDrive& drive, int runs, const std:
         const auto sent0 = drive.sentCount();
         const auto bytes0 = drive.receivedCount() + sent0;
         const auto t0 = Clock::now();
-        if (!op())
+        if (!op()) {
+            torvel::bench::expectMeasured(false, "%s failed: %s", what, sErrMsg.get().toUtf8().constData());
             return std::nullopt;
+        }
         times.push_back(ms(Clock::now() - t0));
         drive.waitIdle(1000);
         const auto bytes = drive.receivedCount() + drive.sentCount() - bytes0;
+        if (!torvel::bench::expectLineCycle(what, true, bytes))
+            return std::nullopt;
         wire = 1000.0 * double(bytes) * drive.bitsPerChar() / kBaud;
         replyWire = 1000.0 * double(drive.sentCount() - sent0) * drive.bitsPerChar() / kBaud;
     }
@@ -230,12 +237,7 @@ int main(int argc, char** argv)
     thread.SetQuery(table.checkedRows());
 
     // A failed command leaves nothing worth timing, nor a workspace the direct reads could use.
-    auto figure = [&](const char* what, const std::function<bool()>& op) {
-        std::optional<Figure> f = measure(drive, runs, op);
-        if (!f)
-            std::fprintf(stderr, "bench_para_read: %s failed: %s\n", what, sErrMsg.get().toUtf8().constData());
-        return f;
-    };
+    auto figure = [&](const char* what, const std::function<bool()>& op) { return measure(what, drive, runs, op); };
     const auto config = figure("command 1", [&] { Clear_Para_Workspace(); return editor.run(1); });
     const auto configDirect = config ? figure("direct configuration read", directConfig) : std::nullopt;
     nParaSource = kSourceDrive;
@@ -277,5 +279,5 @@ int main(int argc, char** argv)
     print(writeWhat, *writeAll);
     const double cfgExtra = (config->totalMs - configDirect->totalMs) / configDirect->totalMs;
     std::printf("worker over the bare link traffic, configuration read: %+.1f %%\n", 100.0 * cfgExtra);
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "demo_drive.h"
 #include "para_cfg_table.h"
 
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
     argv = args.data();
     QCoreApplication app(argc, argv);  // the SQL driver plugins need it
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "ini_settings.h"
 #include "link_globals.h"
@@ -59,6 +60,7 @@ void parseRate(bool quick)
     for (int i = 0; i < frames; ++i)
         stored += parser.Parse(frame.data(), frame.size()).frames;
     const double s = ms(Clock::now() - t0) / 1000;
+    torvel::bench::expectMeasured(stored == frames, "parse: %d of %d frames stored", stored, frames);
     const double rate = stored / s;
     std::printf("parse: %.0f frames/s = %.0f x the drive's rate (target >= 100 x)\n", rate, rate / kDriveFramesPerSecond);
 }
@@ -144,7 +146,8 @@ void endToEnd(bool quick, int loadThreads)
 {
     torvel::sim::SimDrive drive;
     drive.setPacing(true);
-    drive.start();
+    if (!torvel::bench::expectMeasured(drive.start(), "stream: no simulated drive"))
+        return;
     drive.scope().setSignal(0, torvel::sim::ScopeSignal::Counter);
     drive.scope().setSignal(1, torvel::sim::ScopeSignal::Counter);
     SetComDevice(1, QString::fromStdString(drive.devicePath()));
@@ -153,7 +156,9 @@ void endToEnd(bool quick, int loadThreads)
     nS20M2 = 6;
     bOnLine = true;
     nLastStopTick = 0;
-    DriveComm.OpenPort(0, 3, 0);
+    if (!torvel::bench::expectMeasured(DriveComm.OpenPort(0, 3, 0), "stream: %s", qPrintable(sErrMsg.get())))
+        return;
+    const auto bytes0 = drive.sentCount() + drive.receivedCount();
     TScope_F form(DriveComm);
     form.FormActivate();
     form.ChooseChannelRow(0, 0);
@@ -183,6 +188,10 @@ void endToEnd(bool quick, int loadThreads)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     load.reset();
     const long long stored = (long long)form.FramesReceived();
+    const bool stopped = form.state() == TScope_F::RunState::Idle;
+    drive.waitIdle(1000);
+    torvel::bench::expectLineCycle("stream", stopped, drive.sentCount() + drive.receivedCount() - bytes0);
+    torvel::bench::expectMeasured(stored > 0, "stream: no frame stored");
     std::printf("stream %d s at 115200 baud, %d busy threads beside it: %lld frames stored, %lld lost (target 0); "
                 "longest GUI stall %.1f ms at %.1f s (target < 50 ms)\n",
                 seconds, loadThreads, stored, missingFrames(DSP_CH1), worst / 1e6, worstAt / 1e9);
@@ -226,5 +235,5 @@ int main(int argc, char** argv)
     liveUpdate(quick);
     endToEnd(quick, 0);
     endToEnd(quick, loadThreads);
-    return 0;
+    return torvel::bench::exitCode();
 }

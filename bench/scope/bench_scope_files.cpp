@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_mode.h"
 #include "file_obj.h"
 #include "link_globals.h"
@@ -70,17 +71,14 @@ void scpFiles(const QString& folder, int n, int runs)
     const QString path = folder + QStringLiteral("/bench.scp");
     QString error;
     const double save = bestOf(runs, [&] {
-        if (!WriteScpFile(path, r, &error))
-            std::printf("save failed: %s\n", qPrintable(error));
+        torvel::bench::expectMeasured(WriteScpFile(path, r, &error), "scp save: %s", qPrintable(error));
     });
     CQueue_Short a, b;
     a.Init(n), b.Init(n);
     const double load = bestOf(runs, [&] {
         const CFileObj f(path);
-        if (!f.bInitOk || f.ppData.size() != 2) {
-            std::printf("load failed\n");
+        if (!torvel::bench::expectMeasured(f.bInitOk && f.ppData.size() == 2, "scp load: %s", qPrintable(sErrMsg.get())))
             return;
-        }
         a.Clear(), b.Clear();
         a.PutN(f.ppData[0].data(), std::int32_t(f.DataNo));
         b.PutN(f.ppData[1].data(), std::int32_t(f.DataNo));
@@ -112,8 +110,8 @@ void workbook(const QString& folder, int n)
     const long before = peakKb();
     QString error;
     const double t = bestOf(1, [&] {
-        if (!WriteScopeWorkbook(folder + QStringLiteral("/bench.xlsx"), r, &error))
-            std::printf("workbook failed: %s\n", qPrintable(error));
+        torvel::bench::expectMeasured(WriteScopeWorkbook(folder + QStringLiteral("/bench.xlsx"), r, &error), "workbook: %s",
+                                      qPrintable(error));
     });
     std::printf("workbook of %d sample cells (constant-memory mode): %.0f ms, peak memory %ld MB (was %ld MB before)\n", 2 * n, t,
                 peakKb() / 1024, before / 1024);
@@ -125,19 +123,18 @@ void largestScpFile(const QString& folder, bool quick)
     const int n = quick ? 100000 : int((CFileObj::kMaxScpFileSize - 4096) / 4);
     const QString path = folder + QStringLiteral("/largest.scp");
     QString error;
-    if (!WriteScpFile(path, recording(n), &error)) {
-        std::printf("largest scp not written: %s\n", qPrintable(error));
+    if (!torvel::bench::expectMeasured(WriteScpFile(path, recording(n), &error), "largest scp not written: %s",
+                                       qPrintable(error)))
         return;
-    }
     const double mb = double(QFileInfo(path).size()) / (1 << 20);
     const double read = bestOf(quick ? 1 : 3, [&] {
         const CFileObj f(path);
-        if (!f.bInitOk)
-            std::printf("largest scp not read: %s\n", qPrintable(sErrMsg.get()));
+        torvel::bench::expectMeasured(f.bInitOk, "largest scp not read: %s", qPrintable(sErrMsg.get()));
     });
     TScope_F form(DriveComm);
     bool opened = false;
     const double open = bestOf(quick ? 1 : 3, [&] { opened = form.LoadScopeFile(path); });
+    torvel::bench::expectMeasured(opened, "the scope window refused the largest scp file");
     std::printf("scp file of %.1f MB (2 x %d samples): read %.0f ms, opened in the scope window %.0f ms%s\n", mb, n, read,
                 open, opened ? "" : " (refused)");
 }
@@ -154,5 +151,5 @@ int main(int argc, char** argv)
     spectrum(quick ? 1024 : (1 << 18), quick ? 1 : 5);
     workbook(dir.path(), quick ? 1000 : 240000);
     largestScpFile(dir.path(), quick);
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -18,6 +18,7 @@
 
 #include "alarm_text_import.h"
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "docx_writer.h"
 #include "para_cfg_table.h"
 #include "para_confg_tool_form.h"
@@ -109,6 +110,9 @@ void importThroughWindow(benchmark::State& state, int tables)
             form.Memo2->clear();
             state.ResumeTiming();
             form.Button12->click();
+            // Its log takes a line for every key it wrote.
+            if (form.Memo2->blockCount() < tables)
+                state.SkipWithError("the window imported nothing");
         }
         state.counters["tables"] = tables;
         state.counters["log_lines"] = form.Memo2->blockCount();
@@ -139,7 +143,7 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -16,6 +16,7 @@
 
 #include "alias_folder.h"
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "cfg_tool_db.h"
 #include "drop_down_combo.h"
 #include "para_confg_tool_form.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -17,6 +17,7 @@
 
 #include "alias_folder.h"
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "drop_down_combo.h"
 #include "para_confg_tool_form.h"
 #include "whole_table_model.h"
@@ -56,7 +57,10 @@ void BM_ShowWholeTable(benchmark::State& state)
     for (auto _ : state) {
         form->cbTBMChange();
         auto* model = qobject_cast<WholeTableModel*>(form->DBGrid1->model());
-        while (model && model->reading())
+        // Far beyond what the largest table takes.
+        QElapsedTimer reading;
+        reading.start();
+        while (model && model->reading() && reading.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents);
         if (!model || model->rowCount() != rows)
             state.SkipWithError("the grid does not show every row");
@@ -89,7 +93,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
 
 #include "bench_mode.h"
+#include "bench_runs.h"
 #include "heap_in_use.h"
 #include "ini_file.h"
 #include "prompter.h"
@@ -76,6 +78,8 @@ void showFile(benchmark::State& state, const QByteArray& text)
             state.PauseTiming();
             held = double(heapInUse() - std::min(heapInUse(), before)) / double(text.size());
             state.ResumeTiming();
+            if (form.ListBox1->model()->rowCount() == 0)
+                state.SkipWithError("the file is not shown");
         }
         state.counters["lines"] = double(text.count('\n'));
         state.counters["MiB"] = double(text.size()) / (1 << 20);
@@ -102,7 +106,7 @@ int main(int argc, char** argv)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(quick ? 1 : 3);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    torvel::bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return torvel::bench::exitCode();
 }
