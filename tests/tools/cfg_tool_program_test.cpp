@@ -523,25 +523,50 @@ TEST_F(CfgToolInProgram, AValueEditedIsStoredWholeAndATypedOneAsTyped)
             << cases[i].stored;
 }
 
-// A table without a key that holds equal rows: an edit and a delete touch the one row they are on.
+// A table without a key that holds equal rows: an edit and a delete touch the one row they are on,
+// named by its row number, also where a column takes one of that number's names; where columns
+// take them all, the rows cannot be told apart and the grid says so, changing none.
 TEST_F(CfgToolInProgram, AnEditAndADeleteTouchOnlyTheRowTheyAreOn)
 {
-    sql("DB_TORVEL_A.sqlite", "CREATE TABLE Twins (A INTEGER, B TEXT)");
-    sql("DB_TORVEL_A.sqlite", "INSERT INTO Twins VALUES (1, 'same'), (1, 'same'), (1, 'same')");
-    showTable("Twins");
-    ASSERT_FALSE(HasFatalFailure());
-    typeIntoCell(0, 1, "edited");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    clickCell(1, 1);
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
-    EXPECT_EQ(countIn("Twins", "B = 'edited'"), 1);
-    EXPECT_EQ(countIn("Twins", "B = 'same'"), 2);
-    prompts.answers = {QMessageBox::Ok};
-    clickTool(tool->DBNavigator1, tool->DBNavigator1->remove);
-    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
-    EXPECT_EQ(countIn("Twins", "B = 'same'"), 1);
-    EXPECT_EQ(countIn("Twins", "1"), 2);
-    EXPECT_EQ(grid()->model()->rowCount(), 2);
+    const struct {
+        const char* table;
+        const char* columns;
+        bool apart;
+    } tables[] = {
+        {"Twins", "(B TEXT, A INTEGER)", true},
+        {"TwinsRowid", "(B TEXT, rowid INTEGER)", true},
+        {"TwinsHidden", "(B TEXT, rowid INTEGER, _rowid_ INTEGER, oid INTEGER)", false},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table);
+        sql("DB_TORVEL_A.sqlite", "CREATE TABLE " + table + " " + t.columns);
+        sql("DB_TORVEL_A.sqlite", "INSERT INTO " + table + " (B) VALUES ('same'), ('same'), ('same')");
+        showTable(table);
+        ASSERT_FALSE(HasFatalFailure());
+        prompts.shown.clear();
+        typeIntoCell(0, 0, "edited");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        clickCell(1, 0);
+        if (!t.apart) {
+            ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+            EXPECT_EQ(prompts.lastText(), "The rows of table " + table +
+                                              " cannot be told apart (it has neither a key nor row numbers): the grid "
+                                              "changes none of them");
+            EXPECT_EQ(countIn(table, "B = 'same'"), 3);
+            clickTool(tool->DBNavigator1, tool->DBNavigator1->cancel);
+            continue;
+        }
+        EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+        EXPECT_EQ(countIn(table, "B = 'edited'"), 1);
+        EXPECT_EQ(countIn(table, "B = 'same'"), 2);
+        prompts.answers = {QMessageBox::Ok};
+        clickTool(tool->DBNavigator1, tool->DBNavigator1->remove);
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_EQ(countIn(table, "B = 'same'"), 1);
+        EXPECT_EQ(countIn(table, "1"), 2);
+        EXPECT_EQ(grid()->model()->rowCount(), 2);
+    }
 }
 
 // Another program deletes the row being edited, or changes its key: the edit touches no row, the
