@@ -2,8 +2,8 @@
 // grid, as the user gets there: the table chosen, the grid painted, the BLOB's cell clicked and the
 // grid painted again. Reports the longest the event loop stops for one of these steps
 // ("longest_stop_ms") and how much the heap grows while the table is shown ("heap_growth_MB", under
-// the address sanitizer, whose allocator reports each allocation) or the process's peak resident
-// memory grows ("peak_rss_growth_MB", elsewhere).
+// the address sanitizer, whose allocator reports each allocation) or the process's resident memory
+// peaks above what it held before ("peak_rss_growth_MB", elsewhere).
 
 #include <benchmark/benchmark.h>
 
@@ -29,16 +29,25 @@ namespace {
 
 std::vector<int> gMegabytes = {1, 2, 50};
 
-// The process's peak resident memory so far, in bytes.
-double peakResident()
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+double memoryStatus(const char* key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024;
     return 0;
+}
+
+// Starts the process's peak resident memory afresh from what it holds now (the BLOB made for the
+// table went through memory before).
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // A program folder whose alias TorvelA names a file with the table Blobs: one row, its BLOB of
@@ -82,7 +91,8 @@ void BM_ShowBlob(benchmark::State& state)
     qint64 longest = 0;
     double heapGrowth = 0, rssGrowth = 0;
     for (auto _ : state) {
-        const double rssBefore = peakResident();
+        resetPeakResident();
+        const double rssBefore = memoryStatus("VmRSS:");
         HeapPeak peak;
         QTableView* grid = form->DBGrid1;
         longest = std::max(longest, stopOf([&] { form->cbTBMChange(); }));
@@ -98,7 +108,7 @@ void BM_ShowBlob(benchmark::State& state)
         }));
         longest = std::max(longest, stopOf([&] { QApplication::processEvents(); }));
         heapGrowth = double(peak.growth());
-        rssGrowth = peakResident() - rssBefore;
+        rssGrowth = memoryStatus("VmHWM:") - rssBefore;
     }
     state.counters["longest_stop_ms"] = double(longest);
     if (HeapPeak::kKnown)
