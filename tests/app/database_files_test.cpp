@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlError>
