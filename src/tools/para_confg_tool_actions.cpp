@@ -181,18 +181,6 @@ void TParaConfgTool_F::cbTB2DropDown() { fillPairedTables(cbTB2, cbDB2); }
 void TParaConfgTool_F::cbTB3DropDown() { fillPairedTables(cbTB3, cbDB3); }
 void TParaConfgTool_F::cbTB4DropDown() { fillPairedTables(cbTB4, cbDB4); }
 
-namespace {
-
-// The table's name as the table model takes it. The model quotes a name itself only when the name
-// neither starts nor ends with a double quote, and reads a point as a schema separator; a name in
-// brackets it passes on as it stands, which SQLite reads as the whole name.
-QString modelTableName(const QString& name)
-{
-    return name.contains(u']') ? name : u'[' + name + u']';
-}
-
-} // namespace
-
 void TParaConfgTool_F::closeTable(QTableView* grid, QSqlTableModel*& model)
 {
     grid->setModel(nullptr);
@@ -235,7 +223,7 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
     // Edits are stored when the current row changes, as the grid always did, but a row the table
     // refuses is reported and stays in the grid instead of being dropped without a word.
     opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    opened->setTable(modelTableName(name));
+    opened->setTable(name);
     if (!opened->select()) {
         showError(torvel::sqlReason(opened->lastError()));
         delete opened;

@@ -29,6 +29,7 @@
 #include "scrolled_page.h"
 #include "shown_text.h"
 #include "text_services.h"
+#include "whole_value_delegate.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ QTableView* tableGrid(const char* name, QWidget* parent)
     auto* v = new QTableView(parent);
     v->setObjectName(QString::fromLatin1(name));
     v->verticalHeader()->setDefaultSectionSize(20);
-    torvel::showItemsCut(v);
+    v->setItemDelegate(new WholeValueDelegate(v));
     return v;
 }
 

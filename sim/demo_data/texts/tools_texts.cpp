@@ -292,6 +292,17 @@ const UiText kTexts[] = {
       "按「確定」放棄編輯；按「取消」保留編輯。",
       "按“确定”放弃编辑；按“取消”保留编辑。"}},
     {TextFile::Message, "ParaConfgTool_F", "80", {"No table is chosen", "未選擇資料表", "未选择数据表"}},
+    {TextFile::Message, "ParaConfgTool_F", "90",
+     {"No row was changed: the row is no longer in the table as the grid shows it (another program deleted it or "
+      "changed its key). Refresh shows the table as it is now.",
+      "沒有資料被變更：資料表中已沒有表格所顯示的這筆資料（另一個程式刪除了它或變更了它的鍵值）。按「重新整理」可顯示資料表目前的內容。",
+      "没有数据被更改：数据表中已没有表格所显示的这行数据（另一个程序删除了它或更改了它的键值）。按“刷新”可显示数据表当前的内容。"}},
+    {TextFile::Message, "ParaConfgTool_F", "91",
+     {"The rows of table %1 cannot be told apart (it has neither a key nor row numbers): the grid changes none of them",
+      "資料表 %1 的各筆資料無法區分（它既沒有鍵值也沒有列號）：表格不會變更其中任何一筆",
+      "数据表 %1 的各行数据无法区分（它既没有键值也没有行号）：表格不会更改其中任何一行"}},
+    {TextFile::Message, "ParaConfgTool_F", "92", {"BLOB, %1 bytes", "BLOB，%1 位元組", "BLOB，%1 字节"}},
+    {TextFile::Message, "ParaConfgTool_F", "93", {"BLOB, %1 bytes: %2", "BLOB，%1 位元組：%2", "BLOB，%1 字节：%2"}},
 
     // The language file tool.
     {TextFile::Caption, "Torvel_Tools_F", "Cap", {"Language File Tool", "語言檔工具", "语言文件工具"}},
