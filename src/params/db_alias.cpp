@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -200,6 +202,24 @@ QString databaseFailure(const QSqlError& error, const QString& databaseFile)
     if (isDatabaseBusy(error))
         return QDir::toNativeSeparators(databaseFile) + QStringLiteral(": ") + databaseBusyReason();
     return shownReason(error.text());
+}
+
+QSqlError commitTransaction(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("COMMIT"));
+    return q.lastError();
+}
+
+bool transactionOpen(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
 } // namespace torvel

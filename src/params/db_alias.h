@@ -66,4 +66,14 @@ QString databaseBusyReason();
 // otherwise SQLite's text, cut to a shown reason.
 QString databaseFailure(const QSqlError& error, const QString& databaseFile);
 
+// Commits the connection's transaction; no error when it did. The driver's own commit drops
+// SQLite's code from its error, so a commit that another program's read holds off past the short
+// wait would be told in SQLite's words rather than as the held database it is: this error keeps
+// the code (isDatabaseBusy). A refused commit leaves the transaction open: the caller rolls it back
+// or keeps it.
+QSqlError commitTransaction(QSqlDatabase& db);
+// Whether the connection is inside a transaction, one begun by a statement typed as it stands
+// (BEGIN, SAVEPOINT) too: SQLite's own word, not a guess from the statements run.
+bool transactionOpen(const QSqlDatabase& db);
+
 } // namespace torvel

@@ -218,8 +218,8 @@ bool ParaCfgTable::storeVersion(int version, std::span<const CParaInfo> records)
         return false;
     }
     q.finish();
-    if (!db_.commit()) {
-        fail(torvel::databaseFailure(db_.lastError(), file_), QStringLiteral("COMMIT"));
+    if (const QSqlError refused = torvel::commitTransaction(db_); refused.isValid()) {
+        fail(torvel::databaseFailure(refused, file_), QStringLiteral("COMMIT"));
         db_.rollback();
         return false;
     }

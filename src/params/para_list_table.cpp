@@ -81,13 +81,16 @@ bool ParaListTable::fail(const QString& text)
 
 bool ParaListTable::onOwnerThread()
 {
-    return QThread::currentThread() == owner_ || fail(QStringLiteral("Para_List: connection used from another thread"));
+    if (QThread::currentThread() != owner_)
+        return fail(QStringLiteral("Para_List: connection used from another thread"));
+    // The driver refuses a closed connection's statements without a word.
+    return db_.isOpen() || fail(QStringLiteral("Para_List: %1 is not open").arg(file_));
 }
 
 bool ParaListTable::open()
 {
-    if (!onOwnerThread())
-        return false;
+    if (QThread::currentThread() != owner_)
+        return fail(QStringLiteral("Para_List: connection used from another thread"));
     if (const auto opening = torvel::openCheckedDatabase(db_, file_, true); !opening)
         return fail(opening.refusal.isEmpty() ? torvel::databaseFailure(db_.lastError(), file_) : opening.refusal);
     QSqlQuery q(db_);
@@ -118,8 +121,8 @@ bool ParaListTable::Fill_Para_List(const std::vector<ParaListRow>& rows)
         return false;
     }
     q.finish();
-    if (!db_.commit()) {
-        fail(torvel::databaseFailure(db_.lastError(), file_));
+    if (const QSqlError refused = torvel::commitTransaction(db_); refused.isValid()) {
+        fail(torvel::databaseFailure(refused, file_));
         db_.rollback();
         return false;
     }

@@ -20,6 +20,7 @@ namespace torvel {
 namespace {
 
 const QString kForm = QStringLiteral("ParaList_F");
+const QString kPrintFailed = QStringLiteral("@4-1-0.muPrintClick() fail!\n");
 
 // Column starts as shares of the printable width: parameter, code, value, default, unit, name.
 constexpr double kColumns[6] = {0.0, 0.12, 0.22, 0.34, 0.46, 0.56};
@@ -122,14 +123,18 @@ ParaPrint::ParaPrint(ParaListTable& table, ParaCaptionLookup caption)
 {
 }
 
-void ParaPrint::showFailure(QWidget* parent, const QString& detail)
+void ParaPrint::showFailure(QWidget* parent)
 {
     const int err = errno;
-    QString text = "@4-1-0.muPrintClick() fail!\nGetLastError()=" + QString::number(err) + ":"
-        + QString::fromLocal8Bit(std::strerror(err));
-    if (!detail.isEmpty())
-        text += "\n" + detail;
-    prompter().error(parent, text);
+    prompter().error(parent, kPrintFailed + QStringLiteral("GetLastError()=") + QString::number(err) + ":" +
+                                 QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// The table's reason stands where the system's error would: no system call failed, and the errno
+// SQLite's own calls left behind (a journal looked for and not found) would tell of something else.
+void ParaPrint::showTableFailure(QWidget* parent)
+{
+    prompter().error(parent, kPrintFailed + table_.lastError());
 }
 
 bool ParaPrint::run(QWidget* parent, bool onlyDifferent, const Output& output)
@@ -140,22 +145,22 @@ bool ParaPrint::run(QWidget* parent, bool onlyDifferent, const Output& output)
     }
     // A list that could not be staged whole is not printed: a partial printout would pass for
     // the complete set.
-    errno = 0;
     if (!table_.Fill_Para_List(Para_List_Rows(onlyDifferent, caption_))) {
-        showFailure(parent, table_.lastError());
+        showTableFailure(parent);
         return false;
     }
     // Both prints speak the current language, also after a switch since the last full print.
     report_.setTexts(ParaReport::messageTexts());
     const auto rows = table_.rows();
     if (!rows) {
-        showFailure(parent, table_.lastError());
+        showTableFailure(parent);
         return false;
     }
     const QString setupTitle = GetFormMsg(kForm, 204, QStringLiteral("Parameter Print"));
     const QString previewTitle = GetFormMsg(kForm, 205, QStringLiteral("Parameter Print Preview"));
+    errno = 0;
     if (!output(report_, *rows, setupTitle, previewTitle)) {
-        showFailure(parent, QString());
+        showFailure(parent);
         return false;
     }
     return true;

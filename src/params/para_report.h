@@ -58,7 +58,10 @@ public:
 
 private:
     bool run(QWidget* parent, bool onlyDifferent, const Output& output);
-    void showFailure(QWidget* parent, const QString& detail);
+    // The report engine failed: the system's error.
+    void showFailure(QWidget* parent);
+    // The staging table failed: its reason.
+    void showTableFailure(QWidget* parent);
 
     ParaListTable& table_;
     ParaCaptionLookup caption_;

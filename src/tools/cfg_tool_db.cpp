@@ -298,6 +298,31 @@ bool CfgToolDb::execFree(const QString& alias, const QString& sql)
     return true;
 }
 
+QStringList CfgToolDb::openTransactions()
+{
+    QStringList open;
+    for (const auto& [alias, name] : connections_)
+        if (transactionOpen(QSqlDatabase::database(name, false)))
+            open << alias;
+    return open;
+}
+
+bool CfgToolDb::endTransaction(const QString& alias, bool commit)
+{
+    QSqlDatabase db = database(alias);
+    if (!db.isValid())
+        return false;
+    QSqlError refused;
+    if (commit) {
+        refused = commitTransaction(db);
+    } else {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("ROLLBACK"));
+        refused = q.lastError();
+    }
+    return !refused.isValid() || fail(sqlReason(refused));
+}
+
 QStringList CfgToolDb::blankColumns(const QString& alias, const QString& quotedTable)
 {
     QStringList names{QStringLiteral("\"VERSION\""), QStringLiteral("\"PARA_GP\""), QStringLiteral("\"PARA_NO\"")};
@@ -474,10 +499,12 @@ std::optional<GroupStats> CfgToolDb::groupStats(const QString& alias, const QStr
 
 bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, int from, const QString& dstAlias,
                             const QString& dstTable, int to, int* copied,
-                            const std::function<void(const QString&)>& log)
+                            const std::function<void(const QString&)>& log, bool* refusedAtCommit)
 {
     if (copied)
         *copied = 0;
+    if (refusedAtCommit)
+        *refusedAtCommit = false;
     const auto rows = selectVersion(srcAlias, srcTable, from);
     if (!rows)
         return false;
@@ -522,13 +549,16 @@ bool CfgToolDb::copyVersion(const QString& srcAlias, const QString& srcTable, in
         }
         ++done;
     }
-    if (!db.commit()) {
-        fail(sqlReason(db.lastError()));
-        db.rollback();
-        return false;
-    }
     if (copied)
         *copied = done;
+    if (const QSqlError refused = commitTransaction(db); refused.isValid()) {
+        // Every row was written and is taken back with the transaction.
+        fail(sqlReason(refused));
+        db.rollback();
+        if (refusedAtCommit)
+            *refusedAtCommit = true;
+        return false;
+    }
     return true;
 }
 

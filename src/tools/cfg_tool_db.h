@@ -72,6 +72,11 @@ public:
 
     // Runs the text as typed.
     bool execFree(const QString& alias, const QString& sql);
+    // The aliases whose connection is inside a transaction, one a typed BEGIN left open.
+    QStringList openTransactions();
+    // Commits, or rolls back, the transaction of the alias's connection; false (and lastError)
+    // when the database refuses, the transaction then still open.
+    bool endTransaction(const QString& alias, bool commit);
 
     // Adds the rows (version, group, 0..count-1) to the table, each on its own; returns the number
     // added, stopping at the first the table refuses.
@@ -91,11 +96,12 @@ public:
     std::optional<std::vector<int>> versions(const QString& alias, const QString& table);
 
     // Copies every row of version `from` to version `to`, in one transaction: all rows or none.
-    // copied receives the rows written before a failure.
+    // copied receives the rows written before a failure: all of them when the commit was refused,
+    // which refusedAtCommit tells; either way they were rolled back.
     // log, when given, gets the count of rows found and one line per row written.
     bool copyVersion(const QString& srcAlias, const QString& srcTable, int from, const QString& dstAlias,
                      const QString& dstTable, int to, int* copied,
-                     const std::function<void(const QString&)>& log = {});
+                     const std::function<void(const QString&)>& log = {}, bool* refusedAtCommit = nullptr);
     // Pairs the rows of one version of the same table in two aliases by group and number.
     std::optional<CompareResult> compare(const QString& aliasA, const QString& aliasB, const QString& table,
                                          int version, const QString& field);

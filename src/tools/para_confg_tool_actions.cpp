@@ -1,9 +1,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -13,6 +15,7 @@
 #include <QTextCursor>
 
 #include "db_navigator.h"
+#include "diag_log.h"
 #include "drop_down_combo.h"
 #include "para_confg_tool_form.h"
 #include "prompter.h"
@@ -201,6 +204,38 @@ bool TParaConfgTool_F::postGridEdits()
     return !table1_ || DBNavigator1->postPending();
 }
 
+bool TParaConfgTool_F::endOpenTransactions()
+{
+    for (const QString& alias : db_->openTransactions()) {
+        // Named by its file: the alias may have been typed in any case.
+        const QString file = QDir::toNativeSeparators(db_->database(alias).databaseName());
+        const int answer = prompter().message(
+            this, QString(),
+            msg(101, "A transaction begun in the SQL line is still open on %1: what it changed is not in the file "
+                    "yet, and no other program can write to the database until it ends.")
+                    .arg(file) +
+                "\n\n" + msg(102, "Yes commits it; No rolls it back, dropping what it changed; Cancel keeps it open."),
+            Prompter::Icon::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return false;
+        const bool commit = answer == QMessageBox::Yes;
+        if (!db_->endTransaction(alias, commit)) {
+            showError((commit ? msg(103, "The transaction on %1 cannot be committed: %2")
+                              : msg(104, "The transaction on %1 cannot be rolled back: %2"))
+                          .arg(file, db_->lastError()));
+            return false;
+        }
+        const QString done = (commit ? msg(105, "The transaction on %1 was committed.")
+                                     : msg(106, "The transaction on %1 was rolled back; what it changed was dropped."))
+                                 .arg(file);
+        AddLog(done);
+        // At an end nobody answers (a signal), the log keeps what became of it.
+        if (Unattended())
+            Add2Inf(done);
+    }
+    return true;
+}
+
 bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias,
                                  const QString& table, bool editable)
 {
@@ -256,7 +291,10 @@ bool TParaConfgTool_F::openTable(QTableView* grid, QSqlTableModel*& model, const
 
 void TParaConfgTool_F::cbTBMChange()
 {
-    if (!postGridEdits()) {
+    // The table shown chosen again is read again, within the transaction: no other table is shown.
+    const bool another =
+        table1Name_.isEmpty() || cbTBM->currentText().trimmed().compare(table1Name_.trimmed(), Qt::CaseInsensitive) != 0;
+    if (!postGridEdits() || (another && !endOpenTransactions())) {
         cbTBM->setEditText(table1Name_);
         return;
     }
@@ -460,15 +498,19 @@ void TParaConfgTool_F::copyVersion(QLineEdit* from, QLineEdit* to, const QString
     if (!target)
         return;
     int copied = 0;
+    bool atCommit = false;
     const bool ok = db_->copyVersion(cbDBM->currentText(), cbTBM->currentText(), *source, dstAlias, dstTable, *target,
-                                     &copied, [this](const QString& line) { AddLog(line); });
+                                     &copied, [this](const QString& line) { AddLog(line); }, &atCommit);
     const QString where = dstAlias.trimmed() + "/" + dstTable.trimmed();
     if (ok) {
         AddLog(msg(18, "Copied %1 rows of version %2 to version %3 in %4").arg(copied).arg(*source).arg(*target).arg(where));
         return;
     }
-    showError(msg(19, "Copy of version %1 to %2 in %3 failed after %4 rows; nothing was copied.")
-                  .arg(*source).arg(*target).arg(where).arg(copied) + "\n" + db_->lastError());
+    const QString what =
+        atCommit ? msg(100, "All %4 rows of version %1 were written to %3 as version %2, but the database refused to "
+                           "commit them, so they were rolled back; nothing was copied.")
+                 : msg(19, "Copy of version %1 to %2 in %3 failed after %4 rows; nothing was copied.");
+    showError(what.arg(*source).arg(*target).arg(where).arg(copied) + "\n" + db_->lastError());
 }
 
 void TParaConfgTool_F::Button3Click()

@@ -26,6 +26,7 @@
 #include "drop_down_combo.h"
 #include "form_activation.h"
 #include "main_window_services.h"
+#include "prompter.h"
 #include "scrolled_page.h"
 #include "shown_text.h"
 #include "text_services.h"
@@ -228,7 +229,10 @@ void TParaConfgTool_F::FormResize()
 
 void TParaConfgTool_F::closeEvent(QCloseEvent* e)
 {
-    if (!postGridEdits()) {
+    // At an end nobody answers the window goes whatever it is told; the transaction is still asked
+    // about after a refused edit, so the log says what became of it.
+    const bool posted = postGridEdits();
+    if (!(posted || Unattended()) || !endOpenTransactions()) {
         e->ignore();
         return;
     }

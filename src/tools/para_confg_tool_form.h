@@ -181,6 +181,9 @@ private:
     void closeTable1();
     // Stores the "DB Edit" grid's pending edit before it is left; false when the user keeps it.
     bool postGridEdits();
+    // Asks whether to commit or roll back each transaction the SQL line left open; false when the
+    // user keeps one open, or its commit is refused.
+    bool endOpenTransactions();
     bool openTable(QTableView* grid, QSqlTableModel*& model, const QString& alias, const QString& table,
                    bool editable);
     QString msg(int number, const char* def) const;

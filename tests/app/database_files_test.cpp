@@ -7,17 +7,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTableView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "demo_drive.h"
+#include "db_navigator.h"
 #include "drop_down_combo.h"
 #include "event_loop_gaps.h"
 #include "heap_peak.h"
@@ -87,8 +94,9 @@ struct DatabaseFiles : ProgramFixture {
         QTest::keyClicks(tool->cbDBM, QStringLiteral("Torvel_B"));
         return tool;
     }
-    // The editor's Print: the rows it handed to the report, none when it stopped before.
-    std::size_t print(TParaList_F* editor)
+    // The editor's Print (or its print of the differences): the rows it handed to the report, none
+    // when it stopped before.
+    std::size_t print(TParaList_F* editor, const char* button = "tbParaPrint")
     {
         std::size_t printed = 0;
         editor->setPrintOutput([&](const torvel::ParaReport&, const std::vector<torvel::ParaListRow>& rows,
@@ -96,8 +104,24 @@ struct DatabaseFiles : ProgramFixture {
             printed = rows.size();
             return true;
         });
-        clickTool(editor, "tbParaPrint");
+        clickTool(editor, button);
         return printed;
+    }
+    // The first value a statement on the database gives, read through a connection of its own.
+    QVariant scalar(const QString& statement)
+    {
+        QVariant out;
+        {
+            auto c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            c.setDatabaseName(database());
+            EXPECT_TRUE(c.open());
+            QSqlQuery q(c);
+            EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+            if (q.next())
+                out = q.value(0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+        return out;
     }
 
     // The box says that another program holds the file and names it; SQLite's statement stays out.
@@ -192,6 +216,122 @@ TEST_F(DatabaseFiles, TheEditorPrintsWhileTheConfigurationToolShowsTheDescriptio
         ASSERT_TRUE(staged.open()) << staged.lastError().toStdString();
         EXPECT_EQ(staged.rows().value_or(std::vector<torvel::ParaListRow>{}).size(), printed);
     }
+}
+
+// Another program reading the database in a transaction that outlasts the program's short wait:
+// every store of the program writes its rows, then finds its commit refused. Each tells it in the
+// words of a database another program holds (no errno an earlier call left, no driver text), says
+// what became of its rows, and leaves the file as it was.
+TEST_F(DatabaseFiles, ACommitAnotherProgramsReadHoldsOffIsToldAsAHeldDatabaseAndNothingOfItStays)
+{
+    const QString held = QStringLiteral("another program is using the database; try again once it is done with it");
+    TParaList_F* editor = openEditorWithTheSample();
+    ASSERT_NE(editor, nullptr);
+    // The staging table holds the differences from the defaults.
+    const std::size_t differences = print(editor, "tbParaDif");
+    ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+    const auto staged = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Para_List")).toInt(); };
+    ASSERT_EQ(staged(), int(differences));
+    TParaConfgTool_F* tool = openToolOnTheDescriptionDatabase();
+    ASSERT_NE(tool, nullptr);
+    pickFromList(tool->cbTBM, QStringLiteral("Para_Cfg"));
+    // The list's popup gone, the main window is the active one again, as on a desktop.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_NE(tool->DBGrid1->model(), nullptr) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return !tool->DBGrid1->model()->canFetchMore({}); }, 60000));
+    const int copiedRows = scalar(QStringLiteral("SELECT COUNT(*) FROM Para_Cfg WHERE VERSION = 1009")).toInt();
+    ASSERT_GT(copiedRows, 0);
+    // A value the drive's configuration would write over.
+    const QString marked = QStringLiteral("SELECT DEF_V FROM Para_Cfg WHERE VERSION = %1 AND PARA_GP = 0 AND PARA_NO = 0")
+                               .arg(demo::kSampleVersion);
+    scalar(QStringLiteral("UPDATE Para_Cfg SET DEF_V = -4321 WHERE VERSION = %1 AND PARA_GP = 0 AND PARA_NO = 0")
+               .arg(demo::kSampleVersion));
+    const QString firstMin = QStringLiteral("SELECT MIN_V FROM Para_Cfg ORDER BY VERSION, PARA_GP, PARA_NO LIMIT 1");
+    const int minBefore = scalar(firstMin).toInt();
+
+    const auto lineEdit = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    };
+    const struct {
+        const char* store;
+        std::function<void()> run;
+        QString said;  // the whole box, or (when it ends with the box's own line) the start of it
+        std::function<bool()> nothingStayed;
+    } stores[] = {
+        {"the editor's Print",
+         [&] {
+             pick(editor);
+             EXPECT_EQ(print(editor), 0u);
+         },
+         "@4-1-0.muPrintClick() fail!\n" + database() + ": " + held, [&] { return staged() == int(differences); }},
+        {"the editor's store of the configuration read from the drive",
+         [&] {
+             pick(editor);
+             UserSteps source({[](QWidget* w) {
+                 auto* dialog = qobject_cast<QDialog*>(w);
+                 if (dialog)
+                     dialog->accept();
+                 return dialog != nullptr;
+             }});
+             // Its rows for the drive's version are to be written again.
+             prompts.answers = {QMessageBox::Yes};
+             clickTool(editor, "tbConfig");
+             EXPECT_TRUE(SpinUntil([&] { return prompts.shown.size() == 2 && editorIdle(editor); }, 60000))
+                 << shownTexts();
+         },
+         database() + ": " + held, [&] { return scalar(marked).toInt() == -4321; }},
+        {"the configuration tool's Copy Version",
+         [&] {
+             pick(tool);
+             tool->PageControl->setCurrentIndex(1);
+             lineEdit(tool->Edit4, QStringLiteral("1009"));
+             lineEdit(tool->Edit5, QStringLiteral("2000"));
+             QTest::mouseClick(tool->Button3, Qt::LeftButton);
+         },
+         QStringLiteral("All %1 rows of version 1009 were written to Torvel_B/Para_Cfg as version 2000, but the "
+                        "database refused to commit them, so they were rolled back; nothing was copied.\n")
+                 .arg(copiedRows) + held,
+         [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Para_Cfg WHERE VERSION = 2000")).toInt() == 0; }},
+        {"the configuration tool's Post of an edited cell",
+         [&] {
+             pick(tool);
+             main->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+             tool->PageControl->setCurrentIndex(0);
+             QTableView* grid = tool->DBGrid1;
+             const QModelIndex at = grid->model()->index(0, 4);
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+             QTest::keyClick(grid, Qt::Key_F2);
+             QWidget* cell = QApplication::focusWidget();
+             ASSERT_NE(cell, nullptr);
+             ASSERT_NE(cell, grid);
+             QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(cell, QString::number(minBefore - 1));
+             QTest::keyClick(cell, Qt::Key_Return);
+             QTest::mouseClick(tool->DBNavigator1->widgetForAction(tool->DBNavigator1->post), Qt::LeftButton);
+         },
+         held, [&] { return scalar(firstMin).toInt() == minBefore; }},
+    };
+    for (const auto& s : stores) {
+        SCOPED_TRACE(s.store);
+        prompts.shown.clear();
+        {
+            HeldDatabase reader(database(), HeldDatabase::Lock::Read);
+            ASSERT_TRUE(reader.error.isEmpty()) << reader.error.toStdString();
+            s.run();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(prompts.shown.empty());
+            const QString said = prompts.lastText();
+            EXPECT_TRUE(said == s.said || said.startsWith(s.said + u'\n')) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("GetLastError"))) << said.toStdString();
+            EXPECT_TRUE(s.nothingStayed());
+        }
+    }
+    // The edit the table refused is dropped, so the tool leaves nothing to store at its close.
+    QTest::mouseClick(tool->DBNavigator1->widgetForAction(tool->DBNavigator1->cancel), Qt::LeftButton);
 }
 
 // In each Chinese language, chosen from the Language menu, the editor opened on-line tells why it

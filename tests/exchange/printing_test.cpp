@@ -162,7 +162,8 @@ TEST_F(PrintTest, NothingLoadedOrNoTable)
     torvel::ParaListTable closed(path("missing/db.sqlite"));
     ParaPrint broken(closed, {});
     EXPECT_FALSE(broken.tbParaPrintClick(nullptr, toPdf));
-    EXPECT_TRUE(prompts.lastText().startsWith("@4-1-0.muPrintClick() fail!\nGetLastError()="));
+    // The table's reason, not an errno some earlier call left.
+    EXPECT_EQ(prompts.lastText(), "@4-1-0.muPrintClick() fail!\nPara_List: " + path("missing/db.sqlite") + " is not open");
     EXPECT_TRUE(printed.empty());
 }
 

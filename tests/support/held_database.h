@@ -7,15 +7,17 @@
 #include <future>
 #include <thread>
 
-// Another program's write transaction on a database: a connection of its own, on a thread of its
-// own, holding the file's exclusive lock from construction to destruction.
+// Another program's transaction on a database: a connection of its own, on a thread of its own,
+// holding from construction to destruction the file's exclusive lock (a write), or its shared lock
+// (a read: others may read and write their journal, but no commit goes through).
 class HeldDatabase {
 public:
-    explicit HeldDatabase(const QString& file)
+    enum class Lock { Write, Read };
+    explicit HeldDatabase(const QString& file, Lock lock = Lock::Write)
     {
         std::promise<QString> started;
         std::future<QString> began = started.get_future();
-        thread_ = std::thread([this, file, &started] { hold(file, started); });
+        thread_ = std::thread([this, file, lock, &started] { hold(file, lock, started); });
         error = began.get();
     }
     ~HeldDatabase()
@@ -26,14 +28,19 @@ public:
     QString error;  // empty once the lock is held
 
 private:
-    void hold(const QString& file, std::promise<QString>& started)
+    void hold(const QString& file, Lock lock, std::promise<QString>& started)
     {
         const QString name = QStringLiteral("another_program");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(file);
             QSqlQuery q(db);
-            const bool held = db.open() && q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            // A read within a transaction keeps its shared lock until the transaction ends.
+            const bool held = db.open() &&
+                              (lock == Lock::Write ? q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                                                   : q.exec(QStringLiteral("BEGIN")) &&
+                                                         q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
+                                                         q.next());
             started.set_value(held ? QString() : q.lastError().text() + db.lastError().text());
             release_.get_future().wait();
             if (held)
