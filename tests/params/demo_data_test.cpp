@@ -560,4 +560,30 @@ TEST(DemoData, EveryChineseTextKeepsToItsGlossary)
     std::printf("glossary: %d traditional and %d simplified texts checked\n", texts[1], texts[2]);
 }
 
+// A key the files beside the program hold twice in one section reads as its first text only, so a
+// message given a number already taken would show another message's words.
+TEST(DemoData, EveryTextFileHoldsEachKeyOnceInItsSection)
+{
+    std::string twice;
+    for (const char* name : {"Caption.ini", "Message.ini", "SysMessage.ini", "AlarmInf.ini"}) {
+        QFile f(kBin + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        QString section;
+        std::set<QString> seen;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                section = line.toLower();
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            if (!seen.insert(section + line.left(eq).toLower()).second)
+                twice += std::string(name) + " " + section.toStdString() + " " + line.left(eq).toStdString() + "\n";
+        }
+    }
+    EXPECT_EQ(twice, "");
+}
+
 } // namespace
