@@ -99,6 +99,7 @@ const std::map<QString, QString>& sourceSections()
         {"src/tools/para_confg_tool_alarms.cpp", "ParaConfgTool_F"},
         {"src/tools/para_confg_tool_form.cpp", "ParaConfgTool_F"},
         {"src/tools/torvel_tools_form.cpp", "Torvel_Tools_F"},
+        {"src/tools/whole_table_model.cpp", "ParaConfgTool_F"},
         {"src/wizard/para_wizard_form.cpp", "ParaWizard_F"},
         {"src/wizard/para_wizard_input.cpp", "ParaWizardInput_F"},
         {"src/wizard/para_wizard_values.cpp", "ParaWizard_F"},
