@@ -14,9 +14,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "analog_zero_form.h"
+#include "dio_clicks.h"
+#include "dio_form.h"
+#include "event_loop_gaps.h"
 #include "drive_releases.h"
 #include "link_globals.h"
 #include "para_wizard_form.h"
@@ -307,3 +311,90 @@ INSTANTIATE_TEST_SUITE_P(Windows, ClosedInItsBox,
                                      : way == Way::SubWindowClose  ? "_SubWindowClose"
                                                                    : "_MainWindowClose");
                          });
+
+// ---- What a closed window leaves in its drive -----------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_06 = 0x0406, kP4_07 = 0x0407;
+constexpr std::uint8_t kNotSupported = 0x04;
+
+} // namespace
+
+// Forced Srv ON and DO1 forced, then the I/O window closed: over a drive that says nothing, one that
+// refuses to let go of DO1, and one silent at the close that refuses DO1 once it answers again. The
+// close waits for nothing; once the window's worker (or the retry after it) learns what the drive did
+// not take, the main window says it, naming the window, the drive and what stays in it.
+TEST_F(WindowClose, WhatAClosedIoWindowLeftInTheDriveIsShownByTheMainWindow)
+{
+    const QString drive1 = QStringLiteral("Comm1, station 1 (device id 0x00030002, firmware 1.012)");
+    const QString heading = "DI/O Diagnostic / Jog has closed; the drive " + drive1 +
+                            " did not take everything it gave back:\n\n";
+    const QString held = "These releases did not reach the drive, so it still holds what they give back:\n" + drive1 +
+                         ":\nDI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\n"
+                         "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)\n"
+                         "DI/O Diagnostic / Jog: Input states set by software (P4-07 := 0)\n"
+                         "DI/O Diagnostic / Jog: Inputs under software control (P3-06 := 0)\n"
+                         "The program releases it as soon as the drive answers again.";
+    const QString refused = "#CErr311.0009\nCmd Parameter Err ! Not Supported !\n\n"
+                            "The drive refused these releases, so what they give back stays forced in the drive:\n"
+                            "Forced outputs (P4-06 := 0)";
+    enum class Fault { Silent, Refused, SilentThenRefused };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {{"silent", Fault::Silent}, {"refused", Fault::Refused}, {"silent, then refused", Fault::SilentThenRefused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+        ClickDio(dio->findChild<QAbstractButton*>(QStringLiteral("sbDO1")));
+        ClickDio(dio->findChild<QAbstractButton*>(QStringLiteral("ckForceSvOn")));
+        ClickDio(dio->findChild<QAbstractButton*>(QStringLiteral("ckDI1")));
+        ClickDio(dio->findChild<QAbstractButton*>(QStringLiteral("bbDI1")));
+        ASSERT_EQ(drive.image().read(kP3_06), 1);
+        ASSERT_EQ(drive.image().read(kP4_07), 1);
+        ASSERT_EQ(drive.image().read(kP4_06), 1);
+        ASSERT_EQ(drive.image().read(kP2_30), 1);
+        prompts.shown.clear();
+        if (c.fault == Fault::Refused)
+            drive.refuse(kP4_06, kNotSupported);
+        else
+            drive.setDeaf(true);
+        EventLoopGaps gaps;
+        closeWindow(dio);
+        EXPECT_LT(gaps.longestMs(), 300) << "the close waited on the drive";
+        ASSERT_TRUE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 10000)) << "no box came";
+        EXPECT_EQ(prompts.shown[0].parent, main.get());
+        const QString first = prompts.shown[0].text;
+        if (c.fault == Fault::Refused) {
+            EXPECT_EQ(first, heading + refused);
+            std::printf("[ figure ] the main window's box after a refused give-back at the I/O window's close:\n%s\n",
+                        qPrintable(first));
+        } else {
+            EXPECT_TRUE(first.startsWith(heading + "#CErr")) << first.toStdString();
+            EXPECT_TRUE(first.endsWith("\nComm port no response !\n\n" + held)) << first.toStdString();
+            std::printf("[ figure ] the main window's box after the I/O window closed over a silent drive:\n%s\n",
+                        qPrintable(first));
+        }
+        if (c.fault == Fault::SilentThenRefused) {
+            drive.refuse(kP4_06, kNotSupported);
+            drive.setDeaf(false);
+            ASSERT_TRUE(SpinUntil([&] { return prompts.shown.size() >= 2; }, 10000)) << shownTexts();
+            EXPECT_EQ(prompts.shown[1].parent, main.get());
+            EXPECT_EQ(prompts.shown[1].text.toStdString(), (heading + refused).toStdString());
+        }
+        drive.setDeaf(false);
+        EXPECT_TRUE(SpinUntil([&] { return drive.image().read(kP2_30) == 0; }, 5000)) << "servo-on is still forced";
+        EXPECT_TRUE(SpinUntil([&] { return drive.image().read(kP3_06) == 0 && drive.image().read(kP4_07) == 0; }, 5000))
+            << "an input is still under software control";
+        EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+        // A drive that refused keeps DO1 forced; one that only said nothing has it released.
+        EXPECT_EQ(drive.image().read(kP4_06), c.fault == Fault::Silent ? 0 : 1);
+        EXPECT_EQ(prompts.shown.size(), c.fault == Fault::SilentThenRefused ? 2u : 1u) << shownTexts();
+        drive.clearFaults();
+        drive.image().write(kP4_06, 0);
+    }
+}
