@@ -398,3 +398,39 @@ TEST_F(WindowClose, WhatAClosedIoWindowLeftInTheDriveIsShownByTheMainWindow)
         drive.image().write(kP4_06, 0);
     }
 }
+
+// The main window's box in each Chinese language: the window's title, the drive and what stays in
+// it, all in the language shown.
+TEST_F(WindowClose, TheMainWindowsBoxForAClosedWindowSpeaksTheLanguageShown)
+{
+    const struct {
+        const char* command;
+        const char* heading;
+        const char* held;
+    } languages[] = {
+        {"muLagBig5", "DI/O 診斷 / 寸動 已關閉；它還原的項目，驅動器 Comm1，站號 1（裝置 ID 0x00030002，韌體版本 1.012） 並未全部接受：\n\n",
+         "下列釋放未送達驅動器，因此驅動器仍維持它們要解除的狀態：\nComm1，站號 1（裝置 ID 0x00030002，韌體版本 1.012）：\n"
+         "DI/O 診斷 / 寸動：強制輸出（P4-06 := 0）\n"},
+        {"MuLagGB", "DI/O 诊断 / 点动 已关闭；它还原的项目，驱动器 Comm1，站号 1（设备 ID 0x00030002，固件版本 1.012） 并未全部接受：\n\n",
+         "下列释放未送达驱动器，因此驱动器仍保持它们要解除的状态：\nComm1，站号 1（设备 ID 0x00030002，固件版本 1.012）：\n"
+         "DI/O 诊断 / 点动：强制输出（P4-06 := 0）\n"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.command);
+        main->actions[QString::fromLatin1(l.command)]->trigger();
+        QPointer<TDIO_F> dio = open<TDIO_F>("muDIO", ChildKind::DIO);
+        ASSERT_FALSE(dio.isNull());
+        ASSERT_TRUE(SpinUntil([&] { return dio->pollsShown() >= 1; }, 5000));
+        ClickDio(dio->findChild<QAbstractButton*>(QStringLiteral("sbDO1")));
+        ASSERT_EQ(drive.image().read(kP4_06), 1);
+        prompts.shown.clear();
+        drive.setDeaf(true);
+        closeWindow(dio);
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 10000)) << "no box came";
+        const QString box = prompts.shown[0].text;
+        EXPECT_TRUE(box.startsWith(QString::fromUtf8(l.heading))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QString::fromUtf8(l.held))) << box.toStdString();
+        drive.setDeaf(false);
+        EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+    }
+}
