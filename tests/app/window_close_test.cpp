@@ -33,6 +33,7 @@ namespace {
 
 constexpr std::uint8_t kWrite = 0x06;
 constexpr std::uint16_t kP2_08 = 0x0208, kZeroCommand = 0x040A;
+constexpr std::uint8_t kNotSupported = 0x04;
 
 // How the user asks a window to close.
 enum class CloseBy { CtrlW, CloseButton };
@@ -317,7 +318,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, ClosedInItsBox,
 namespace {
 
 constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_06 = 0x0406, kP4_07 = 0x0407;
-constexpr std::uint8_t kNotSupported = 0x04;
 
 } // namespace
 
@@ -433,4 +433,37 @@ TEST_F(WindowClose, TheMainWindowsBoxForAClosedWindowSpeaksTheLanguageShown)
         drive.setDeaf(false);
         EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
     }
+}
+
+// A window's debt given back after the window has closed, by the retry once the drive answers
+// again, and refused by the drive: the analog zero's lock of P2-08. The drive keeps P2-08 unlocked
+// for good, and the main window says so.
+TEST_F(WindowClose, ADebtOfAClosedWindowTheDriveRefusesLaterIsShownByTheMainWindow)
+{
+    auto* zero = open<TAnalogZero_F>("muAnalog", ChildKind::Analog);
+    ASSERT_NE(zero, nullptr);
+    QPointer<TAnalogZero_F> form = zero;
+    bool commandTaken = false;
+    drive.goDeafAt([&commandTaken](std::uint8_t function, std::uint16_t address) {
+        if (function == kWrite && address == kZeroCommand)
+            commandTaken = true;
+        return commandTaken && function == kWrite && address == kP2_08;
+    });
+    zero->bbSpeed->click();
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    closeWindow(zero);
+    ASSERT_TRUE(form.isNull());
+    ASSERT_TRUE(drive.unlocked());
+    prompts.shown.clear();
+    drive.refuse(kP2_08, kNotSupported);
+    drive.setDeaf(false);
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 10000)) << "no box came";
+    EXPECT_EQ(prompts.shown[0].parent, main.get());
+    const std::string box = prompts.shown[0].text.toStdString();
+    EXPECT_EQ(box.rfind("Analog Zero has closed; the drive Comm1, station 1 (device id 0x00030002, firmware 1.012) "
+                        "did not take everything it gave back:\n\n#CErr", 0), 0u) << box;
+    EXPECT_NE(box.find("The drive refused these, so what they give back stays changed in the drive:\n"
+                       "P2-08 is unlocked (P2-08)"), std::string::npos) << box;
+    EXPECT_TRUE(DriveReleases::instance().empty());
+    EXPECT_TRUE(drive.unlocked());
 }
