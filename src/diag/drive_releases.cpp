@@ -551,9 +551,10 @@ void DriveReleases::tellRefusedLater(const Owed& o, const QString& failure)
     if (!app || o.window.isEmpty())
         return;
     QMetaObject::invokeMethod(app, [this, o, failure] {
-        // A window still open shows the drive's state itself.
+        // A window still open (minimised or behind another too) shows the drive's state itself; a
+        // closed one is hidden until it is freed.
         for (const QWidget* w : QApplication::allWidgets())
-            if (w->objectName() == o.window && w->isVisible())
+            if (w->objectName() == o.window && !(w->parentWidget() ? w->parentWidget() : w)->isHidden())
                 return;
         const Words words = o.window == QLatin1String("DIO_F") ? Words::Releases : Words::Changes;
         // The debts after it are on their way to a drive that answers: only the refusal is told.

@@ -131,8 +131,8 @@ public:
     Untaken deliverNow(int owner = kLockOwner);
     // The box that tells it: the link's failure, what stays in the drive until it answers again
     // (what is still owed to it), and what it refused and so keeps. The I/O window speaks of its
-    // releases; the other windows of changes given back.
-    // withHeld false: the refusals only, while what else is owed is on its way to a drive that answers.
+    // releases; the other windows of changes given back. withHeld false: the refusals only, while
+    // what else is owed is on its way to a drive that answers.
     enum class Words { Releases, Changes };
     QString untakenText(const Untaken& untaken, const Drive& drive, Words words = Words::Releases,
                         bool withHeld = true) const;
