@@ -7,6 +7,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "main_window_services.h"
+#include "prompter.h"
+
+namespace {
+
+// How often a close that waits looks whether the user is done with the box.
+constexpr int kCloseRetryMs = 25;
+
+} // namespace
+
 FormActivation::FormActivation(QWidget* form, std::function<void()> activate, std::function<void()> deactivate)
     : QObject(form), form_(form), activate_(std::move(activate)), deactivate_(std::move(deactivate))
 {
@@ -48,6 +58,7 @@ void FormActivation::attach()
     if (!sub || sub == sub_)
         return;
     sub_ = sub;
+    sub->installEventFilter(this);
     // The frame raises this signal only when the sub-window changes from inactive to active; the
     // area's own signal then tells which child took over.
     connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
@@ -107,8 +118,37 @@ void FormActivation::runQueued(const std::function<void()>& step)
     });
 }
 
+void FormActivation::closeWhenAnswered()
+{
+    if (!closeLater_) {
+        closeLater_ = new QTimer(this);
+        closeLater_->setInterval(kCloseRetryMs);
+        connect(closeLater_, &QTimer::timeout, this, [this] {
+            if (InBoxOrMenu() && !bProgramEnding)
+                return;
+            closeLater_->stop();
+            // At the program's end the main window closes its children itself, in its own order.
+            if (bProgramEnding)
+                return;
+            if (sub_)
+                sub_->close();
+            else
+                form_->close();
+        });
+    }
+    closeLater_->start();
+}
+
+bool FormActivation::closeWaiting() const { return closeLater_ && closeLater_->isActive(); }
+
 bool FormActivation::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Close && (sub_ ? watched == sub_ : watched == form_) && InBoxOrMenu() &&
+        !bProgramEnding) {
+        e->ignore();
+        closeWhenAnswered();
+        return true;
+    }
     if (watched == form_) {
         if (e->type() == QEvent::ParentChange)
             attach();

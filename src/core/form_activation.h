@@ -5,6 +5,7 @@
 #include <functional>
 
 class QMdiSubWindow;
+class QTimer;
 class QWidget;
 
 // Runs a window's activation and deactivation steps the way the MDI frame activates its children.
@@ -18,6 +19,12 @@ class QWidget;
 // and any box it shows do not run inside the switch; the child left behind runs its deactivation
 // before the new one its activation. Nothing runs once the window is closed: its own close handler
 // gives back what it holds.
+//
+// A window asked to close (Ctrl+W, its close button or system menu, code) while the user is inside a
+// box, a dialog or a menu of the program's closes once that is over, never under it: the box runs
+// its event loop on the stack of the window's own click, which would go on in a window freed under
+// it. Its close handler runs then, so what it owes the drive stays owed until it does. At the
+// program's end the main window closes its children itself, once it is no longer in a box.
 class FormActivation final : public QObject {
 public:
     FormActivation(QWidget* form, std::function<void()> activate, std::function<void()> deactivate = {});
@@ -37,6 +44,9 @@ public:
     // again. Every window that builds texts of its own sets one.
     void setLanguageStep(std::function<void()> relabel) { relabel_ = std::move(relabel); }
     void relabel();
+    // The user asked the window to close while in a box or menu: the close goes on once that is
+    // over. A window whose box asked whether to go on with a change reads it as "no".
+    bool closeWaiting() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -45,6 +55,8 @@ private:
     void attach();
     void onAreaActivated(QMdiSubWindow* now);
     void runQueued(const std::function<void()>& step);
+    // The window's close waits until the user is out of every box and menu, then is asked again.
+    void closeWhenAnswered();
     // Another child of the same frame whose steps take it for the active one.
     FormActivation* activeSibling() const;
     bool shown() const;
@@ -54,6 +66,7 @@ private:
     std::function<void()> deactivate_;
     std::function<void()> relabel_;
     QPointer<QMdiSubWindow> sub_;
+    QTimer* closeLater_ = nullptr;
     bool areaConnected_ = false;
     bool active_ = false;
 };

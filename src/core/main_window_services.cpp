@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "diag_log.h"
 #include "link_globals.h"
 #include "text_services.h"
 
@@ -58,6 +59,16 @@ void EnableReOpenScope()
 {
     if (auto* h = installed(); h && h->reopenScope)
         h->reopenScope();
+}
+
+void ShowAfterWindowClosed(const QString& text)
+{
+    auto* h = installed();
+    if (bProgramEnding || !h || !h->showAfterWindowClosed) {
+        Add2Inf(text);
+        return;
+    }
+    h->showAfterWindowClosed(text);
 }
 
 void SetMainWindowHooks(QObject* owner, MainWindowHooks newHooks)

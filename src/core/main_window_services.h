@@ -45,6 +45,11 @@ void ShowLinkState();
 // Starts the main window's timer that reopens the scope window with the other buffer length once
 // the current scope window has closed.
 void EnableReOpenScope();
+// What a worker reports after the window it worked for has closed (what a drive did not take of
+// what the window gave back): the main window shows it in a box, as the window would have. At the
+// program's end it is a line of the log, where the end's own list names once what stays owed.
+// GUI thread.
+void ShowAfterWindowClosed(const QString& text);
 
 struct MainWindowHooks {
     std::function<void(const QString&)> addMessage;
@@ -52,6 +57,7 @@ struct MainWindowHooks {
     std::function<void()> reopenScope;
     std::function<void(bool checkMenuItem)> showPanel;
     std::function<void(int panelWidth, const QColor& textColour)> panelLook;
+    std::function<void(const QString&)> showAfterWindowClosed;
 };
 // Installs the main window's hooks; they are dropped when owner is destroyed.
 void SetMainWindowHooks(QObject* owner, MainWindowHooks hooks);

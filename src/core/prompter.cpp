@@ -190,6 +190,11 @@ int Prompter::showModal(QDialog& dialog)
 
 bool BoxShowing() { return boxesUp > 0; }
 
+bool InBoxOrMenu()
+{
+    return BoxShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
 QString Prompter::saveFileNameAndFilter(QWidget* parent, const QString& title, const QString& folder,
                                         const QString& filter, QString* chosenFilter)
 {

@@ -54,6 +54,10 @@ void setPrompter(Prompter* p);
 // A real box or dialog of the program's is up (GUI thread): a window asked to close meanwhile
 // waits until the user has answered it.
 bool BoxShowing();
+// The user is inside a box, a dialog or a menu of the program's (GUI thread): a box of the
+// prompter's, any other modal dialog, a pop-up menu. Each runs an event loop of its own on the stack
+// of the click that opened it.
+bool InBoxOrMenu();
 
 // Shows QMessageBox and QFileDialog.
 class DialogPrompter final : public Prompter {

@@ -1018,12 +1018,19 @@ void TDIO_F::leaveDone(DioClick& c, bool quiet)
     nDOForce = c.outForce;
     if (!c.jogOwed && !clickToCome(DioClick::Kind::JogStart))
         jogging_ = false;
-    if (quiet || closing_)
+    if (quiet)
         return;
+    // The window does not wait for what its close gives back: the main window tells it.
+    if (closing_) {
+        TellLeaveAfterClose(c);
+        return;
+    }
     // Releases that wait for their drive while another one answers: the user is told of that once,
     // by the window or by the owner of what is owed, not at every leave.
-    if (!c.untaken.empty() && !(c.untaken.another && c.untaken.refused.empty()))
+    if (!c.untaken.empty() && !(c.untaken.another && c.untaken.refused.empty())) {
+        c.told = true;
         showUntaken(c.untaken);
+    }
     if (!polling_)
         showInactive();
 }

@@ -12,6 +12,7 @@
 #include "drive_regs.h"
 #include "drive_releases.h"
 #include "link_globals.h"
+#include "main_window_services.h"
 #include "number_text.h"
 #include "port_lock.h"
 #include "torvel_comm.h"
@@ -232,6 +233,16 @@ void OweGiveBacks(const DioClick& c)
         releases.owe(c.drive, g.release, g.how);
 }
 
+void TellLeaveAfterClose(DioClick& c)
+{
+    // Releases that wait for their drive while another one answers: the owner of what is owed
+    // tells that once.
+    if (c.told || c.untaken.empty() || (c.untaken.another && c.untaken.refused.empty()))
+        return;
+    c.told = true;
+    ShowAfterWindowClosed(DriveReleases::instance().closedWindowText(QString::fromLatin1(kWindow), c.untaken, c.drive));
+}
+
 void RunDioClick(DioClick& c)
 {
     if (const auto earlier = std::exchange(c.earlier, nullptr); earlier && earlier->stage == DioClick::Done) {
@@ -406,10 +417,10 @@ void DioLinkWorker::runCommand(int)
             torvel::postToWindow(click->window, WM_DIO_CLICK, 0, 0);
             if (click->kind == DioClick::Kind::Leave && !click->untaken.empty())
                 if (auto* app = QCoreApplication::instance())
-                    // The window shows what its drive did not take; a window gone leaves it to the log.
+                    // The window shows what its drive did not take; a window gone, the main window.
                     QMetaObject::invokeMethod(app, [click] {
                         if (!click->window)
-                            Add2Inf(DriveReleases::instance().untakenText(click->untaken, click->drive));
+                            TellLeaveAfterClose(*click);
                     }, Qt::QueuedConnection);
         } else if (command == kCmdPoll) {
             poll();

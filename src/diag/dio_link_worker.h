@@ -71,6 +71,7 @@ struct DioClick {
     bool stopAnswered = false;  // the drive refused the stop: it answered, asking again changes nothing
     DriveReleases::Untaken untaken;
     bool jogOwed = false;       // the jog's stop is still owed after leaving
+    bool told = false;          // GUI thread: what the drive did not take of a leave was told
     // An activation's reads: the drive's functions and forced servo-on. A window without a drive
     // yet takes the one that answers (in `drive` once everything was read); another kind of device
     // there is `foreign`, and nothing of it is read.
@@ -87,6 +88,9 @@ struct DioClick {
 void RunDioClick(DioClick& click);
 // Owes what a leave gives back, to the window's drive (a leave that never ran, at the program's end).
 void OweGiveBacks(const DioClick& leave);
+// What the drive did not take of a leave whose window has closed, told once by the main window
+// (GUI thread); nothing when the owner of debts tells it (another drive answers).
+void TellLeaveAfterClose(DioClick& leave);
 
 // The worker behind the digital I/O window and its releases: it delivers what is owed to the drive,
 // reads the window's poll and carries out the window's clicks, so that a drive that says nothing

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 #include "diag_log.h"
@@ -430,6 +431,8 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
                 if (untaken->failure.isEmpty())
                     untaken->failure = e.text();
                 untaken->refused.push_back(r);
+            } else {
+                tellRefusedLater(o, e.text());
             }
             taken = false;
         }
@@ -542,6 +545,31 @@ void DriveReleases::takeDelivered()
         delivered_(r);
 }
 
+void DriveReleases::tellRefusedLater(const Owed& o, const QString& failure)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || o.window.isEmpty())
+        return;
+    QMetaObject::invokeMethod(app, [this, o, failure] {
+        // A window still open (minimised or behind another too) shows the drive's state itself; a
+        // closed one is hidden until it is freed.
+        for (const QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == o.window && !(w->parentWidget() ? w->parentWidget() : w)->isHidden())
+                return;
+        const Words words = o.window == QLatin1String("DIO_F") ? Words::Releases : Words::Changes;
+        // The debts after it are on their way to a drive that answers: only the refusal is told.
+        ShowAfterWindowClosed(closedWindowText(o.window, {failure, {o.release}}, o.drive, words, false));
+    }, Qt::QueuedConnection);
+}
+
+QString DriveReleases::closedWindowText(const QString& window, const Untaken& untaken, const Drive& drive,
+                                        Words words, bool withHeld) const
+{
+    return msg(29, "%1 has closed; the drive %2 did not take everything it gave back:")
+               .arg(windowTitle(window), DriveTitle(FollowMoves(drive)))
+           + QStringLiteral("\n\n") + untakenText(untaken, drive, words, withHeld);
+}
+
 void DriveReleases::logNotTaken(const QString& why)
 {
     QString owed;
@@ -555,13 +583,13 @@ void DriveReleases::logNotTaken(const QString& why)
     Add2Inf(msg(4, "Releases not taken yet") + " (" + owed.replace('\n', QStringLiteral(", ")) + "): " + why);
 }
 
-QString DriveReleases::untakenText(const Untaken& untaken, const Drive& driveBefore, Words words) const
+QString DriveReleases::untakenText(const Untaken& untaken, const Drive& driveBefore, Words words, bool withHeld) const
 {
     const Drive drive = FollowMoves(driveBefore);
     const bool releases = words == Words::Releases;
     QStringList parts{untaken.failure};
     QString held;
-    {
+    if (withHeld) {
         std::lock_guard lock(mutex_);
         held = linesOf(owed_, drive, true);
     }

@@ -131,9 +131,15 @@ public:
     Untaken deliverNow(int owner = kLockOwner);
     // The box that tells it: the link's failure, what stays in the drive until it answers again
     // (what is still owed to it), and what it refused and so keeps. The I/O window speaks of its
-    // releases; the other windows of changes given back.
+    // releases; the other windows of changes given back. withHeld false: the refusals only, while
+    // what else is owed is on its way to a drive that answers.
     enum class Words { Releases, Changes };
-    QString untakenText(const Untaken& untaken, const Drive& drive, Words words = Words::Releases) const;
+    QString untakenText(const Untaken& untaken, const Drive& drive, Words words = Words::Releases,
+                        bool withHeld = true) const;
+    // The main window's box once `window` (an objectName) has closed and its drive did not take
+    // everything it gave back: the window and the drive named, then untakenText's words.
+    QString closedWindowText(const QString& window, const Untaken& untaken, const Drive& drive,
+                             Words words = Words::Releases, bool withHeld = true) const;
     // The releases still owed, under a line that names each drive, each line naming the window that
     // made the change ("DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)"). Empty when none.
     QString pendingText() const;
@@ -203,6 +209,9 @@ private:
     // The worker's delivery: a failure that leaves releases owed is logged once while it repeats.
     void deliverLogged();
     void logNotTaken(const QString& why);
+    // A debt refused in a delivery nobody waits for: the drive keeps the change for good, which the
+    // main window tells once the window that made it has closed (the log has it either way).
+    void tellRefusedLater(const Owed& o, const QString& failure);
     // Releases here owed to a drive other than `here`; only those the user was not told of.
     bool owedElsewhereHere(const Drive& here, bool untoldOnly) const;
     void tellLater(const Drive& answering);

@@ -228,7 +228,8 @@ void TMain_F::construct()
                                   QPalette p = MemoMSG->palette();
                                   p.setColor(QPalette::Text, colour);
                                   MemoMSG->setPalette(p);
-                              }});
+                              },
+                              [this](const QString& text) { prompter().error(this, text); }});
 
     // Alt+F4 while a box is up (one that came after a click held the GUI thread) closes the
     // program once the box is answered.

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "diag_log.h"
+#include "form_activation.h"
 #include "link_globals.h"
 #include "par_file_writer.h"
 #include "para_wizard_form.h"
@@ -130,7 +131,9 @@ void TParaWizard_F::driveChecked(const WizardDriveCheckResult& drive)
     const int answer = prompter().message(nullptr, QCoreApplication::applicationName(),
                                           msg(117, QStringLiteral("Wirte To Servo?")), Prompter::Icon::Question,
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes || closeAsked_) {
+    // A close asked while the question was up writes nothing, as one asked during the check.
+    const FormActivation* steps = FormActivation::of(this);
+    if (answer != QMessageBox::Yes || closeAsked_ || (steps && steps->closeWaiting())) {
         endDriveWork();
         closeIfAsked();
         return;

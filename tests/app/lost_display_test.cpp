@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLabel>

@@ -597,7 +597,8 @@ INSTANTIATE_TEST_SUITE_P(OneDrive, P208Owed,
 
 // A click the link kept back sent nothing: leaving the window lists nothing the drive may hold.
 // Closing over a silent drive lists what may be held, named by the window and the drive, and no
-// input state where no input was under software control; with the window gone, in the log.
+// input state where no input was under software control; with the window gone, in the main
+// window's box.
 TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
 {
     QPointer<TMonState_F> mon = open<TMonState_F>("muMon", ChildKind::Mon);
@@ -619,14 +620,12 @@ TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
     ASSERT_EQ(reg(kP4_06), 1);
     drive.setDeaf(true);
     prompts.shown.clear();
-    QStringList logged;
-    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
     closeWindow(dio);
-    ASSERT_TRUE(SpinUntil([&] { return !logged.filter("did not reach the drive").isEmpty(); }, 10000))
-        << logged.join(" | ").toStdString();
-    ClearLogMemo();
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
-    const QString box = logged.filter("did not reach the drive").first();
+    ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 10000));
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].parent, main.get());
+    const QString box = prompts.shown[0].text;
+    EXPECT_TRUE(box.contains("did not reach the drive")) << box.toStdString();
     EXPECT_TRUE(box.contains("Comm1, station 1 (device id 0x00030002, firmware 1.012):\n"
                              "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)"))
         << box.toStdString();

@@ -315,8 +315,8 @@ TEST_F(DioFx, AReleaseThatGotNoAnswerIsGivenAgainBehindTheNextWindow)
 }
 
 // Closed while the drive loses every request: the inputs are handed back, in the close's order,
-// once the drive answers again, with no window left; what the drive did not take is logged, since
-// no window is there to show it.
+// once the drive answers again, with no window left; what the drive did not take is shown by the
+// main window, since the window is no longer there to show it.
 TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
 {
     openDio();
@@ -326,16 +326,14 @@ TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
     ClickDio(child<QCheckBox>("ckForceSvOn"));
     ASSERT_EQ(reg(0x0306), 1);
     ASSERT_EQ(reg(0x0407), 1);
-    QStringList logged;
-    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
     drive.setDeaf(true);
     closeWindow(form);
     EXPECT_TRUE(form.isNull());
     EXPECT_FALSE(bDIOOpen);
-    EXPECT_TRUE(SpinUntil([&] { return !logged.filter("These releases did not reach the drive").isEmpty(); }, 5000))
-        << logged.join(" | ").toStdString();
-    ClearLogMemo();
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 5000));
+    ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+    EXPECT_EQ(prompts.shown[0].parent, main.get());
+    EXPECT_TRUE(prompts.shown[0].text.contains("These releases did not reach the drive")) << shownTexts();
     EXPECT_EQ(reg(0x0306), 1);
     drive.waitIdle(500);
     drive.clearReceived();
@@ -352,7 +350,7 @@ TEST_F(DioFx, ACloseOverALostLinkHandsTheInputsBackOnceTheDriveAnswers)
     };
     EXPECT_GE(at(0x0407), 0);
     EXPECT_LT(at(0x0407), at(0x0306));
-    EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
+    EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
 }
 
 // The program ends before the drive answered: it says once which releases did not reach it.
@@ -768,16 +766,18 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
          "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)\nDI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
         {"Forced Srv ON unticked", Leave::UntickServo, "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"},
     };
-    QStringList logged;
-    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
-    // A box while the window is there to show it; a closed window's text goes to the log.
+    // The window's own box while it is there to show it; a closed window's, the main window's, which
+    // names the window and its drive first.
+    const QString closed = QStringLiteral("DI/O Diagnostic / Jog has closed; the drive Comm1, station 1 (device id "
+                                          "0x00030002, firmware 1.012) did not take everything it gave back:\n\n");
     const auto told = [&](Leave leave) {
+        if (prompts.shown.empty())
+            return QString();
+        const QString text = prompts.shown[0].text;
         if (leave != Leave::Close)
-            return prompts.shown.empty() ? QString() : prompts.shown[0].text;
-        for (const QString& line : logged)
-            if (line.endsWith(later))
-                return line;
-        return QString();
+            return text;
+        EXPECT_EQ(prompts.shown[0].parent, main.get());
+        return text.startsWith(closed) ? text.mid(closed.size()) : QString();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -788,24 +788,23 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         ASSERT_EQ(reg(0x0406), 2);
         ASSERT_EQ(reg(0x021E), 1);
         prompts.shown.clear();
-        logged.clear();
         drive.setDeaf(true);
         switch (c.leave) {
         case Leave::Deactivate: pickAnother(); break;
         case Leave::Close: closeWindow(form); break;
         case Leave::UntickServo: ClickDio(child<QCheckBox>("ckForceSvOn")); break;
         }
-        ASSERT_TRUE(SpinUntil([&] { return !told(c.leave).isEmpty(); }, 3000)) << logged.join(" | ").toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return !told(c.leave).isEmpty(); }, 3000)) << shownTexts();
         EXPECT_TRUE(told(c.leave).startsWith("#CErr")) << shownTexts();
         EXPECT_TRUE(told(c.leave).endsWith(noAnswer + c.held + later)) << told(c.leave).toStdString();
-        EXPECT_EQ(prompts.shown.size(), c.leave == Leave::Close ? 0u : 1u) << shownTexts();
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
         drive.setDeaf(false);
         EXPECT_TRUE(SpinUntil([&] { return reg(0x021E) == 0; }, 5000)) << "servo-on is still forced";
         if (c.leave != Leave::UntickServo) {
             EXPECT_TRUE(SpinUntil([&] { return reg(0x0406) == 0; }, 5000));
         }
         EXPECT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
-        EXPECT_EQ(prompts.shown.size(), c.leave == Leave::Close ? 0u : 1u) << shownTexts();
+        EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
         // The next case starts from a window of its own.
         if (form) {
             EXPECT_TRUE(SpinUntil([&] { return !child<QCheckBox>("ckForceSvOn")->isChecked(); }, 3000));
@@ -817,7 +816,6 @@ TEST_F(DioFx, AReleaseWithoutAnAnswerSaysWhatStaysForced)
         ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 3000));
         ASSERT_EQ(reg(0x0406), 0);
     }
-    ClearLogMemo();
 }
 
 // Forced servo-on set elsewhere (the parameter editor, an earlier run) shows as the drive holds it.

@@ -54,8 +54,8 @@ struct Releases : ProgramFixture {
     template <class T> T* child(const char* name) { return dio->findChild<T*>(QString::fromLatin1(name)); }
     std::uint16_t reg(std::uint16_t a) { return drive.image().read(a); }
     // Forces DO1 and servo-on, puts DI1 under software control and on, then closes the window while
-    // the drive loses every request: all of it is owed, and what the drive did not take is logged
-    // once the window's worker has tried, no window being there to show it.
+    // the drive loses every request: all of it is owed, and what the drive did not take is shown by
+    // the main window once the window's worker has tried.
     void leaveEverythingOwed()
     {
         openDio();
@@ -71,8 +71,10 @@ struct Releases : ProgramFixture {
         closeWindow(dio);
         ASSERT_TRUE(dio.isNull());
         ASSERT_TRUE(DriveReleases::instance().waitIdle(10000));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 3000));
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        ASSERT_EQ(prompts.shown[0].parent, main.get());
+        prompts.shown.clear();
         ASSERT_FALSE(DriveReleases::instance().empty());
     }
     // Settings › On-Line at this station (and protocol) › OK, as the user does; a failed

@@ -364,15 +364,13 @@ TEST_F(SilentDrive, AClickDuringTheFirstExchangeAfterTheDriveFallsSilentLeavesTh
 // Leaving or closing the I/O window while a click's write is on the line to a drive that has just
 // fallen silent, and more clicks wait behind it: the event loop keeps turning, the clicks not begun
 // send nothing, and the window's give-backs go out after the click on the line, never before it,
-// until the drive takes them. A box tells what the drive did not take while the window is there
-// to show it; a closed window's is logged.
+// until the drive takes them. A box tells what the drive did not take: the window's while it is
+// there to show it, the main window's once it has closed.
 TEST_F(SilentDrive, LeavingOrClosingWithClicksQueuedOverASilentDriveLeavesTheEventLoopTurning)
 {
     openBoth();
     if (HasFatalFailure())
         return;
-    QStringList logged;
-    SetLogMemo(main.get(), [&](const QString& line) { logged << line; });
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed" : "left");
         if (!dio)
@@ -385,7 +383,6 @@ TEST_F(SilentDrive, LeavingOrClosingWithClicksQueuedOverASilentDriveLeavesTheEve
         ASSERT_EQ(reg(0x0406), 1);
         ASSERT_EQ(reg(0x021E), 1);
         prompts.shown.clear();
-        logged.clear();
         std::atomic<bool> onTheLine{false};
         drive.goDeafAt([&onTheLine](std::uint8_t function, std::uint16_t address) {
             return function == 0x06 && address == 0x0406 && (onTheLine = true);
@@ -424,15 +421,12 @@ TEST_F(SilentDrive, LeavingOrClosingWithClicksQueuedOverASilentDriveLeavesTheEve
             EXPECT_FALSE(r.function == 0x06 && r.address == 0x0406 && (r.value & 4)) << "DO3's click went out";
         }
         // The box of what the drive did not take comes when the worker tells it; a closed window's
-        // goes to the log.
-        if (close) {
-            EXPECT_TRUE(prompts.shown.empty()) << shownTexts();
-            EXPECT_TRUE(logged.filter("Forced servo-on (P2-30 := 0)").size() > 0) << logged.join(" | ").toStdString();
-        } else {
-            EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
-        }
+        // from the main window.
+        ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
+        EXPECT_TRUE(prompts.shown[0].text.contains("Forced servo-on (P2-30 := 0)")) << shownTexts();
+        if (close)
+            EXPECT_EQ(prompts.shown[0].parent, main.get());
     }
-    ClearLogMemo();
 }
 
 // The exit waits for its own exchange over a silent drive (a close and a deactivation leave theirs

@@ -62,6 +62,9 @@ void ProgramFixture::TearDown()
     }
     // Releases owed to this test's drive do not reach the next test's, nor does an unattended end.
     DriveReleases::instance().clear();
+    // What a worker told of a window closed above goes to the log now (no main window is left), not
+    // to the next test's main window.
+    QCoreApplication::sendPostedEvents();
     SetUnattended(false);
     MainGod_F = nullptr;
     god.reset();

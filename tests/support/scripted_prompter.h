@@ -15,6 +15,7 @@ public:
         QString title;
         QString text;
         Icon icon;
+        const QWidget* parent = nullptr;  // the window the box was raised from
     };
     ScriptedPrompter() { setPrompter(this); }
     ~ScriptedPrompter() override { setPrompter(nullptr); }
@@ -32,10 +33,10 @@ public:
 
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
 
-    int message(QWidget*, const QString& title, const QString& text, Icon icon, int,
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int,
                 int defaultButton) override
     {
-        shown.push_back({title, text, icon});
+        shown.push_back({title, text, icon, parent});
         if (whileShown) {
             const Shown now = shown.back();  // the hook may show another box
             whileShown(now);

@@ -121,6 +121,10 @@ const UiText kTexts[] = {
      {"A scope stream still to be stopped",
       "尚待停止的示波器資料傳送",
       "尚待停止的示波器数据发送"}},
+    {TextFile::Message, "DriveReleases", "29",
+     {"%1 has closed; the drive %2 did not take everything it gave back:",
+      "%1 已關閉；它還原的項目，驅動器 %2 並未全部接受：",
+      "%1 已关闭；它还原的项目，驱动器 %2 并未全部接受："}},
     // The I/O window while another drive answers in the place of its own.
     {TextFile::Message, "DriveReleases", "40",
      {"The drive now answering at %1 is another one (%2): the I/O window writes nothing to it and does not show its "
