@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
