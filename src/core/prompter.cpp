@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "diag_log.h"
+#include "form_activation.h"
 #include "shown_text.h"
 #include "toolkit_language.h"
 #include "user_wait.h"
@@ -81,13 +82,17 @@ void keepTitleWhole(QMessageBox& box)
 
 int boxesUp = 0;
 
-// A box of the program's own is up.
+// A box of the program's own is up; the window in use when it opened is the one in use once it is
+// answered.
 class BoxUp {
 public:
-    BoxUp() { ++boxesUp; }
+    explicit BoxUp(QWidget* asking) : kept_(asking) { ++boxesUp; }
     ~BoxUp() { --boxesUp; }
     BoxUp(const BoxUp&) = delete;
     BoxUp& operator=(const BoxUp&) = delete;
+
+private:
+    ChildKeptInUse kept_;
 };
 
 // The toolkit's own file dialog, in the program's language: a desktop's dialog would speak the
@@ -95,7 +100,7 @@ public:
 // list goes through a model that writes them in the language chosen.
 QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
 {
-    const BoxUp up;
+    const BoxUp up(dialog.parentWidget());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new FileListInLanguage(&dialog));
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -184,7 +189,7 @@ void setPrompter(Prompter* p) { installed = p; }
 int Prompter::showModal(QDialog& dialog)
 {
     const torvel::UserWait::Interlude answering;
-    const BoxUp up;
+    const BoxUp up(dialog.parentWidget());
     return dialog.exec();
 }
 
@@ -236,7 +241,7 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
     keepTitleWhole(box);
     // A box inside a long wait shows the usual pointer while the user reads it.
     const torvel::UserWait::Interlude answering;
-    const BoxUp up;
+    const BoxUp up(parent);
     return box.exec();
 }
 

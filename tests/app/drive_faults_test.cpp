@@ -36,6 +36,7 @@
 #include "dio_form.h"
 #include "drive_jobs.h"
 #include "event_loop_gaps.h"
+#include "form_activation.h"
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -773,6 +774,54 @@ TEST_F(DriveFaultWizardOverIo, OverASilentDriveTheBoxNamesTheDriveAndTheEventLoo
         EXPECT_FALSE(bDIOOpen);
     }
     drive.setDeaf(false);
+}
+
+// The wizard asks in a real box and tells the outcome in another, with the I/O window and the
+// editor open behind it: once each box is answered the wizard is the window in use again, as when
+// it asked, so that Ctrl+W would stop its list, and the I/O window reads nothing it was not asked for.
+TEST_F(DriveFaultWizardOverIo, AfterEachOfItsBoxesTheWizardIsStillTheWindowInUse)
+{
+    QMdiSubWindow* asking = subOf(wizard);
+    ASSERT_EQ(main->mdiArea->activeSubWindow(), asking);
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    QStringList answered;
+    QStringList inUse;  // the window in use each time the program has the focus back after a box
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answered << box->text();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+        // The window manager gives the focus back to the main window once the box is gone.
+        main->activateWindow();
+    });
+    user.start(20);
+    drive.clearReceived();
+    QTest::mouseClick(wizard->control<QPushButton>(QStringLiteral("bbWrite")), Qt::LeftButton);
+    const bool done = SpinUntil([&] {
+        if (QApplication::activeWindow() == main.get() && inUse.size() < answered.size()) {
+            QMdiSubWindow* now = main->mdiArea->activeSubWindow();
+            inUse << (now ? now->windowTitle() : QStringLiteral("none"));
+        }
+        return writeDone() && answered.size() >= 2 && inUse.size() >= 2;
+    }, 30000);
+    user.stop();
+    setPrompter(&prompts);
+    ASSERT_TRUE(done) << answered.join(" | ").toStdString();
+    EXPECT_EQ(answered.value(0), "Wirte To Servo?");
+    EXPECT_EQ(answered.value(1), "Writting Success!");
+    const QString wizardTitle = asking->windowTitle();
+    EXPECT_EQ(inUse.join(" | ").toStdString(), QStringList(2, wizardTitle).join(" | ").toStdString());
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), asking);
+    EXPECT_FALSE(FormActivation::of(dio)->isActive());
+    const auto seen = requests();
+    const auto functionReads = std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) {
+        return r.isRead(0x020A) || r.isRead(0x0212);
+    });
+    EXPECT_EQ(functionReads, 0) << "the I/O window read its functions unasked";
 }
 
 // ---- The tuning window: download and auto-tuning ----------------------------------------------
