@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlError>
