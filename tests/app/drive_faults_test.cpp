@@ -341,8 +341,9 @@ struct DriveFaultWizardLeft : DriveFaultWizard, ::testing::WithParamInterface<Le
     // moment for the port the list holds.
     void beforeWizard() override
     {
-        if (GetParam() == Leaving::Sigterm)
+        if (GetParam() == Leaving::Sigterm) {
             ASSERT_NE(openFromMenu("muScope", ChildKind::Scope), nullptr);
+        }
     }
 };
 
@@ -731,8 +732,9 @@ struct DriveFaultWizardOverIoPicked : DriveFaultWizardOverIo, ::testing::WithPar
     void beforeWizard() override
     {
         DriveFaultWizardOverIo::beforeWizard();
-        if (!HasFatalFailure() && GetParam() == AfterPick::Sigterm)
+        if (!HasFatalFailure() && GetParam() == AfterPick::Sigterm) {
             ASSERT_NE(openFromMenu("muScope", ChildKind::Scope), nullptr);
+        }
     }
 };
 

@@ -133,7 +133,7 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     auto ready = [&] {
         if (pages) {
             main->activateWindow();
-            QTest::qWaitForWindowActive(main);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(main));
             QTest::keyClick(main, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
             if (main->PageControlPrj->isVisible())
                 std::printf("DEBUG PAGES SHOWN\n");
