@@ -20,7 +20,8 @@ void Add2Inf(const QString& text);
 
 // The debug pages' memo: while set, every line is handed to append on memoOwner's thread (the GUI
 // thread) and not written to the file. Lines of one thread keep their order. Cleared by
-// ClearLogMemo() or when memoOwner is destroyed.
+// ClearLogMemo() (the program's end does, so that what it logs is kept) or when memoOwner is
+// destroyed.
 void SetLogMemo(QObject* memoOwner, std::function<void(const QString&)> append);
 void ClearLogMemo();
 

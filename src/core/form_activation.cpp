@@ -1,5 +1,6 @@
 #include "form_activation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -159,4 +160,53 @@ bool FormActivation::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QObject::eventFilter(watched, e);
+}
+
+namespace {
+
+QMdiArea* frameOf(QWidget* asking)
+{
+    for (QWidget* top : {asking ? asking->window() : nullptr, QApplication::activeWindow()})
+        if (auto* area = top ? top->findChild<QMdiArea*>() : nullptr)
+            return area;
+    return nullptr;
+}
+
+QMdiSubWindow* childHolding(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+} // namespace
+
+ChildKeptInUse::ChildKeptInUse(QWidget* asking)
+{
+    if (QMdiArea* area = frameOf(asking))
+        inUse_ = area->currentSubWindow();
+    // Before the box takes the focus: the frame may have it back before the box's loop ends.
+    keep();
+}
+
+ChildKeptInUse::~ChildKeptInUse() { keep(); }
+
+void ChildKeptInUse::keep() const
+{
+    QMdiSubWindow* sub = inUse_;
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    // Closed meanwhile, or another child was brought forward on purpose: nothing to keep.
+    if (!area || sub->isHidden() || area->currentSubWindow() != sub)
+        return;
+    // A control still able to take the focus back, in this child or outside every child, keeps it.
+    QWidget* last = sub->window()->focusWidget();
+    if (last && last->isEnabled() && last->isVisible()) {
+        const QMdiSubWindow* holder = childHolding(last);
+        if (!holder || holder == sub)
+            return;
+    }
+    // Taken now if the frame has the focus, otherwise when it has it back; the child gives it on to
+    // its own control.
+    sub->setFocus(Qt::OtherFocusReason);
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class QWidget;
@@ -69,4 +70,26 @@ private:
     QTimer* closeLater_ = nullptr;
     bool areaConnected_ = false;
     bool active_ = false;
+};
+
+// The frame's child in use when a box or dialog opens is the one in use once it is answered. When
+// the program has the focus back, the frame gives it to the control that had it last, and its
+// children follow the focus. A click that disabled its own control (a list of writes going out)
+// leaves the frame none, and the focus would then go to the first control of the first child
+// opened: that child would take over, its activation reading the drive unasked, and the keys meant
+// for the window that asked (Ctrl+W) would reach it. Made before the box shows and ended once it is
+// answered, on the GUI thread: the window manager may give the frame the focus back while the box's
+// own loop still runs.
+class ChildKeptInUse final {
+public:
+    // asking: the box's parent (any widget of the frame), or nullptr for the active window's frame.
+    explicit ChildKeptInUse(QWidget* asking);
+    ~ChildKeptInUse();
+    ChildKeptInUse(const ChildKeptInUse&) = delete;
+    ChildKeptInUse& operator=(const ChildKeptInUse&) = delete;
+
+private:
+    void keep() const;
+
+    QPointer<QMdiSubWindow> inUse_;
 };

@@ -11,8 +11,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "diag_log.h"
+#include "form_activation.h"
 #include "shown_text.h"
 #include "toolkit_language.h"
 #include "user_wait.h"
@@ -81,13 +84,17 @@ void keepTitleWhole(QMessageBox& box)
 
 int boxesUp = 0;
 
-// A box of the program's own is up.
+// A box of the program's own is up; the window in use when it opened is the one in use once it is
+// answered.
 class BoxUp {
 public:
-    BoxUp() { ++boxesUp; }
+    explicit BoxUp(QWidget* asking) : kept_(asking) { ++boxesUp; }
     ~BoxUp() { --boxesUp; }
     BoxUp(const BoxUp&) = delete;
     BoxUp& operator=(const BoxUp&) = delete;
+
+private:
+    ChildKeptInUse kept_;
 };
 
 // The toolkit's own file dialog, in the program's language: a desktop's dialog would speak the
@@ -95,7 +102,7 @@ public:
 // list goes through a model that writes them in the language chosen.
 QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
 {
-    const BoxUp up;
+    const BoxUp up(dialog.parentWidget());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new FileListInLanguage(&dialog));
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -107,6 +114,28 @@ QString runFileDialog(QFileDialog& dialog, QString* chosenFilter)
 std::atomic<std::uint64_t> pauses{0};
 std::atomic<bool> unattended{false};
 
+// What the boxes up now say, outermost first (GUI thread), whichever prompter shows them: a box
+// still up when the program ends unattended is closed unseen, or stays on a display that is gone.
+struct BoxSaying {
+    QString text;
+    bool logged = false;
+};
+std::vector<BoxSaying> boxesSaying;
+
+class Saying {
+public:
+    explicit Saying(QString text) { boxesSaying.push_back({std::move(text)}); }
+    ~Saying() { boxesSaying.pop_back(); }
+    Saying(const Saying&) = delete;
+    Saying& operator=(const Saying&) = delete;
+};
+
+// A box's words as the log keeps them.
+QString logged(const QString& title, const QString& text)
+{
+    return title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+}
+
 // The one way to the boxes: whatever a window puts in a box, a text that came from a file among
 // it, reaches the box bounded, whichever prompter shows it; each answer is counted as a pause of
 // the user's; and with nobody to answer the text goes to the log instead.
@@ -116,7 +145,7 @@ public:
                 int defaultButton) override
     {
         if (unattended) {
-            Add2Inf(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+            Add2Inf(logged(title, text));
             // Nobody confirms anything: a question gets the answer that does nothing.
             for (const int nothing : {int(QMessageBox::No), int(QMessageBox::Cancel)})
                 if (buttons & nothing)
@@ -124,6 +153,7 @@ public:
             return defaultButton;
         }
         const Pause pause;
+        const Saying saying(logged(title, text));
         return installedOrDialogs().message(parent, torvel::shownLine(title), torvel::shownText(text), icon, buttons,
                                             defaultButton);
     }
@@ -179,12 +209,20 @@ std::uint64_t UserPauses() { return pauses.load(); }
 void SetUnattended(bool on) { unattended = on; }
 bool Unattended() { return unattended; }
 
+void LogBoxesUp()
+{
+    for (BoxSaying& box : boxesSaying) {
+        if (!std::exchange(box.logged, true))
+            Add2Inf(box.text);
+    }
+}
+
 void setPrompter(Prompter* p) { installed = p; }
 
 int Prompter::showModal(QDialog& dialog)
 {
     const torvel::UserWait::Interlude answering;
-    const BoxUp up;
+    const BoxUp up(dialog.parentWidget());
     return dialog.exec();
 }
 
@@ -241,7 +279,7 @@ int DialogPrompter::message(QWidget* parent, const QString& title, const QString
     keepTitleWhole(box);
     // A box inside a long wait shows the usual pointer while the user reads it.
     const torvel::UserWait::Interlude answering;
-    const BoxUp up;
+    const BoxUp up(parent);
     return box.exec();
 }
 

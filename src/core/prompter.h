@@ -49,6 +49,9 @@ std::uint64_t UserPauses();
 // text goes to the log and the box answers with its default button, a file dialog with nothing.
 void SetUnattended(bool on);
 bool Unattended();
+// The program ends with nobody left to read the boxes up now (GUI thread): what each says goes to
+// the log, once, as a box shown with nobody to answer it would have gone.
+void LogBoxesUp();
 // Installs p (not owned); nullptr restores the real-dialog one.
 void setPrompter(Prompter* p);
 // A real box or dialog of the program's is up (GUI thread): a window asked to close meanwhile

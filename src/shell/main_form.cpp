@@ -783,16 +783,25 @@ void TMain_F::actDebugInfExecute()
         MemoMSG->setParent(PageControlPrj->TabSheetMsg);
         PageControlPrj->TabSheetMsg->layout()->addWidget(MemoMSG);
         PageControlPrj->setCurrentIndex(TDebugPages::kInfPage);
-        QPlainTextEdit* memo = PageControlPrj->Memo1;
-        // The log writer has bounded each line already.
-        SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
     } else {
         PageControlPrj->hide();
         PageControlPrj->TabSheetMsg->layout()->removeWidget(MemoMSG);
         MemoMSG->setParent(Panel1);
         panelLayout->insertWidget(0, MemoMSG);
-        ClearLogMemo();
     }
+    routeLog();
+}
+
+void TMain_F::routeLog()
+{
+    // The memo goes with the program: what its end logs is kept in the file.
+    if (PageControlPrj->isHidden() || ended_) {
+        ClearLogMemo();
+        return;
+    }
+    QPlainTextEdit* memo = PageControlPrj->Memo1;
+    // The log writer has bounded each line already.
+    SetLogMemo(PageControlPrj, [memo](const QString& line) { memo->appendPlainText(line); });
 }
 
 void TMain_F::actGodExecute()
@@ -868,8 +877,12 @@ void TMain_F::closeEvent(QCloseEvent* e)
     // A window that keeps itself open (an edit it cannot store, a run still going) keeps the whole
     // program as it was: its workers, the link and the settings are left alone and nothing ends.
     bProgramEnding = true;
+    // From the first window's close on, what the end logs (a list cut short, a worker that did not
+    // stop) outlives the debug pages' memo only in the file.
+    ClearLogMemo();
     if (!askChildrenToClose()) {
         bProgramEnding = false;
+        routeLog();
         e->ignore();
         return;
     }
@@ -917,10 +930,14 @@ void TMain_F::endUnattended(const QString& why, ProgramEnd::How how)
 {
     // Nobody answers from here on: a box (the log's own failure's too) goes to the log.
     SetUnattended(true);
+    // How the program ended, what stays owed and what the boxes up now say are kept in the file,
+    // whatever the debug pages show: their memo goes with the program.
+    ClearLogMemo();
     if (how == ProgramEnd::How::Unwind && ended_) {
         // The user's close is under way and waits in a box of its own: it goes on as if nobody
         // answered, and ends the program as it would have.
         Add2Inf(why);
+        LogBoxesUp();
         leaveDialogs(false);
         return;
     }
@@ -928,6 +945,8 @@ void TMain_F::endUnattended(const QString& why, ProgramEnd::How how)
         return;
     ended_ = true;
     Add2Inf(why);
+    // Closed unseen on the way out, or left on a display that is gone.
+    LogBoxesUp();
     // A list on the line stops now: the windows closed before the one that writes it may each wait
     // a moment for the port, and the list would go on meanwhile.
     if (const auto& stop = windowSeams().stopDriveList)

@@ -175,6 +175,9 @@ private:
     void finishWhenUnwound(QDeadlineTimer deadline);
     void finishUnattended();
     void endWithoutDisplay();
+    // The diagnostic lines go to the debug pages' memo while the pages show and the program is not
+    // ending, otherwise to LOG.ini.
+    void routeLog();
     // A close asked while a box was up goes on once no box is up and the loop under the box runs
     // again.
     void closeWhenAnswered(int loopLevel);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // The pair the handler writes the signal's number into; the notifier reads it on the GUI thread.
 int pipeEnds[2] = {-1, -1};

@@ -7,9 +7,10 @@
 class QSocketNotifier;
 
 // The ways the program is ended without the user closing it: a signal that asks it to end
-// (SIGTERM at a logout or a shutdown, SIGHUP when its terminal or session goes, SIGINT from a
-// terminal), and the display going away under it. Each runs `end` once on the GUI thread, with a
-// line that says why and how the program may end. One at a time: the program's main window owns it.
+// (SIGTERM at a logout or a shutdown, SIGHUP when its terminal or session goes, SIGINT and SIGQUIT
+// from its terminal: Ctrl+C, Ctrl+\), and the display going away under it. Each runs `end` once
+// on the GUI thread, with a line that says why and how the program may end. One at a time: the
+// program's main window owns it.
 class ProgramEnd final : public QObject {
 public:
     enum class How {

@@ -32,10 +32,12 @@
 
 #include "alarm_form.h"
 #include "analog_zero_form.h"
+#include "debug_pages.h"
 #include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_jobs.h"
 #include "event_loop_gaps.h"
+#include "form_activation.h"
 #include "gain_form.h"
 #include "link_globals.h"
 #include "main_window_services.h"
@@ -209,6 +211,26 @@ struct DriveFaultWizard : DriveFaults {
             n += result(r) == text;
         return n;
     }
+    // The program is sent `signal` the moment the drive reads the list's next write, as a logout
+    // comes while a write is on the line; that write is answered late, as a slow drive does, though
+    // before the scope's close gives up waiting for the port. Then counts the writes of the list the
+    // drive reads after that one.
+    std::atomic<int> listWritesAfterSignal{-1};
+    void signalAtTheListsNextWrite(int signal, std::function<bool(std::uint16_t address)> ofTheList)
+    {
+        drive.onRequest([this, signal, ofTheList](std::uint8_t function, std::uint16_t address) {
+            if (function != kWrite || !ofTheList(address))
+                return;
+            if (listWritesAfterSignal >= 0) {
+                ++listWritesAfterSignal;
+                return;
+            }
+            listWritesAfterSignal = 0;
+            drive.setTurnaround(kLateAnswerMs);
+            ::kill(::getpid(), signal);
+        });
+    }
+    static constexpr int kLateAnswerMs = 150;
 };
 
 // The check of the drive and the list it guards are one drive's: a cable moved to another drive
@@ -307,12 +329,23 @@ TEST_F(DriveFaultWizard, TheCheckOfASilentDriveLeavesTheEventLoopTurning)
 
 // The user leaves while the list goes out over a slow drive: the wizard closed from its title bar,
 // over a drive that answers and over one that has just fallen silent, or the whole program ended by
-// its close, by SIGTERM or by its display going away. The list stops before its next write: the
-// drive gets at most the write that was on the line, no box speaks to a user who left, and the
-// wizard's own close never holds up the event loop.
-enum class Leaving { CloseWizard, CloseWizardOverSilentDrive, CloseProgram, Sigterm, DisplayLost };
+// its close (also while the debug pages take the diagnostic lines), by SIGTERM or by its display
+// going away. The list stops before its next write: the drive gets at most the write that was on
+// the line (a signal stops it before the other windows close: none follows the write on the line),
+// no box speaks to a user who left, and the wizard's own close never holds up the event loop.
+enum class Leaving { CloseWizard, CloseWizardOverSilentDrive, CloseProgram, CloseProgramWithDebugPages, Sigterm,
+                     DisplayLost };
 
-struct DriveFaultWizardLeft : DriveFaultWizard, ::testing::WithParamInterface<Leaving> {};
+struct DriveFaultWizardLeft : DriveFaultWizard, ::testing::WithParamInterface<Leaving> {
+    // At a signal the windows close in the order they were opened, the scope first, which waits a
+    // moment for the port the list holds.
+    void beforeWizard() override
+    {
+        if (GetParam() == Leaving::Sigterm) {
+            ASSERT_NE(openFromMenu("muScope", ChildKind::Scope), nullptr);
+        }
+    }
+};
 
 TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnTheLine)
 {
@@ -325,6 +358,10 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
             [n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
     const int before = writesSent();
     QPointer<TParaWizard_F> left = wizard;
+    if (how == Leaving::CloseProgramWithDebugPages) {
+        QTest::keyClick(main.get(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(main->PageControlPrj->isVisible());
+    }
     wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
     ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= rowsBefore; }, 30000)) << shownTexts();
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
@@ -340,8 +377,16 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
         EXPECT_LT(gap, 300);
         break;
     }
-    case Leaving::CloseProgram: ASSERT_EQ(runUntilClosed(), 0); break;
-    case Leaving::Sigterm: ASSERT_GE(endBySignal(SIGTERM), 0); break;
+    case Leaving::CloseProgram:
+    case Leaving::CloseProgramWithDebugPages: ASSERT_EQ(runUntilClosed(), 0); break;
+    case Leaving::Sigterm:
+        QTimer::singleShot(0, [this] {
+            signalAtTheListsNextWrite(SIGTERM, [](std::uint16_t a) { return a != 0x0208 && a != 0x0004; });
+        });
+        ASSERT_GE(endBySignal(0), 0);
+        drive.onRequest(nullptr);
+        EXPECT_EQ(listWritesAfterSignal, 0) << "the list went on after the signal";
+        break;
     case Leaving::DisplayLost:
         // The toolkit's last word, on the GUI thread, before it ends the process itself.
         qWarning("The X11 connection broke (error 1). Did the X11 server die?");
@@ -369,16 +414,63 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
 
 INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardLeft,
                          ::testing::Values(Leaving::CloseWizard, Leaving::CloseWizardOverSilentDrive,
-                                           Leaving::CloseProgram, Leaving::Sigterm, Leaving::DisplayLost),
+                                           Leaving::CloseProgram, Leaving::CloseProgramWithDebugPages,
+                                           Leaving::Sigterm, Leaving::DisplayLost),
                          [](const ::testing::TestParamInfo<Leaving>& info) {
                              switch (info.param) {
                              case Leaving::CloseWizard: return "CloseWizard";
                              case Leaving::CloseWizardOverSilentDrive: return "CloseWizardOverSilentDrive";
                              case Leaving::CloseProgram: return "CloseProgram";
+                             case Leaving::CloseProgramWithDebugPages: return "CloseProgramWithTheDebugPagesShown";
                              case Leaving::Sigterm: return "Sigterm";
                              case Leaving::DisplayLost: return "DisplayLost";
                              }
                              return "";
+                         });
+
+// The drive falls silent under the list and its box says what the drive took; the program is then
+// ended while the box is up, by a logout (SIGTERM), a Ctrl+C (SIGINT) or a hang-up (SIGHUP): nobody
+// reads the box, and the log keeps what it said, whole.
+struct DriveFaultWizardBoxUp : DriveFaultWizard, ::testing::WithParamInterface<int> {};
+
+TEST_P(DriveFaultWizardBoxUp, AnEndWhileTheBoxSaysWhatTheDriveTookKeepsItsTextInTheLog)
+{
+    drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    QString said;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !said.isEmpty())
+            return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+        } else {
+            said = box->text();
+            ::kill(::getpid(), GetParam());
+        }
+    });
+    user.start(20);
+    QTimer::singleShot(0, [&] { wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click(); });
+    const int ms = endBySignal(0);
+    user.stop();
+    setPrompter(&prompts);
+    ASSERT_GE(ms, 0) << "the program did not end";
+    ASSERT_TRUE(said.startsWith("Writting Fail!\n") && said.contains("Taken by the drive (14 of ")) << said.toStdString();
+    QFile file(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("Ended by signal %1").arg(GetParam()))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString(said).replace(QLatin1Char('\n'), QLatin1String("\\n"))))
+        << "the box's text is not in the log whole:\n" << said.toStdString() << "\n" << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardBoxUp, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
                          });
 
 // ---- A window picked while the line is taken or silent ------------------------------------------
@@ -634,7 +726,17 @@ struct DriveFaultWizardOverIo : DriveFaultWizard {
 // What the user does after picking the I/O window while the wizard's list holds the port.
 enum class AfterPick { WaitForTheList, CloseWizard, Sigterm };
 
-struct DriveFaultWizardOverIoPicked : DriveFaultWizardOverIo, ::testing::WithParamInterface<AfterPick> {};
+struct DriveFaultWizardOverIoPicked : DriveFaultWizardOverIo, ::testing::WithParamInterface<AfterPick> {
+    // At a signal the windows close in the order they were opened, the scope after the I/O window,
+    // and it waits a moment for the port the list holds.
+    void beforeWizard() override
+    {
+        DriveFaultWizardOverIo::beforeWizard();
+        if (!HasFatalFailure() && GetParam() == AfterPick::Sigterm) {
+            ASSERT_NE(openFromMenu("muScope", ChildKind::Scope), nullptr);
+        }
+    }
+};
 
 // The I/O window picked while the wizard's list of writes holds the port for a few seconds: its reads wait for the port on its worker, so the event loop keeps turning, a
 // click made meanwhile follows them, and closing the wizard or ending the program stops the list
@@ -673,14 +775,17 @@ TEST_P(DriveFaultWizardOverIoPicked, TheEventLoopKeepsTurningAndTheUserCanStillS
         ASSERT_TRUE(left.isNull());
         break;
     case AfterPick::Sigterm:
-        // Counted as the signal goes out, from the event loop that ends; the end's own last
+        // Counted until the signal goes out, from the event loop that ends; the end's own last
         // delivery of what the window owes is no wait of the user's.
         QTimer::singleShot(0, [&] {
-            atLeaving = listWrites();
             listRunning = !writeDone();
             gap = gaps.longestMs();
+            signalAtTheListsNextWrite(SIGTERM, [](std::uint16_t a) {
+                return a != 0x0306 && a != 0x0405 && a != 0x0406 && a != 0x0407 && a != 0x021E;
+            });
         });
-        ASSERT_GE(endBySignal(SIGTERM), 0);
+        ASSERT_GE(endBySignal(0), 0);
+        drive.onRequest(nullptr);
         ASSERT_TRUE(listRunning);
         break;
     }
@@ -690,10 +795,12 @@ TEST_P(DriveFaultWizardOverIoPicked, TheEventLoopKeepsTurningAndTheUserCanStillS
     else
         std::printf("[ figure ] I/O window picked during the wizard's list, then %s: longest event-loop gap %d ms "
                     "until then, %d writes of the list after it\n",
-                    after == AfterPick::CloseWizard ? "the wizard closed" : "SIGTERM", gap, listWrites() - atLeaving);
+                    after == AfterPick::CloseWizard ? "the wizard closed" : "SIGTERM", gap,
+                    after == AfterPick::CloseWizard ? listWrites() - atLeaving : listWritesAfterSignal.load());
     EXPECT_LT(gap, 300) << "the GUI thread waited for the port the list holds";
     if (after == AfterPick::Sigterm) {
-        EXPECT_LE(listWrites() - atLeaving, 1) << "the list went on after the program's end";
+        // The signal stops the list before the I/O window closes: nothing follows the write on the line.
+        EXPECT_EQ(listWritesAfterSignal, 0) << "the list went on after the program's end";
         EXPECT_EQ(prompts.shown.size(), 1u) << shownTexts();
         return;
     }
@@ -773,6 +880,54 @@ TEST_F(DriveFaultWizardOverIo, OverASilentDriveTheBoxNamesTheDriveAndTheEventLoo
         EXPECT_FALSE(bDIOOpen);
     }
     drive.setDeaf(false);
+}
+
+// The wizard asks in a real box and tells the outcome in another, with the I/O window and the
+// editor open behind it: once each box is answered the wizard is the window in use again, as when
+// it asked, so that Ctrl+W would stop its list, and the I/O window reads nothing it was not asked for.
+TEST_F(DriveFaultWizardOverIo, AfterEachOfItsBoxesTheWizardIsStillTheWindowInUse)
+{
+    QMdiSubWindow* asking = subOf(wizard);
+    ASSERT_EQ(main->mdiArea->activeSubWindow(), asking);
+    DialogPrompter boxes;  // real boxes, on the screen until answered
+    setPrompter(&boxes);
+    QStringList answered;
+    QStringList inUse;  // the window in use each time the program has the focus back after a box
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answered << box->text();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+        // The window manager gives the focus back to the main window once the box is gone.
+        main->activateWindow();
+    });
+    user.start(20);
+    drive.clearReceived();
+    QTest::mouseClick(wizard->control<QPushButton>(QStringLiteral("bbWrite")), Qt::LeftButton);
+    const bool done = SpinUntil([&] {
+        if (QApplication::activeWindow() == main.get() && inUse.size() < answered.size()) {
+            QMdiSubWindow* now = main->mdiArea->activeSubWindow();
+            inUse << (now ? now->windowTitle() : QStringLiteral("none"));
+        }
+        return writeDone() && answered.size() >= 2 && inUse.size() >= 2;
+    }, 30000);
+    user.stop();
+    setPrompter(&prompts);
+    ASSERT_TRUE(done) << answered.join(" | ").toStdString();
+    EXPECT_EQ(answered.value(0), "Wirte To Servo?");
+    EXPECT_EQ(answered.value(1), "Writting Success!");
+    const QString wizardTitle = asking->windowTitle();
+    EXPECT_EQ(inUse.join(" | ").toStdString(), QStringList(2, wizardTitle).join(" | ").toStdString());
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), asking);
+    EXPECT_FALSE(FormActivation::of(dio)->isActive());
+    const auto seen = requests();
+    const auto functionReads = std::count_if(seen.begin(), seen.end(), [](const SeenRequest& r) {
+        return r.isRead(0x020A) || r.isRead(0x0212);
+    });
+    EXPECT_EQ(functionReads, 0) << "the I/O window read its functions unasked";
 }
 
 // ---- The tuning window: download and auto-tuning ----------------------------------------------

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include "analog_zero_form.h"
 #include "app_seams.h"
 #include "com_port_mutex.h"
+#include "debug_pages.h"
 #include "dio_clicks.h"
 #include "dio_form.h"
 #include "drive_fixture.h"
@@ -63,6 +65,7 @@ constexpr std::uint16_t kP2_15 = 0x020F, kP2_30 = 0x021E, kP2_32 = 0x0220, kP4_0
 constexpr char kChildFolder[] = "TORVEL_LOST_DISPLAY_FOLDER";
 constexpr char kChildLine[] = "TORVEL_LOST_DISPLAY_LINE";
 constexpr char kChildWindow[] = "TORVEL_LOST_DISPLAY_WINDOW";
+constexpr char kChildSignalled[] = "TORVEL_LOST_DISPLAY_SIGNALLED";
 constexpr std::uint16_t kP0_01 = 0x0001;  // the alarm number the alarm window reads
 constexpr std::uint16_t kDiFunctions = 0x020A;  // P2-10 to P2-15, read by the alarm reset
 constexpr std::uint16_t kZeroCommand = 0x040A;  // the analog zeroing's command
@@ -102,7 +105,10 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     const QString folder = qEnvironmentVariable(kChildFolder);
     const QString line = qEnvironmentVariable(kChildLine);
     // The same window as over a drive that answers: the drive falls silent on the test's side.
-    const QString window = qEnvironmentVariable(kChildWindow).remove(QLatin1String("-silent"));
+    QString window = qEnvironmentVariable(kChildWindow).remove(QLatin1String("-silent"));
+    // The debug pages shown (Ctrl+Alt+I) once the window owes the drive what it does.
+    const bool pages = window.endsWith(QLatin1String("-pages"));
+    window.remove(QLatin1String("-pages"));
     if (folder.isEmpty() || line.isEmpty())
         GTEST_SKIP() << "run by Windows/LostDisplay.TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds";
     // The tuning run's question is answered Yes, as the user does; every other box by its default.
@@ -125,10 +131,32 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     });
     TMain_F* main = programOnTheLine(folder, line);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    auto ready = [] {
+    auto ready = [&] {
+        if (pages) {
+            main->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+            QTest::keyClick(main, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+            if (main->PageControlPrj->isVisible())
+                std::printf("DEBUG PAGES SHOWN\n");
+        }
         std::printf("READY\n");
         std::fflush(stdout);
     };
+    // Real boxes, the question answered Yes; the first box of another kind is left up, and what it
+    // says is told the test as the log writes it.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        user.stop();
+        std::printf("BOX %s\n", qPrintable(box->text().replace(QLatin1Char('\n'), QLatin1String("\\n"))));
+        ready();
+    });
     if (window == QLatin1String("alarm")) {
         // The drive falls silent at the window's first read: the window reads again by itself on its
         // worker, every second, while its box says why. The display goes during that.
@@ -167,6 +195,17 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
         ASSERT_FALSE(prompts.shown.empty());
         ASSERT_TRUE(prompts.lastText().contains(QLatin1String("P2-08 is unlocked"))) << prompts.lastText().toStdString();
         ready();
+    } else if (window == QLatin1String("wizard-box")) {
+        // The drive falls silent under the list: the box says what it took, and stays up.
+        setPrompter(nullptr);
+        main->actions["muParaWizard"]->trigger();
+        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Wizard) != nullptr; }, 60000));
+        auto* wizard = dynamic_cast<TParaWizard_F*>(main->child(ChildKind::Wizard));
+        ASSERT_NE(wizard, nullptr);
+        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 60000));
+        user.start(20);
+        wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
     } else if (window == QLatin1String("wizard")) {
         // The list goes out over a slow drive: the display goes while it is under way.
         main->actions["muParaWizard"]->trigger();
@@ -206,9 +245,11 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
             << int(scope->state()) << " " << (prompts.shown.empty() ? "" : prompts.lastText().toStdString());
         ready();
     }
-    // The toolkit ends the process when the display goes; a program still here later is a fault.
+    // The toolkit ends the process when the display goes; a program still here later is a fault. A
+    // signal from the terminal ends the main loop, as the program's own end does.
     QApplication::exec();
-    ADD_FAILURE() << "the program went on after its display went away";
+    if (!qEnvironmentVariableIsSet(kChildSignalled))
+        ADD_FAILURE() << "the program went on after its display went away";
 }
 
 // What the window manager sends the main window at Alt+F4 or its title bar's close, through the X
@@ -238,8 +279,9 @@ void askToClose(WId window)
 }
 
 // The program's side of the test below: the user clicks the window's button over a drive that
-// falls silent under it, asks the main window to close while the click waits, and answers each box
-// that comes (a question Yes). Says each box, and that the program ended.
+// falls silent under it, asks the main window to close while the click waits (the wizard's list
+// runs on its worker: while its box says what the drive took), and answers each box that comes (a
+// question Yes). Says each box, and that the program ended.
 TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
 {
     const QString folder = qEnvironmentVariable(kChildFolder);
@@ -250,7 +292,9 @@ TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
     setPrompter(nullptr);  // the real boxes
     TMain_F* main = programOnTheLine(folder, line);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    int questions = window == QLatin1String("wizard") ? 1 : 0;
+    const bool wizard = window == QLatin1String("wizard");
+    int questions = wizard ? 1 : 0;
+    bool asked = false;
     QTimer user;
     QPointer<QMessageBox> reading;
     QElapsedTimer readFor;
@@ -262,6 +306,10 @@ TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
         if (box != reading) {
             reading = box;
             readFor.start();
+            if (wizard && !asked && !box->button(QMessageBox::Yes)) {
+                asked = true;
+                askToClose(main->winId());
+            }
         }
         if (readFor.elapsed() < 500)
             return;
@@ -275,9 +323,8 @@ TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
         }
     });
     user.start(20);
-    bool asked = false;
     torvel::UserWait::setCheckInObserver([&](int waitedMs) {
-        if (!asked && questions <= 0 && waitedMs >= 100) {
+        if (!wizard && !asked && questions <= 0 && waitedMs >= 100) {
             asked = true;
             askToClose(main->winId());
         }
@@ -355,7 +402,7 @@ struct OnItsOwnDisplay : DriveFixture {
         return number && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
     }
     // Starts the program's side (the child test `childTest`) on the X server with the window named.
-    void startProgram(QProcess& program, const char* childTest, const std::string& window)
+    void startProgram(QProcess& program, const char* childTest, const std::string& window, bool signalled = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
@@ -363,6 +410,8 @@ struct OnItsOwnDisplay : DriveFixture {
         env.insert(QString::fromLatin1(kChildFolder), folder.path());
         env.insert(QString::fromLatin1(kChildLine), QString::fromStdString(drive.devicePath()));
         env.insert(QString::fromLatin1(kChildWindow), QString::fromStdString(window));
+        if (signalled)
+            env.insert(QString::fromLatin1(kChildSignalled), QStringLiteral("1"));
         // A process the toolkit ends keeps its windows: leaks at that end are not the point here.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
         program.setProcessEnvironment(env);
@@ -372,7 +421,11 @@ struct OnItsOwnDisplay : DriveFixture {
     }
 };
 
-struct LostDisplay : OnItsOwnDisplay, ::testing::WithParamInterface<const char*> {};
+// The program in its own process on its own display, a window owing the drive what it does, then
+// ended as `signal` asks (0: its display goes away).
+struct EndedWhileOwing : OnItsOwnDisplay, ::testing::WithParamInterface<const char*> {
+    void endWhileOwing(const std::string& window, int signal);
+};
 
 // Each window that leaves something in the drive while it works, and the alarm window, whose
 // worker reads a silent drive again behind the box that told the failure (the worker is joined
@@ -383,11 +436,8 @@ struct LostDisplay : OnItsOwnDisplay, ::testing::WithParamInterface<const char*>
 // the display goes, so what is owed stays and the log lists it: the end waits on the line for it
 // without a call to the display. "alarm-reset": DI6 taken for a reset; "zero": P2-08 unlocked for a
 // zeroing; "wizard": the wizard's list cut, the log saying what the drive took.
-TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
+void EndedWhileOwing::endWhileOwing(const std::string& window, int signal)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
-    const std::string window = GetParam();
     ASSERT_TRUE(startXServer());
     if (window == "alarm")
         drive.goDeafAt([](std::uint8_t function, std::uint16_t address) { return function == 3 && address == kP0_01; });
@@ -410,8 +460,10 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
     }
     if (window == "wizard-silent")
         drive.setTurnaround(60);
+    if (window == "wizard-box")
+        drive.goDeafAt([n = 0](std::uint8_t function, std::uint16_t) mutable { return function == 6 && ++n > 14; });
     QProcess program;
-    startProgram(program, "LostDisplayProgram.*", window);
+    startProgram(program, "LostDisplayProgram.*", window, signal != 0);
     ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray out;
     ASSERT_TRUE(SpinUntil([&] {
@@ -419,7 +471,13 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
         return out.contains("READY") || program.state() == QProcess::NotRunning;
     }, 90000)) << out.toStdString();
     ASSERT_TRUE(out.contains("READY")) << out.toStdString() << program.readAllStandardError().toStdString();
+    // The box left up, as the log writes it.
+    const int boxAt = out.indexOf("BOX ");
+    const std::string box = boxAt < 0 ? std::string() : out.mid(boxAt + 4, out.indexOf('\n', boxAt) - boxAt - 4).toStdString();
+    ASSERT_TRUE(window != "wizard-box" || !box.empty()) << "no box left up: " << out.toStdString();
+    ASSERT_TRUE(window.find("-pages") == std::string::npos || out.contains("DEBUG PAGES SHOWN")) << out.toStdString();
     const bool silent = window.find("-silent") != std::string::npos;
+    const bool forcing = window.rfind("dio-silent", 0) == 0;  // what the I/O window forced stays
     if (window.rfind("dio", 0) == 0) {
         ASSERT_EQ(drive.image().read(kP4_06), 1);
         ASSERT_EQ(drive.image().read(kP2_30), 1);
@@ -440,13 +498,17 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
     }
     ASSERT_FALSE(fileText("TorvB_SW.ini").contains("[Comm]"));
 
-    // The display goes away.
+    // The display goes away, or the signal comes.
     const auto gone = std::chrono::steady_clock::now();
-    xserver.kill();
+    if (signal != 0)
+        ::kill(pid_t(program.processId()), signal);
+    else
+        xserver.kill();
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone).count();
-    std::printf("[ figure ] display gone to the program's end, %s: %lld ms\n", window.c_str(),
+    std::printf("[ figure ] %s to the program's end, %s: %lld ms\n",
+                signal != 0 ? qPrintable(QStringLiteral("signal %1").arg(signal)) : "display gone", window.c_str(),
                 static_cast<long long>(ms));
     drive.onRequest(nullptr);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
@@ -455,26 +517,54 @@ TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
         << "the end's wait on the line called into the dead display";
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
     EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
-    EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
-    EXPECT_EQ(drive.image().read(kP4_06), window == "dio-silent" ? 1 : 0) << "the forced output\n" << log;
-    EXPECT_EQ(drive.image().read(kP2_30), window == "dio-silent" ? 1 : 0) << "servo-on\n" << log;
+    if (signal != 0) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    } else {
+        EXPECT_TRUE(err.contains("connection broke")) << err.toStdString();
+    }
+    EXPECT_EQ(drive.image().read(kP4_06), forcing ? 1 : 0) << "the forced output\n" << log;
+    EXPECT_EQ(drive.image().read(kP2_30), forcing ? 1 : 0) << "servo-on\n" << log;
     // What the log must name of what stays in the silent drive.
-    const std::map<std::string, std::vector<const char*>> listed = {
+    const std::map<std::string, std::vector<std::string>> listed = {
         {"dio-silent", {"The drive did not answer before the program ended", "P4-06", "P2-30"}},
+        {"dio-silent-pages", {"The drive did not answer before the program ended", "P4-06", "P2-30"}},
         {"tuning-silent", {"The drive did not answer before the program ended", "(P2-47 := 0)"}},
         {"scope-silent", {"The drive did not answer before the program ended", "A scope stream still to be stopped"}},
         {"alarm-reset-silent", {"The drive did not answer before the program ended", "(P2-15 := 22)", "(P3-06 := 1)"}},
         {"zero-silent", {"The drive did not answer before the program ended", "P2-08 is unlocked"}},
         {"wizard-silent", {"Taken by the drive (", "Not written ("}},
+        // What the box nobody will read says, whole.
+        {"wizard-box", {"Writting Fail!\\n", box}},
     };
     if (auto it = listed.find(window); it != listed.end())
-        for (const char* text : it->second)
+        for (const std::string& text : it->second)
             EXPECT_NE(log.find(text), std::string::npos) << "not in the log: " << text << "\n" << log;
     EXPECT_EQ(drive.tuningIo().running(), window == "tuning-silent") << "the drive's tuning run\n" << log;
     if (!silent)
         EXPECT_FALSE(drive.scope().streaming()) << "the drive goes on streaming\n" << log;
     EXPECT_TRUE(fileText("TorvB_SW.ini").contains("[Comm]")) << "the settings were not written\n" << log;
-    EXPECT_NE(log.find("The display went away"), std::string::npos) << "the end is not in the log\n" << log;
+    const std::string why = signal != 0 ? "Ended by signal " + std::to_string(signal) : "The display went away";
+    EXPECT_NE(log.find(why), std::string::npos) << "the end is not in the log\n" << log;
+}
+
+struct LostDisplay : EndedWhileOwing {};
+
+TEST_P(LostDisplay, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
+    endWhileOwing(GetParam(), 0);
+}
+
+// Ctrl+\ in the terminal the program was started from (SIGQUIT) ends it as a logout does.
+struct QuitFromTheTerminal : EndedWhileOwing {};
+
+TEST_P(QuitFromTheTerminal, TheProgramGivesBackWhatItOwesWritesItsSettingsAndEnds)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine (scripts/deps installs it)";
+    endWhileOwing(GetParam(), SIGQUIT);
 }
 
 std::string caseName(const ::testing::TestParamInfo<const char*>& info)
@@ -490,20 +580,26 @@ std::string caseName(const ::testing::TestParamInfo<const char*>& info)
         {"alarm-reset-silent", "AlarmResetOwingDI6ToADriveGoneSilent"},
         {"zero-silent", "AnalogZeroOwingTheLockToADriveGoneSilent"},
         {"wizard-silent", "WizardWriteCutByADriveGoneSilent"},
+        {"dio-silent-pages", "IoWindowForcingADriveGoneSilentWithTheDebugPagesShown"},
+        {"wizard-box", "WizardBoxSayingWhatASilentDriveTookLeftUp"},
     };
     return names.at(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LostDisplay,
                          ::testing::Values("dio", "dio-silent", "alarm", "tuning", "tuning-silent", "scope",
-                                           "scope-silent", "alarm-reset-silent", "zero-silent", "wizard-silent"),
+                                           "scope-silent", "alarm-reset-silent", "zero-silent", "wizard-silent",
+                                           "dio-silent-pages", "wizard-box"),
                          caseName);
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitFromTheTerminal, ::testing::Values("dio", "tuning", "scope"), caseName);
 
 struct ClosedInAWait : OnItsOwnDisplay, ::testing::WithParamInterface<const char*> {};
 
 // The main window's close asked (Alt+F4) while a click waits on a drive that falls silent under it:
-// the alarm reset, the analog zeroing, the wizard's write. The click's box comes and is answered,
-// and the program then ends as the close asked, not staying open.
+// the alarm reset, the analog zeroing; or while the box of the wizard's write cut by that silence
+// is up. The click's box comes and is answered, and the program then ends as the close asked, not
+// staying open.
 TEST_P(ClosedInAWait, TheCloseGoesOnOnceTheBoxIsAnswered)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -537,9 +633,8 @@ TEST_P(ClosedInAWait, TheCloseGoesOnOnceTheBoxIsAnswered)
         << "the program stayed open after its close was asked:\n" << out.toStdString() << err.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << err.toStdString();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
-    if (window != "wizard") {
-        EXPECT_TRUE(out.contains("BOX ")) << "the click's box did not come\n" << out.toStdString();
-    }
+    const char* said = window == "wizard" ? "BOX Writting Fail!" : "BOX ";
+    EXPECT_TRUE(out.contains(said)) << "the click's box did not come\n" << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ClosedInAWait, ::testing::Values("alarm", "zero", "wizard"),

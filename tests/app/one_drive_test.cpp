@@ -31,6 +31,7 @@
 
 #include "alarm_form.h"
 #include "analog_zero_form.h"
+#include "debug_pages.h"
 #include "diag_log.h"
 #include "dio_clicks.h"
 #include "dio_form.h"
@@ -638,13 +639,16 @@ TEST_F(OneDrive, TheBoxesListOnlyWhatTheDriveMayHoldWithItsWindowAndItsDrive)
 struct Ending {
     int signal;
     bool answering;
+    bool debugPages = false;  // shown (Ctrl+Alt+I): the diagnostic lines go to their memo
 };
 
 struct EndedBy : OneDrive, ::testing::WithParamInterface<Ending> {};
 
 // A logout or a shutdown (SIGTERM), a hang-up (SIGHUP) or a Ctrl+C (SIGINT) ends the program as its
 // close does: the drive holds again what it held before the windows changed it, nothing waits for a
-// user, every worker is joined, and over a silent drive the program still ends soon.
+// user, every worker is joined, and over a silent drive the program still ends soon. The log says
+// how it ended and what stays in a silent drive, also while the debug pages take the diagnostic
+// lines.
 TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
 {
     const Ending e = GetParam();
@@ -656,6 +660,10 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
     ASSERT_EQ(reg(kP4_06), 1);
     ASSERT_EQ(reg(kP2_30), 1);
     prompts.shown.clear();
+    if (e.debugPages) {
+        QTest::keyClick(main.get(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(main->PageControlPrj->isVisible());
+    }
     if (!e.answering)
         drive.setDeaf(true);
     const int ms = endBySignal(e.signal);
@@ -666,6 +674,16 @@ TEST_P(EndedBy, ASignalGivesBackWhatIsOwedAndEndsWithoutWaitingForAUser)
     EXPECT_FALSE(DriveJobs::busy());
     EXPECT_EQ(reg(kP4_06), e.answering ? 0 : 1);
     EXPECT_EQ(reg(kP2_30), e.answering ? 0 : 1);
+    QFile file(path(QStringLiteral("LOG.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("Ended by signal %1").arg(e.signal))) << log.toStdString();
+    if (!e.answering) {
+        for (const char* owed : {"The drive did not answer before the program ended",
+                                 "DI/O Diagnostic / Jog: Forced outputs (P4-06 := 0)",
+                                 "DI/O Diagnostic / Jog: Forced servo-on (P2-30 := 0)"})
+            EXPECT_TRUE(log.contains(QLatin1String(owed))) << owed << "\n" << log.toStdString();
+    }
 }
 
 // A logout while a window's question, or a dialog, is open on the screen: it is answered as Escape
@@ -758,11 +776,12 @@ INSTANTIATE_TEST_SUITE_P(OneDrive, EndedAsking,
 
 INSTANTIATE_TEST_SUITE_P(OneDrive, EndedBy,
                          ::testing::Values(Ending{SIGTERM, true}, Ending{SIGTERM, false}, Ending{SIGHUP, true},
-                                           Ending{SIGINT, true}),
+                                           Ending{SIGINT, true}, Ending{SIGTERM, false, true}),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              const int s = info.param.signal;
                              return std::string(s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGINT") +
-                                    (info.param.answering ? "" : "OverASilentDrive");
+                                    (info.param.answering ? "" : "OverASilentDrive") +
+                                    (info.param.debugPages ? "WithTheDebugPagesShown" : "");
                          });
 
 } // namespace
