@@ -15,7 +15,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTableView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
