@@ -526,8 +526,8 @@ void TAlarm_f::btAlarmResetClick()
             showCurrentAlarm();  // the number read just now replaces the one a fault left standing
         static const char* const texts[] = {
             "", "No Alarm! Not Need to Reset!", "",
-            "Alarm Reset can't clean this alram until to eliminate the error source, then this alarm information "
-            "would automatically disappear!",
+            ("Alarm Reset can't clean this alram until to eliminate the error source, then this alarm information "
+             "would automatically disappear!"),
             "It must to reboot the Drive again to clean error message after eliminating error source!",
             "Alarm reset can't clean this error message because this may be inner hardware EEPROM error!"};
         prompter().inform(this, GetFormMsg(this, refusal, QString::fromLatin1(texts[refusal])));

@@ -50,7 +50,7 @@ namespace {
 constexpr const char* kWindow = "DIO_F";
 constexpr int kHelpId = 0x203;
 constexpr std::uint16_t kP2_30 = 0x021E, kP3_06 = 0x0306, kP4_05 = 0x0405,
-                        kP4_06 = 0x0406, kP4_07 = 0x0407, kP4_09 = 0x0409;
+                        kP4_06 = 0x0406, kP4_07 = 0x0407;
 constexpr std::uint16_t kJogForward = 4998, kJogReverse = 4999, kJogStop = 5000;
 
 constexpr const char* kLookProperty = "ioLook";

@@ -49,7 +49,7 @@ void check(const FrameResult& result)
 QString systemError(int err) { return QString::number(err) + ":" + QString::fromLocal8Bit(std::strerror(err)); }
 
 // Each operation's number in its failure text, by framing.
-constexpr int kOpOpen = 100, kOpSetup = 101, kOpScan = 102, kOpScope = 213, kOpCheck = 315;
+[[maybe_unused]] constexpr int kOpOpen = 100, kOpSetup = 101, kOpScan = 102, kOpScope = 213, kOpCheck = 315;
 constexpr int kOpReadRegs[2] = {211, 212}, kOpDeviceId[2] = {214, 215}, kOpCfgBlock[2] = {216, 217};
 constexpr int kOpWriteReg[2] = {311, 312}, kOpWriteRegs[2] = {313, 314};
 

@@ -418,7 +418,7 @@ void TParaList_F::BuildGroupPage(int k, int rows, bool isGroup)
                     if (cur.isValid())
                         GridSelectCell(k, cur.column(), cur.row() + 1);
                 });
-        connect(view, &QAbstractItemView::doubleClicked, this, [this, k](const QModelIndex& i) {
+        connect(view, &QAbstractItemView::doubleClicked, this, [k](const QModelIndex& i) {
             if (i.column() == kColDesc && i.row() < nGroupCap[k] && gHooks.showParaHelp)
                 gHooks.showParaHelp(QString::asprintf("p%d-%02d.htm", k, pParaInfo[k][std::size_t(i.row())].Para_No));
         });

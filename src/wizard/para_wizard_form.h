@@ -27,6 +27,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class CParaInfo;
 class TParaList_F;
 class WizardDriveWorker;
 struct WizardDriveCheckResult;
@@ -149,7 +150,7 @@ private:
     bool valuesShown() const;
 
     // Values.
-    void applyRecord(int number, const struct CParaInfo& r);
+    void applyRecord(int number, const CParaInfo& r);
     void setEdit(const char* name, const CParaInfo& r, const char* range);
     void takeLimits(int entry, const CParaInfo& r, bool all = true);
     void showSlot(int slot, const CParaInfo& r);

@@ -51,19 +51,19 @@ QPixmap DrawPulsePicture(std::uint16_t code)
     p.drawText(QRect(2, 8, kLeft - 4, 14), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(names[type][0]));
     p.drawText(QRect(2, 36, kLeft - 4, 14), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(names[type][1]));
     p.setPen(QPen(Qt::blue, 1.5));
-    const int half = (kWidth - kLeft) / 2;
+    constexpr int half = (kWidth - kLeft) / 2;
     switch (type) {
     case 0:
         trace(p, 8, negative, [](int x) { return square(x, 0); });
         trace(p, 36, negative, [](int x) { return square(x, kPeriod / 4); });
         break;
     case 1:
-        trace(p, 8, negative, [half](int x) { return x < half - 8 && square(x, 0); });
-        trace(p, 36, negative, [half](int x) { return x >= half && square(x, 0); });
+        trace(p, 8, negative, [](int x) { return x < half - 8 && square(x, 0); });
+        trace(p, 36, negative, [](int x) { return x >= half && square(x, 0); });
         break;
     default:
         trace(p, 8, negative, [](int x) { return square(x, 0); });
-        trace(p, 36, negative, [half](int x) { return x < half; });
+        trace(p, 36, negative, [](int x) { return x < half; });
         break;
     }
     return picture;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
+#include <cstring>
 #include <functional>
 #include <linux/capability.h>
 #include <sched.h>
@@ -42,11 +43,17 @@ enum class Child { AsIs, NoWriteOverride, FileSizeLimit, FullRuntimeFolder };
 // The status of a child that could not make a file system of its own.
 constexpr int kNoMount = 97;
 
+// What runs in the child between its start and the program's: the toolkit starts a child on a
+// small stack of its own inside the test's memory, so this code takes no sanitizer's stack guards
+// and allocates nothing.
+#define TORVEL_CHILD_SIDE __attribute__((no_sanitize("address", "undefined"), noinline))
+
 // Writes the whole of text into a file; false where it cannot.
-bool put(const char* path, const QByteArray& text)
+TORVEL_CHILD_SIDE bool put(const char* path, const char* text)
 {
     const int fd = ::open(path, O_WRONLY);
-    const bool done = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    const ssize_t size = ssize_t(std::strlen(text));
+    const bool done = fd >= 0 && ::write(fd, text, size_t(size)) == size;
     if (fd >= 0)
         ::close(fd);
     return done;
@@ -55,23 +62,42 @@ bool put(const char* path, const QByteArray& text)
 // Over the runtime folder, in the child's own mount namespace, a file system of one page, filled
 // to its last byte: a full disk for the child alone. Without the right to mount (a user), the
 // namespace is made in a user namespace that maps the user to itself.
-bool fillRuntimeFolder(const QByteArray& runtime, const QByteArray& filler, const QByteArray& uidMap,
-                       const QByteArray& gidMap)
+TORVEL_CHILD_SIDE bool fillRuntimeFolder(const char* runtime, const char* filler, const char* uidMap,
+                                         const char* gidMap)
 {
     if (::unshare(CLONE_NEWNS) != 0
         && (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
             || !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap)))
         return false;
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("tmpfs", runtime.constData(), "tmpfs", 0, "size=4k,mode=0700") != 0)
+        || ::mount("tmpfs", runtime, "tmpfs", 0, "size=4k,mode=0700") != 0)
         return false;
-    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT, 0600);
+    const int fd = ::open(filler, O_WRONLY | O_CREAT, 0600);
     static const char block[512] = {};
     while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
     }
     if (fd >= 0)
         ::close(fd);
     return fd >= 0;
+}
+
+TORVEL_CHILD_SIDE void childStep(Child child, const char* runtime, const char* filler, const char* uidMap,
+                                 const char* gidMap)
+{
+    if (child == Child::FullRuntimeFolder) {
+        if (!fillRuntimeFolder(runtime, filler, uidMap, gidMap))
+            ::_exit(kNoMount);
+    } else if (child == Child::NoWriteOverride) {
+        // Root writes into any folder: without these it is held to the folder's mode like any
+        // user (for a user they are not there to drop).
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    } else if (child == Child::FileSizeLimit) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
 }
 
 struct Ended {
@@ -127,20 +153,7 @@ struct FlasherStart : ::testing::Test {
         const QByteArray uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
         const QByteArray gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
         p->setChildProcessModifier([child, runtime, filler, uidMap, gidMap] {
-            if (child == Child::FullRuntimeFolder) {
-                if (!fillRuntimeFolder(runtime, filler, uidMap, gidMap))
-                    ::_exit(kNoMount);
-            } else if (child == Child::NoWriteOverride) {
-                // Root writes into any folder: without these it is held to the folder's mode like
-                // any user (for a user they are not there to drop).
-                for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                    ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-            } else if (child == Child::FileSizeLimit) {
-                rlimit limit{};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = 4;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
+            childStep(child, runtime.constData(), filler.constData(), uidMap.constData(), gidMap.constData());
         });
         p->start(kBin + u'/' + QString::fromLatin1(program.file), {});
         EXPECT_TRUE(p->waitForStarted(30000)) << program.file;

@@ -213,7 +213,10 @@ TEST_F(TextServicesTest, AStrayByteInAShippedFileOutlivesNoWrite)
             SCOPED_TRACE(overStray ? "the stray line written over" : "another line written over");
             put(name, hostile);
             const QByteArray over = overStray ? strayName : otherName;
-            const auto [overSection, overKey] = sectionAndKey(over);
+            // Named apart: a lambda cannot take a structured binding on every compiler the tests build with.
+            const auto overPlace = sectionAndKey(over);
+            const auto& overSection = overPlace.first;
+            const auto& overKey = overPlace.second;
             const QString chinese = QStringLiteral("通信异常");  // GBK holds it, and its bytes are UTF-8 too
             auto readsAsWritten = [&](const torvel::IniFile& ini) {
                 EXPECT_EQ(ini.readString(overSection, overKey, {}), "Written over");
