@@ -7,6 +7,11 @@ if(TORVEL_SANITIZE)
   # a moment, and optimising its large test bodies took most of the build. What it tests (src/,
   # sim/) keeps the optimisation level of the build.
   set(TORVEL_TEST_COMPILE_OPTIONS -O0)
+  # A sanitizer's report names each frame's function, file and line from the line tables alone;
+  # the full debug information (types, variables) took about half of clang's build time.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  endif()
 endif()
 
 # lld links the large executables with sanitizers and debug information in a fraction of the
@@ -31,8 +36,13 @@ function(torvel_library name)
   torvel_warnings(${name})
 endfunction()
 
+# How many cases of one suite share a test process (grouped_test_cases.cmake).
+set(TORVEL_TEST_GROUP 8)
+set(TORVEL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # torvel_test(name [QT_MAIN] [PLATFORM platform] SOURCES ... [LIBS ...]): one GoogleTest binary;
-# each test case becomes one CTest entry so `ctest -j` runs them in parallel. QT_MAIN gives the
+# its cases become CTest entries of up to TORVEL_TEST_GROUP cases of one suite each, so `ctest -j`
+# runs them in parallel. QT_MAIN gives the
 # binary a main() that creates a QApplication (offscreen in the tests) before the tests run; either
 # main() fails a test on Qt's warning of an object used from another thread (thread_faults.h);
 # PLATFORM names the Qt platform with its options instead ("offscreen:configfile=..." for a screen
@@ -56,17 +66,32 @@ function(torvel_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Inside a unit the test files read as included files, so their file-local fixtures would each
   # be taken for a header's type with internal linkage.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_qt_test_main GTest::gtest)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} torvel_test_main GTest::gtest)
   endif()
   torvel_warnings(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 300 PROCESSORS ${ARG_CORES})
+  # The cases are listed once the binary is linked and run a few to a process
+  # (grouped_test_cases.cmake); ctest reads the list through the directory's include file.
+  set(env "QT_QPA_PLATFORM=${ARG_PLATFORM}|ASAN_OPTIONS=detect_leaks=1:abort_on_error=0|UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  add_custom_command(OUTPUT ${list_file}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            ${CMAKE_COMMAND} -DEXECUTABLE=$<TARGET_FILE:${name}> -DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -DCTEST_FILE=${list_file} -DGROUP=${TORVEL_TEST_GROUP} -DTIMEOUT=900 -DPROCESSORS=${ARG_CORES}
+            "-DENVIRONMENT=${env}" -P ${TORVEL_CMAKE_DIR}/grouped_test_cases.cmake
+    DEPENDS ${name} ${TORVEL_CMAKE_DIR}/grouped_test_cases.cmake
+    VERBATIM)
+  add_custom_target(${name}_cases ALL DEPENDS ${list_file})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # torvel_forbid_link(target library): stops the configuration when target reaches library through
