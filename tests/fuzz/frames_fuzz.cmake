@@ -6,5 +6,5 @@ add_executable(fuzz_frames
   ${root}/src/link/lrc_crc.cpp
   ${root}/src/platform/crc16_modbus.cpp)
 target_include_directories(fuzz_frames PRIVATE ${root}/src/link ${root}/src/platform)
-target_compile_options(fuzz_frames PRIVATE -g -O1 -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+target_compile_options(fuzz_frames PRIVATE ${fuzz_flags})
 target_link_options(fuzz_frames PRIVATE -fsanitize=fuzzer,address,undefined)
