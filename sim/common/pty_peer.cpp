@@ -1,5 +1,7 @@
 #include "pty_peer.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -242,6 +244,11 @@ void PtyPeer::writePaced(const std::vector<std::uint8_t>& bytes)
     }
 }
 
+namespace {
+// The longest the peer sleeps with nothing to read or to send.
+constexpr int kIdleWaitMs = 5;
+} // namespace
+
 void PtyPeer::run()
 {
     std::vector<std::uint8_t> buf(4096);
@@ -267,8 +274,16 @@ void PtyPeer::run()
             busy_ = false;
         }
 
+        // Sleeps until the program writes or the next chunk is due; a chunk queued from another
+        // thread, or a test's clock moved on, is seen within a few milliseconds.
+        int waitMs = kIdleWaitMs;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (!queue_.empty())
+                waitMs = int(std::clamp<std::int64_t>(queue_.front().due - clock_.nowMs(), 0, kIdleWaitMs));
+        }
         pollfd p{master_, POLLIN, 0};
-        int rc = ::poll(&p, 1, 1);
+        int rc = ::poll(&p, 1, waitMs);
         if (rc <= 0 || !(p.revents & POLLIN))
             continue;
         {

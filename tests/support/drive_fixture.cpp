@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -45,12 +46,15 @@ void copyDataFiles(const QString& to, const QStringList& only)
 bool SpinUntil(const std::function<bool()>& done, int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // The loop sleeps until an event comes; the tick wakes it to look again at what the drive's and
+    // the workers' threads changed without one.
+    QTimer tick;
+    tick.start(2);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
