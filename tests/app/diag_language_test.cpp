@@ -63,12 +63,13 @@ const QSet<QString> kKeptWords = {
     QStringLiteral("rev"),
 };
 
-// The English words of a text, once register names, file names and patterns, units in brackets
-// and signal mnemonics in parentheses are taken out; a word with a digit is a name or a number.
+// The English words of a text, once register names, file names and patterns, units in brackets,
+// signal mnemonics in parentheses and a link fault's code (a slow read says "dwReadLength=0" in
+// every language) are taken out; a word with a digit is a name or a number.
 QStringList englishWords(QString text)
 {
     static const QRegularExpression kept(
-        QStringLiteral(R"(P\d+-\d+|\S+\.ini|\*\.\w+|\([A-Z0-9_ ]+\)|\[[^\]]*\])"));
+        QStringLiteral(R"(P\d+-\d+|\S+\.ini|\*\.\w+|\([A-Z0-9_ ]+\)|\[[^\]]*\]|dwReadLength=\d+)"));
     static const QRegularExpression token(QStringLiteral("[A-Za-z0-9_]+"));
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
     text.remove(kept);

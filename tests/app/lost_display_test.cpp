@@ -189,9 +189,9 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
         ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Analog) != nullptr; }, 30000));
         auto* zero = dynamic_cast<TAnalogZero_F*>(main->child(ChildKind::Analog));
         ASSERT_NE(zero, nullptr);
-        SpinFor(500);  // its activation's read
+        ASSERT_TRUE(SpinUntil([&] { return !zero->StaticText1->text().isEmpty(); }, 30000));  // its first read
         zero->bbSpeed->click();
-        ASSERT_FALSE(prompts.shown.empty());
+        ASSERT_TRUE(SpinUntil([&] { return !prompts.shown.empty(); }, 30000));
         ASSERT_TRUE(prompts.lastText().contains(QLatin1String("P2-08 is unlocked"))) << prompts.lastText().toStdString();
         ready();
     } else if (window == QLatin1String("wizard-box")) {
