@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "diag_log.h"
 #include "dio_link_worker.h"
@@ -410,6 +411,7 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
         }
         const Release r = o.release;
         bool taken = true;
+        std::optional<QString> refusedLater;
         try {
             const Changing writing;
             give(o);
@@ -432,7 +434,7 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
                     untaken->failure = e.text();
                 untaken->refused.push_back(r);
             } else {
-                tellRefusedLater(o, e.text());
+                refusedLater = e.text();
             }
             taken = false;
         }
@@ -449,6 +451,9 @@ bool DriveReleases::deliverTo(const Drive& drive, Untaken* untaken)
             if (taken && r.kind == Kind::Write)
                 deliveredUnseen_.push_back(r);
         }
+        // Told once the book no longer holds it: the box says what the drive keeps for good.
+        if (refusedLater)
+            tellRefusedLater(o, *refusedLater);
         if (torvel::onGuiThread())
             takeDelivered();
         else if (auto* app = QCoreApplication::instance(); taken && app)

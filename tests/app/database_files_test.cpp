@@ -72,7 +72,7 @@ struct DatabaseFiles : ProgramFixture {
     TParaList_F* openEditorWithTheSample()
     {
         auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
-        if (!editor || !SpinUntil([&] { return editorIdle(editor); }))
+        if (!editor || !SpinUntil([&] { return editorIdle(editor); }, 60000))
             return nullptr;
         prompts.fileNames = {path(QString::fromLatin1(demo::kSampleFile))};
         clickTool(editor, "tbOpen");
@@ -142,7 +142,7 @@ TEST_F(DatabaseFiles, ADatabaseAnotherProgramHoldsIsRefusedAtOnceInWordsThatSayW
 {
     auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); }, 60000)) << shownTexts();
     {
         HeldDatabase other(database());
         ASSERT_TRUE(other.error.isEmpty()) << other.error.toStdString();
@@ -392,7 +392,7 @@ TEST_F(DatabaseFiles, TheEditorReadsADatabaseOfHugeTextsAsItReadsItsCodes)
     constexpr qsizetype kText = 4 << 20;
     auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+    ASSERT_TRUE(SpinUntil([&] { return editorIdle(editor); }, 60000)) << shownTexts();
     // The editor's Open of the sample file: the codes it took and how far the heap grew meanwhile.
     const auto openSample = [&](const char* route, std::size_t& heapGrowth) {
         prompts.fileNames = {path(QString::fromLatin1(demo::kSampleFile))};

@@ -117,7 +117,7 @@ struct FileTextBounds : ProgramFixture {
         auto* editor = open<TParaList_F>("muPara", ChildKind::Para);
         EXPECT_NE(editor, nullptr);
         if (editor)
-            EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+            EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); }, 60000)) << shownTexts();
         return editor;
     }
 

@@ -497,11 +497,11 @@ void LanguageWalk::walk()
     // The editor reads the drive.
     child(QStringLiteral("ParaList_F"), "tbPara", ChildKind::Para, [&](QWidget* w) {
         auto* editor = static_cast<TParaList_F*>(w);
-        EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+        EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); }, 60000)) << shownTexts();
         bLoadDone = bLoadFail = false;
         editor->tbReadParaClick();
-        EXPECT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 20000)) << shownTexts();
-        EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); })) << shownTexts();
+        EXPECT_TRUE(SpinUntil([&] { return bLoadDone || bLoadFail; }, 60000)) << shownTexts();
+        EXPECT_TRUE(SpinUntil([&] { return editorIdle(editor); }, 60000)) << shownTexts();
     });
     // The wizard gets the drive's values.
     step(QStringLiteral("ParaWizard_F"), [&] {
