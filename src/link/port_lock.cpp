@@ -178,6 +178,13 @@ bool getMutex(int ownerId, int wait, bool logTimeout)
         sErrMsg = GetGlobalMsg(104, QStringLiteral("Can't get com port control!")) + "\n\n" + systemError(err);
         return false;
     }
+    // Set off-line while this waited (the settings window closed the port under its own hold): the
+    // repair below would open the port again behind the user's back.
+    if (!bOnLine) {
+        portLock().release();
+        sErrMsg = GetGlobalMsg(105, QStringLiteral("It's Off-Line now! Please Set it On-Line!"));
+        return false;
+    }
     nComWaitResult = kComWaitAcquired;
     ++nComLockCount;
     if (!repairPort()) {

@@ -3,7 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -208,6 +213,40 @@ TEST_F(LockFixture, TakingThePortWaitsOnlyForTheHolder)
         EXPECT_TRUE(take_port_lock(0x414, 50));
         release_mutex();
     }).join();
+    EXPECT_EQ(nComLockCount, 0);
+}
+
+// A worker waits for the port while the settings window, holding it, closes it and goes off-line:
+// once given back the worker is refused and the port stays closed.
+TEST_F(LockFixture, AWorkerThatWaitedWhileThePortWentOffLineLeavesItClosed)
+{
+    ASSERT_TRUE(take_port_lock(0x102, 50));
+    std::atomic<int> got{-1};
+    std::atomic<pid_t> workerTid{0};
+    std::thread worker([&got, &workerTid] {
+        workerTid = pid_t(::syscall(SYS_gettid));
+        got = get_mutex(0x414) ? 1 : 0;
+        if (got == 1)
+            release_mutex();
+    });
+    // Once it sleeps it is past the off-line check, in its wait for the lock.
+    auto sleeping = [&workerTid] {
+        std::ifstream stat("/proc/self/task/" + std::to_string(workerTid.load()) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto paren = line.rfind(')');
+        return workerTid != 0 && paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'S';
+    };
+    while (!sleeping() && got == -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(got, -1);
+    DriveComm.ClosePort();
+    bOnLine = false;
+    release_mutex();
+    worker.join();
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(err(), "It's Off-Line now! Please Set it On-Line!");
+    EXPECT_FALSE(DriveComm.IsOpen()) << "the port was opened again off-line";
     EXPECT_EQ(nComLockCount, 0);
 }
 

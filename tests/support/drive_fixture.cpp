@@ -105,8 +105,10 @@ void DriveFixture::TearDown()
 {
     for (int i = nComLockCount; i > 0; --i)
         release_mutex();
-    DriveComm.ClosePort();
+    // Off-line first: a worker of this test still waiting for the port then leaves it closed for
+    // the next test.
     bOnLine = false;
+    DriveComm.ClosePort();
     ScopeRunning = 0;
     Free_INI_File();
     ClearLogMemo();
