@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 namespace torvel::bench {
 
@@ -22,5 +23,27 @@ inline bool takeShortFlag(int& argc, char** argv)
     argv[argc] = nullptr;
     return found;
 }
+
+// The arguments for the benchmark library with "--short" taken out; a short run measures each
+// benchmark once, briefly. argc and argv point into it while it lives.
+class LibraryArgs {
+public:
+    LibraryArgs(int& argc, char**& argv) : shortRun_(takeShortFlag(argc, argv)), args_(argv, argv + argc)
+    {
+        if (shortRun_)
+            args_.push_back(minTime_);
+        argc = int(args_.size());
+        args_.push_back(nullptr);
+        argv = args_.data();
+    }
+    LibraryArgs(const LibraryArgs&) = delete;
+    LibraryArgs& operator=(const LibraryArgs&) = delete;
+    bool shortRun() const { return shortRun_; }
+
+private:
+    char minTime_[32] = "--benchmark_min_time=0.001";
+    bool shortRun_;
+    std::vector<char*> args_;
+};
 
 } // namespace torvel::bench

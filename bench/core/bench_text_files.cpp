@@ -191,14 +191,8 @@ BENCHMARK(BM_TooManyScansRefused)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    shortRun = torvel::bench::takeShortFlag(argc, argv);
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.001";
-    if (shortRun)
-        args.push_back(minTime);
-    argc = int(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
+    const torvel::bench::LibraryArgs libraryArgs(argc, argv);
+    shortRun = libraryArgs.shortRun();
     QTemporaryDir dir;
     folder = &dir;
     benchmark::Initialize(&argc, argv);

@@ -184,16 +184,8 @@ BENCHMARK(BM_Store250Parameters)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     // The short run: one brief measurement of each.
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.001";
-    if (torvel::bench::takeShortFlag(argc, argv)) {
-        shortRun = true;
-        args.assign(argv, argv + argc);
-        args.push_back(minTime);
-    }
-    argc = int(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
+    const torvel::bench::LibraryArgs libraryArgs(argc, argv);
+    shortRun = libraryArgs.shortRun();
     QCoreApplication app(argc, argv);  // the SQL driver plugins need it
     benchmark::Initialize(&argc, argv);
     torvel::bench::runBenchmarks();

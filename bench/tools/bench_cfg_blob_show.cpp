@@ -122,16 +122,9 @@ void BM_ShowBlob(benchmark::State& state)
 int main(int argc, char** argv)
 {
     // The short run: the smallest BLOB, one brief measurement.
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.001";
-    if (torvel::bench::takeShortFlag(argc, argv)) {
+    const torvel::bench::LibraryArgs libraryArgs(argc, argv);
+    if (libraryArgs.shortRun())
         gMegabytes = {1};
-        args.assign(argv, argv + argc);
-        args.push_back(minTime);
-    }
-    argc = int(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

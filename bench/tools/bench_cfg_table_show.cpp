@@ -73,16 +73,9 @@ void BM_ShowWholeTable(benchmark::State& state)
 int main(int argc, char** argv)
 {
     // The short run: small tables, one brief measurement of each.
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.001";
-    if (torvel::bench::takeShortFlag(argc, argv)) {
+    const torvel::bench::LibraryArgs libraryArgs(argc, argv);
+    if (libraryArgs.shortRun())
         gRows = {500, 2000};
-        args.assign(argv, argv + argc);
-        args.push_back(minTime);
-    }
-    argc = int(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
