@@ -97,6 +97,17 @@ TMain_F* programOnTheLine(const QString& folder, const QString& line)
     return main;
 }
 
+// The wizard opened from the menu, showing the drive's values.
+void openWizardWithValues(TMain_F* main, TParaWizard_F*& wizard)
+{
+    main->actions["muParaWizard"]->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Wizard) != nullptr; }, 60000));
+    wizard = dynamic_cast<TParaWizard_F*>(main->child(ChildKind::Wizard));
+    ASSERT_NE(wizard, nullptr);
+    wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 60000));
+}
+
 // The program's side, in the process the display is taken from: started by the test below with the
 // folder, the line and the window in its environment; skipped when run on its own.
 TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
@@ -197,22 +208,14 @@ TEST(LostDisplayProgram, OwesTheDriveThenWaitsForTheDisplayToGo)
     } else if (window == QLatin1String("wizard-box")) {
         // The drive falls silent under the list: the box says what it took, and stays up.
         setPrompter(nullptr);
-        main->actions["muParaWizard"]->trigger();
-        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Wizard) != nullptr; }, 60000));
-        auto* wizard = dynamic_cast<TParaWizard_F*>(main->child(ChildKind::Wizard));
-        ASSERT_NE(wizard, nullptr);
-        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
-        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 60000));
+        TParaWizard_F* wizard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openWizardWithValues(main, wizard));
         user.start(20);
         wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
     } else if (window == QLatin1String("wizard")) {
         // The list goes out over a slow drive: the display goes while it is under way.
-        main->actions["muParaWizard"]->trigger();
-        ASSERT_TRUE(SpinUntil([&] { return main->child(ChildKind::Wizard) != nullptr; }, 60000));
-        auto* wizard = dynamic_cast<TParaWizard_F*>(main->child(ChildKind::Wizard));
-        ASSERT_NE(wizard, nullptr);
-        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
-        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 60000));
+        TParaWizard_F* wizard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openWizardWithValues(main, wizard));
         wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
         ASSERT_TRUE(SpinUntil([&] {
             auto* row = wizard->statusGrid()->item(5, 3);
@@ -342,11 +345,9 @@ TEST(ClosedInAWaitProgram, AsksToCloseWhileTheClickWaitsAndAnswersTheBoxes)
         SpinFor(500);  // its activation's read
         button = static_cast<TAnalogZero_F*>(form)->bbSpeed;
     } else {
-        main->actions["muParaWizard"]->trigger();
-        ASSERT_TRUE(SpinUntil([&] { return (form = main->child(ChildKind::Wizard)) != nullptr; }, 60000));
-        auto* wizard = static_cast<TParaWizard_F*>(form);
-        wizard->control<QPushButton>(QStringLiteral("bbGetVals"))->click();
-        ASSERT_TRUE(SpinUntil([&] { return wizard->loadState() == TParaWizard_F::LoadState::Shown; }, 60000));
+        TParaWizard_F* wizard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openWizardWithValues(main, wizard));
+        form = wizard;
         button = wizard->control<QPushButton>(QStringLiteral("bbWrite"));
     }
     ASSERT_NE(button, nullptr);
