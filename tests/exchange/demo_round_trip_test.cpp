@@ -65,6 +65,7 @@ TEST_F(DemoRoundTrip, EveryValueComesBackFromEachForm)
     }
     ASSERT_GT(decimals, 0);
     ASSERT_GT(hex, 0);
+    ASSERT_GT(negative, 0);
 
     struct Form {
         const char* file;
