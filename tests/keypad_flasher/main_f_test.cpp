@@ -125,7 +125,7 @@ TEST_F(Window, CtrlVTogglesTheEngineeringViewEvenFromAnEditBox)
     QTest::keyClick(button("Button2"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(window->engineeringViewShown());
     // The normal look again: no empty area where the view was.
-    QTest::qWaitFor([&] { return window->size() == normalSize; });
+    (void)QTest::qWaitFor([&] { return window->size() == normalSize; });
     QTest::qWait(50);
     EXPECT_EQ(window->size(), normalSize);
 }
@@ -148,7 +148,7 @@ TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
     ASSERT_TRUE(window->engineeringViewShown());
     auto* log = get<QPlainTextEdit>("Memo2");
     QScrollBar* bar = log->verticalScrollBar();
-    QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); });
+    (void)QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); });
     QTest::qWait(50);
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -157,7 +157,7 @@ TEST_F(Window, ANewRunForgetsTheLastVersionAndTheLogShowsItsNewestLine)
     // Shown, it follows the lines of the next run.
     const int before = bar->maximum();
     EXPECT_FALSE(clickStartAndWait());
-    QTest::qWaitFor([&] { return bar->maximum() > before && bar->value() == bar->maximum(); });
+    (void)QTest::qWaitFor([&] { return bar->maximum() > before && bar->value() == bar->maximum(); });
     EXPECT_GT(bar->maximum(), before);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
