@@ -365,7 +365,7 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
     wizard->control<QPushButton>(QStringLiteral("bbWrite"))->click();
     ASSERT_TRUE(SpinUntil([&] { return rowsSaying("Writting Success!") >= rowsBefore; }, 30000)) << shownTexts();
     ASSERT_EQ(prompts.shown.size(), 1u) << shownTexts();
-    const int atLeaving = writesSent();
+    int atLeaving = writesSent();
     switch (how) {
     case Leaving::CloseWizard:
     case Leaving::CloseWizardOverSilentDrive: {
@@ -378,7 +378,9 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
         break;
     }
     case Leaving::CloseProgram:
-    case Leaving::CloseProgramWithDebugPages: ASSERT_EQ(runUntilClosed(), 0); break;
+    case Leaving::CloseProgramWithDebugPages:
+        ASSERT_EQ(runUntilClosed(20000, [&] { atLeaving = writesSent(); }), 0);
+        break;
     case Leaving::Sigterm:
         QTimer::singleShot(0, [this] {
             signalAtTheListsNextWrite(SIGTERM, [](std::uint16_t a) { return a != 0x0208 && a != 0x0004; });

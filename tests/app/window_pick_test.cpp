@@ -113,13 +113,13 @@ TEST_P(WindowPicked, ComesUpAtOnceAndTheUserWhoLeavesIsHeardAtOnce)
 
     ASSERT_TRUE(wizard->driveWorkRunning()) << "the list ended before the user left";
     QPointer<TParaWizard_F> left = wizard;
-    const int atLeaving = writesSent();
+    int atLeaving = writesSent();
     if (line == Line::WizardWriteThenWizardClosed) {
         EventLoopGaps gaps;
         closeWindow(wizard);
         EXPECT_LT(gaps.longestMs(), 300);
     } else {
-        const int ms = endBySignal(SIGTERM);
+        const int ms = endBySignal(SIGTERM, 30000, [&] { atLeaving = writesSent(); });
         std::printf("[ figure ] the program ended %d ms after SIGTERM\n", ms);
         ASSERT_GE(ms, 0);
     }

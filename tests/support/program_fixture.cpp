@@ -155,15 +155,21 @@ int runUntilEnded(QObject* context, const std::function<void()>& start, int time
 
 } // namespace
 
-int ProgramFixture::runUntilClosed(int timeoutMs)
+int ProgramFixture::runUntilClosed(int timeoutMs, const std::function<void()>& justBefore)
 {
-    return runUntilEnded(main.get(), [this] { main->close(); }, timeoutMs);
+    return runUntilEnded(main.get(), [this, justBefore] {
+        if (justBefore)
+            justBefore();
+        main->close();
+    }, timeoutMs);
 }
 
-int ProgramFixture::endBySignal(int signal, int timeoutMs)
+int ProgramFixture::endBySignal(int signal, int timeoutMs, const std::function<void()>& justBefore)
 {
     QElapsedTimer since;
     const int result = runUntilEnded(qApp, [&] {
+        if (justBefore)
+            justBefore();
         since.start();
         if (signal != 0)
             ::kill(::getpid(), signal);
