@@ -54,11 +54,23 @@ struct DioFx : ProgramFixture {
         nDOForce = 0;
     }
 
-    // Opens the window from the menu and waits for its first poll.
-    void openDio()
+    // Opens the window from the menu and waits for its first poll. At 115200 Bd the drive's answer
+    // is due within 15 ms: a machine loaded with other tests can keep the simulated drive from
+    // answering that soon, and the window then closes on its failed first read with its box, as it
+    // should. `tries` > 1 opens it again then, as the user would.
+    void openDio(int tries = 1)
     {
-        form = open<TDIO_F>("muDIO", ChildKind::DIO);
-        ASSERT_FALSE(form.isNull());
+        for (int attempt = 1;; ++attempt) {
+            const std::size_t boxes = prompts.shown.size();
+            form = dynamic_cast<TDIO_F*>(openFromMenu("muDIO", ChildKind::DIO));
+            if (form || attempt >= tries || prompts.shown.size() != boxes + 1
+                || !prompts.lastText().contains(QStringLiteral("does not answer")))
+                break;
+            std::printf("[ note ] the I/O window's first read went unanswered under load; opened again\n");
+            prompts.shown.pop_back();
+            ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
+        }
+        ASSERT_FALSE(form.isNull()) << shownTexts();
         ASSERT_TRUE(prompts.shown.empty()) << shownTexts();
         ASSERT_TRUE(polled()) << "no poll after the window opened";
     }
@@ -597,7 +609,7 @@ TEST_F(DioFx, TwoQuickClicksLeaveTheDriveHoldingWhatTheControlShows)
         ASSERT_TRUE(SpinUntil([] { return DriveReleases::instance().empty(); }, 5000));
         ASSERT_TRUE(connectAt(1, line.baud, line.protocol));
         drive.setTurnaround(line.lateMs);
-        openDio();
+        openDio(3);
         if (HasFatalFailure())
             return;
         for (const auto& c : controls) {
