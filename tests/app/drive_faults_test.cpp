@@ -172,6 +172,31 @@ struct DriveFaults : ProgramFixture {
 
 // ---- The setup wizard's write ---------------------------------------------------------------
 
+// The drive's writes counted at the first close the window's sub-window is asked for.
+class WritesAtClose : public QObject {
+public:
+    WritesAtClose(QWidget* form, std::function<int()> count) : count_(std::move(count))
+    {
+        for (QWidget* w = form; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                sub->installEventFilter(this);
+                break;
+            }
+    }
+    int at = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && at < 0)
+            at = count_();
+        return false;
+    }
+
+private:
+    std::function<int()> count_;
+};
+
 struct DriveFaultWizard : DriveFaults {
     TParaWizard_F* wizard = nullptr;
 
@@ -330,8 +355,9 @@ TEST_F(DriveFaultWizard, TheCheckOfASilentDriveLeavesTheEventLoopTurning)
 // The user leaves while the list goes out over a slow drive: the wizard closed from its title bar,
 // over a drive that answers and over one that has just fallen silent, or the whole program ended by
 // its close (also while the debug pages take the diagnostic lines), by SIGTERM or by its display
-// going away. The list stops before its next write: the drive gets at most the write that was on
-// the line (a signal stops it before the other windows close: none follows the write on the line),
+// going away. The list stops before its next write once its window is closed (the program's close
+// closes the editor before it): the drive gets at most the write that was on the line then (a
+// signal stops it before the other windows close: none follows the write on the line),
 // no box speaks to a user who left, and the wizard's own close never holds up the event loop.
 enum class Leaving { CloseWizard, CloseWizardOverSilentDrive, CloseProgram, CloseProgramWithDebugPages, Sigterm,
                      DisplayLost };
@@ -378,9 +404,15 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
         break;
     }
     case Leaving::CloseProgram:
-    case Leaving::CloseProgramWithDebugPages:
-        ASSERT_EQ(runUntilClosed(20000, [&] { atLeaving = writesSent(); }), 0);
+    case Leaving::CloseProgramWithDebugPages: {
+        // The program closes the windows in their turn, the editor before the wizard: the list
+        // stops at the wizard's own close.
+        WritesAtClose wizardClosed(wizard, [this] { return writesSent(); });
+        ASSERT_EQ(runUntilClosed(), 0);
+        ASSERT_GE(wizardClosed.at, 0) << "the wizard was never closed";
+        atLeaving = wizardClosed.at;
         break;
+    }
     case Leaving::Sigterm:
         QTimer::singleShot(0, [this] {
             signalAtTheListsNextWrite(SIGTERM, [](std::uint16_t a) { return a != 0x0208 && a != 0x0004; });

@@ -155,13 +155,9 @@ int runUntilEnded(QObject* context, const std::function<void()>& start, int time
 
 } // namespace
 
-int ProgramFixture::runUntilClosed(int timeoutMs, const std::function<void()>& justBefore)
+int ProgramFixture::runUntilClosed(int timeoutMs)
 {
-    return runUntilEnded(main.get(), [this, justBefore] {
-        if (justBefore)
-            justBefore();
-        main->close();
-    }, timeoutMs);
+    return runUntilEnded(main.get(), [this] { main->close(); }, timeoutMs);
 }
 
 int ProgramFixture::endBySignal(int signal, int timeoutMs, const std::function<void()>& justBefore)

@@ -46,13 +46,13 @@ struct ProgramFixture : DriveFixture {
     // Tool" ticked and OK in the options window.
     TParaConfgTool_F* openConfigTool();
     // Closes the main window from its event loop, as its title bar's close does, and runs that loop
-    // until the program ends it; kGaveUp when it did not end within timeoutMs. `justBefore` runs
-    // right before the close, in the same turn of the loop: what the drive got up to the user's
-    // close is counted there, not before the loop turns (a loaded machine lets the line go on).
-    int runUntilClosed(int timeoutMs = 20000, const std::function<void()>& justBefore = {});
+    // until the program ends it; kGaveUp when it did not end within timeoutMs.
+    int runUntilClosed(int timeoutMs = 20000);
     // Sends the process the signal (none for 0: the test's own step ends it) from its event loop
     // and runs that loop until the program ends it: the milliseconds from the signal to the end, or
-    // -1 when it did not end. `justBefore` runs right before the signal is sent.
+    // -1 when it did not end. `justBefore` runs right before the signal is sent, in the same turn
+    // of the loop: what the drive got up to the signal is counted there, not before the loop
+    // turns (a loaded machine lets the line go on meanwhile).
     int endBySignal(int signal, int timeoutMs = 30000, const std::function<void()>& justBefore = {});
     // The editor's worker has ended its command and the editor has taken every report of it.
     static bool editorIdle(TParaList_F* editor);
