@@ -513,28 +513,19 @@ INSTANTIATE_TEST_SUITE_P(DriveFaults, DriveFaultWizardBoxUp, ::testing::Values(S
 // ---- A window picked while the line is taken or silent ------------------------------------------
 
 // The user leaves a moment after picking a window, whatever the GUI thread does meanwhile: the
-// leaving (a click on a close button, a signal) arrives from outside, as the user's does.
+// leaving (a click on a close button) arrives from outside, as the user's does.
 class UserLeaves {
 public:
-    UserLeaves(DriveFaults& f, std::function<void()> leave)
-        : thread_([this, &f, leave = std::move(leave)] {
+    explicit UserLeaves(std::function<void()> leave)
+        : thread_([leave = std::move(leave)] {
               std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              writes_ = f.listWritesSent();
               leave();
           })
     {
     }
     ~UserLeaves() { thread_.join(); }
-    // The writes of the wizard's list the drive had seen when the user left.
-    int writesAtLeaving()
-    {
-        while (writes_ < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return writes_;
-    }
 
 private:
-    std::atomic<int> writes_{-1};
     std::thread thread_;
 };
 
@@ -629,12 +620,22 @@ TEST_P(DriveFaultPicked, BehindTheWizardsListTheEventLoopTurnsAndTheWindowShowsT
     EXPECT_LT(gap, 300) << "the window's activation waited on the line";
     // The user leaves while the list still runs.
     ASSERT_LT(rowsSaying("Writting Success!"), 20) << "the list is over";
+    // Heard within the event loop's bound, and the list stops at the wizard's close.
     QMdiSubWindow* wizardSub = subOf(wizard);
     const QPointer<TParaWizard_F> left = wizard;
-    UserLeaves user(*this, [wizardSub] { QMetaObject::invokeMethod(wizardSub, "close", Qt::QueuedConnection); });
-    ASSERT_TRUE(SpinUntil([&] { return left.isNull(); }, 10000));
+    WritesAtClose wizardClosed(wizard, [this] { return listWritesSent(); });
+    {
+        EventLoopGaps gaps;
+        UserLeaves user([wizardSub] { QMetaObject::invokeMethod(wizardSub, "close", Qt::QueuedConnection); });
+        ASSERT_TRUE(SpinUntil([&] { return left.isNull(); }, 10000));
+        const int closeGap = gaps.longestMs();
+        std::printf("[ figure ] %s picked, then the wizard closed during its list: longest event-loop gap %d ms\n",
+                    GetParam().name, closeGap);
+        EXPECT_LT(closeGap, 300) << "the user's close waited on the line";
+    }
     drive.waitIdle(1000);
-    EXPECT_LE(listWritesSent() - user.writesAtLeaving(), 1) << "the list went on after the user left";
+    ASSERT_GE(wizardClosed.at, 0);
+    EXPECT_LE(listWritesSent() - wizardClosed.at, 1) << "the list went on after the user left";
     ASSERT_TRUE(SpinUntil([&] { return activationShown(); }, 10000));
     EXPECT_TRUE(SpinUntil([&] { return showsTheChange(); }, 3000))
         << GetParam().shown(window).toStdString() << "; " << shownTexts();
