@@ -378,7 +378,11 @@ TEST_P(DriveFaultWizardLeft, NothingIsWrittenAfterTheUserLeftBeyondTheWriteOnThe
     const Leaving how = GetParam();
     const bool silent = how == Leaving::CloseWizardOverSilentDrive;
     const int rowsBefore = silent ? 14 : 5;
-    drive.setTurnaround(60);
+    // The program's close reaches the wizard after the editor's, and the rows shown may trail the
+    // drive behind the debug pages' lines on a loaded machine: a slower drive keeps the list going
+    // until then.
+    const bool programCloses = how == Leaving::CloseProgram || how == Leaving::CloseProgramWithDebugPages;
+    drive.setTurnaround(programCloses ? 150 : 60);
     if (silent)
         drive.goDeafAt(
             [n = 0](std::uint8_t function, std::uint16_t) mutable { return function == kWrite && ++n > 14; });
