@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include <QMdiSubWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
